@@ -1,0 +1,37 @@
+#pragma once
+// Where the system's folders lie on Linux. The original's per-user Library is
+// spread over the XDG folders: its Preferences are the configuration home, its
+// Application Support the data home; Documents is the user's documents folder.
+// The layout below each folder is the caller's.
+
+#include <string>
+
+namespace platform {
+
+enum class EFolder {
+    Home,                // $HOME (or the password database's home)
+    Preferences,         // $XDG_CONFIG_HOME, else ~/.config
+    ApplicationSupport,  // $XDG_DATA_HOME, else ~/.local/share
+    Documents,           // $XDG_DOCUMENTS_DIR, else user-dirs.dirs, else ~/Documents
+};
+
+// The folder's absolute path without a trailing "/". With p_bCreate the folder
+// and its missing parents are made (mode 0700 for new levels); the path is
+// returned even when creating fails.
+std::string FolderPath(EFolder p_eFolder, bool p_bCreate = true);
+
+// The temporary folder ($TMPDIR, else /tmp), always ending in "/".
+std::string TemporaryFolder();
+
+// The running program's file.
+std::string ExecutablePath();
+
+// The read-only resources folder: $OROGRAF_RESOURCES when set, else
+// "resources" beside the executable (build tree), else ../share/orograf
+// (install tree). Without a trailing "/"; empty when none exists.
+std::string ResourceFolder();
+
+// Makes a folder and every missing parent; true when it exists afterwards.
+bool MakeFolders(const std::string& p_strPath);
+
+}  // namespace platform

@@ -1,0 +1,110 @@
+#include "platform/system/NumberText.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <locale.h>
+#include <vector>
+
+namespace platform {
+namespace {
+
+locale_t CLocale()
+{
+    // Made once and never freed: every thread shares it.
+    static const locale_t s_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return s_locale;
+}
+
+// Switches the calling thread to the C locale for the life of the object.
+class CThreadCLocale {
+public:
+    CThreadCLocale() : m_old(uselocale(CLocale())) {}
+    ~CThreadCLocale() { uselocale(m_old); }
+    CThreadCLocale(const CThreadCLocale&) = delete;
+    CThreadCLocale& operator=(const CThreadCLocale&) = delete;
+
+private:
+    locale_t m_old;
+};
+
+}  // namespace
+
+int VFormatNumberInto(char* p_sz, size_t p_nSize, const char* p_szFormat, va_list p_args)
+{
+    CThreadCLocale c;
+    return vsnprintf(p_sz, p_nSize, p_szFormat, p_args);
+}
+
+int FormatNumberInto(char* p_sz, size_t p_nSize, const char* p_szFormat, ...)
+{
+    va_list args;
+    va_start(args, p_szFormat);
+    const int n = VFormatNumberInto(p_sz, p_nSize, p_szFormat, args);
+    va_end(args);
+    return n;
+}
+
+std::string VFormatNumber(const char* p_szFormat, va_list p_args)
+{
+    char szSmall[128];
+    va_list copy;
+    va_copy(copy, p_args);
+    const int n = VFormatNumberInto(szSmall, sizeof szSmall, p_szFormat, copy);
+    va_end(copy);
+    if (n < 0)
+        return {};
+    if (static_cast<size_t>(n) < sizeof szSmall)
+        return std::string(szSmall, static_cast<size_t>(n));
+    std::string str(static_cast<size_t>(n) + 1, '\0');
+    VFormatNumberInto(str.data(), str.size(), p_szFormat, p_args);
+    str.resize(static_cast<size_t>(n));
+    return str;
+}
+
+std::string FormatNumber(const char* p_szFormat, ...)
+{
+    va_list args;
+    va_start(args, p_szFormat);
+    std::string str = VFormatNumber(p_szFormat, args);
+    va_end(args);
+    return str;
+}
+
+double ParseDouble(const char* p_sz, char** p_pszEnd)
+{
+    return strtod_l(p_sz, p_pszEnd, CLocale());
+}
+
+long ParseLong(const char* p_sz, char** p_pszEnd, int p_iBase)
+{
+    return strtol_l(p_sz, p_pszEnd, p_iBase, CLocale());
+}
+
+unsigned long ParseULong(const char* p_sz, char** p_pszEnd, int p_iBase)
+{
+    return strtoul_l(p_sz, p_pszEnd, p_iBase, CLocale());
+}
+
+double ParseDoublePrefix(const char* p_sz)
+{
+    return strtod_l(p_sz, nullptr, CLocale());
+}
+
+int ParseIntPrefix(const char* p_sz)
+{
+    // atoi is strtol cast to int.
+    return static_cast<int>(strtol_l(p_sz, nullptr, 10, CLocale()));
+}
+
+int ScanNumbers(const char* p_sz, const char* p_szFormat, ...)
+{
+    CThreadCLocale c;
+    va_list args;
+    va_start(args, p_szFormat);
+    const int n = vsscanf(p_sz, p_szFormat, args);
+    va_end(args);
+    return n;
+}
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+// Processor count and clocks.
+
+namespace platform {
+
+// Processors online; at least 1. Tests may inject a count (0 restores the real one).
+int ProcessorCount();
+void SetProcessorCountForTesting(int p_nCount);
+
+// Wall clock: seconds (with fractions) since 2001-01-01 00:00:00 GMT.
+double AbsoluteTimeNow();
+
+// Seconds between 1970-01-01 and 2001-01-01, both GMT.
+constexpr double kAbsoluteTimeEpochOffset = 978307200.0;
+
+// A clock that never jumps: seconds since an arbitrary start.
+double MonotonicSeconds();
+
+}  // namespace platform

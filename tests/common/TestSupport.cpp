@@ -1,0 +1,66 @@
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace testsupport {
+
+CTempFolder::CTempFolder()
+{
+    const char* szTmp = getenv("TMPDIR");
+    std::string strTemplate = std::string(szTmp && *szTmp ? szTmp : "/tmp") + "/orograf-test-XXXXXX";
+    if (mkdtemp(strTemplate.data()) == nullptr)
+        ADD_FAILURE() << "cannot make a temporary folder from " << strTemplate;
+    m_strPath = strTemplate;
+}
+
+CTempFolder::~CTempFolder()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(m_strPath, ec);
+}
+
+std::string Fixture(const std::string& p_strRelative)
+{
+    return std::string(OROGRAF_FIXTURES_DIR) + "/" + p_strRelative;
+}
+
+std::string ReadWholeFile(const std::string& p_strPath)
+{
+    std::ifstream in(p_strPath, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool WriteWholeFile(const std::string& p_strPath, const std::string& p_strBytes)
+{
+    std::ofstream out(p_strPath, std::ios::binary | std::ios::trunc);
+    out.write(p_strBytes.data(), static_cast<std::streamsize>(p_strBytes.size()));
+    return static_cast<bool>(out);
+}
+
+CScopedEnv::CScopedEnv(const char* p_szName, const char* p_szValue) : m_strName(p_szName)
+{
+    const char* szOld = getenv(p_szName);
+    m_bHadOld = szOld != nullptr;
+    if (m_bHadOld)
+        m_strOld = szOld;
+    if (p_szValue)
+        setenv(p_szName, p_szValue, 1);
+    else
+        unsetenv(p_szName);
+}
+
+CScopedEnv::~CScopedEnv()
+{
+    if (m_bHadOld)
+        setenv(m_strName.c_str(), m_strOld.c_str(), 1);
+    else
+        unsetenv(m_strName.c_str());
+}
+
+}  // namespace testsupport

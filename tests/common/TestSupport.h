@@ -1,0 +1,45 @@
+#pragma once
+// Helpers every test suite may use.
+
+#include <string>
+
+namespace testsupport {
+
+// A fresh folder below the test's temporary folder, removed with its content
+// when the object goes. Path without a trailing "/".
+class CTempFolder {
+public:
+    CTempFolder();
+    ~CTempFolder();
+    CTempFolder(const CTempFolder&) = delete;
+    CTempFolder& operator=(const CTempFolder&) = delete;
+
+    const std::string& Path() const { return m_strPath; }
+    std::string File(const std::string& p_strName) const { return m_strPath + "/" + p_strName; }
+
+private:
+    std::string m_strPath;
+};
+
+// Path of a checked-in fixture below tests/fixtures/.
+std::string Fixture(const std::string& p_strRelative);
+
+// Whole-file helpers for checking what code under test wrote.
+std::string ReadWholeFile(const std::string& p_strPath);
+bool WriteWholeFile(const std::string& p_strPath, const std::string& p_strBytes);
+
+// Sets or (with null) removes an environment variable for the life of the object.
+class CScopedEnv {
+public:
+    CScopedEnv(const char* p_szName, const char* p_szValue);
+    ~CScopedEnv();
+    CScopedEnv(const CScopedEnv&) = delete;
+    CScopedEnv& operator=(const CScopedEnv&) = delete;
+
+private:
+    std::string m_strName;
+    std::string m_strOld;
+    bool m_bHadOld;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,74 @@
+#include "platform/system/NumberText.h"
+
+#include <QCoreApplication>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <limits>
+
+// The test main makes a QCoreApplication first, which sets the process locale
+// from the environment; the test environment uses a decimal-comma locale.
+TEST(NumberText, RoundTripUnderDecimalCommaLocaleAfterQtStarted)
+{
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    // Make sure the process really is in a decimal-comma locale, so the test
+    // shows something even when run outside the test environment.
+    if (!setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "de_DE.UTF-8 locale not installed (Debian package locales-all)";
+    char sz[32];
+    snprintf(sz, sizeof sz, "%.1f", 174.5);
+    ASSERT_STREQ(sz, "174,5") << "the process locale should write a decimal comma";
+
+    EXPECT_EQ(platform::FormatNumber("%.1f", 174.5), "174.5");
+    EXPECT_EQ(platform::FormatNumber("%g", 0.25), "0.25");
+    EXPECT_EQ(platform::FormatNumber("%.6f", -41.2), "-41.200000");
+    EXPECT_EQ(platform::ParseDouble("174.5"), 174.5);
+    char* szEnd = nullptr;
+    EXPECT_EQ(platform::ParseDouble("174,5", &szEnd), 174.0) << "a comma ends the number";
+    EXPECT_STREQ(szEnd, ",5");
+    EXPECT_EQ(platform::ParseDoublePrefix("-41.25abc"), -41.25);
+    double d = 0;
+    int i = 0;
+    EXPECT_EQ(platform::ScanNumbers("2.5 7", "%lf %d", &d, &i), 2);
+    EXPECT_EQ(d, 2.5);
+    EXPECT_EQ(i, 7);
+
+    // The thread's locale is restored afterwards.
+    snprintf(sz, sizeof sz, "%.1f", 174.5);
+    EXPECT_STREQ(sz, "174,5");
+}
+
+TEST(NumberText, ExactRoundTripOfDoubles)
+{
+    const double kValues[] = {0.0, -0.0, 1e-300, 5e-324, 174.5, -41.2, 1.0 / 3.0,
+                              std::numeric_limits<double>::max(), 6378137.0, 0.1 + 0.2};
+    for (double d : kValues) {
+        const std::string str = platform::FormatNumber("%.17g", d);
+        EXPECT_EQ(platform::ParseDouble(str.c_str()), d) << str;
+    }
+}
+
+TEST(NumberText, IntegersAndPrefixes)
+{
+    struct Case {
+        const char* sz;
+        int iExpected;
+    } const kCases[] = {{"42abc", 42}, {"  -7", -7}, {"+3", 3}, {"abc", 0}, {"", 0}, {"0x10", 0}};
+    for (const Case& c : kCases)
+        EXPECT_EQ(platform::ParseIntPrefix(c.sz), c.iExpected) << c.sz;
+    EXPECT_EQ(platform::ParseULong("4294967295"), 4294967295UL);
+    EXPECT_EQ(platform::ParseLong("ff", nullptr, 16), 255);
+    EXPECT_TRUE(std::isnan(platform::ParseDouble("nan")));
+}
+
+TEST(NumberText, LongTextsAreNotCut)
+{
+    const std::string str = platform::FormatNumber("%.300f", 1.0);
+    EXPECT_EQ(str.size(), 302u);
+    EXPECT_EQ(str.substr(0, 4), "1.00");
+    char szSmall[4];
+    EXPECT_EQ(platform::FormatNumberInto(szSmall, sizeof szSmall, "%d", 123456), 6);
+    EXPECT_STREQ(szSmall, "123");
+}
