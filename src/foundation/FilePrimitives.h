@@ -1,0 +1,26 @@
+#pragma once
+// Basic file operations on POSIX paths (UTF-8): existence, deletion, creating a
+// file with its missing folders, and replacing a file's content as one step.
+
+#include <cstddef>
+
+bool FileExists(char const* p_szPath);
+// Deletes a file or an empty folder; false when nothing was deleted.
+bool DeleteFile(char const* p_szPath);
+// Creates the path's missing parent folders, then the last component: a file
+// open for writing when its name has a ".", else a folder. Returns the open
+// file's descriptor (the caller closes it), or 0 for anything else.
+int CreateFile(char const* p_szPath);
+
+// Creates a folder and every missing folder above it; true when it exists afterwards.
+bool CreateFolders(char const* p_szFolder);
+
+// Writes the bytes to a temporary file beside p_szPath, flushes it to disk and
+// renames it over p_szPath (missing folders are created first). The old file
+// stays untouched unless the whole new content is in place.
+bool ReplaceFileContent(char const* p_szPath, void const* p_pData, size_t p_nSize);
+
+// Test seam: the rename that puts the new content in place. Returns the previous
+// function; null restores the standard rename.
+using FileRenameFunction = int (*)(char const* p_szFrom, char const* p_szTo);
+FileRenameFunction SetFileRenameFunction(FileRenameFunction p_pfn);
