@@ -1,0 +1,185 @@
+#include "foundation/Options.h"
+
+#include "foundation/ParameterStreamer.h"
+#include "foundation/SystemUtilities.h"
+
+#include <algorithm>
+#include <memory>
+
+COrografOptions::COrografOptions()
+    : m_strGPS("Garmin"),
+      m_strFeatureFontName("Arial"),
+      m_strGPSComPortSettings("9600,N,8,1"),
+      m_strGPSPort("AUTO"),
+      m_nFeatureFontHeight(90),
+      m_nDubiousSpacing(80),
+      m_nMaxPointName(30),
+      m_nMaxTrackName(36),
+      m_nMaxRouteName(36),
+      m_nTrackConvertMaxPoints(50),
+      m_nTrackConvertTargetDeviation(20),
+      m_dAgeMargin(0.0),
+      m_nGPSColor(0),
+      m_nGamma(0),
+      m_nScaleMethod(0),
+      m_nUserScale(3),
+      m_nDistanceUnits(0),
+      m_nAltitudeUnits(0),
+      m_nTrackColor(0),
+      m_nRouteColor(0),
+      m_nPointColor(0),
+      m_nFeatureFontColor(0),
+      m_nCapturePointerColor(0),
+      m_bShowUserFeaturesOnScreen(true),
+      m_bShowUserFeaturesOnPrintout(true),
+      m_bTicksOnPrintout(false),
+      m_bShowDubiousSpacing(false),
+      m_bDontAlignPrintoutOnGrid(false),
+      m_bDontShowGettingStartedDialog(false),
+      m_bAddGrid(false),
+      m_bShowDescriptionOnPopups(false),
+      m_bAddOverlay(false),
+      m_bGPSExtendedCharSet(false),
+      m_bAutoRemoveExcessPoints(true),
+      m_nFlyPitchAngle(38),
+      m_nFlyClearance(2000),
+      m_nFlySpeed(1000),
+      m_bRestoreStateAfterFly(false),
+      m_nLineStyle(0),
+      m_nMapPrinterOrientation(0),
+      m_nLatLonFormat(0),
+      m_nPresentMargin(50)
+{
+}
+
+COrografOptions::~COrografOptions() = default;
+
+void COrografOptions::SaveToByteStream(CByteStream* p_pStream)
+{
+    CParameterStreamer ps(p_pStream, eParameterWrite);
+    ps.WriteAsInt("FeatureFontColor", m_nFeatureFontColor);
+    ps.WriteAsInt("TrackColor", m_nTrackColor);
+    ps.WriteAsInt("RouteColor", m_nRouteColor);
+    ps.WriteAsInt("PointColor", m_nPointColor);
+    ps.WriteAsInt("CapturePointerColor", m_nCapturePointerColor);
+    ps.WriteAsInt("FeatureFontHeight", m_nFeatureFontHeight);
+    ps.WriteAsInt("DubiousSpacing", m_nDubiousSpacing);
+    ps.WriteAsInt("MaxPointName", m_nMaxPointName);
+    ps.WriteAsInt("MaxTrackName", m_nMaxTrackName);
+    ps.WriteAsInt("MaxRouteName", m_nMaxRouteName);
+    ps.WriteAsInt("TrackConvertMaxPoints", m_nTrackConvertMaxPoints);
+    ps.WriteAsInt("TrackConvertTargetDeviation", m_nTrackConvertTargetDeviation);
+    ps.WriteAsString("FeatureFontName", m_strFeatureFontName);
+    ps.WriteAsBool("ShowUserFeaturesOnScreen", m_bShowUserFeaturesOnScreen);
+    ps.WriteAsBool("ShowUserFeaturesOnPrintout", m_bShowUserFeaturesOnPrintout);
+    ps.WriteAsBool("ShowDescriptionOnPopups", m_bShowDescriptionOnPopups);
+    ps.WriteAsString("MapPath", m_strMapPath);
+    ps.WriteAsString("SecondaryMapPath", m_strSecondaryMapPath);
+    ps.WriteAsString("DatabasePath", m_strDatabasePath);
+    ps.WriteAsString("GPSComPortSettings", m_strGPSComPortSettings);
+    ps.WriteAsString("GPS", m_strGPS);
+    ps.WriteAsBool("GPSExtendedCharSet", m_bGPSExtendedCharSet);
+    ps.WriteAsString("GPSPort", m_strGPSPort);
+    ps.WriteAsBool("TicksOnPrintout", m_bTicksOnPrintout);
+    ps.WriteAsBool("ShowDubiousSpacing", m_bShowDubiousSpacing);
+    ps.WriteAsBool("DontAlignPrintoutOnGrid", m_bDontAlignPrintoutOnGrid);
+    ps.WriteAsBool("DontShowGettingStartedDialog", m_bDontShowGettingStartedDialog);
+    ps.WriteAsBool("AutoRemoveExcessPoints", m_bAutoRemoveExcessPoints);
+    ps.WriteAsInt("GPSColor", m_nGPSColor);
+    ps.WriteAsBool("AddGrid", m_bAddGrid);
+    ps.WriteAsBool("AddOverlay", m_bAddOverlay);
+    ps.WriteAsInt("ScaleMethod", m_nScaleMethod);
+    ps.WriteAsInt("UserScale", m_nUserScale);
+    ps.WriteAsInt("Gamma", m_nGamma);
+    ps.WriteAsInt("FlyPitchAngle", m_nFlyPitchAngle);
+    ps.WriteAsInt("FlyClearance", m_nFlyClearance);
+    ps.WriteAsInt("FlySpeed", m_nFlySpeed);
+    ps.WriteAsInt("AltitudeUnits", m_nAltitudeUnits);
+    ps.WriteAsInt("DistanceUnits", m_nDistanceUnits);
+    ps.WriteAsBool("RestoreStateAfterFly", m_bRestoreStateAfterFly);
+    ps.WriteAsInt("LineStyle", m_nLineStyle);
+    ps.WriteAsInt("PresentMargin", m_nPresentMargin);
+    ps.WriteAsInt("MapPrinterOrientation", m_nMapPrinterOrientation);
+    ps.WriteAsString("MapPrinterName", m_strMapPrinterName);
+    ps.WriteAsString("MapPrinterPaperSize", m_strMapPrinterPaperSize);
+    ps.WriteAsDouble("AgeMargin", m_dAgeMargin);
+    ps.WriteAsInt("LatLonFormat", m_nLatLonFormat);
+}
+
+void COrografOptions::LoadFromByteStream(CByteStream* p_pStream)
+{
+    CParameterStreamer ps(p_pStream, eParameterRead);
+    const auto Text = [&ps](const char* p_szName) {
+        const char* sz = ps.AsString(p_szName);
+        return CAsciiString(sz ? sz : "");
+    };
+    m_nFeatureFontColor = static_cast<unsigned int>(ps.AsInt("FeatureFontColor"));
+    m_nTrackColor = static_cast<unsigned int>(ps.AsInt("TrackColor"));
+    m_nRouteColor = static_cast<unsigned int>(ps.AsInt("RouteColor"));
+    m_nPointColor = static_cast<unsigned int>(ps.AsInt("PointColor"));
+    m_nCapturePointerColor = static_cast<unsigned int>(ps.AsInt("CapturePointerColor"));
+    m_nFeatureFontHeight = ps.AsInt("FeatureFontHeight");
+    m_nTrackConvertMaxPoints = ps.AsInt("TrackConvertMaxPoints");
+    m_nTrackConvertTargetDeviation = ps.AsInt("TrackConvertTargetDeviation");
+    m_strFeatureFontName = Text("FeatureFontName");
+    m_bShowUserFeaturesOnScreen = ps.AsBool("ShowUserFeaturesOnScreen");
+    m_bShowUserFeaturesOnPrintout = ps.AsBool("ShowUserFeaturesOnPrintout");
+    m_strMapPath = Text("MapPath");
+    m_strDatabasePath = Text("DatabasePath");
+    m_strSecondaryMapPath = Text("SecondaryMapPath");
+    m_strGPSComPortSettings = Text("GPSComPortSettings");
+    m_strGPS = Text("GPS");
+    if (m_strGPS.IsEmpty())
+        m_strGPS = "Garmin";
+    m_bGPSExtendedCharSet = ps.AsBool("GPSExtendedCharSet");
+    m_strGPSPort = Text("GPSPort");
+    m_nDubiousSpacing = ps.AsInt("DubiousSpacing");
+    m_nMaxPointName = ps.AsInt("MaxPointName");
+    if (m_nMaxPointName < 1)
+        m_nMaxPointName = 30;
+    m_nMaxTrackName = ps.AsInt("MaxTrackName");
+    if (m_nMaxTrackName < 1)
+        m_nMaxTrackName = 36;
+    m_nMaxRouteName = ps.AsInt("MaxRouteName");
+    if (m_nMaxRouteName < 1)
+        m_nMaxRouteName = 36;
+    m_bShowDubiousSpacing = ps.AsBool("ShowDubiousSpacing");
+    m_bTicksOnPrintout = ps.AsBool("TicksOnPrintout");
+    m_bDontAlignPrintoutOnGrid = ps.AsBool("DontAlignPrintoutOnGrid");
+    m_bDontShowGettingStartedDialog = ps.AsBool("DontShowGettingStartedDialog");
+    m_nGPSColor = ps.AsInt("GPSColor");
+    m_bAddGrid = ps.AsBool("AddGrid");
+    m_bAddOverlay = ps.AsBool("AddOverlay");
+    m_bShowDescriptionOnPopups = ps.AsBool("ShowDescriptionOnPopups");
+    m_bAutoRemoveExcessPoints = ps.AsBool("AutoRemoveExcessPoints");
+    m_nScaleMethod = ps.AsInt("ScaleMethod");
+    m_nUserScale = ps.AsInt("UserScale");
+    m_nGamma = ps.AsInt("Gamma");
+    m_nFlyPitchAngle = std::clamp(ps.AsInt("FlyPitchAngle"), 25, 90);
+    m_nFlyClearance = std::clamp(ps.AsInt("FlyClearance"), 700, 10000);
+    m_nFlySpeed = std::clamp(ps.AsInt("FlySpeed"), 100, 10000);
+    m_nAltitudeUnits = ps.AsInt("AltitudeUnits");
+    m_nDistanceUnits = ps.AsInt("DistanceUnits");
+    m_bRestoreStateAfterFly = ps.AsBool("RestoreStateAfterFly");
+    m_nLineStyle = ps.AsInt("LineStyle");
+    m_nPresentMargin = ps.AsInt("PresentMargin");
+    if (m_nPresentMargin == 0)
+        m_nPresentMargin = 40;
+    m_nMapPrinterOrientation = ps.AsInt("MapPrinterOrientation");
+    m_strMapPrinterName = Text("MapPrinterName");
+    m_strMapPrinterPaperSize = Text("MapPrinterPaperSize");
+    m_dAgeMargin = ps.AsDouble("AgeMargin");
+    m_nLatLonFormat = ps.AsInt("LatLonFormat");
+}
+
+void COrografOptions::SetMapPathToDefault()
+{
+    std::unique_ptr<CAsciiString> pstr(InstalledMapPath());
+    m_strMapPath = *pstr;
+}
+
+void COrografOptions::SetDatabasePathToDefault()
+{
+    std::unique_ptr<CAsciiString> pstr(DefaultDatabasePath());
+    m_strDatabasePath = *pstr;
+}

@@ -1,0 +1,234 @@
+#include "foundation/ParameterStreamer.h"
+
+#include "foundation/ByteStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> Bytes(CByteStream& p_stream)
+{
+    return std::vector<unsigned char>(p_stream.GetData(), p_stream.GetData() + p_stream.GetSize());
+}
+
+// A stream holding one block made of the given raw pair bytes, then the tail.
+void WriteRawBlock(CByteStream& p_stream, std::string const& p_strPairs, char const* p_szTail = "")
+{
+    p_stream.WriteInteger(static_cast<int>(p_strPairs.size()));
+    p_stream.Write(p_strPairs.data(), static_cast<int>(p_strPairs.size()));
+    p_stream.WriteRawMBSString(p_szTail);
+    p_stream.SetPosition(0);
+}
+
+}  // namespace
+
+TEST(CParameterStreamerTest, WritesTheBlockLayoutAndSkipsZeroValues)
+{
+    CByteStream stream;
+    {
+        CParameterStreamer ps(&stream, eParameterWrite);
+        ps.WriteAsInt("A", 5);
+        ps.WriteAsBool("B", false);
+        ps.WriteAsString("C", "x");
+        ps.WriteAsInt("Z", 0);
+        ps.WriteAsDouble("D", -0.0);
+        ps.WriteAsString("E", "");
+        ps.WriteAsString("F", nullptr);
+        ps.WriteAsInt64("G", 0);
+    }
+    EXPECT_EQ(Bytes(stream), (std::vector<unsigned char>{0x08, 0, 0, 0, 0x41, 0, 0x35, 0, 0x43, 0, 0x78, 0}));
+    EXPECT_EQ(stream.Position(), 12);
+}
+
+TEST(CParameterStreamerTest, BlockAfterOtherDataReadsBackCaseInsensitively)
+{
+    CByteStream stream;
+    stream.Write("0123456789", 10);
+    {
+        CParameterStreamer ps(&stream, eParameterWrite);
+        ps.WriteAsInt("A", 5);
+        ps.WriteAsString("C", "x");
+        ps.WriteAsString("a", "second");
+    }
+    const int nBlock = stream.GetData()[10];
+    EXPECT_EQ(stream.Position(), 10 + 4 + nBlock);
+    stream.WriteInteger(99);  // the caller's data after the block
+
+    stream.SetPosition(10);
+    CParameterStreamer ps(&stream, eParameterRead);
+    EXPECT_EQ(stream.Position(), 10 + 4 + nBlock);
+    EXPECT_EQ(ps.AsInt("a"), 5);  // the first of two pairs named a
+    EXPECT_FALSE(ps.AsBool("B"));
+    EXPECT_EQ(ps.AsString("D"), nullptr);
+    EXPECT_EQ(ps.AsDouble("C"), 0);
+    EXPECT_EQ(ps.AsInt("missing"), 0);
+    EXPECT_EQ(ps.AsInt64("missing"), 0);
+    EXPECT_EQ(stream.ReadInteger(), 99);
+}
+
+TEST(CParameterStreamerTest, DamagedCountsReadAsAnEmptyBlock)
+{
+    for (int nCount : {100, 0, -1, 0x7FFFFFFF, 0x7FFFFFF0}) {
+        CByteStream stream;
+        stream.WriteInteger(nCount);
+        stream.WriteRawMBSString("A");
+        stream.WriteRawMBSString("5");
+        while (stream.GetSize() < 24)
+            stream.WriteChar(0);
+        stream.SetPosition(0);
+        CParameterStreamer ps(&stream, eParameterRead);
+        EXPECT_EQ(ps.AsString("A"), nullptr) << nCount;
+        EXPECT_EQ(stream.Position(), 4) << nCount;
+    }
+}
+
+TEST(CParameterStreamerTest, CutPairsStopAtTheBlockEnd)
+{
+    {
+        CByteStream stream;
+        WriteRawBlock(stream, std::string("A\0" "1\0" "B\0" "2", 7), "3");  // last value lacks its 0
+        CParameterStreamer ps(&stream, eParameterRead);
+        EXPECT_EQ(ps.AsInt("A"), 1);
+        EXPECT_EQ(ps.AsInt("B"), 2);
+        EXPECT_EQ(stream.Position(), 11);
+    }
+    {
+        CByteStream stream;
+        WriteRawBlock(stream, std::string("A\0" "1\0" "Bname", 9));  // name without its 0
+        CParameterStreamer ps(&stream, eParameterRead);
+        EXPECT_EQ(ps.AsInt("A"), 1);
+        EXPECT_EQ(ps.AsString("Bname"), nullptr);
+    }
+}
+
+TEST(CParameterStreamerTest, TypedGettersFollowTheCLibraryRules)
+{
+    struct SCase {
+        const char* szValue;
+        int nInt;
+        bool b;
+        double d;
+    };
+    const std::vector<SCase> cases = {
+        {"5", 5, false, 5},
+        {"1", 1, true, 1},
+        {" 01", 1, false, 1},
+        {"-1", -1, false, -1},
+        {"4294967295", -1, false, 4294967295.0},
+        {"4294967296", 0, false, 4294967296.0},
+        {"12abc", 12, false, 12},
+        {"174.5", 174, false, 174.5},
+        {"1e3", 1, false, 1000},
+        {"abc", 0, false, 0},
+        {"NaN", 0, false, 0},
+        {"N", 0, false, 0},
+        {"na", 0, false, 0},
+        {"true", 0, false, 0},
+    };
+    for (auto const& c : cases) {
+        CByteStream stream;
+        {
+            CParameterStreamer ps(&stream, eParameterWrite);
+            ps.WriteAsString("V", c.szValue);
+        }
+        stream.SetPosition(0);
+        CParameterStreamer ps(&stream, eParameterRead);
+        EXPECT_EQ(ps.AsInt("V"), c.nInt) << c.szValue;
+        EXPECT_EQ(ps.AsBool("V"), c.b) << c.szValue;
+        EXPECT_DOUBLE_EQ(ps.AsDouble("V"), c.d) << c.szValue;
+    }
+
+    CByteStream stream;
+    {
+        CParameterStreamer ps(&stream, eParameterWrite);
+        ps.WriteAsString("nano", "nano");
+        ps.WriteAsString("big", "-9000000000");
+    }
+    stream.SetPosition(0);
+    CParameterStreamer ps(&stream, eParameterRead);
+    EXPECT_TRUE(std::isnan(ps.AsDouble("nano")));
+    EXPECT_EQ(ps.AsInt64("big"), -9000000000LL);
+}
+
+TEST(CParameterStreamerTest, WritersFormatInTheCLocale)
+{
+    CByteStream stream;
+    CAsciiStringVector list;
+    list.AddString("a,b");
+    list.AddString("c");
+    CULongArray array;
+    array.Add(3);
+    array.Add(18446744073709551615UL);
+    CULongArray empty;
+    {
+        CParameterStreamer ps(&stream, eParameterWrite);
+        ps.WriteAsDouble("d1", 0.1);
+        ps.WriteAsDouble("d2", 174.7762534);
+        ps.WriteAsDouble("d3", 1234567.5);
+        ps.WriteAsInt("u", 4294967295U);
+        ps.WriteAsLong("l", 0x1FFFFFFFFL);
+        ps.WriteAsLong("l0", 0x100000000L);
+        ps.WriteAsInt64("i64", -9000000000LL);
+        ps.WriteAsStringVector("list", &list);
+        ps.WriteAsULongArray("array", array);
+        ps.WriteAsULongArray("none", empty);
+    }
+    stream.SetPosition(0);
+    CParameterStreamer ps(&stream, eParameterRead);
+    EXPECT_STREQ(ps.AsString("d1"), "0.1");
+    EXPECT_STREQ(ps.AsString("d2"), "174.776");
+    EXPECT_STREQ(ps.AsString("d3"), "1.23457e+06");
+    EXPECT_STREQ(ps.AsString("u"), "-1");
+    EXPECT_STREQ(ps.AsString("l"), "-1");
+    EXPECT_STREQ(ps.AsString("l0"), "0");  // low 32 bits: written, though they are 0
+    EXPECT_STREQ(ps.AsString("i64"), "-9000000000");
+    EXPECT_STREQ(ps.AsString("list"), "\"a,b\",c");
+    EXPECT_STREQ(ps.AsString("array"), "3,18446744073709551615");
+    EXPECT_EQ(ps.AsString("none"), nullptr);
+
+    CAsciiStringVector back;
+    back.AddString("stale");
+    ps.ReadStringVector("list", &back);
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_STREQ(back.GetAtConst(0), "a,b");
+    ps.ReadStringVector("absent", &back);
+    EXPECT_EQ(back.Count(), 0);
+
+    CULongArray arrayBack;
+    arrayBack.Add(42);
+    ps.ReadULongArray("array", arrayBack);
+    ASSERT_EQ(arrayBack.GetSize(), 2);
+    EXPECT_EQ(arrayBack.GetAt(1), 18446744073709551615UL);
+    ps.ReadULongArray("absent", arrayBack);
+    EXPECT_EQ(arrayBack.GetSize(), 0);
+}
+
+TEST(CParameterStreamerTest, WriteAsDoubleWritesNaNAsTheCLibraryPrintsIt)
+{
+    CByteStream stream;
+    {
+        CParameterStreamer ps(&stream, eParameterWrite);
+        ps.WriteAsDouble("d", std::nan(""));
+    }
+    stream.SetPosition(0);
+    CParameterStreamer ps(&stream, eParameterRead);
+    EXPECT_STREQ(ps.AsString("d"), "nan");
+    EXPECT_EQ(ps.AsDouble("d"), 0);
+}
+
+TEST(ExtractTest, TakesTheTextBeforeTheFirstSlash)
+{
+    CAsciiString str("a/b/c");
+    EXPECT_STREQ(Extract(str), "a");
+    EXPECT_STREQ(str, "b/c");
+    CAsciiString strNone("abc");
+    EXPECT_STREQ(Extract(strNone), "");
+    EXPECT_STREQ(strNone, "abc");
+    CAsciiString strLead("/x");
+    EXPECT_STREQ(Extract(strLead), "");
+    EXPECT_STREQ(strLead, "x");
+}
