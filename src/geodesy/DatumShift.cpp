@@ -1,10 +1,11 @@
 #include "geodesy/DatumShift.h"
 
 #include "foundation/FileMapper.h"
+#include "foundation/SystemUtilities.h"
 #include "geodesy/NZMapGrid.h"
 #include "geodesy/Projection.h"
-#include "platform/system/Folders.h"
 
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -56,7 +57,8 @@ bool CDatumGrid::CalcOffset(double p_dLat, double p_dLon, double& p_dLatShift, d
 
 std::string DatumGridPath()
 {
-    return platform::ResourceFolder() + "/grid.dat";
+    std::unique_ptr<CAsciiString> pstrFolder(GetResourcePath());
+    return std::string(static_cast<char const*>(*pstrFolder)) + "/grid.dat";
 }
 
 void LoadGrid()
