@@ -272,7 +272,7 @@ CPath DashPath(const CPath& p_path, const std::vector<double>& p_adLengths, doub
     if (!std::isfinite(dTotal) || dTotal / dPeriod * static_cast<double>(ad.size()) > kMaxDashPieces)
         return p_path;
 
-    double dPhase = std::fmod(p_dPhase, dPeriod);
+    double dPhase = std::isfinite(p_dPhase) ? std::fmod(p_dPhase, dPeriod) : 0;
     if (dPhase < 0)
         dPhase += dPeriod;
     size_t iStart = 0;

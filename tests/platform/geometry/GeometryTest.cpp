@@ -159,6 +159,7 @@ TEST(Path, DashesAreCutAlongThePathAndRestartPerSubpath)
     broken.CurveTo(1, std::nan(""), 2, 2, 3, 3);
     EXPECT_EQ(DashPath(broken, {3, 2}, 0, 0.01).Elements(), broken.Elements());  // left solid
     EXPECT_EQ(broken.Flatten(0.01).size(), 1u);
+    EXPECT_EQ(DashPath(line, {5}, std::nan(""), 0.01).Flatten(0.01).size(), 3u);  // as phase 0
 }
 
 TEST(Path, RectAndEllipseShapes)

@@ -1,0 +1,373 @@
+#include "platform/graphics/PainterContext.h"
+
+#include <QLinearGradient>
+#include <QPagedPaintDevice>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+// Which context holds the painter of each device.
+class CPainterRegistry {
+public:
+    static void Acquire(CPainterContext* p_pContext)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        auto& holders = Holders();
+        const void* pKey = p_pContext->DeviceKey();
+        auto it = holders.find(pKey);
+        if (it != holders.end() && it->second != p_pContext)
+            it->second->Suspend();
+        holders[pKey] = p_pContext;
+    }
+
+    static void Release(CPainterContext* p_pContext)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        auto& holders = Holders();
+        for (auto it = holders.begin(); it != holders.end();) {
+            if (it->second == p_pContext)
+                it = holders.erase(it);
+            else
+                ++it;
+        }
+    }
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex s_mutex;
+        return s_mutex;
+    }
+    static std::unordered_map<const void*, CPainterContext*>& Holders()
+    {
+        static std::unordered_map<const void*, CPainterContext*> s_holders;
+        return s_holders;
+    }
+};
+
+namespace {
+
+QColor ToQColor(const CColor& c)
+{
+    return QColor::fromRgbF(static_cast<float>(std::clamp(c.r, 0.0, 1.0)), static_cast<float>(std::clamp(c.g, 0.0, 1.0)),
+                            static_cast<float>(std::clamp(c.b, 0.0, 1.0)), static_cast<float>(std::clamp(c.a, 0.0, 1.0)));
+}
+
+QTransform ToQTransform(const CAffineTransform& t)
+{
+    return QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty);
+}
+
+void ToQPath(const CPath& p_path, QPainterPath& p_qpath)
+{
+    p_qpath.clear();
+    const auto& aPoints = p_path.Points();
+    size_t i = 0;
+    for (CPath::EElement e : p_path.Elements()) {
+        switch (e) {
+        case CPath::EElement::kMoveTo:
+            p_qpath.moveTo(aPoints[i].x, aPoints[i].y);
+            ++i;
+            break;
+        case CPath::EElement::kLineTo:
+            p_qpath.lineTo(aPoints[i].x, aPoints[i].y);
+            ++i;
+            break;
+        case CPath::EElement::kCurveTo:
+            p_qpath.cubicTo(aPoints[i].x, aPoints[i].y, aPoints[i + 1].x, aPoints[i + 1].y, aPoints[i + 2].x,
+                            aPoints[i + 2].y);
+            i += 3;
+            break;
+        case CPath::EElement::kClose:
+            p_qpath.closeSubpath();
+            break;
+        }
+    }
+}
+
+// Three box passes approximate a Gaussian of sigma = blur / 2 on
+// premultiplied pixels; outside the image counts as transparent.
+void BlurImage(QImage& p_image, double p_dBlur)
+{
+    const double dSigma = p_dBlur / 2;
+    const int r = static_cast<int>(std::floor(std::sqrt(4 * dSigma * dSigma + 1) / 2));
+    if (r < 1)
+        return;
+    const int w = p_image.width(), h = p_image.height();
+    const int nWindow = 2 * r + 1;
+    std::vector<uint32_t> aLine(static_cast<size_t>(std::max(w, h)));
+    auto pass = [&](uint32_t* p_pFirst, int p_nCount, int p_nStride) {
+        for (int k = 0; k < p_nCount; ++k)
+            aLine[k] = p_pFirst[static_cast<ptrdiff_t>(k) * p_nStride];
+        int aSum[4] = {0, 0, 0, 0};
+        for (int k = 0; k <= std::min(r, p_nCount - 1); ++k)
+            for (int c = 0; c < 4; ++c)
+                aSum[c] += (aLine[k] >> (8 * c)) & 0xFF;
+        for (int k = 0; k < p_nCount; ++k) {
+            uint32_t n = 0;
+            for (int c = 0; c < 4; ++c)
+                n |= static_cast<uint32_t>((aSum[c] + nWindow / 2) / nWindow) << (8 * c);
+            p_pFirst[static_cast<ptrdiff_t>(k) * p_nStride] = n;
+            const int nIn = k + r + 1, nOut = k - r;
+            for (int c = 0; c < 4; ++c) {
+                if (nIn < p_nCount)
+                    aSum[c] += (aLine[nIn] >> (8 * c)) & 0xFF;
+                if (nOut >= 0)
+                    aSum[c] -= (aLine[nOut] >> (8 * c)) & 0xFF;
+            }
+        }
+    };
+    auto* pBits = reinterpret_cast<uint32_t*>(p_image.bits());
+    const int nStride = static_cast<int>(p_image.bytesPerLine() / 4);
+    for (int nPass = 0; nPass < 3; ++nPass) {
+        for (int y = 0; y < h; ++y)
+            pass(pBits + static_cast<ptrdiff_t>(y) * nStride, w, 1);
+        for (int x = 0; x < w; ++x)
+            pass(pBits + x, h, nStride);
+    }
+}
+
+}  // namespace
+
+CPainterContext::CPainterContext(CImage& p_image) : CPainterContext(p_image.Qt()) {}
+
+CPainterContext::CPainterContext(QImage& p_image)
+    : CGraphicsContext({static_cast<double>(p_image.width()), static_cast<double>(p_image.height())}),
+      m_pDevice(&p_image),
+      m_pImage(&p_image)
+{
+}
+
+CPainterContext::CPainterContext(QPaintDevice* p_pDevice, CSize2D p_size)
+    : CGraphicsContext(p_size), m_pDevice(p_pDevice), m_pImage(nullptr)
+{
+}
+
+CPainterContext::~CPainterContext()
+{
+    Flush();
+}
+
+const void* CPainterContext::DeviceKey() const
+{
+    return m_pImage ? static_cast<const void*>(m_pImage->constBits()) : static_cast<const void*>(m_pDevice);
+}
+
+void CPainterContext::Suspend()
+{
+    if (m_painter.isActive())
+        m_painter.end();
+}
+
+void CPainterContext::Flush()
+{
+    CPainterRegistry::Release(this);
+    Suspend();
+}
+
+bool CPainterContext::NewPage()
+{
+    auto* pPaged = dynamic_cast<QPagedPaintDevice*>(m_pDevice);
+    if (!pPaged || !Begin())
+        return false;
+    if (!pPaged->newPage())
+        return false;
+    ResetGState();
+    return true;
+}
+
+QTransform CPainterContext::FlipTransform() const
+{
+    return QTransform(1, 0, 0, -1, 0, DeviceSize().height);
+}
+
+QPainter* CPainterContext::Begin()
+{
+    if (!m_pDevice || (m_pImage && m_pImage->isNull()))
+        return nullptr;
+    if (!m_painter.isActive()) {
+        CPainterRegistry::Acquire(this);
+        if (!m_painter.begin(m_pDevice))
+            return nullptr;
+        MarkAllChanged();
+    }
+    Sync();
+    return &m_painter;
+}
+
+void CPainterContext::Sync()
+{
+    unsigned nChanges = TakeChanges();
+    if (nChanges == 0)
+        return;
+    const SState& state = State();
+    if (nChanges & kChangeClip) {
+        m_painter.setTransform(FlipTransform());
+        if (state.aClip.empty()) {
+            m_painter.setClipping(false);
+        } else {
+            bool bFirst = true;
+            QPainterPath qpath;
+            for (const SClip& clip : state.aClip) {
+                ToQPath(clip.path, qpath);
+                qpath.setFillRule(clip.eRule == EFillRule::kEvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+                m_painter.setClipPath(qpath, bFirst ? Qt::ReplaceClip : Qt::IntersectClip);
+                bFirst = false;
+            }
+        }
+        nChanges |= kChangeTransform;
+    }
+    if (nChanges & kChangeTransform)
+        m_painter.setTransform(ToQTransform(state.ctm) * FlipTransform());
+    if (nChanges & kChangeHints) {
+        m_painter.setRenderHint(QPainter::Antialiasing, state.bAntialias);
+        m_painter.setRenderHint(QPainter::SmoothPixmapTransform, state.eInterpolation != EInterpolation::kNone);
+    }
+    if (nChanges & kChangePaint) {
+        m_brush = QBrush(ToQColor(state.fill));
+        m_pen = QPen(QBrush(ToQColor(state.stroke)), state.dLineWidth, Qt::SolidLine,
+                     state.eCap == ELineCap::kButt    ? Qt::FlatCap
+                     : state.eCap == ELineCap::kRound ? Qt::RoundCap
+                                                      : Qt::SquareCap,
+                     state.eJoin == ELineJoin::kMiter   ? Qt::SvgMiterJoin
+                     : state.eJoin == ELineJoin::kRound ? Qt::RoundJoin
+                                                        : Qt::BevelJoin);
+        // The SVG miter join bevels past the limit (the plain one clips the
+        // miter) and measures the limit as miter length over line width, as we do.
+        m_pen.setMiterLimit(state.dMiterLimit);
+        m_painter.setOpacity(state.dAlpha);
+    }
+}
+
+void CPainterContext::DrawShadowed(const CRect2D& p_rectUser, double p_dOutset,
+                                   const std::function<void(QPainter&)>& p_draw)
+{
+    const SState& state = State();
+    if (state.shadow) {
+        const SShadow& shadow = *state.shadow;
+        const CRect2D rDevice = state.ctm.Apply(p_rectUser);
+        const double dMargin = std::ceil(shadow.dBlur * 1.5) + 2 + p_dOutset;
+        const double h = DeviceSize().height;
+        // The shape in y-down device pixels, and the part of it whose shadow lands on the device.
+        QRectF rShape(rDevice.MinX(), h - rDevice.MaxY(), rDevice.Width(), rDevice.Height());
+        rShape.adjust(-dMargin, -dMargin, dMargin, dMargin);
+        QRectF rVisible(-shadow.offset.width, shadow.offset.height, DeviceSize().width, h);
+        rVisible.adjust(-dMargin, -dMargin, dMargin, dMargin);
+        const QRect rLayer = rShape.intersected(rVisible).toAlignedRect();
+        if (!rLayer.isEmpty() && static_cast<double>(rLayer.width()) * rLayer.height() < 64e6) {
+            QImage layer(rLayer.size(), QImage::Format_ARGB32_Premultiplied);
+            layer.fill(Qt::transparent);
+            {
+                QPainter lp(&layer);
+                lp.setRenderHints(m_painter.renderHints());
+                lp.setTransform(m_painter.transform() * QTransform::fromTranslate(-rLayer.x(), -rLayer.y()));
+                lp.setOpacity(m_painter.opacity());
+                p_draw(lp);
+                lp.resetTransform();
+                lp.setOpacity(1);
+                lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                lp.fillRect(layer.rect(), ToQColor(shadow.colour));
+            }
+            BlurImage(layer, shadow.dBlur);
+            const QTransform t = m_painter.transform();
+            const qreal dOpacity = m_painter.opacity();
+            m_painter.resetTransform();
+            m_painter.setOpacity(1);
+            m_painter.drawImage(QPointF(rLayer.x() + shadow.offset.width, rLayer.y() - shadow.offset.height), layer);
+            m_painter.setTransform(t);
+            m_painter.setOpacity(dOpacity);
+        }
+    }
+    p_draw(m_painter);
+}
+
+void CPainterContext::RenderPath(const CPath* p_pFill, EFillRule p_eRule, const CPath* p_pStroke)
+{
+    if (!Begin())
+        return;
+    if (p_pFill) {
+        ToQPath(*p_pFill, m_qpathFill);
+        m_qpathFill.setFillRule(p_eRule == EFillRule::kEvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+    }
+    if (p_pStroke)
+        ToQPath(*p_pStroke, m_qpathStroke);
+    auto draw = [&](QPainter& p) {
+        if (p_pFill)
+            p.fillPath(m_qpathFill, m_brush);
+        if (p_pStroke)
+            p.strokePath(m_qpathStroke, m_pen);
+    };
+    if (State().shadow) {
+        CRect2D r = p_pFill ? p_pFill->Bounds() : CRect2D::Null();
+        double dOutset = 0;
+        if (p_pStroke) {
+            r = r.Union(p_pStroke->Bounds());
+            const CAffineTransform& t = State().ctm;
+            const double dScale = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+            dOutset = State().dLineWidth * dScale * std::max(State().dMiterLimit, 2.0) / 2 + 1;
+        }
+        DrawShadowed(r, dOutset, draw);
+    } else {
+        draw(m_painter);
+    }
+}
+
+void CPainterContext::RenderImage(const CRect2D& r, const CImage& p_image)
+{
+    if (!Begin())
+        return;
+    const bool bSmooth = State().eInterpolation != EInterpolation::kNone && p_image.ShouldInterpolate();
+    auto draw = [&](QPainter& p) {
+        const QTransform t = p.transform();
+        p.setTransform(QTransform(1, 0, 0, -1, 0, r.MinY() + r.MaxY()) * t);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, bSmooth);
+        p.drawImage(QRectF(r.MinX(), r.MinY(), r.Width(), r.Height()), p_image.Qt());
+        p.setTransform(t);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, State().eInterpolation != EInterpolation::kNone);
+    };
+    if (State().shadow)
+        DrawShadowed(r, 0, draw);
+    else
+        draw(m_painter);
+}
+
+void CPainterContext::RenderGradient(const CPath& p_area, const CGradient& p_gradient, CPoint2D p_start,
+                                     CPoint2D p_end)
+{
+    if (!Begin())
+        return;
+    QLinearGradient gradient(QPointF(p_start.x, p_start.y), QPointF(p_end.x, p_end.y));
+    for (const CGradientStop& stop : p_gradient.aStops)
+        gradient.setColorAt(std::clamp(stop.dLocation, 0.0, 1.0), ToQColor(stop.colour));
+    gradient.setSpread(QGradient::PadSpread);
+    const QBrush brush(gradient);
+    ToQPath(p_area, m_qpathFill);
+    m_qpathFill.setFillRule(Qt::WindingFill);
+    auto draw = [&](QPainter& p) { p.fillPath(m_qpathFill, brush); };
+    if (State().shadow)
+        DrawShadowed(p_area.Bounds(), 0, draw);
+    else
+        draw(m_painter);
+}
+
+void CPainterContext::RenderClear(const CRect2D& p_rect)
+{
+    if (!Begin())
+        return;
+    CPath path;
+    path.AddRect(p_rect);
+    ToQPath(path, m_qpathFill);
+    const QPainter::CompositionMode eMode = m_painter.compositionMode();
+    const qreal dOpacity = m_painter.opacity();
+    m_painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    m_painter.setOpacity(1);
+    m_painter.fillPath(m_qpathFill, Qt::black);
+    m_painter.setCompositionMode(eMode);
+    m_painter.setOpacity(dOpacity);
+}
+
+}  // namespace platform

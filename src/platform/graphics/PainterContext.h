@@ -1,0 +1,61 @@
+#pragma once
+// The drawing context over a Qt paint device: an image, or a PDF page. Y is
+// flipped once, in the transform handed to the painter. Only one painter may
+// work on a device at a time, so contexts sharing an image hand the device
+// over between them; such contexts must be used from one thread.
+
+#include "platform/graphics/GraphicsContext.h"
+
+#include <QBrush>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <functional>
+
+namespace platform {
+
+class CPainterContext : public CGraphicsContext {
+public:
+    // Draws into the image, which must outlive the context and keep its size.
+    explicit CPainterContext(CImage& p_image);
+    explicit CPainterContext(QImage& p_image);
+    // Draws on a paint device whose size in device units is given (PDF pages).
+    CPainterContext(QPaintDevice* p_pDevice, CSize2D p_size);
+    ~CPainterContext() override;
+
+    // Ends the painter so that everything drawn is in the device; the next
+    // drawing starts it again with the same state.
+    void Flush();
+    // Starts the painter now (a PDF file exists only once painting began).
+    bool Activate() { return Begin() != nullptr; }
+    // On a paged device (PDF): ends the page, starts the next, and resets the
+    // graphics state, the text matrix and the path. False on other devices.
+    bool NewPage();
+
+protected:
+    void RenderPath(const CPath* p_pFill, EFillRule p_eRule, const CPath* p_pStroke) override;
+    void RenderImage(const CRect2D& p_rect, const CImage& p_image) override;
+    void RenderGradient(const CPath& p_area, const CGradient& p_gradient, CPoint2D p_start, CPoint2D p_end) override;
+    void RenderClear(const CRect2D& p_rect) override;
+
+private:
+    friend class CPainterRegistry;
+
+    QPainter* Begin();
+    void Sync();
+    void Suspend();
+    const void* DeviceKey() const;
+    // Draws through draw() with the shadow first, when one is set.
+    void DrawShadowed(const CRect2D& p_rectUser, double p_dOutset, const std::function<void(QPainter&)>& p_draw);
+    QTransform FlipTransform() const;
+
+    QPaintDevice* m_pDevice;
+    QImage* m_pImage;  // the device when it is an image
+    QPainter m_painter;
+    QPen m_pen;
+    QBrush m_brush;
+    QPainterPath m_qpathFill;
+    QPainterPath m_qpathStroke;
+};
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+// A PDF file of pages of one size, each drawn through a drawing context
+// whose units are points, origin at the page's bottom-left, y up.
+
+#include "platform/graphics/GraphicsContext.h"
+
+#include <memory>
+#include <string>
+
+class QPdfWriter;
+
+namespace platform {
+
+class CPainterContext;
+
+class CPdfDocument {
+public:
+    CPdfDocument();
+    ~CPdfDocument();
+    CPdfDocument(const CPdfDocument&) = delete;
+    CPdfDocument& operator=(const CPdfDocument&) = delete;
+
+    // Starts the file with its first page; false when the file cannot be created.
+    bool Open(const std::string& p_strPath, CSize2D p_sizePoints, const std::string& p_strTitle = {});
+    // The current page's context; null when no document is open.
+    CGraphicsContext* Page();
+    // Ends the current page and starts the next one with a fresh graphics state.
+    void NewPage();
+    // Finishes the file; false when it was not written whole.
+    bool Close();
+
+private:
+    std::unique_ptr<QPdfWriter> m_pWriter;
+    std::unique_ptr<CPainterContext> m_pContext;
+    std::string m_strPath;
+    CSize2D m_size;
+};
+
+}  // namespace platform

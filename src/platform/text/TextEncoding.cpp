@@ -1,0 +1,137 @@
+#include "platform/text/TextEncoding.h"
+
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+
+// Upper half of Mac Roman (bytes 0x80 to 0xFF), as Apple maps it today.
+constexpr char16_t kMacRomanHigh[128] = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1,
+    0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8,
+    0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
+    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC,
+    0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF,
+    0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
+    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211,
+    0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8,
+    0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
+    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153,
+    0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA,
+    0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
+    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
+    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4,
+    0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
+    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
+};
+
+void AppendUtf16(std::u16string& p_str, char32_t p_c)
+{
+    if (p_c < 0x10000) {
+        p_str.push_back(static_cast<char16_t>(p_c));
+    } else {
+        p_c -= 0x10000;
+        p_str.push_back(static_cast<char16_t>(0xD800 + (p_c >> 10)));
+        p_str.push_back(static_cast<char16_t>(0xDC00 + (p_c & 0x3FF)));
+    }
+}
+
+}  // namespace
+
+std::u16string MacRomanToUnicode(std::string_view p_strBytes)
+{
+    std::u16string str;
+    str.reserve(p_strBytes.size());
+    for (char ch : p_strBytes) {
+        const auto b = static_cast<uint8_t>(ch);
+        str.push_back(b < 0x80 ? static_cast<char16_t>(b) : kMacRomanHigh[b - 0x80]);
+    }
+    return str;
+}
+
+std::u16string Utf8ToUnicode(std::string_view p_strBytes, bool* p_pbValid)
+{
+    std::u16string str;
+    str.reserve(p_strBytes.size());
+    size_t i = 0;
+    const size_t n = p_strBytes.size();
+    auto fail = [&]() {
+        if (p_pbValid)
+            *p_pbValid = false;
+        return std::u16string();
+    };
+    while (i < n) {
+        const auto b0 = static_cast<uint8_t>(p_strBytes[i]);
+        char32_t c;
+        int nMore;
+        char32_t cMin;
+        if (b0 < 0x80) {
+            c = b0;
+            nMore = 0;
+            cMin = 0;
+        } else if ((b0 & 0xE0) == 0xC0) {
+            c = b0 & 0x1F;
+            nMore = 1;
+            cMin = 0x80;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            c = b0 & 0x0F;
+            nMore = 2;
+            cMin = 0x800;
+        } else if ((b0 & 0xF8) == 0xF0) {
+            c = b0 & 0x07;
+            nMore = 3;
+            cMin = 0x10000;
+        } else {
+            return fail();
+        }
+        if (i + static_cast<size_t>(nMore) >= n && nMore > 0)
+            return fail();
+        for (int k = 1; k <= nMore; ++k) {
+            const auto b = static_cast<uint8_t>(p_strBytes[i + k]);
+            if ((b & 0xC0) != 0x80)
+                return fail();
+            c = (c << 6) | (b & 0x3F);
+        }
+        if (c < cMin || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return fail();
+        AppendUtf16(str, c);
+        i += 1 + nMore;
+    }
+    if (p_pbValid)
+        *p_pbValid = true;
+    return str;
+}
+
+std::string UnicodeToUtf8(std::u16string_view p_str)
+{
+    std::string str;
+    str.reserve(p_str.size());
+    for (size_t i = 0; i < p_str.size(); ++i) {
+        char32_t c = p_str[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < p_str.size() && p_str[i + 1] >= 0xDC00 && p_str[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p_str[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            str.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            str.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            str.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            str.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            str.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            str.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            str.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            str.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            str.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            str.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return str;
+}
+
+}  // namespace platform

@@ -1,0 +1,334 @@
+// The backends beyond the conformance rules: bitmap layouts, the recording
+// log, state save/restore, clipping, gradients, images and PDF pages.
+#include "PixelTestSupport.h"
+
+#include "TestSupport.h"
+#include "platform/graphics/PdfDocument.h"
+#include "platform/graphics/RecordingContext.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+using namespace platform;
+using graphicstest::Clear;
+using graphicstest::IsDark;
+using graphicstest::IsWhite;
+using graphicstest::PixelAt;
+
+TEST(RecordingContext, LogsASmallDrawingExactly)
+{
+    CRecordingContext c;
+    c.SaveGState();
+    c.TranslateCTM(10, 20.5);
+    c.SetStrokeColor(CColor::FromBGR(0x0080FF));
+    c.SetLineWidth(6);
+    c.SetLineDash(0, {30, 24});
+    c.MoveToPoint(0, 0);
+    c.AddLineToPoint(100, 0.25);
+    c.StrokePath();
+    c.SetLineDash(0, {});
+    c.SelectFont("Verdana Bold Italic", 42.5);
+    c.SetTextDrawingMode(ETextDrawingMode::kFillStroke);
+    c.ShowTextAtPoint(1, 2, "Ohau");
+    c.AddArc(5, 5, 3, 0, 6.28318530718, true);
+    c.FillPath(EFillRule::kEvenOdd);
+    c.RestoreGState();
+    EXPECT_EQ(c.LogText(),
+              "SaveGState\n"
+              "TranslateCTM 10 20.5\n"
+              "SetStrokeColor 1 0.501960813999176 0 1\n"
+              "SetLineWidth 6\n"
+              "SetLineDash 0 [30 24]\n"
+              "MoveToPoint 0 0\n"
+              "AddLineToPoint 100 0.25\n"
+              "StrokePath\n"
+              "SetLineDash 0 []\n"
+              "SelectFont 42.5 Verdana Bold Italic\n"
+              "SetTextDrawingMode fillstroke\n"
+              "ShowTextAtPoint 1 2 \"Ohau\"\n"
+              "AddArc 5 5 3 0 6.28318530718 1\n"
+              "FillPath evenodd\n"
+              "RestoreGState\n");
+    // The state the calls left: the font was parsed, the text position advanced.
+    EXPECT_EQ(c.State().font, CFont("Verdana", 12));  // restored
+    EXPECT_EQ(c.TextPosition().x, 1 + 4 * 0.6 * 42.5);  // fixed advance: 0.6 em a character
+}
+
+TEST(GraphicsContext, SaveRestoreCoversTheGraphicsStateButNotThePath)
+{
+    CRecordingContext c;
+    c.SaveGState();
+    c.ScaleCTM(2, 3);
+    c.SetLineWidth(5);
+    c.SetLineCap(ELineCap::kRound);
+    c.SetShouldAntialias(false);
+    c.SetShadow({1, -1}, 2);
+    c.ClipToRect({0, 0, 10, 10});
+    c.MoveToPoint(1, 1);
+    c.AddLineToPoint(2, 2);
+    c.RestoreGState();
+    const auto& s = c.State();
+    EXPECT_TRUE(s.ctm.IsIdentity());
+    EXPECT_EQ(s.dLineWidth, 1);
+    EXPECT_EQ(s.eCap, ELineCap::kButt);
+    EXPECT_EQ(s.eJoin, ELineJoin::kMiter);
+    EXPECT_EQ(s.dMiterLimit, 10);
+    EXPECT_TRUE(s.bAntialias);
+    EXPECT_FALSE(s.shadow.has_value());
+    EXPECT_TRUE(s.aClip.empty());
+    EXPECT_EQ(c.ClipBoundingBox(), CRect2D(0, 0, 256, 256));
+    // The path was built at scale (2, 3) and is seen from the restored space.
+    const CRect2D b = c.CurrentPath().Bounds();
+    EXPECT_EQ(b, CRect2D(2, 3, 2, 3));
+    c.RestoreGState();  // unbalanced: no effect
+}
+
+TEST(BitmapContext, PixelLayoutsRowZeroAtTheTop)
+{
+    struct SCase {
+        EPixelFormat eFormat;
+        uint8_t ab[4];
+    };
+    for (const SCase& test : {SCase{EPixelFormat::kRGBX, {255, 128, 0, 255}},
+                              SCase{EPixelFormat::kPremultipliedARGB, {0, 128, 255, 255}}}) {
+        CBitmapContext c(4, 3, test.eFormat);
+        c.SetShouldAntialias(false);
+        c.SetFillColor({1, 128 / 255.0, 0, 1});
+        c.FillRect({0, 2, 4, 1});  // the top row in y-up space
+        const uint8_t* p = c.Data();
+        EXPECT_EQ(0, std::memcmp(p, test.ab, 4));
+        const uint8_t abZero[4] = {0, 0, 0, 0};
+        EXPECT_EQ(0, std::memcmp(p + 2 * c.BytesPerRow(), abZero, 4));  // owned memory starts zeroed
+    }
+}
+
+TEST(BitmapContext, ExternalBufferWithPaddedRows)
+{
+    std::vector<uint8_t> a(3 * 24, 0x11);  // rows of 5 pixels in 24 bytes
+    {
+        CBitmapContext c(a.data(), 5, 3, 24, EPixelFormat::kRGBX);
+        c.SetShouldAntialias(false);
+        c.SetFillColor({0, 0, 1, 1});
+        c.FillRect({0, 0, 5, 1});  // bottom row: memory row 2
+    }
+    EXPECT_EQ(a[2 * 24 + 0], 0);
+    EXPECT_EQ(a[2 * 24 + 2], 255);
+    EXPECT_EQ(a[2 * 24 + 19], 255);
+    EXPECT_EQ(a[2 * 24 + 20], 0x11);  // padding untouched
+    EXPECT_EQ(a[0], 0x11);            // other rows untouched
+}
+
+TEST(BitmapContext, NonsenseSizesDrawNothing)
+{
+    CBitmapContext c(0, 10, EPixelFormat::kRGBX);
+    c.FillRect({0, 0, 10, 10});
+    EXPECT_EQ(c.Data(), nullptr);
+    CBitmapContext external(nullptr, 10, 10, 40, EPixelFormat::kRGBX);
+    external.StrokeRect({0, 0, 5, 5});
+}
+
+TEST(GraphicsContext, ClipIntersectsAndRestoreWidens)
+{
+    CBitmapContext c(100, 100, EPixelFormat::kPremultipliedARGB);
+    Clear(c);
+    c.SetShouldAntialias(false);
+    c.SetFillColor({0, 0, 0, 1});
+    c.SaveGState();
+    c.ClipToRect({0, 0, 50, 100});
+    c.AddEllipseInRect({0, 0, 100, 100});
+    c.Clip();
+    EXPECT_EQ(c.ClipBoundingBox(), CRect2D(0, 0, 50, 100));
+    c.FillRect({0, 0, 100, 100});
+    c.RestoreGState();
+    c.FillRect({90, 90, 10, 10});
+    const QImage image = c.Image().Qt();
+    EXPECT_TRUE(IsDark(PixelAt(image, 25, 50)));
+    EXPECT_TRUE(IsWhite(PixelAt(image, 75, 50)));  // outside the rectangle
+    EXPECT_TRUE(IsWhite(PixelAt(image, 2, 2)));    // outside the ellipse
+    EXPECT_TRUE(IsDark(PixelAt(image, 95, 95)));   // after restore
+}
+
+TEST(GraphicsContext, LinearGradientStopsAtItsEndsUnlessExtended)
+{
+    for (bool bExtend : {false, true}) {
+        CBitmapContext c(100, 10, EPixelFormat::kPremultipliedARGB);
+        Clear(c);
+        CGradient g;
+        g.aStops = {{0, {0, 0, 1, 1}}, {1, {1, 0, 0, 1}}};
+        c.DrawLinearGradient(g, {20, 5}, {80, 5}, bExtend, bExtend);
+        const QImage image = c.Image().Qt();
+        EXPECT_LT(PixelAt(image, 22, 5).red(), 30);
+        EXPECT_GT(PixelAt(image, 22, 5).blue(), 220);
+        EXPECT_GT(PixelAt(image, 78, 5).red(), 220);
+        const QColor left = PixelAt(image, 5, 5), right = PixelAt(image, 95, 5);
+        EXPECT_EQ(IsWhite(left), !bExtend);
+        EXPECT_EQ(IsWhite(right), !bExtend);
+        if (bExtend) {
+            EXPECT_EQ(left, QColor(0, 0, 255));
+            EXPECT_EQ(right, QColor(255, 0, 0));
+        }
+    }
+}
+
+TEST(GraphicsContext, ImagesDrawUprightWithOrWithoutInterpolation)
+{
+    QImage source(2, 2, QImage::Format_RGBX8888);
+    source.setPixelColor(0, 0, Qt::black);  // top-left
+    source.setPixelColor(1, 0, Qt::white);
+    source.setPixelColor(0, 1, Qt::white);
+    source.setPixelColor(1, 1, Qt::white);
+    CImage image(source);
+    for (bool bInterpolate : {false, true}) {
+        CBitmapContext c(100, 100, EPixelFormat::kPremultipliedARGB);
+        Clear(c);
+        c.SetInterpolationQuality(bInterpolate ? EInterpolation::kHigh : EInterpolation::kNone);
+        c.DrawImage({0, 0, 100, 100}, image);
+        const QImage out = c.Image().Qt();
+        EXPECT_TRUE(IsDark(PixelAt(out, 5, 95)));  // the image's top-left lands at the top-left
+        EXPECT_TRUE(IsWhite(PixelAt(out, 95, 5)));
+        const int nMid = PixelAt(out, 49, 75).red();
+        if (bInterpolate)
+            EXPECT_GT(nMid, 40);  // smoothed towards the white neighbour
+        else
+            EXPECT_EQ(nMid, 0);
+    }
+    // The image's own flag can forbid smoothing too.
+    CBitmapContext c(100, 100, EPixelFormat::kPremultipliedARGB);
+    image.SetShouldInterpolate(false);
+    c.DrawImage({0, 0, 100, 100}, image);
+    EXPECT_EQ(PixelAt(c.Image().Qt(), 49, 75).red(), 0);
+}
+
+TEST(GraphicsContext, ClearRectMakesPixelsTransparent)
+{
+    CBitmapContext c(10, 10, EPixelFormat::kPremultipliedARGB);
+    c.SetFillColor({1, 0, 0, 1});
+    c.FillRect({0, 0, 10, 10});
+    c.SetAlpha(0.5);
+    c.ClearRect({0, 0, 5, 10});
+    const QImage image = c.Image().Qt();
+    EXPECT_EQ(PixelAt(image, 2, 5).alpha(), 0);
+    EXPECT_EQ(PixelAt(image, 7, 5).alpha(), 255);
+}
+
+TEST(GraphicsContext, InvisibleTextOnlyAdvances)
+{
+    CBitmapContext c(200, 50, EPixelFormat::kPremultipliedARGB);
+    Clear(c);
+    CFixedTextMeasurer measurer(0.5);
+    c.SetTextMeasurer(&measurer);
+    c.SelectFont("Verdana", 20);
+    c.SetTextDrawingMode(ETextDrawingMode::kInvisible);
+    c.SetTextMatrix(CAffineTransform::MakeScale(2, 1));
+    c.ShowTextAtPoint(0, 0, "abcd");
+    EXPECT_EQ(c.TextPosition().x, 80);  // 4 × 0.5 × 20, doubled by the matrix
+    EXPECT_EQ(graphicstest::InkOf(c.Image().Qt()).nCount, 0);
+}
+
+TEST(GraphicsContext, StrokedTextHaloUsesTheStrokeSettings)
+{
+    auto inkOf = [](ETextDrawingMode p_eMode) {
+        CBitmapContext c(300, 80, EPixelFormat::kPremultipliedARGB);
+        Clear(c);
+        c.SelectFont("Verdana Bold", 40);
+        c.SetLineWidth(6);
+        c.SetTextDrawingMode(p_eMode);
+        c.ShowTextAtPoint(20, 20, "Ruapehu");
+        return graphicstest::InkOf(c.Image().Qt()).nCount;
+    };
+    EXPECT_GT(inkOf(ETextDrawingMode::kFillStroke), inkOf(ETextDrawingMode::kFill) * 5 / 4);
+}
+
+TEST(PdfDocument, WritesPagesAndReportsUnwritablePaths)
+{
+    testsupport::CTempFolder folder;
+    const std::string strPath = folder.File("map.pdf");
+    {
+        CPdfDocument pdf;
+        ASSERT_TRUE(pdf.Open(strPath, {595, 842}, "Map"));
+        pdf.Page()->SetFillColor({1, 0, 0, 1});
+        pdf.Page()->FillRect({72, 72, 100, 100});
+        pdf.NewPage();
+        pdf.Page()->SelectFont("Verdana", 24);
+        pdf.Page()->ShowTextAtPoint(72, 700, "Page two");
+        EXPECT_TRUE(pdf.Close());
+    }
+    const std::string strPdf = testsupport::ReadWholeFile(strPath);
+    EXPECT_EQ(strPdf.rfind("%PDF-", 0), 0u);
+    size_t nPages = 0;
+    for (size_t i = strPdf.find("/Type /Page\n"); i != std::string::npos; i = strPdf.find("/Type /Page\n", i + 1))
+        ++nPages;
+    EXPECT_EQ(nPages, 2u);
+    EXPECT_NE(strPdf.find("/MediaBox [0 0 595.000000 842.000000]"), std::string::npos);
+
+    CPdfDocument bad;
+    EXPECT_FALSE(bad.Open(folder.File("missing/folder/map.pdf"), {595, 842}));
+    EXPECT_EQ(bad.Page(), nullptr);
+}
+
+TEST(Image, WritesPngThatReadsBack)
+{
+    testsupport::CTempFolder folder;
+    CBitmapContext c(8, 4, EPixelFormat::kPremultipliedARGB);
+    c.SetFillColor({0, 1, 0, 1});
+    c.FillRect({0, 0, 4, 4});
+    const CImage image = c.Image();
+    ASSERT_TRUE(image.WritePng(folder.File("tile.png")));
+    const QImage back(QString::fromStdString(folder.File("tile.png")));
+    ASSERT_EQ(back.size(), QSize(8, 4));
+    EXPECT_EQ(back.pixelColor(1, 1), QColor(0, 255, 0));
+    EXPECT_EQ(back.pixelColor(6, 1).alpha(), 0);
+    EXPECT_FALSE(image.WritePng(folder.File("no/such/folder/tile.png")));
+    EXPECT_FALSE(CImage().WritePng(folder.File("null.png")));
+}
+
+TEST(GraphicsContext, TextBoxStartsAtTheTopOfItsRectangle)
+{
+    CBitmapContext c(200, 100, EPixelFormat::kPremultipliedARGB);
+    Clear(c);
+    c.SelectFont("Verdana", 12);
+    const double dHeight = c.ShowTextInBox({10, 10, 80, 80}, u"Tongariro Alpine Crossing, day walk", 10);
+    const auto ink = graphicstest::InkOf(c.Image().Qt());
+    EXPECT_LE(ink.nMaxY, 90);
+    EXPECT_GE(ink.nMaxY, 85);  // the first line hangs from the top edge
+    EXPECT_GE(ink.nMinX, 9);  // antialiasing may touch the pixel left of the edge
+    EXPECT_LE(ink.nMaxX, 90);
+    EXPECT_GT(dHeight, 2 * 12);  // wrapped onto several lines
+    EXPECT_NEAR(ink.nMinY, 90 - dHeight, 6);
+    EXPECT_EQ(c.TextMatrix(), CAffineTransform());
+}
+
+TEST(GraphicsContext, TilesDrawOnSeveralThreadsAtOnce)
+{
+    // Tiles are drawn by loader threads in parallel, text included.
+    auto draw = [](QImage& p_image) {
+        CBitmapContext c(128, 128, EPixelFormat::kPremultipliedARGB);
+        for (int i = 0; i < 20; ++i) {
+            c.SaveGState();
+            c.TranslateCTM(i * 3, i * 2);
+            c.SetFillColor(CColor::FromBGR(0x102030u * static_cast<uint32_t>(i)));
+            c.AddArc(40, 40, 20, 0, 6.28318530718, true);
+            c.FillPath();
+            c.SetLineDash(0, {4, 3});
+            c.StrokeRect({5, 5, 60, 30});
+            c.SelectFont(i % 2 ? "Verdana Bold" : "Tahoma", 14);
+            c.ShowTextAtPoint(5, 90, "Kaimanawa");
+            c.RestoreGState();
+        }
+        p_image = c.Image().Qt();
+    };
+    QImage expected;
+    draw(expected);
+    std::vector<QImage> aImages(4);
+    std::vector<std::thread> aThreads;
+    for (QImage& image : aImages)
+        aThreads.emplace_back(draw, std::ref(image));
+    for (std::thread& t : aThreads)
+        t.join();
+    for (const QImage& image : aImages)
+        EXPECT_TRUE(image == expected);
+}

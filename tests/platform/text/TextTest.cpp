@@ -1,0 +1,143 @@
+// Font names, the substitutes, the single-byte encoding and measuring.
+#include "platform/text/FontSubstitutes.h"
+#include "platform/text/TextBox.h"
+#include "platform/text/TextEncoding.h"
+#include "platform/text/TextMeasurer.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QStringDecoder>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include "platform/text/QtFont.h"
+
+using namespace platform;
+
+TEST(Font, ComposedNamesBecomeFamilyAndTraits)
+{
+    struct SCase {
+        const char* szName;
+        const char* szFamily;
+        bool bBold, bItalic;
+    };
+    const SCase aCases[] = {
+        {"Verdana", "Verdana", false, false},
+        {"Verdana Bold", "Verdana", true, false},
+        {"Verdana Bold Italic", "Verdana", true, true},
+        {"Verdana Italic Bold", "Verdana", true, true},
+        {"verdana bold", "verdana", true, false},
+        {"DejaVu Sans Oblique", "DejaVu Sans", false, true},
+        {"Verdana-BoldItalic", "Verdana", true, true},
+        {"Verdana-Bold", "Verdana", true, false},
+        {"Times New Roman", "Times New Roman", false, false},
+        {"  Tahoma Bold  ", "Tahoma", true, false},
+        {"Bold", "Bold", false, false},  // a lone word is a family
+    };
+    for (const SCase& test : aCases) {
+        const CFont font = CFont::FromName(test.szName, 12.5);
+        EXPECT_EQ(font.Family(), test.szFamily) << test.szName;
+        EXPECT_EQ(font.Bold(), test.bBold) << test.szName;
+        EXPECT_EQ(font.Italic(), test.bItalic) << test.szName;
+        EXPECT_EQ(font.Size(), 12.5);
+    }
+}
+
+TEST(Font, VerdanaAndTahomaHaveInstalledStandIns)
+{
+    for (const SFontSubstitute& sub : FontSubstitutes()) {
+        if (QFontDatabase::hasFamily(QString::fromLatin1(sub.szRequested)))
+            continue;  // the real family is installed and is used as it is
+        EXPECT_EQ(ResolveFontFamily(sub.szRequested), sub.szSubstitute);
+        ASSERT_TRUE(QFontDatabase::hasFamily(QString::fromLatin1(sub.szSubstitute)))
+            << sub.szSubstitute << " is missing: scripts/setup installs it";
+        // Bold italic must be a real face, not a slanted synthesis of another family.
+        const QFontInfo info(MakeQFont(CFont(sub.szRequested, 20, true, true)));
+        EXPECT_EQ(info.family(), QString::fromLatin1(sub.szSubstitute));
+        EXPECT_TRUE(info.bold());
+        EXPECT_TRUE(info.italic());
+    }
+    EXPECT_EQ(ResolveFontFamily("Liberation Serif"), "Liberation Serif");
+    const auto families = InstalledFontFamilies();
+    EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
+    EXPECT_NE(std::find(families.begin(), families.end(), "Verdana"), families.end());
+    EXPECT_NE(std::find(families.begin(), families.end(), "Tahoma"), families.end());
+}
+
+TEST(TextEncoding, MacRomanAgreesWithQtsDecoderForEveryByte)
+{
+    std::string strAll;
+    for (int i = 1; i < 256; ++i)
+        strAll.push_back(static_cast<char>(i));
+    QStringDecoder decoder("macintosh");
+    ASSERT_TRUE(decoder.isValid());
+    const QString strQt = decoder.decode(QByteArray::fromStdString(strAll));
+    const std::u16string strOurs = MacRomanToUnicode(strAll);
+    ASSERT_EQ(strOurs.size(), 255u);
+    for (int i = 0; i < 255; ++i) {
+        if (i + 1 == 0xDB)
+            continue;  // currency sign before 1998, euro since: we follow today's mapping
+        EXPECT_EQ(strOurs[i], strQt.at(i).unicode()) << "byte " << (i + 1);
+    }
+    EXPECT_EQ(strOurs[0xDB - 1], u'\u20AC');
+    EXPECT_EQ(MacRomanToUnicode("Caf\x8E"), u"Caf\u00E9");
+}
+
+TEST(TextEncoding, Utf8RoundTripsAndRejectsInvalidText)
+{
+    bool bValid = false;
+    EXPECT_EQ(Utf8ToUnicode("M\xC4\x81ori \xF0\x9F\x97\xBA", &bValid), u"M\u0101ori \U0001F5FA");
+    EXPECT_TRUE(bValid);
+    EXPECT_EQ(UnicodeToUtf8(u"M\u0101ori \U0001F5FA"), "M\xC4\x81ori \xF0\x9F\x97\xBA");
+    for (const char* sz : {"\xC4", "abc\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC0\xAF"}) {
+        EXPECT_EQ(Utf8ToUnicode(sz, &bValid), u"") << sz;
+        EXPECT_FALSE(bValid);
+    }
+}
+
+TEST(TextMeasurer, FontWidthsScaleWithSizeAndAddUp)
+{
+    const ITextMeasurer& m = FontMeasurer();
+    const CFont font("Verdana", 20);
+    const double dAB = m.Advance(font, u"AB");
+    EXPECT_NEAR(dAB, m.Advance(font, u"A") + m.Advance(font, u"B"), 1e-6);  // no kerning
+    EXPECT_NEAR(m.Advance(CFont("Verdana", 40), u"AB"), 2 * dAB, 1e-9);      // no hinting
+    EXPECT_NEAR(m.Advance(CFont("Verdana", 2e6), u"AB"), 1e5 * dAB, 1e-3);   // map lettering in metres
+    EXPECT_NEAR(m.Advance(CFont("Verdana", 0.02), u"AB"), dAB / 1000, 1e-12);
+    EXPECT_GT(m.Advance(CFont("Verdana", 20, true), u"AB"), dAB);
+    EXPECT_LT(m.Advance(CFont("Tahoma", 20), u"AB"), dAB);
+    EXPECT_EQ(m.Advance(font, u""), 0);
+    const SFontMetrics metrics = m.Metrics(font);
+    EXPECT_NEAR(metrics.dAscent, 0.93 * 20, 1);  // DejaVu Sans: ascent 0.93 em
+    EXPECT_NEAR(metrics.dCapHeight, 0.73 * 20, 0.5);
+
+    const CFixedTextMeasurer fixed(0.6);
+    EXPECT_DOUBLE_EQ(fixed.Advance(font, u"abcde"), 60);
+    EXPECT_DOUBLE_EQ(fixed.Metrics(font).dAscent, 16);
+}
+
+TEST(TextBox, WrapsAtBlanksBreaksLongWordsAndCutsWithAnEllipsis)
+{
+    const CFixedTextMeasurer m(0.5);  // 5 units a character at size 10
+    const CFont font("Verdana", 10);
+    struct SCase {
+        const char16_t* sz;
+        int nMaxLines;
+        std::vector<std::u16string> astrLines;
+    };
+    const SCase aCases[] = {
+        {u"one two three four five six", 0, {u"one two", u"three four", u"five six"}},
+        {u"abcdefghijklmnopqrstuvwxyz", 0, {u"abcdefghij", u"klmnopqrst", u"uvwxyz"}},
+        {u"a\nb\r\nc", 0, {u"a", u"b", u"c"}},
+        {u"a\n\nb", 0, {u"a", u"", u"b"}},
+        {u"one two three four five six", 2, {u"one two", u"three fou\u2026"}},
+        {u"", 10, {}},
+    };
+    for (const SCase& test : aCases) {
+        const STextBoxLayout layout = LayoutTextBox(m, font, test.sz, 50, test.nMaxLines);
+        EXPECT_EQ(layout.astrLines, test.astrLines) << UnicodeToUtf8(test.sz);
+    }
+    const STextBoxLayout layout = LayoutTextBox(m, font, u"one two three four five six", 50, 10);
+    EXPECT_DOUBLE_EQ(layout.dLineHeight, 10);
+    EXPECT_DOUBLE_EQ(layout.dHeight, 30);  // ascent 8 + descent 2 + two more lines
+}
