@@ -1,5 +1,7 @@
 #include "geodesy/WorldPoint.h"
 
+#include "foundation/Query.h"
+
 #include "geodesy/NZMapGrid.h"
 #include "geodesy/TransverseMercator.h"
 
@@ -105,14 +107,8 @@ bool CWorldPoint::OffsetProjected(int p_nDEast, int p_nDNorth)
 
 double CWorldPoint::SemiCircleDistanceSqrd(CWorldPoint const& p_pt) const
 {
-    constexpr double dRadius = 6378135.0;
-    constexpr double dRadiansPerSemiCircle = 1.4629180792253465e-9;
-    const double dLat1 = m_nLatitude * dRadiansPerSemiCircle, dLon1 = m_nLongitude * dRadiansPerSemiCircle;
-    const double dLat2 = p_pt.m_nLatitude * dRadiansPerSemiCircle, dLon2 = p_pt.m_nLongitude * dRadiansPerSemiCircle;
-    const double dX = dRadius * std::cos(dLat1) * std::cos(dLon1) - dRadius * std::cos(dLat2) * std::cos(dLon2);
-    const double dY = dRadius * std::cos(dLat1) * std::sin(dLon1) - dRadius * std::cos(dLat2) * std::sin(dLon2);
-    const double dZ = dRadius * std::sin(dLat1) - dRadius * std::sin(dLat2);
-    return dX * dX + dY * dY + dZ * dZ;
+    // One formula for the whole system: the table queries measure proximity with it too.
+    return SemiCircleChordDistanceSqrd(m_nLatitude, m_nLongitude, p_pt.m_nLatitude, p_pt.m_nLongitude);
 }
 
 double CWorldPoint::SemiCircleDistance(CWorldPoint const& p_pt) const

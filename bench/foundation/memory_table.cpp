@@ -1,0 +1,232 @@
+// Memory tables on a 2-million-row address table: loading against one memchr
+// pass over the same file image (and against writing the memory the table
+// holds), and the incremental search "w", "we", "wel",
+// "well" (each keystroke narrowing the pooled result of the one before)
+// against a plain strcasestr loop and against SQLite's instr(lower()) scan.
+#include "foundation/ByteStream.h"
+#include "foundation/MemoryTable.h"
+#include "foundation/Query.h"
+#include "platform/system/SystemInfo.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <ctime>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <sqlite3.h>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 2000000;
+
+// The search benchmarks time the calling thread's processor time, so that a
+// busy machine's waits do not count (the all-processor variant takes wall time).
+double ThreadSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+char const* const kKeys[] = {"w", "we", "wel", "well"};
+
+// A table file of street addresses: Address (text), East and North (int32).
+struct SAddresses {
+    CByteStream m_image;
+    std::vector<char const*> m_vszAddress;  // into the image
+};
+
+SAddresses& Addresses()
+{
+    static SAddresses* s_p = [] {
+        static char const* const aszStreets[] = {"Main",  "Queen",   "Victoria", "Wellington", "West Coast", "Beach",
+                                                 "Hill",  "Church",  "George",   "Station",    "Park",       "Kowhai",
+                                                 "Rata",  "Totara",  "Bridge",   "Harbour",    "Glen",       "Marine"};
+        static char const* const aszTypes[] = {"Street", "Road", "Avenue", "Terrace", "Crescent", "Place", "Drive"};
+        static char const* const aszPlaces[] = {"Hamilton", "Wellsford", "Whangarei", "Auckland", "Christchurch",
+                                                "Dunedin",  "Nelson",    "Timaru",    "Gisborne", "Napier",
+                                                "Taupo",    "Oamaru",    "Picton",    "Kaikoura", "Tauranga"};
+        auto* p = new SAddresses();
+        std::mt19937 random(42);
+        p->m_image.WriteInteger(3);
+        for (char const* szName : {"Address", "East", "North"}) {
+            p->m_image.WriteShort(std::strcmp(szName, "Address") == 0 ? 1 : 3);
+            p->m_image.WriteRawMBSString(szName);
+        }
+        std::vector<int> vOffsets;
+        for (int i = 0; i < kRows; ++i) {
+            std::string str = std::to_string(1 + random() % 400) + " " + aszStreets[random() % std::size(aszStreets)]
+                            + " " + aszTypes[random() % std::size(aszTypes)] + ", "
+                            + aszPlaces[random() % std::size(aszPlaces)];
+            vOffsets.push_back(p->m_image.Position());
+            p->m_image.WriteRawMBSString(str.c_str());
+            p->m_image.WriteInteger(static_cast<int>(random()));
+            p->m_image.WriteInteger(static_cast<int>(random()));
+        }
+        for (int nOffset : vOffsets)
+            p->m_vszAddress.push_back(reinterpret_cast<char const*>(p->m_image.GetData()) + nOffset);
+        return p;
+    }();
+    return *s_p;
+}
+
+CMemoryTable& Table()
+{
+    static CMemoryTable* s_p = [] {
+        auto* p = new CMemoryTable("Addresses");
+        Addresses().m_image.SetPosition(0);
+        p->LoadFromStreamReader(&Addresses().m_image, nullptr);
+        return p;
+    }();
+    return *s_p;
+}
+
+sqlite3* Database()
+{
+    static sqlite3* s_p = [] {
+        sqlite3* p = nullptr;
+        sqlite3_open(":memory:", &p);
+        sqlite3_exec(p, "CREATE TABLE Addresses (Id INTEGER PRIMARY KEY, Address CHAR)", nullptr, nullptr, nullptr);
+        sqlite3_exec(p, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* pInsert = nullptr;
+        sqlite3_prepare_v2(p, "INSERT INTO Addresses VALUES (?, ?)", -1, &pInsert, nullptr);
+        for (int i = 0; i < kRows; ++i) {
+            sqlite3_bind_int(pInsert, 1, i);
+            sqlite3_bind_text(pInsert, 2, Addresses().m_vszAddress[static_cast<size_t>(i)], -1, SQLITE_STATIC);
+            sqlite3_step(pInsert);
+            sqlite3_reset(pInsert);
+        }
+        sqlite3_finalize(pInsert);
+        sqlite3_exec(p, "COMMIT", nullptr, nullptr, nullptr);
+        return p;
+    }();
+    return s_p;
+}
+
+void BM_Load_MemchrPass_Reference(benchmark::State& state)
+{
+    CByteStream& image = Addresses().m_image;
+    for (auto _ : state) {
+        unsigned char const* p = image.GetData();
+        unsigned char const* pEnd = p + image.GetSize();
+        int nTexts = 0;
+        while (p < pEnd) {
+            auto* pNul = static_cast<unsigned char const*>(memchr(p, 0, static_cast<size_t>(pEnd - p)));
+            if (!pNul)
+                break;
+            ++nTexts;
+            p = pNul + 1;
+        }
+        benchmark::DoNotOptimize(nTexts);
+    }
+    state.SetBytesProcessed(state.iterations() * image.GetSize());
+}
+
+// The memory a loaded table holds (its heap and cells), written once from
+// fresh pages: on machines where first touches are slow this bounds the load.
+void BM_Load_TouchTableMemory_Reference(benchmark::State& state)
+{
+    const size_t nBytes = static_cast<size_t>(Table().FieldCount()) * Table().Count() * sizeof(uint64_t)
+                        + static_cast<size_t>(Addresses().m_image.GetSize());
+    for (auto _ : state) {
+        std::unique_ptr<char[]> p(new char[nBytes]);
+        memset(p.get(), 1, nBytes);
+        benchmark::DoNotOptimize(p.get());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(nBytes));
+}
+
+void BM_Load_LoadFromStreamReader(benchmark::State& state)
+{
+    CByteStream& image = Addresses().m_image;
+    for (auto _ : state) {
+        CMemoryTable table("Addresses");
+        image.SetPosition(0);
+        table.LoadFromStreamReader(&image, nullptr);
+        benchmark::DoNotOptimize(table.Count());
+    }
+    state.SetBytesProcessed(state.iterations() * image.GetSize());
+}
+
+// One keystroke of the incremental search, the keystrokes before it already
+// pooled; only the last one is timed. Argument 2 is the processor count
+// (0: all of them).
+void BM_Search_GetQuery(benchmark::State& state)
+{
+    platform::SetProcessorCountForTesting(static_cast<int>(state.range(1)));
+    CMemoryTable& table = Table();
+    const int iKey = static_cast<int>(state.range(0));
+    int nFound = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < table.PoolCount(); ++i)
+            table.PooledQuery(i)->SetDontUseForSearch(true);
+        for (int k = 0; k < iKey; ++k)
+            table.GetQuery(new CSelectCriteria("Address", kKeys[k], ecContains));
+        const bool bOneThread = state.range(1) == 1;
+        const double dStart = ThreadSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        nFound = table.GetQuery(new CSelectCriteria("Address", kKeys[iKey], ecContains))->Count();
+        state.SetIterationTime(bOneThread ? ThreadSeconds() - dStart
+                                          : std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    platform::SetProcessorCountForTesting(0);
+    state.counters["found"] = nFound;
+    state.SetLabel(kKeys[iKey]);
+}
+
+void BM_Search_Strcasestr_Reference(benchmark::State& state)
+{
+    std::vector<char const*> const& vsz = Addresses().m_vszAddress;
+    char const* szKey = kKeys[state.range(0)];
+    int nFound = 0;
+    for (auto _ : state) {
+        const double dStart = ThreadSeconds();
+        std::vector<int> vFound;
+        for (size_t i = 0; i < vsz.size(); ++i)
+            if (strcasestr(vsz[i], szKey))
+                vFound.push_back(static_cast<int>(i));
+        nFound = static_cast<int>(vFound.size());
+        state.SetIterationTime(ThreadSeconds() - dStart);
+    }
+    state.counters["found"] = nFound;
+    state.SetLabel(szKey);
+}
+
+void BM_Search_SQLiteInstrLower_Reference(benchmark::State& state)
+{
+    sqlite3* pDatabase = Database();
+    char const* szKey = kKeys[state.range(0)];
+    sqlite3_stmt* pSelect = nullptr;
+    sqlite3_prepare_v2(pDatabase, "SELECT Id FROM Addresses WHERE instr(lower(Address), lower(?)) > 0", -1, &pSelect,
+                       nullptr);
+    int nFound = 0;
+    for (auto _ : state) {
+        const double dStart = ThreadSeconds();
+        std::vector<int> vFound;
+        sqlite3_bind_text(pSelect, 1, szKey, -1, SQLITE_STATIC);
+        while (sqlite3_step(pSelect) == SQLITE_ROW)
+            vFound.push_back(sqlite3_column_int(pSelect, 0));
+        sqlite3_reset(pSelect);
+        nFound = static_cast<int>(vFound.size());
+        state.SetIterationTime(ThreadSeconds() - dStart);
+    }
+    sqlite3_finalize(pSelect);
+    state.counters["found"] = nFound;
+    state.SetLabel(szKey);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Load_MemchrPass_Reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load_TouchTableMemory_Reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load_LoadFromStreamReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search_Strcasestr_Reference)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search_SQLiteInstrLower_Reference)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search_GetQuery)
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

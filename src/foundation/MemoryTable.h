@@ -1,0 +1,159 @@
+#pragma once
+// CMemoryTable: a read-mostly table held wholly in memory, loaded from a table
+// file (field descriptors, then records to the end of the file). Values sit in
+// one array of 64-bit cells; texts, doubles and byte blocks in one byte heap
+// that is never compacted. The table owns its queries and keeps them current.
+
+#include "foundation/AsciiString.h"
+#include "foundation/ByteStream.h"
+
+#include <cstdint>
+#include <vector>
+
+class CAsciiStringVector;
+class CQuery;
+class CSelectCriteria;
+
+// Field type codes of the table file. Every other code takes no bytes.
+enum EFieldType {
+    eftText = 1,       // the bytes and a 0 byte; cell: heap offset
+    eftInteger = 3,    // int32; cell: the value sign-extended
+    eftBool = 5,       // 1 byte, non-zero true; cell: 1 or 0
+    eftDouble = 6,     // 8 bytes; cell: heap offset
+    eftByteBlock = 8,  // int32 count n, then n bytes; cell: heap offset of the count
+};
+
+class CFieldInfo {
+public:
+    CFieldInfo(int p_nType, bool p_bVisible, char const* p_szName)
+        : m_nType(p_nType), m_bVisible(p_bVisible), m_strName(p_szName)
+    {
+    }
+    char const* Name() const { return m_strName; }
+    int Type() const { return m_nType; }
+    bool Visible() const { return m_bVisible; }
+    bool HasName(char const* p_szName) const { return m_strName.CompareNoCase(p_szName) == 0; }
+
+private:
+    int m_nType;
+    bool m_bVisible;
+    CAsciiString m_strName;
+};
+
+// The fields of a table in order; owns them.
+class CFieldInfoVector {
+public:
+    CFieldInfoVector() = default;
+    virtual ~CFieldInfoVector();
+    CFieldInfoVector(CFieldInfoVector const&) = delete;
+    CFieldInfoVector& operator=(CFieldInfoVector const&) = delete;
+
+    void Add(CFieldInfo* p_pField) { m_vpFields.push_back(p_pField); }
+    void Clear();
+    int Count() const { return static_cast<int>(m_vpFields.size()); }
+    CFieldInfo* GetAt(int p_i) const { return m_vpFields[static_cast<size_t>(p_i)]; }
+
+private:
+    std::vector<CFieldInfo*> m_vpFields;
+};
+
+// The cells, record-major: record r, field f is at r * field count + f.
+class CRecordArray {
+public:
+    void SetSize(int64_t p_nSize) { m_vn.resize(static_cast<size_t>(p_nSize)); }
+    int64_t GetSize() const { return static_cast<int64_t>(m_vn.size()); }
+    void Add(uint64_t p_n) { m_vn.push_back(p_n); }
+    void RemoveAt(int64_t p_iStart, int64_t p_nCount);
+    void RemoveAll() { m_vn.clear(); }
+    void FreeExtra() { m_vn.shrink_to_fit(); }
+    int64_t Capacity() const { return static_cast<int64_t>(m_vn.capacity()); }
+    void Reserve(int64_t p_nSize) { m_vn.reserve(static_cast<size_t>(p_nSize)); }
+    uint64_t GetAt(int64_t p_i) const { return m_vn[static_cast<size_t>(p_i)]; }
+    void SetAt(int64_t p_i, uint64_t p_n) { m_vn[static_cast<size_t>(p_i)] = p_n; }
+
+private:
+    std::vector<uint64_t> m_vn;
+};
+
+class CMemoryTable {
+public:
+    explicit CMemoryTable(char const* p_szTitle);
+    virtual ~CMemoryTable();
+    CMemoryTable(CMemoryTable const&) = delete;
+    CMemoryTable& operator=(CMemoryTable const&) = delete;
+
+    // Loading replaces whatever the table held. A file that cannot be opened
+    // gives false and leaves the table as it was; a short or damaged file
+    // loads what it holds. The visible names are comma text.
+    bool LoadFromResourceBinFile(char const* p_szFileName, char const* p_szVisibleNames);
+    bool LoadFromBinFile(char const* p_szPath, char const* p_szVisibleNames);
+    void LoadFromStreamReader(IStreamReader* p_pReader, CAsciiStringVector* p_plistVisibleNames);
+    // Deletes the queries and the records (the heap stays); ClearAll also the fields.
+    void ClearRecords();
+    void ClearAll();
+
+    int Count() const { return m_nRecordCount; }
+    // Records in the file's record form, read from the reader's position.
+    void AddRecord(IStreamReader* p_pReader);
+    void ChangeRecord(int p_iRecord, IStreamReader* p_pReader);
+    void DeleteRecord(int p_iRecord);
+
+    // Query engine (Query.cpp). LocateRecord deletes the criterion.
+    int LocateRecord(CSelectCriteria* p_pCriteria);
+    bool PassesSelection(int p_iRecord, CSelectCriteria* p_pCriteria);
+    CQuery* QueryAll();
+    // The result is pooled and owned by the table; it takes the criterion.
+    CQuery* GetQuery(CSelectCriteria* p_pCriteria);
+    void AddQueryToPool(CQuery* p_pQuery);
+    int PoolCount() const { return static_cast<int>(m_vpPool.size()); }
+    CQuery* PooledQuery(int p_i) const { return m_vpPool[static_cast<size_t>(p_i)]; }
+
+    char const* Title() const { return m_strTitle; }
+    int FieldCount() const { return m_nFieldCount; }
+    char const* FieldName(int p_iField) const;
+    int FieldType(int p_iField) const;
+    bool FieldVisible(int p_iField) const;
+    int FieldIndexOf(char const* p_szName) const;
+
+    // Cell access; a record or field outside the table gives null, empty, 0
+    // or false. The name forms give the same for an unknown field, except
+    // AsByteStream, which gives null then.
+    char const* AsConstString(int p_iRecord, int p_iField) const;
+    char const* AsConstString(int p_iRecord, char const* p_szField) const;
+    CAsciiString AsString(int p_iRecord, int p_iField) const;
+    CAsciiString AsString(int p_iRecord, char const* p_szField) const;
+    int AsInt(int p_iRecord, int p_iField) const;
+    int AsInt(int p_iRecord, char const* p_szField) const;
+    double AsDouble(int p_iRecord, int p_iField) const;
+    double AsDouble(int p_iRecord, char const* p_szField) const;
+    bool AsBool(int p_iRecord, int p_iField) const;
+    bool AsBool(int p_iRecord, char const* p_szField) const;
+    // A new stream the caller deletes: a read-only view of the byte block.
+    CByteStream* AsByteStream(int p_iRecord, int p_iField);
+    CByteStream* AsByteStream(int p_iRecord, char const* p_szField);
+    void SetInt(int p_iRecord, int p_iField, int p_nValue);
+    void GetStringFields(int p_iRecord, CAsciiStringVector* p_plist) const;
+
+private:
+    friend class CQuery;
+
+    // The cell of a record and field, when both lie in the table.
+    bool Cell(int p_iRecord, int p_iField, uint64_t& p_nCell) const;
+    // The text at a heap offset; "" for an offset outside the heap.
+    char const* HeapText(uint64_t p_nOffset) const;
+    // Fast path for the query engine: the text of a text field, else "".
+    char const* TextOrEmpty(int p_iRecord, int p_iField) const;
+    void ReadRecord(int p_iRecord, IStreamReader* p_pReader);
+    void NotifyChanged(int p_iRecord);
+    void NotifyDeleted(int p_iRecord);
+    bool MatchRecord(int p_iRecord, CSelectCriteria* p_pCriteria) const;
+
+    CQuery* m_pAllQuery;
+    CAsciiString m_strTitle;
+    CFieldInfoVector m_vFields;
+    int m_nFieldCount;
+    int m_nRecordCount;
+    CRecordArray m_arrCells;
+    mutable CByteStream m_heap;
+    std::vector<CQuery*> m_vpPool;
+};

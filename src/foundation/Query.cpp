@@ -1,0 +1,745 @@
+#include "foundation/Query.h"
+
+#include "foundation/ByteStream.h"
+#include "foundation/MemoryTable.h"
+#include "foundation/SystemUtilities.h"
+#include "platform/system/SystemInfo.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// A full pool evicts one query before it takes another.
+constexpr int kPoolSize = 20;
+// Below this many records per processor a search runs on the calling thread alone.
+constexpr size_t kRecordsPerThread = 32768;
+
+// Earth radius of the chord distance, and semicircles to radians (pi / 2^31,
+// with pi as 3.1415926535).
+constexpr double kEarthRadius = 6378135.0;
+constexpr double kRadiansPerSemiCircle = 1.4629180792253465e-9;
+
+// Read by the threads a large search runs on.
+std::atomic<SemiCircleDistanceSqrdFunction> g_pfnProximityMeasure{SemiCircleChordDistanceSqrd};
+
+// ASCII letters folded to lower case; every other byte stays as it is.
+struct SFoldTable {
+    unsigned char m_ab[256] = {};
+    constexpr SFoldTable()
+    {
+        for (int i = 0; i < 256; ++i)
+            m_ab[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + ('a' - 'A') : i);
+    }
+};
+constexpr SFoldTable g_fold;
+
+// The sort and look-up order of texts: bytes compared with ASCII letters folded.
+int CompareTextNoCase(char const* p_sz1, char const* p_sz2)
+{
+    auto p1 = reinterpret_cast<unsigned char const*>(p_sz1);
+    auto p2 = reinterpret_cast<unsigned char const*>(p_sz2);
+    for (;; ++p1, ++p2) {
+        const unsigned char c1 = g_fold.m_ab[*p1];
+        const unsigned char c2 = g_fold.m_ab[*p2];
+        if (c1 != c2)
+            return c1 < c2 ? -1 : 1;
+        if (c1 == 0)
+            return 0;
+    }
+}
+
+bool OnlyBlanks(char const* p_sz)
+{
+    while (*p_sz == ' ')
+        ++p_sz;
+    return *p_sz == 0;
+}
+
+std::string Folded(char const* p_sz)
+{
+    std::string str(p_sz);
+    for (char& ch : str)
+        ch = static_cast<char>(g_fold.m_ab[static_cast<unsigned char>(ch)]);
+    return str;
+}
+
+// Whether the folded word stands at p, ignoring case. The text's 0 byte ends
+// the comparison, since no word holds one.
+inline bool FoldedAt(std::string const& p_strWord, unsigned char const* p)
+{
+    for (size_t k = 1; k < p_strWord.size(); ++k)
+        if (g_fold.m_ab[p[k]] != static_cast<unsigned char>(p_strWord[k]))
+            return false;
+    return true;
+}
+
+// The searches of CAsciiString::ContainedIn and StartsWithWord, with the word
+// folded once for the many texts of a search rather than at every byte.
+bool FoldedContainedIn(std::string const& p_strWord, char const* p_szText)
+{
+    const unsigned char chFirst = static_cast<unsigned char>(p_strWord[0]);
+    for (auto p = reinterpret_cast<unsigned char const*>(p_szText); *p; ++p)
+        if (g_fold.m_ab[*p] == chFirst && FoldedAt(p_strWord, p))
+            return true;
+    return false;
+}
+
+inline bool IsWordStartSeparator(unsigned char p_ch)
+{
+    return p_ch == ' ' || p_ch == '/' || p_ch == ',' || p_ch == ';' || p_ch == ':';
+}
+
+// Within the first p_nLength bytes of the text, or all of it when that is 0.
+bool FoldedStartsWord(std::string const& p_strWord, char const* p_szText, size_t p_nLength = 0)
+{
+    const unsigned char chFirst = static_cast<unsigned char>(p_strWord[0]);
+    auto pText = reinterpret_cast<unsigned char const*>(p_szText);
+    for (auto p = pText; *p; ++p) {
+        if (p_nLength > 0 && static_cast<size_t>(p - pText) + p_strWord.size() > p_nLength)
+            return false;
+        if (g_fold.m_ab[*p] == chFirst && (p == pText || IsWordStartSeparator(p[-1])) && FoldedAt(p_strWord, p))
+            return true;
+    }
+    return false;
+}
+
+inline bool WordMatches(std::string const& p_strWord, int p_eMode, char const* p_szText)
+{
+    return p_eMode == ecContains ? FoldedContainedIn(p_strWord, p_szText) : FoldedStartsWord(p_strWord, p_szText);
+}
+
+void FoldWords(CAsciiStringVector const& p_list, std::vector<std::string>& p_vstr)
+{
+    for (int i = 0; i < p_list.Count(); ++i)
+        p_vstr.push_back(Folded(p_list.GetAtConst(i)));
+}
+
+// The key of one list entry while sorting: a text or an integer.
+template <typename TKey> struct SSortEntry {
+    TKey m_key;
+    int m_iRecord;
+};
+
+inline int CompareKeys(char const* p_sz1, char const* p_sz2) { return CompareTextNoCase(p_sz1, p_sz2); }
+inline int CompareKeys(int p_n1, int p_n2) { return p_n1 < p_n2 ? -1 : (p_n1 > p_n2 ? 1 : 0); }
+
+// The list's own quicksort: bubble sort for 2 to 4 entries, else a partition
+// around the middle entry. Its permutation of equal keys is part of what
+// callers see, so it is kept as it is; only the larger side is looped over
+// instead of recursed into, which bounds the depth by log2 of the count.
+template <typename TKey> void QuickSort(std::vector<SSortEntry<TKey>>& p_v, int p_nLo, int p_nHi, int p_nDirection)
+{
+    auto greater = [p_nDirection](TKey const& p_a, TKey const& p_b) {
+        return CompareKeys(p_a, p_b) * p_nDirection > 0;
+    };
+    for (;;) {
+        const int nCount = p_nHi - p_nLo + 1;
+        if (nCount < 2)
+            return;
+        if (nCount <= 4) {
+            for (int nEnd = p_nHi; nEnd > p_nLo; --nEnd) {
+                bool bSwapped = false;
+                for (int k = p_nLo; k < nEnd; ++k)
+                    if (greater(p_v[static_cast<size_t>(k)].m_key, p_v[static_cast<size_t>(k + 1)].m_key)) {
+                        std::swap(p_v[static_cast<size_t>(k)], p_v[static_cast<size_t>(k + 1)]);
+                        bSwapped = true;
+                    }
+                if (!bSwapped)
+                    break;
+            }
+            return;
+        }
+        int m = (p_nLo + p_nHi) / 2;
+        const TKey pivot = p_v[static_cast<size_t>(m)].m_key;
+        int i = p_nLo;
+        int j = p_nHi;
+        while (i < j) {
+            if (greater(p_v[static_cast<size_t>(i)].m_key, pivot)) {
+                std::swap(p_v[static_cast<size_t>(i)], p_v[static_cast<size_t>(j)]);
+                if (m == j)
+                    m = i;
+                --j;
+            } else {
+                ++i;
+            }
+        }
+        if (greater(p_v[static_cast<size_t>(i)].m_key, pivot))
+            --i;
+        else
+            ++j;
+        std::swap(p_v[static_cast<size_t>(m)], p_v[static_cast<size_t>(i)]);
+        // The two sides are disjoint, so the order they are sorted in does not
+        // change the result.
+        if (i - 1 - p_nLo <= p_nHi - j) {
+            QuickSort(p_v, p_nLo, i - 1, p_nDirection);
+            p_nLo = j;
+        } else {
+            QuickSort(p_v, j, p_nHi, p_nDirection);
+            p_nHi = i - 1;
+        }
+    }
+}
+
+}  // namespace
+
+double SemiCircleChordDistanceSqrd(int p_nLatitude1, int p_nLongitude1, int p_nLatitude2, int p_nLongitude2)
+{
+    const double dPhi1 = p_nLatitude1 * kRadiansPerSemiCircle;
+    const double dLambda1 = p_nLongitude1 * kRadiansPerSemiCircle;
+    const double dPhi2 = p_nLatitude2 * kRadiansPerSemiCircle;
+    const double dLambda2 = p_nLongitude2 * kRadiansPerSemiCircle;
+    const double dx = kEarthRadius * cos(dPhi1) * cos(dLambda1) - kEarthRadius * cos(dPhi2) * cos(dLambda2);
+    const double dy = kEarthRadius * cos(dPhi1) * sin(dLambda1) - kEarthRadius * cos(dPhi2) * sin(dLambda2);
+    const double dz = kEarthRadius * sin(dPhi1) - kEarthRadius * sin(dPhi2);
+    return dx * dx + dy * dy + dz * dz;
+}
+
+SemiCircleDistanceSqrdFunction SetProximityMeasure(SemiCircleDistanceSqrdFunction p_pfn)
+{
+    return g_pfnProximityMeasure.exchange(p_pfn ? p_pfn : SemiCircleChordDistanceSqrd);
+}
+
+// ---------------------------------------------------------------- CSelectCriteria
+
+CSelectCriteria::CSelectCriteria(char const* p_szField, char const* p_szText, ECompare p_eMode)
+    : m_iField(-1), m_strFieldName(p_szField), m_strValue(p_szText), m_nValue(0), m_bValue(false),
+      m_aiBoxFields{-1, -1, -1, -1}, m_nLatitude(0), m_nLongitude(0), m_dDistance(0), m_eMode(p_eMode),
+      m_nValueKind(eftText)
+{
+    if (m_eMode == ecContains || m_eMode == ecWordStartsWith) {
+        m_listWords.SetAsBlankSeparatedWords(m_strValue);
+    } else if (m_eMode == ecAddress) {
+        CAsciiString strStreet(m_strValue);
+        CAsciiString strPlace;
+        const int iComma = m_strValue.Find(',');
+        if (iComma >= 0) {
+            strStreet = m_strValue.Left(iComma);
+            strPlace = m_strValue.Mid(iComma + 1);
+        }
+        strStreet.Trim();
+        strPlace.Trim();
+        m_listWords.SetAsBlankSeparatedWords(strStreet);
+        m_listPostCommaWords.SetAsBlankSeparatedWords(strPlace);
+    }
+    FoldWords(m_listWords, m_vstrFoldedWords);
+    FoldWords(m_listPostCommaWords, m_vstrFoldedPostCommaWords);
+}
+
+CSelectCriteria::CSelectCriteria(char const* p_szField, int p_nValue, ECompare p_eMode)
+    : CSelectCriteria(p_szField, "", ecEqual)
+{
+    m_nValue = p_nValue;
+    m_eMode = p_eMode;
+    m_nValueKind = eftInteger;
+}
+
+CSelectCriteria::CSelectCriteria(char const* p_szField, bool p_bValue, ECompare p_eMode)
+    : CSelectCriteria(p_szField, "", ecEqual)
+{
+    m_bValue = p_bValue;
+    m_eMode = p_eMode;
+    m_nValueKind = eftBool;
+}
+
+CSelectCriteria::CSelectCriteria(int p_iLongitudeField1, int p_iLatitudeField1, int p_iLongitudeField2,
+                                 int p_iLatitudeField2, int p_nLatitude, int p_nLongitude, double p_dDistance)
+    : CSelectCriteria("", "", ecWithinDistance)
+{
+    m_aiBoxFields[0] = p_iLongitudeField1;
+    m_aiBoxFields[1] = p_iLatitudeField1;
+    m_aiBoxFields[2] = p_iLongitudeField2;
+    m_aiBoxFields[3] = p_iLatitudeField2;
+    m_nLatitude = p_nLatitude;
+    m_nLongitude = p_nLongitude;
+    m_dDistance = p_dDistance;
+    m_nValueKind = 0;
+}
+
+CSelectCriteria::CSelectCriteria(CSelectCriteria* p_pOther)
+    : CSelectCriteria(p_pOther->FieldName(), "", ecEqual)
+{
+    m_strValue = p_pOther->m_strValue;
+    m_nValue = p_pOther->m_nValue;
+    m_nValueKind = p_pOther->m_nValueKind;
+    m_eMode = p_pOther->m_eMode;
+}
+
+CSelectCriteria::~CSelectCriteria() = default;
+
+// ---------------------------------------------------------------- CMemoryTable: the query engine
+
+bool CMemoryTable::MatchRecord(int p_iRecord, CSelectCriteria* p_pCriteria) const
+{
+    CSelectCriteria const& c = *p_pCriteria;
+    const int iField = c.m_iField;
+    switch (c.m_eMode) {
+    case ecContains:
+    case ecWordStartsWith:
+        for (std::string const& strWord : c.m_vstrFoldedWords) {
+            bool bFound = false;
+            if (!c.m_strFieldName.IsEmpty()) {
+                bFound = WordMatches(strWord, c.m_eMode, TextOrEmpty(p_iRecord, iField));
+            } else {
+                // Without a field name each word may lie in any text field.
+                for (int f = 0; f < m_nFieldCount && !bFound; ++f)
+                    bFound = m_vFields.GetAt(f)->Type() == eftText
+                          && WordMatches(strWord, c.m_eMode, TextOrEmpty(p_iRecord, f));
+            }
+            if (!bFound)
+                return false;
+        }
+        return true;
+    case ecAddress: {
+        if (c.m_vstrFoldedWords.empty() && c.m_vstrFoldedPostCommaWords.empty())
+            return true;
+        char const* szText = TextOrEmpty(p_iRecord, iField);
+        char const* szComma = strchr(szText, ',');
+        // Street words within the part before the comma (the whole text when
+        // that part is empty), place words from the comma on.
+        const size_t nStreet = szComma ? static_cast<size_t>(szComma - szText) : 0;
+        for (std::string const& strWord : c.m_vstrFoldedWords)
+            if (!FoldedStartsWord(strWord, szText, nStreet))
+                return false;
+        if (c.m_vstrFoldedPostCommaWords.empty())
+            return true;
+        if (!szComma)
+            return false;
+        for (std::string const& strWord : c.m_vstrFoldedPostCommaWords)
+            if (!FoldedStartsWord(strWord, szComma))
+                return false;
+        return true;
+    }
+    case ecEqual:
+    case ecNotEqual: {
+        bool bEqual;
+        switch (c.m_nValueKind) {
+        case eftInteger: bEqual = AsInt(p_iRecord, iField) == c.m_nValue; break;
+        case eftBool: bEqual = AsBool(p_iRecord, iField) == c.m_bValue; break;
+        case eftText: bEqual = c.m_strValue.CompareNoCase(TextOrEmpty(p_iRecord, iField)) == 0; break;
+        default: return false;
+        }
+        return c.m_eMode == ecEqual ? bEqual : !bEqual;
+    }
+    case ecEqualNoCase:
+        return c.m_nValueKind == eftText && c.m_strValue.CompareNoCase(TextOrEmpty(p_iRecord, iField)) == 0;
+    case ecEqualCase:
+        return c.m_nValueKind == eftText && c.m_strValue.Compare(TextOrEmpty(p_iRecord, iField)) == 0;
+    case ecWithinDistance: {
+        const int64_t nLongitude = (static_cast<int64_t>(AsInt(p_iRecord, c.m_aiBoxFields[0]))
+                                    + AsInt(p_iRecord, c.m_aiBoxFields[2]))
+                                 / 2;
+        const int64_t nLatitude = (static_cast<int64_t>(AsInt(p_iRecord, c.m_aiBoxFields[1]))
+                                   + AsInt(p_iRecord, c.m_aiBoxFields[3]))
+                                / 2;
+        return g_pfnProximityMeasure.load()(static_cast<int>(nLatitude), static_cast<int>(nLongitude), c.m_nLatitude,
+                                     c.m_nLongitude)
+            <= c.m_dDistance * c.m_dDistance;
+    }
+    default: return false;
+    }
+}
+
+bool CMemoryTable::PassesSelection(int p_iRecord, CSelectCriteria* p_pCriteria)
+{
+    if (!p_pCriteria)
+        return false;
+    p_pCriteria->SetFieldIndex(FieldIndexOf(p_pCriteria->FieldName()));
+    return MatchRecord(p_iRecord, p_pCriteria);
+}
+
+int CMemoryTable::LocateRecord(CSelectCriteria* p_pCriteria)
+{
+    std::unique_ptr<CSelectCriteria> pCriteria(p_pCriteria);
+    if (!pCriteria)
+        return -1;
+    pCriteria->SetFieldIndex(FieldIndexOf(pCriteria->FieldName()));
+    for (int r = 0; r < m_nRecordCount; ++r)
+        if (MatchRecord(r, pCriteria.get()))
+            return r;
+    return -1;
+}
+
+CQuery* CMemoryTable::QueryAll()
+{
+    if (!m_pAllQuery) {
+        m_pAllQuery = new CQuery(this);
+        m_pAllQuery->m_vnRecords.resize(static_cast<size_t>(m_nRecordCount));
+        for (int r = 0; r < m_nRecordCount; ++r)
+            m_pAllQuery->m_vnRecords[static_cast<size_t>(r)] = r;
+    }
+    return m_pAllQuery;
+}
+
+CQuery* CMemoryTable::GetQuery(CSelectCriteria* p_pCriteria)
+{
+    p_pCriteria->SetFieldIndex(FieldIndexOf(p_pCriteria->FieldName()));
+    CQuery* pStart = QueryAll();
+    for (CQuery* pPooled : m_vpPool)
+        if (pPooled->Count() < pStart->Count() && pPooled->IsSupersetOf(p_pCriteria))
+            pStart = pPooled;
+    pStart->SetLastAccessTime(GetTickCount());
+    CQuery* pResult = pStart->Select(p_pCriteria);
+    AddQueryToPool(pResult);
+    return pResult;
+}
+
+void CMemoryTable::AddQueryToPool(CQuery* p_pQuery)
+{
+    if (PoolCount() >= kPoolSize) {
+        int iOldest = -1;
+        for (int i = 0; i < PoolCount(); ++i) {
+            CQuery* pQuery = m_vpPool[static_cast<size_t>(i)];
+            if (!pQuery->LockedInCache()
+                && (iOldest < 0 || pQuery->LastAccessTime() < m_vpPool[static_cast<size_t>(iOldest)]->LastAccessTime()))
+                iOldest = i;
+        }
+        if (iOldest >= 0) {
+            delete m_vpPool[static_cast<size_t>(iOldest)];
+            m_vpPool.erase(m_vpPool.begin() + iOldest);
+        }
+    }
+    m_vpPool.push_back(p_pQuery);
+}
+
+// ---------------------------------------------------------------- CQuery
+
+CQuery::CQuery(CMemoryTable* p_pTable)
+    : m_bLockedInCache(false), m_bDontUseForSearch(false), m_bSorted(false), m_dLastAccessTime(GetTickCount()),
+      m_pCriteria(nullptr), m_pTable(p_pTable)
+{
+}
+
+CQuery::~CQuery()
+{
+    delete m_pCriteria;
+}
+
+bool CQuery::IsSupersetOf(CSelectCriteria* p_pCriteria) const
+{
+    if (m_bDontUseForSearch || !m_pCriteria || m_pCriteria->Mode() != ecContains)
+        return false;
+    CAsciiString const& strOwn = m_pCriteria->m_strValue;
+    CAsciiString const& strNew = p_pCriteria->m_strValue;
+    if (m_pCriteria->m_strFieldName.CompareNoCase(p_pCriteria->FieldName()) != 0
+        || strOwn.GetLength() > strNew.GetLength() || strOwn.CompareNoCase(strNew, strOwn.GetLength()) != 0)
+        return false;
+    // The value being a prefix makes every word of this query a part of the
+    // new text between blanks; whether such a part must then lie in a passing
+    // record depends on the new mode. An empty text held every record anyway.
+    if (OnlyBlanks(strOwn))
+        return true;
+    switch (p_pCriteria->Mode()) {
+    case ecContains:
+    case ecWordStartsWith:
+    case ecEqualCase: return true;
+    case ecEqual:
+    case ecEqualNoCase: return p_pCriteria->ValueKind() == eftText;
+    // The address mode splits at the comma: a word holding one need not occur.
+    case ecAddress: return strOwn.Find(',') < 0;
+    default: return false;
+    }
+}
+
+CQuery* CQuery::Select(CSelectCriteria* p_pCriteria)
+{
+    std::unique_ptr<CQuery> pResult(new CQuery(m_pTable));
+    pResult->m_pCriteria = p_pCriteria;
+    if (!p_pCriteria)
+        return pResult.release();
+    p_pCriteria->SetFieldIndex(m_pTable->FieldIndexOf(p_pCriteria->FieldName()));
+    const CMemoryTable* pTable = m_pTable;
+    // The list given has room for every record, so nothing allocates (or
+    // throws) while a part is scanned on another thread.
+    auto scan = [pTable, p_pCriteria](int const* p_pBegin, int const* p_pEnd, std::vector<int>& p_vPassing) {
+        for (int const* p = p_pBegin; p != p_pEnd; ++p)
+            if (pTable->MatchRecord(*p, p_pCriteria))
+                p_vPassing.push_back(*p);
+    };
+    // A keystroke over a large table is shared among the processors: the
+    // caller waits, so nothing changes the table meanwhile, and the parts are
+    // joined in order.
+    const size_t nCount = m_vnRecords.size();
+    const size_t nParts = std::min<size_t>(static_cast<size_t>(platform::ProcessorCount()),
+                                           std::max<size_t>(nCount / kRecordsPerThread, 1));
+    if (nParts <= 1) {
+        // Room for every record up front: growing step by step would copy the
+        // list again and again (pages never written cost nothing).
+        pResult->m_vnRecords.reserve(nCount);
+        scan(m_vnRecords.data(), m_vnRecords.data() + nCount, pResult->m_vnRecords);
+        // A pooled result lives on: it keeps no more room than it needs.
+        if (pResult->m_vnRecords.capacity() > 2 * pResult->m_vnRecords.size() + 1024)
+            pResult->m_vnRecords.shrink_to_fit();
+        return pResult.release();
+    }
+    auto part = [this, nCount, nParts](size_t p_i) { return m_vnRecords.data() + nCount * p_i / nParts; };
+    std::vector<std::vector<int>> vParts(nParts);
+    for (size_t i = 0; i < nParts; ++i)
+        vParts[i].reserve(static_cast<size_t>(part(i + 1) - part(i)));
+    std::vector<std::thread> vThreads;
+    vThreads.reserve(nParts);
+    try {
+        for (size_t i = 1; i < nParts; ++i)
+            vThreads.emplace_back(scan, part(i), part(i + 1), std::ref(vParts[i]));
+    } catch (std::system_error const&) {
+        // No thread to be had: the parts left are scanned here.
+    }
+    for (size_t i = vThreads.size() + 1; i < nParts; ++i)
+        scan(part(i), part(i + 1), vParts[i]);
+    scan(part(0), part(1), vParts[0]);
+    for (std::thread& thread : vThreads)
+        thread.join();
+    size_t nTotal = 0;
+    for (auto const& v : vParts)
+        nTotal += v.size();
+    pResult->m_vnRecords.reserve(nTotal);
+    for (auto const& v : vParts)
+        pResult->m_vnRecords.insert(pResult->m_vnRecords.end(), v.begin(), v.end());
+    return pResult.release();
+}
+
+CQuery* CQuery::Clone()
+{
+    CQuery* pClone = new CQuery(m_pTable);
+    pClone->m_vnRecords = m_vnRecords;
+    if (m_pCriteria)
+        pClone->m_pCriteria = new CSelectCriteria(m_pCriteria);
+    return pClone;
+}
+
+int CQuery::RecordIndex(int p_iPosition) const
+{
+    return p_iPosition >= 0 && p_iPosition < Count() ? m_vnRecords[static_cast<size_t>(p_iPosition)] : -1;
+}
+
+void CQuery::AddRecord(int p_iRecord)
+{
+    m_vnRecords.push_back(p_iRecord);
+}
+
+void CQuery::RemoveAt(int p_iPosition)
+{
+    if (p_iPosition >= 0 && p_iPosition < Count())
+        m_vnRecords.erase(m_vnRecords.begin() + p_iPosition);
+}
+
+namespace {
+
+// Membership of record numbers over the range the lists cover.
+class CRecordSetBits {
+public:
+    CRecordSetBits(std::vector<int> const& p_v1, std::vector<int> const& p_v2)
+    {
+        m_nMin = std::numeric_limits<int>::max();
+        int nMax = std::numeric_limits<int>::min();
+        for (auto const* pv : {&p_v1, &p_v2})
+            for (int n : *pv) {
+                m_nMin = std::min(m_nMin, n);
+                nMax = std::max(nMax, n);
+            }
+        if (nMax >= m_nMin)
+            m_vb.assign(static_cast<size_t>(static_cast<int64_t>(nMax) - m_nMin + 1), false);
+    }
+    void Set(int p_n) { m_vb[Index(p_n)] = true; }
+    bool Test(int p_n) const { return m_vb[Index(p_n)]; }
+
+private:
+    size_t Index(int p_n) const { return static_cast<size_t>(static_cast<int64_t>(p_n) - m_nMin); }
+    int m_nMin;
+    std::vector<bool> m_vb;
+};
+
+}  // namespace
+
+void CQuery::Include(CQuery* p_pOther)
+{
+    if (!p_pOther || p_pOther == this)
+        return;
+    CRecordSetBits bits(m_vnRecords, p_pOther->m_vnRecords);
+    for (int n : m_vnRecords)
+        bits.Set(n);
+    for (int n : p_pOther->m_vnRecords)
+        if (!bits.Test(n)) {
+            m_vnRecords.push_back(n);
+            bits.Set(n);
+        }
+}
+
+void CQuery::Exclude(CQuery* p_pOther)
+{
+    if (!p_pOther)
+        return;
+    if (p_pOther == this) {
+        m_vnRecords.clear();
+        return;
+    }
+    CRecordSetBits bits(m_vnRecords, p_pOther->m_vnRecords);
+    for (int n : p_pOther->m_vnRecords)
+        bits.Set(n);
+    std::erase_if(m_vnRecords, [&bits](int p_n) { return bits.Test(p_n); });
+}
+
+void CQuery::Sort(int p_iField, int p_nDirection)
+{
+    const int nType = m_pTable->FieldType(p_iField);
+    const int nLast = Count() - 1;
+    if (nType == eftText) {
+        std::vector<SSortEntry<char const*>> v(m_vnRecords.size());
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = {m_pTable->TextOrEmpty(m_vnRecords[i], p_iField), m_vnRecords[i]};
+        QuickSort(v, 0, nLast, p_nDirection);
+        for (size_t i = 0; i < v.size(); ++i)
+            m_vnRecords[i] = v[i].m_iRecord;
+    } else if (nType == eftInteger) {
+        std::vector<SSortEntry<int>> v(m_vnRecords.size());
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = {m_pTable->AsInt(m_vnRecords[i], p_iField), m_vnRecords[i]};
+        QuickSort(v, 0, nLast, p_nDirection);
+        for (size_t i = 0; i < v.size(); ++i)
+            m_vnRecords[i] = v[i].m_iRecord;
+    }
+    m_bSorted = true;
+}
+
+void CQuery::Sort(char const* p_szField, int p_nDirection)
+{
+    Sort(FieldIndexOf(p_szField), p_nDirection);
+}
+
+int CQuery::LocateFirst(int p_iField, char const* p_szText)
+{
+    if (!p_szText || Count() == 0)
+        return -1;
+    auto text = [this, p_iField](int p_iPosition) { return m_pTable->TextOrEmpty(RecordIndex(p_iPosition), p_iField); };
+    int nLo = 0;
+    int nHi = Count() - 1;
+    int iFound = -1;
+    while (nHi - nLo + 1 > 5) {
+        const int nMid = (nLo + nHi) / 2;
+        const int nCompare = CompareTextNoCase(p_szText, text(nMid));
+        if (nCompare < 0) {
+            nHi = nMid;
+        } else if (nCompare > 0) {
+            nLo = nMid;
+        } else {
+            iFound = nMid;
+            break;
+        }
+    }
+    for (int i = nLo; iFound < 0 && i <= nHi; ++i)
+        if (CompareTextNoCase(p_szText, text(i)) == 0)
+            iFound = i;
+    while (iFound > 0 && CompareTextNoCase(p_szText, text(iFound - 1)) == 0)
+        --iFound;
+    return iFound;
+}
+
+int CQuery::LocateFirst(char const* p_szField, char const* p_szText)
+{
+    return LocateFirst(FieldIndexOf(p_szField), p_szText);
+}
+
+int CQuery::FieldIndexOf(char const* p_szName) const
+{
+    return m_pTable->FieldIndexOf(p_szName);
+}
+
+CAsciiString CQuery::AsString(int p_iPosition, int p_iField) const
+{
+    return m_pTable->AsString(RecordIndex(p_iPosition), p_iField);
+}
+
+CAsciiString CQuery::AsString(int p_iPosition, char const* p_szField) const
+{
+    return m_pTable->AsString(RecordIndex(p_iPosition), p_szField);
+}
+
+int CQuery::AsInt(int p_iPosition, int p_iField) const
+{
+    return m_pTable->AsInt(RecordIndex(p_iPosition), p_iField);
+}
+
+int CQuery::AsInt(int p_iPosition, char const* p_szField) const
+{
+    return m_pTable->AsInt(RecordIndex(p_iPosition), p_szField);
+}
+
+bool CQuery::AsBool(int p_iPosition, int p_iField) const
+{
+    return m_pTable->AsBool(RecordIndex(p_iPosition), p_iField);
+}
+
+bool CQuery::AsBool(int p_iPosition, char const* p_szField) const
+{
+    return m_pTable->AsBool(RecordIndex(p_iPosition), p_szField);
+}
+
+double CQuery::AsDouble(int p_iPosition, int p_iField) const
+{
+    return m_pTable->AsDouble(RecordIndex(p_iPosition), p_iField);
+}
+
+double CQuery::AsDouble(int p_iPosition, char const* p_szField) const
+{
+    return m_pTable->AsDouble(RecordIndex(p_iPosition), p_szField);
+}
+
+char const* CQuery::AsConstString(int p_iPosition, int p_iField) const
+{
+    return m_pTable->AsConstString(RecordIndex(p_iPosition), p_iField);
+}
+
+char const* CQuery::AsConstString(int p_iPosition, char const* p_szField) const
+{
+    return m_pTable->AsConstString(RecordIndex(p_iPosition), p_szField);
+}
+
+CByteStream* CQuery::AsByteStream(int p_iPosition, int p_iField) const
+{
+    return m_pTable->AsByteStream(RecordIndex(p_iPosition), p_iField);
+}
+
+CByteStream* CQuery::AsByteStream(int p_iPosition, char const* p_szField) const
+{
+    return m_pTable->AsByteStream(RecordIndex(p_iPosition), p_szField);
+}
+
+void CQuery::RecordChanged(int p_iRecord)
+{
+    if (m_bDontUseForSearch)
+        return;
+    const bool bPasses = !m_pCriteria || m_pTable->PassesSelection(p_iRecord, m_pCriteria);
+    bool bKept = false;
+    for (size_t i = 0; i < m_vnRecords.size();) {
+        if (m_vnRecords[i] == p_iRecord) {
+            if (bPasses) {
+                bKept = true;
+                m_bSorted = false;
+                break;
+            }
+            m_vnRecords.erase(m_vnRecords.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        ++i;
+    }
+    if (!bKept && bPasses) {
+        m_vnRecords.push_back(p_iRecord);
+        m_bSorted = false;
+    }
+}
+
+void CQuery::RecordDeleted(int p_iRecord)
+{
+    std::erase(m_vnRecords, p_iRecord);
+    for (int& n : m_vnRecords)
+        if (n > p_iRecord)
+            --n;
+}

@@ -1,0 +1,505 @@
+#include "foundation/SQLiteDatabase.h"
+
+#include "foundation/ByteStream.h"
+#include "foundation/FilePrimitives.h"
+
+#include <cstring>
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kRow = SQLITE_ROW;
+
+char const* TypeWord(int p_nType)
+{
+    switch (p_nType) {
+    case eSQLiteInteger: return "INTEGER";
+    case eSQLiteFloat: return "FLOAT";
+    case eSQLiteText: return "CHAR";
+    case eSQLiteBlob: return "BLOB";
+    default: return nullptr;
+    }
+}
+
+// A prepared statement finalized when it goes out of scope.
+class CStatement {
+public:
+    CStatement(sqlite3* p_pDatabase, char const* p_szSql) : m_pStatement(nullptr)
+    {
+        if (p_pDatabase
+            && sqlite3_prepare_v2(p_pDatabase, p_szSql, static_cast<int>(strlen(p_szSql)), &m_pStatement, nullptr)
+                   != SQLITE_OK) {
+            sqlite3_finalize(m_pStatement);
+            m_pStatement = nullptr;
+        }
+    }
+    ~CStatement() { sqlite3_finalize(m_pStatement); }
+    CStatement(CStatement const&) = delete;
+    CStatement& operator=(CStatement const&) = delete;
+
+    // False when it did not prepare, or when its parameters and the values differ.
+    bool Ready(CSQLiteValues const* p_pValues)
+    {
+        if (!m_pStatement)
+            return false;
+        if (p_pValues)
+            return p_pValues->Bind(m_pStatement);
+        return sqlite3_bind_parameter_count(m_pStatement) == 0;
+    }
+    sqlite3_stmt* Get() const { return m_pStatement; }
+
+private:
+    sqlite3_stmt* m_pStatement;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- CAsciiStringIntVector
+
+CAsciiStringIntVector::~CAsciiStringIntVector()
+{
+    Clear();
+}
+
+void CAsciiStringIntVector::Add(char const* p_szName, int p_nValue)
+{
+    m_vEntries.emplace_back(new CAsciiString(p_szName), p_nValue);
+}
+
+CAsciiString* CAsciiStringIntVector::AsciiString(int p_i) const
+{
+    return m_vEntries.at(static_cast<size_t>(p_i)).first;
+}
+
+int CAsciiStringIntVector::Int(int p_i) const
+{
+    return m_vEntries.at(static_cast<size_t>(p_i)).second;
+}
+
+void CAsciiStringIntVector::Clear()
+{
+    for (auto& entry : m_vEntries)
+        delete entry.first;
+    m_vEntries.clear();
+}
+
+// ---------------------------------------------------------------- CSQLiteField
+
+CSQLiteField::~CSQLiteField()
+{
+    delete m_pstrValue;
+    delete m_pStream;
+}
+
+void CSQLiteField::SetAsString(char const* p_sz)
+{
+    if (m_pstrValue)
+        *m_pstrValue = p_sz ? p_sz : "";
+    else
+        m_pstrValue = new CAsciiString(p_sz);
+}
+
+char const* CSQLiteField::AsAsciiString() const
+{
+    return m_pstrValue ? static_cast<char const*>(*m_pstrValue) : "";
+}
+
+void CSQLiteField::SetAsByteStream(CByteStream* p_pStream)
+{
+    if (p_pStream != m_pStream)
+        delete m_pStream;
+    m_pStream = p_pStream;
+}
+
+// ---------------------------------------------------------------- CSQLiteRecord
+
+CSQLiteRecord::CSQLiteRecord(int p_nCount)
+{
+    for (int i = 0; i < p_nCount; ++i)
+        m_vpFields.push_back(new CSQLiteField());
+}
+
+CSQLiteRecord::~CSQLiteRecord()
+{
+    for (CSQLiteField* pField : m_vpFields)
+        delete pField;
+}
+
+CSQLiteField* CSQLiteRecord::Field(int p_i) const
+{
+    return m_vpFields.at(static_cast<size_t>(p_i));
+}
+
+// ---------------------------------------------------------------- CSQLiteValues
+
+CSQLiteValues& CSQLiteValues::AddInt(long long p_n)
+{
+    m_vValues.push_back({SQLITE_INTEGER, p_n, 0, {}});
+    return *this;
+}
+
+CSQLiteValues& CSQLiteValues::AddDouble(double p_d)
+{
+    m_vValues.push_back({SQLITE_FLOAT, 0, p_d, {}});
+    return *this;
+}
+
+CSQLiteValues& CSQLiteValues::AddText(char const* p_sz)
+{
+    m_vValues.push_back({SQLITE_TEXT, 0, 0, p_sz ? p_sz : ""});
+    return *this;
+}
+
+CSQLiteValues& CSQLiteValues::AddBlob(void const* p_p, int p_nCount)
+{
+    std::string str;
+    if (p_p && p_nCount > 0)
+        str.assign(static_cast<char const*>(p_p), static_cast<size_t>(p_nCount));
+    m_vValues.push_back({SQLITE_BLOB, 0, 0, std::move(str)});
+    return *this;
+}
+
+bool CSQLiteValues::Bind(sqlite3_stmt* p_pStatement) const
+{
+    if (sqlite3_bind_parameter_count(p_pStatement) != Count())
+        return false;
+    for (int i = 0; i < Count(); ++i) {
+        SValue const& value = m_vValues[static_cast<size_t>(i)];
+        int nResult = SQLITE_OK;
+        switch (value.m_nType) {
+        case SQLITE_INTEGER: nResult = sqlite3_bind_int64(p_pStatement, i + 1, value.m_nValue); break;
+        case SQLITE_FLOAT: nResult = sqlite3_bind_double(p_pStatement, i + 1, value.m_dValue); break;
+        case SQLITE_TEXT:
+            nResult = sqlite3_bind_text(p_pStatement, i + 1, value.m_strBytes.data(),
+                                        static_cast<int>(value.m_strBytes.size()), SQLITE_TRANSIENT);
+            break;
+        default:
+            nResult = sqlite3_bind_blob(p_pStatement, i + 1, value.m_strBytes.data(),
+                                        static_cast<int>(value.m_strBytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        if (nResult != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- CSQLiteRecordSet
+
+CSQLiteRecordSet::CSQLiteRecordSet(char const* p_szTable, CAsciiStringIntVector* p_pColumns)
+    : m_pColumns(p_pColumns ? p_pColumns : new CAsciiStringIntVector()), m_strName(p_szTable)
+{
+}
+
+CSQLiteRecordSet::~CSQLiteRecordSet()
+{
+    Clear();
+    delete m_pColumns;
+}
+
+CSQLiteRecord* CSQLiteRecordSet::Record(int p_i) const
+{
+    return m_vpRecords.at(static_cast<size_t>(p_i));
+}
+
+CSQLiteRecord* CSQLiteRecordSet::NewRecord()
+{
+    m_vpRecords.push_back(new CSQLiteRecord(FieldCount()));
+    return m_vpRecords.back();
+}
+
+void CSQLiteRecordSet::Clear()
+{
+    for (CSQLiteRecord* pRecord : m_vpRecords)
+        delete pRecord;
+    m_vpRecords.clear();
+    m_arrDeleteIds.RemoveAll();
+}
+
+CAsciiString CSQLiteRecordSet::CreateStatement() const
+{
+    CAsciiString str("CREATE TABLE ");
+    str += m_strName;
+    str += " (";
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (i > 0)
+            str += ",";
+        str += FieldName(i);
+        if (char const* szWord = TypeWord(FieldType(i))) {
+            str += " ";
+            str += szWord;
+            if (i == 0 && FieldType(i) == eSQLiteInteger)
+                str += " PRIMARY KEY";
+        }
+    }
+    str += ")";
+    return str;
+}
+
+bool CSQLiteRecordSet::CreateRecordSet(sqlite3* p_pDatabase)
+{
+    // Always "IF NOT EXISTS": a first run that stopped after the open created
+    // an empty file, and a store without its tables must not stay so. SQLite
+    // keeps the text without those words in the schema.
+    CAsciiString str = CreateStatement();
+    str.Insert(static_cast<int>(strlen("CREATE TABLE ")), "IF NOT EXISTS ");
+    return Execute(p_pDatabase, str) == SQLITE_OK;
+}
+
+CAsciiString CSQLiteRecordSet::ColumnNames() const
+{
+    CAsciiString str;
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (i > 0)
+            str += ", ";
+        str += FieldName(i);
+    }
+    return str;
+}
+
+CAsciiString CSQLiteRecordSet::WhereClause(char const* p_szWhere) const
+{
+    CAsciiString str(" FROM ");
+    str += m_strName;
+    if (p_szWhere && *p_szWhere) {
+        str += " WHERE ";
+        str += p_szWhere;
+    }
+    return str;
+}
+
+bool CSQLiteRecordSet::Select(sqlite3* p_pDatabase, char const* p_szWhere, CSQLiteValues const* p_pValues)
+{
+    Clear();
+    CAsciiString strSql("SELECT ");
+    strSql += ColumnNames();
+    strSql += WhereClause(p_szWhere);
+    CStatement statement(p_pDatabase, strSql);
+    if (!statement.Ready(p_pValues))
+        return false;
+    sqlite3_stmt* p = statement.Get();
+    int nResult;
+    while ((nResult = sqlite3_step(p)) == kRow) {
+        CSQLiteRecord* pRecord = NewRecord();
+        for (int j = 0; j < FieldCount(); ++j) {
+            CSQLiteField* pField = pRecord->Field(j);
+            switch (FieldType(j)) {
+            case eSQLiteInteger: pField->SetAsInt(sqlite3_column_int(p, j)); break;
+            case eSQLiteFloat: pField->SetAsDouble(sqlite3_column_double(p, j)); break;
+            case eSQLiteText:
+                pField->SetAsString(reinterpret_cast<char const*>(sqlite3_column_text(p, j)));
+                break;
+            case eSQLiteBlob: {
+                // The pointer first, then its size (SQLite's documented order).
+                void const* pBlob = sqlite3_column_blob(p, j);
+                const int n = sqlite3_column_bytes(p, j);
+                CByteStream* pStream = new CByteStream(n);
+                if (pBlob && n > 0)
+                    pStream->Write(pBlob, n);
+                pStream->SetPosition(0);
+                pField->SetAsByteStream(pStream);
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+    if (nResult != SQLITE_DONE) {
+        Clear();
+        return false;
+    }
+    return true;
+}
+
+bool CSQLiteRecordSet::SelectIds(sqlite3* p_pDatabase, char const* p_szWhere, CIntegerArray* p_parrIds,
+                                 CSQLiteValues const* p_pValues)
+{
+    CAsciiString strSql("SELECT Id");
+    strSql += WhereClause(p_szWhere);
+    CStatement statement(p_pDatabase, strSql);
+    if (!statement.Ready(p_pValues))
+        return false;
+    int nResult;
+    while ((nResult = sqlite3_step(statement.Get())) == kRow)
+        p_parrIds->Add(sqlite3_column_int(statement.Get(), 0));
+    return nResult == SQLITE_DONE;
+}
+
+int CSQLiteRecordSet::RecordCount(sqlite3* p_pDatabase, char const* p_szWhere, CSQLiteValues const* p_pValues)
+{
+    CAsciiString strSql("SELECT COUNT(*)");
+    strSql += WhereClause(p_szWhere);
+    CStatement statement(p_pDatabase, strSql);
+    if (!statement.Ready(p_pValues))
+        return -1;
+    const int nResult = sqlite3_step(statement.Get());
+    if (nResult == kRow)
+        return sqlite3_column_int(statement.Get(), 0);
+    return nResult == SQLITE_DONE ? 0 : -1;
+}
+
+bool CSQLiteRecordSet::Update(sqlite3* p_pDatabase)
+{
+    bool bOk = true;
+    if (Count() > 0) {
+        CAsciiString strSql("INSERT OR REPLACE INTO ");
+        strSql += m_strName;
+        strSql += "(";
+        strSql += ColumnNames();
+        strSql += ") VALUES (";
+        for (int i = 0; i < FieldCount(); ++i)
+            strSql += i + 1 < FieldCount() ? "?," : "?)";
+        CStatement statement(p_pDatabase, strSql);
+        sqlite3_stmt* p = statement.Get();
+        if (!p)
+            return false;
+        for (CSQLiteRecord* pRecord : m_vpRecords) {
+            int iParameter = 1;
+            for (int j = 0; j < FieldCount(); ++j) {
+                CSQLiteField* pField = pRecord->Field(j);
+                switch (FieldType(j)) {
+                case eSQLiteInteger: sqlite3_bind_int(p, iParameter++, pField->AsInt()); break;
+                case eSQLiteFloat: sqlite3_bind_double(p, iParameter++, pField->AsDouble()); break;
+                case eSQLiteText: {
+                    char const* sz = pField->AsAsciiString();
+                    sqlite3_bind_text(p, iParameter++, sz, static_cast<int>(strlen(sz)), SQLITE_TRANSIENT);
+                    break;
+                }
+                case eSQLiteBlob: {
+                    CByteStream* pStream = pField->AsByteStream();
+                    if (pStream && pStream->GetSize() > 0)
+                        sqlite3_bind_blob(p, iParameter++, pStream->GetData(), pStream->GetSize(), SQLITE_TRANSIENT);
+                    else
+                        sqlite3_bind_zeroblob(p, iParameter++, 0);
+                    break;
+                }
+                default: break;
+                }
+            }
+            if (sqlite3_step(p) != SQLITE_DONE)
+                bOk = false;
+            sqlite3_reset(p);
+        }
+    }
+    if (m_arrDeleteIds.GetSize() > 0) {
+        CAsciiString strSql("DELETE FROM ");
+        strSql += m_strName;
+        strSql += " WHERE Id IN (";
+        for (int i = 0; i < m_arrDeleteIds.GetSize(); ++i) {
+            if (i > 0)
+                strSql += ",";
+            strSql += CAsciiString(m_arrDeleteIds.GetAt(i));
+        }
+        strSql += ")";
+        if (Execute(p_pDatabase, strSql) != SQLITE_OK)
+            bOk = false;
+    }
+    return bOk;
+}
+
+int CSQLiteRecordSet::Execute(sqlite3* p_pDatabase, char const* p_szSql)
+{
+    if (!p_pDatabase)
+        return SQLITE_MISUSE;
+    return sqlite3_exec(p_pDatabase, p_szSql, nullptr, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------- CSQLiteDatabase
+
+CSQLiteDatabase::CSQLiteDatabase(char const* p_szPath)
+    : m_pDatabase(nullptr), m_bFileWasNew(false), m_strPath(p_szPath)
+{
+    m_bFileWasNew = strcmp(m_strPath, ":memory:") == 0 || !FileExists(m_strPath);
+    // Serialized mode: the tile loaders and the 3D threads share connections.
+    const int nFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(m_strPath, &m_pDatabase, nFlags, nullptr) != SQLITE_OK) {
+        sqlite3_close(m_pDatabase);
+        m_pDatabase = nullptr;
+    }
+}
+
+CSQLiteDatabase::~CSQLiteDatabase()
+{
+    ClearRecordSets();
+    Close();
+}
+
+bool CSQLiteDatabase::Close()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_pDatabase)
+        sqlite3_close(m_pDatabase);
+    m_pDatabase = nullptr;
+    return true;
+}
+
+int CSQLiteDatabase::Execute(char const* p_szSql, unsigned*)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return CSQLiteRecordSet::Execute(m_pDatabase, p_szSql);
+}
+
+bool CSQLiteDatabase::OpenRecordSet(char const* p_szTable, char const** p_pszNames, int* p_pnTypes, int p_nCount)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!IsConnected())
+        return false;
+    CAsciiStringIntVector* pColumns = new CAsciiStringIntVector();
+    for (int i = 0; i < p_nCount; ++i)
+        pColumns->Add(p_pszNames[i], p_pnTypes[i]);
+    CSQLiteRecordSet* pSet = new CSQLiteRecordSet(p_szTable, pColumns);
+    if (!pSet->CreateRecordSet(m_pDatabase)) {
+        delete pSet;
+        return false;
+    }
+    m_vRecordSets.Add(p_szTable, pSet);
+    return true;
+}
+
+CSQLiteRecordSet* CSQLiteDatabase::RecordSet(char const* p_szTable) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int i = m_vRecordSets.IndexOf(p_szTable);
+    return i < 0 ? nullptr : static_cast<CSQLiteRecordSet*>(m_vRecordSets.Pointer(i));
+}
+
+bool CSQLiteDatabase::UpdateRecordSet(CSQLiteRecordSet* p_pSet)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return p_pSet && p_pSet->Update(m_pDatabase);
+}
+
+bool CSQLiteDatabase::LoadRecordSet(CSQLiteRecordSet* p_pSet, char const* p_szWhere, CSQLiteValues const* p_pValues)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return p_pSet && p_pSet->Select(m_pDatabase, p_szWhere, p_pValues);
+}
+
+bool CSQLiteDatabase::SelectRecordIds(char const* p_szTable, char const* p_szWhere, CIntegerArray* p_parrIds,
+                                      CSQLiteValues const* p_pValues)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    CSQLiteRecordSet* pSet = RecordSet(p_szTable);
+    return pSet && p_parrIds && pSet->SelectIds(m_pDatabase, p_szWhere, p_parrIds, p_pValues);
+}
+
+int CSQLiteDatabase::RecordCount(char const* p_szTable, char const* p_szWhere, CSQLiteValues const* p_pValues)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    CSQLiteRecordSet* pSet = RecordSet(p_szTable);
+    return pSet ? pSet->RecordCount(m_pDatabase, p_szWhere, p_pValues) : -1;
+}
+
+bool CSQLiteDatabase::CompactDatabase()
+{
+    return Execute("VACUUM") == SQLITE_OK;
+}
+
+void CSQLiteDatabase::ClearRecordSets()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (int i = 0; i < m_vRecordSets.Count(); ++i)
+        delete static_cast<CSQLiteRecordSet*>(m_vRecordSets.Pointer(i));
+    m_vRecordSets.Clear();
+}
