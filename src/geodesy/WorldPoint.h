@@ -8,6 +8,11 @@
 
 #include <cstdint>
 
+class COrografOptions;
+enum EDisplayFormat : int32_t;
+class CXmlObject;
+class CXmlObjectCollection;
+
 class CWorldPoint {
 public:
     // Display names of the projections, by EProjection value.
@@ -59,6 +64,34 @@ public:
     bool VeryClose(CWorldPoint const& p_pt) const;
     double LatitudeAsDegrees() const { return SemiCirclesToDegrees(m_nLatitude); }
     double LongitudeAsDegrees() const { return SemiCirclesToDegrees(m_nLongitude); }
+
+    // The XML form: a "Point" collection of one object, owned by the caller;
+    // the grid name has no effect.
+    CXmlObjectCollection* AsXmlObjectCollection(char const* p_szGrid) const;
+    // An empty or missing collection leaves the point unchanged.
+    void LoadFromXmlObjectCollection(CXmlObjectCollection* p_pCollection, EProjection p_proj);
+    // With a projection, "E" and "N" are read as grid coordinates; without,
+    // "LA" and "LO" in degrees, and east and north stay as they were. False
+    // when the position is refused (outside the grid, beyond ±90° or ±180°,
+    // or not a number).
+    bool LoadFromXmlObject(CXmlObject* p_pObject, EProjection p_proj);
+
+    // Display texts (CoordinateDisplay.cpp). The grid form: the projection's
+    // name and " E%.7d N%.7d"; empty without a projection.
+    CAsciiString FriendlyCoords() const;
+    // Longitude and latitude on one line after the datum word, in the
+    // options' latitude/longitude format.
+    CAsciiString EllipsoidFriendlyCoords(COrografOptions const* p_pOptions) const;
+    // Longitude and latitude as two fields, NZGD49 values for NZMG; both empty
+    // when the datum shift refuses the position.
+    void EllipsoidCoordsToString(EProjection p_proj, CAsciiString* p_pstrLon, CAsciiString* p_pstrLat,
+                                 COrografOptions const* p_pOptions) const;
+    // The two fields of a display format; a grid format moves this point into
+    // that grid. Fields are left as they were where there is nothing to show.
+    void ConvertToDisplay(EDisplayFormat p_format, CAsciiString* p_pstrEast, CAsciiString* p_pstrNorth,
+                          COrografOptions const* p_pOptions);
+    // The status-bar line; the caller owns the new text.
+    CAsciiString* StatusBarText(int p_nAltitude, COrografOptions const* p_pOptions) const;
 
 private:
     int m_nNorth = 0;

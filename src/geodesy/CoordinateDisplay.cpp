@@ -1,0 +1,142 @@
+#include "geodesy/CoordinateDisplay.h"
+
+#include "geodesy/DatumShift.h"
+#include "platform/system/NumberText.h"
+
+#include <cstdint>
+
+namespace {
+
+// The degree sign as the display texts print it (U+00B0 in UTF-8).
+#define DEGREE_SIGN "\xC2\xB0"
+
+// A signed angle as its hemisphere letter and its size.
+struct SHemisphereAngle {
+    char chLetter;
+    double dValue;
+};
+
+SHemisphereAngle Hemisphere(double p_dDegrees, char p_chPositive, char p_chNegative)
+{
+    if (p_dDegrees < 0)
+        return {p_chNegative, -p_dDegrees};
+    return {p_chPositive, p_dDegrees};
+}
+
+// Whole degrees truncated and the rest in minutes; printing the minutes may
+// round them up to "60.000".
+void AppendDegreesMinutes(CAsciiString& p_str, SHemisphereAngle const& p_angle, char const* p_szFormat)
+{
+    const int nDegrees = static_cast<int>(p_angle.dValue);
+    p_str += p_angle.chLetter;
+    p_str.Format(p_szFormat, nDegrees, (p_angle.dValue - nDegrees) * 60);
+}
+
+void AppendDecimalDegrees(CAsciiString& p_str, SHemisphereAngle const& p_angle, char const* p_szFormat)
+{
+    p_str += p_angle.chLetter;
+    p_str.Format(p_szFormat, p_angle.dValue);
+}
+
+}  // namespace
+
+CAsciiString CWorldPoint::FriendlyCoords() const
+{
+    CAsciiString str;
+    if (m_proj < eProjNZMG || m_proj > eProjCITM)
+        return str;
+    str = FriendlyProjection[m_proj];
+    str.Format(" E%.7d N%.7d", m_nEast, m_nNorth);
+    return str;
+}
+
+CAsciiString CWorldPoint::EllipsoidFriendlyCoords(COrografOptions const* p_pOptions) const
+{
+    double dLat = LatitudeAsDegrees(), dLon = LongitudeAsDegrees();
+    // A refused shift leaves the NZGD2000 values, still shown as NZGD49.
+    if (m_proj == eProjNZMG)
+        NZGD2000ToNZGD49(dLat, dLon, dLat, dLon);
+    const SHemisphereAngle lon = Hemisphere(dLon, 'E', 'W');
+    const SHemisphereAngle lat = Hemisphere(dLat, 'N', 'S');
+    CAsciiString str;
+    switch (p_pOptions->LatLonFormat()) {
+    case eLatLonDegreesMinutes:
+        AppendDegreesMinutes(str, lon, "%d" DEGREE_SIGN "%.3f' ");
+        AppendDegreesMinutes(str, lat, "%d" DEGREE_SIGN "%.3f' ");
+        break;
+    case eLatLonDecimalDegrees:
+        AppendDecimalDegrees(str, lon, "%.5f" DEGREE_SIGN " ");
+        AppendDecimalDegrees(str, lat, "%.5f" DEGREE_SIGN " ");
+        break;
+    }
+    str.ConcatFront(m_proj == eProjNZMG ? "NZGD49 " : m_proj == eProjNZTM ? "NZGD2000 " : "WGS84 ");
+    return str;
+}
+
+void CWorldPoint::EllipsoidCoordsToString(EProjection p_proj, CAsciiString* p_pstrLon, CAsciiString* p_pstrLat,
+                                          COrografOptions const* p_pOptions) const
+{
+    double dLat = LatitudeAsDegrees(), dLon = LongitudeAsDegrees();
+    *p_pstrLon = "";
+    *p_pstrLat = "";
+    if (p_proj == eProjNZMG && !NZGD2000ToNZGD49(dLat, dLon, dLat, dLon))
+        return;
+    const SHemisphereAngle lon = Hemisphere(dLon, 'E', 'W');
+    const SHemisphereAngle lat = Hemisphere(dLat, 'N', 'S');
+    switch (p_pOptions->LatLonFormat()) {
+    case eLatLonDegreesMinutes:
+        AppendDegreesMinutes(*p_pstrLon, lon, "%d %.3f");
+        AppendDegreesMinutes(*p_pstrLat, lat, "%d %.3f");
+        break;
+    case eLatLonDecimalDegrees:
+        AppendDecimalDegrees(*p_pstrLon, lon, "%.5f");
+        AppendDecimalDegrees(*p_pstrLat, lat, "%.5f");
+        break;
+    }
+}
+
+void CWorldPoint::ConvertToDisplay(EDisplayFormat p_format, CAsciiString* p_pstrEast, CAsciiString* p_pstrNorth,
+                                   COrografOptions const* p_pOptions)
+{
+    switch (p_format) {
+    case eDisplayNZMG:
+    case eDisplayNZTM:
+    case eDisplayUTM4:
+    case eDisplayCITM:
+        if (SetProjection(DisplayFormatGrid(p_format))) {
+            *p_pstrEast = CAsciiString(m_nEast);
+            *p_pstrNorth = CAsciiString(m_nNorth);
+        }
+        break;
+    case eDisplayNZGD49:
+        EllipsoidCoordsToString(eProjNZMG, p_pstrEast, p_pstrNorth, p_pOptions);
+        break;
+    case eDisplayNZGD2000:
+    case eDisplayWGS84:
+        EllipsoidCoordsToString(eProjNone, p_pstrEast, p_pstrNorth, p_pOptions);
+        break;
+    default:
+        break;
+    }
+}
+
+CAsciiString* CWorldPoint::StatusBarText(int p_nAltitude, COrografOptions const* p_pOptions) const
+{
+    CAsciiString* pstr = new CAsciiString(FriendlyCoords());
+    *pstr += "  ";
+    *pstr += EllipsoidFriendlyCoords(p_pOptions);
+    if (p_nAltitude >= 0) {
+        *pstr += "(~";
+        if (p_pOptions->AltitudeUnits() == eAltitudeMetres) {
+            pstr->Format("%d", p_nAltitude);
+            *pstr += "m)";
+        }
+        else {
+            // In 64 bits: the largest altitudes in feet pass the int range.
+            const long long nFeet = static_cast<long long>(p_nAltitude * kFeetPerMetre);
+            *pstr += platform::FormatNumber("%lld", nFeet).c_str();
+            *pstr += "ft)";
+        }
+    }
+    return pstr;
+}

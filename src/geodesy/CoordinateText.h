@@ -1,0 +1,93 @@
+#pragma once
+// Coordinates typed as text: decimal degrees, degrees-minutes-seconds with
+// hemisphere words or signs, full grid coordinates and abbreviated six- and
+// eight-figure grid references (optionally after a map sheet code), and the
+// NMEA latitude and longitude fields of GPS receivers, read into positions.
+// Also the display formats the coordinate dialogs and files name.
+
+#include "foundation/AsciiString.h"
+#include "geodesy/ProjectedPoint.h"
+#include "geodesy/Projection.h"
+#include "geodesy/WorldPoint.h"
+
+#include <cstdint>
+
+class CMemoryTable;
+
+// Stored as int32 by the dialogs and named in file column headers; values
+// outside 0 … 7 behave as None.
+enum EDisplayFormat : int32_t {
+    eDisplayNone = 0,
+    eDisplayNZMG = 1,
+    eDisplayNZTM = 2,
+    eDisplayUTM4 = 3,
+    eDisplayCITM = 4,
+    eDisplayNZGD49 = 5,
+    eDisplayNZGD2000 = 6,
+    eDisplayWGS84 = 7,
+};
+
+// The names of the display formats, by value.
+extern char const* const FriendlyDisplayFormat[8];
+
+// The bytes that separate the parts of a typed coordinate: a byte set, so each
+// byte of the UTF-8 mark E2 88 9E separates on its own. "%" stands twice; the
+// full stop is no separator.
+inline constexpr char lpszDelimiters[] = " +-()=_*&^%%#@!~<>?|,/\\;':\"[]{}$\t\xE2\x88\x9E";
+static_assert(sizeof(lpszDelimiters) - 1 == 36, "the separator set holds 36 bytes");
+inline constexpr char lpszNumeric[] = "0123456789.";
+inline constexpr char DEGREE_SYMBOLS[] = "\xE2\x88\x9E";
+inline constexpr char MINUTE_SYMBOLS[] = "'";
+inline constexpr char SECOND_SYMBOLS[] = "\"";
+
+// One token of a typed coordinate.
+class CCoordinateItem {
+public:
+    enum EKind { eWord = 1, eNumber = 2, eSeparators = 3 };
+
+    CCoordinateItem(CAsciiString const& p_str, EKind p_eKind) : m_str(p_str), m_eKind(p_eKind) {}
+    CAsciiString const& Text() const { return m_str; }
+    EKind Kind() const { return m_eKind; }
+
+private:
+    CAsciiString m_str;
+    EKind m_eKind;
+};
+
+// The grid the parser reads grid coordinates of a format in.
+EProjection DisplayFormatGrid(EDisplayFormat p_format);
+
+// Reads the two fields of a position (east or longitude, north or latitude),
+// each given as bytes and a length, in a display format. The reference is a
+// position near the answer from which abbreviated grid references are
+// completed; p_pSheets is the "Sheets" table or null. True when p_ptResult was
+// set; a text ends at its first NUL byte.
+bool StrToWorldCoord(void const* p_pText1, unsigned long p_nLength1, void const* p_pText2, unsigned long p_nLength2,
+                     CWorldPoint& p_ptResult, EDisplayFormat p_format, CWorldPoint p_ptReference, void* p_pSheets);
+
+// The format whose name equals p_szName ignoring case; None for any other name.
+EDisplayFormat StringToDisplayFormat(char const* p_szName);
+
+// Whether the point's latitude and longitude lie inside the format's window
+// (open intervals); formats without a window accept every point.
+bool ValidateDisplayFormat(CWorldPoint const& p_pt, EDisplayFormat p_format);
+
+// The centre of the first sheet whose code equals p_szCode ignoring case;
+// (0, 0) when there is none.
+CProjectedPoint SheetCenter(char const* p_szCode, CMemoryTable* p_pSheets);
+
+// Complete three (Best6) or four (Best8) digits of east and of north to the
+// whole grid coordinate nearest the reference's; longer values stay.
+void Best6(int& p_nEast, int& p_nNorth, CWorldPoint const& p_ptReference);
+void Best8(int& p_nEast, int& p_nNorth, CWorldPoint const& p_ptReference);
+
+// Degrees, optionally followed by minutes and seconds, with an optional sign
+// or hemisphere letter ("S41 15 30"); 999 when the text is no such value.
+double StringToDegrees(char const* p_szText);
+// StringToDegrees in semicircles, truncated toward zero; 0 when the text is no
+// value or lies beyond ±180° (exactly 180° is the meridian of -2^31).
+int StringToSemiCircles(char const* p_szText);
+// An NMEA field of degrees and decimal minutes ("4124.8963") with its
+// hemisphere letter; 0 when the field has fewer than two characters before
+// its decimal point or is no value.
+int NMEAToSemiCircles(char const* p_szHemisphere, char const* p_szValue);

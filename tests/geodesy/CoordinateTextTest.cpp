@@ -1,0 +1,302 @@
+// Typed coordinates: the shapes users and files write positions in, the order
+// rules that decide which value is the latitude, abbreviated grid references,
+// map sheet codes, NMEA fields, and bad input that must fail cleanly.
+#include "geodesy/CoordinateText.h"
+
+#include "foundation/MemoryTable.h"
+#include "geodesy/DatumShift.h"
+
+#include "GeodesyTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace {
+
+using namespace geodesytest;
+
+CWorldPoint GridPoint(int p_nEast, int p_nNorth, EProjection p_proj)
+{
+    CWorldPoint pt;
+    EXPECT_TRUE(pt.SetFromProjectedCoordinates(p_nEast, p_nNorth, 0, 0, p_proj));
+    return pt;
+}
+
+// Wellington, where the coordinate search would have its view centre.
+CWorldPoint WellingtonNZTM()
+{
+    return GridPoint(1748776, 5427998, eProjNZTM);
+}
+
+bool Parse(std::string const& p_str1, std::string const& p_str2, EDisplayFormat p_format, CWorldPoint& p_pt,
+           CWorldPoint const& p_ptReference = WellingtonNZTM(), CMemoryTable* p_pSheets = nullptr)
+{
+    return StrToWorldCoord(p_str1.data(), p_str1.size(), p_str2.data(), p_str2.size(), p_pt, p_format, p_ptReference,
+                           p_pSheets);
+}
+
+struct SLatLonCase {
+    EDisplayFormat format;
+    std::string str1, str2;
+    double dLat, dLon;
+};
+
+TEST(StrToWorldCoord, LatitudeLongitudeShapes)
+{
+    SLatLonCase const aCases[] = {
+        // The minus sign marks the second value as the latitude.
+        {eDisplayWGS84, "174.5", "-41.2", -41.2, 174.5},
+        // A minus in front counts as a latitude mark too: the first order puts
+        // 174.5 in the latitude, which fails, and the swapped order is taken.
+        {eDisplayNZGD2000, "-41.2", "174.5", -41.2, 174.5},
+        // WGS84 has no window, but a latitude beyond 90° is no position.
+        {eDisplayWGS84, "-41.2", "174.5", -41.2, 174.5},
+        {eDisplayWGS84, "45", "120", 45, 120},
+        // Without hemisphere words the east/longitude field comes first.
+        {eDisplayNone, "10", "20", 20, 10},
+        {eDisplayNZGD2000, "E174 30", "S41 15", -41.25, 174.5},
+        {eDisplayNZGD2000, "e174 30", "s41 15", -41.25, 174.5},
+        {eDisplayNZGD2000, "SOUTH 41.25", "EAST 174.5", -41.25, 174.5},
+        // Sixty minutes are still accepted.
+        {eDisplayNZGD2000, "174 30", "-41 60", -42, 174.5},
+        // Five numbers: degrees, minutes and seconds, then degrees and minutes.
+        {eDisplayNZGD2000, "174 30 36", "-41 15", -41.25, 174 + 30.0 / 60 + 36.0 / 3600},
+        {eDisplayNZGD2000, "174 30 36", "-41 15 18", -(41 + 15.0 / 60 + 18.0 / 3600), 174 + 30.0 / 60 + 36.0 / 3600},
+        // A third number alone is ignored.
+        {eDisplayNZGD2000, "174.5 -41.2", "7", -41.2, 174.5},
+        // The full stop is part of a number, never a separator.
+        {eDisplayNZGD2000, "174.30", "-41.15", -41.15, 174.3},
+        // Each byte of the mark E2 88 9E separates on its own ...
+        {eDisplayNZGD2000, "174\xE2\x88\x9E" "30", "S41\x9E" "15\x88", -41.25, 174.5},
+        // ... but the degree sign the display texts print (C2 B0) does not, so
+        // the minutes after it are lost.
+        {eDisplayNZGD2000, "174\xC2\xB0" "30", "-41\xC2\xB0" "15", -41, 174},
+        {eDisplayNZGD2000, "-176.5597", "-43.9535", -43.9535, -176.5597},
+        {eDisplayUTM4, "W159 46.5", "S21 12.45", -(21 + 12.45 / 60), -(159 + 46.5 / 60)},
+        {eDisplayCITM, "W176 33.582", "S43 57.21", -(43 + 57.21 / 60), -(176 + 33.582 / 60)},
+        // The text ends at a NUL byte.
+        {eDisplayWGS84, std::string("174.5\0" "99", 8), "-41.2", -41.2, 174.5},
+        // 180° is the meridian of -2^31 semicircles.
+        {eDisplayWGS84, "180", "-41", -41, 180},
+    };
+    for (auto const& c : aCases) {
+        SCOPED_TRACE(FriendlyDisplayFormat[c.format] + std::string(" '") + c.str1 + "' '" + c.str2 + "'");
+        CWorldPoint pt = GridPoint(1748776, 5427998, eProjNZTM);
+        pt.SetAltitude(55);
+        ASSERT_TRUE(Parse(c.str1, c.str2, c.format, pt));
+        EXPECT_EQ(pt.Latitude(), Semi(c.dLat));
+        EXPECT_EQ(pt.Longitude(), c.dLon == 180 ? INT_MIN : Semi(c.dLon));
+        EXPECT_EQ(pt.Projection(), eProjNone);
+        EXPECT_EQ(pt.Altitude(), 0);
+    }
+}
+
+TEST(StrToWorldCoord, NZGD49DegreesAreShiftedToNZGD2000)
+{
+    double dLat = 0, dLon = 0;
+    ASSERT_TRUE(NZGD49ToNZGD2000(-(41 + 17.1 / 60), 174 + 46.56 / 60, dLat, dLon));
+    int nLat = 0, nLon = 0;
+    ASSERT_TRUE(DegreesToSemiCircles(dLat, dLon, nLat, nLon));
+    for (EDisplayFormat format : {eDisplayNZGD49, eDisplayNZMG}) {
+        CWorldPoint pt;
+        ASSERT_TRUE(Parse("E174 46.56", "S41 17.1", format, pt));
+        EXPECT_EQ(pt.Latitude(), nLat);
+        EXPECT_EQ(pt.Longitude(), nLon);
+    }
+}
+
+struct SGridCase {
+    EDisplayFormat format;
+    std::string str1, str2;
+    CWorldPoint ptReference;
+    EProjection proj;
+    int nEast, nNorth;
+};
+
+TEST(StrToWorldCoord, GridCoordinatesAndAbbreviatedReferences)
+{
+    const CWorldPoint ptNZMGReference = GridPoint(2667000, 6478000, eProjNZMG);
+    SGridCase const aCases[] = {
+        {eDisplayNZTM, "1725676", "5432405", WellingtonNZTM(), eProjNZTM, 1725676, 5432405},
+        // The order is found by the grid window.
+        {eDisplayNZTM, "5432405", "1725676", WellingtonNZTM(), eProjNZTM, 1725676, 5432405},
+        {eDisplayNZGD2000, "1725676", "5432405", WellingtonNZTM(), eProjNZTM, 1725676, 5432405},
+        {eDisplayUTM4, "E0500000", "N7650000", WellingtonNZTM(), eProjUTM4, 500000, 7650000},
+        // Six figures: hundreds of metres, completed to the nearest 100 km
+        // square of the reference (east 45300 m away against 54700).
+        {eDisplayNZMG, "123456", "", ptNZMGReference, eProjNZMG, 2712300, 6445600},
+        {eDisplayNZMG, "123", "456", ptNZMGReference, eProjNZMG, 2712300, 6445600},
+        // The reference is taken into the format's grid first.
+        {eDisplayNZMG, "123456", "", GridPoint(1757000, 5920000, eProjNZTM), eProjNZMG, 2712300, 6445600},
+        // Eight figures: tens of metres.
+        {eDisplayNZTM, "1234 5678", "", WellingtonNZTM(), eProjNZTM, 1712340, 5456780},
+        {eDisplayNZTM, "12345678", "", WellingtonNZTM(), eProjNZTM, 1712340, 5456780},
+    };
+    for (auto const& c : aCases) {
+        SCOPED_TRACE(FriendlyDisplayFormat[c.format] + std::string(" '") + c.str1 + "' '" + c.str2 + "'");
+        CWorldPoint pt;
+        ASSERT_TRUE(Parse(c.str1, c.str2, c.format, pt, c.ptReference));
+        EXPECT_EQ(pt.Projection(), c.proj);
+        EXPECT_EQ(pt.East(), c.nEast);
+        EXPECT_EQ(pt.North(), c.nNorth);
+    }
+}
+
+TEST(StrToWorldCoord, RefusalsLeaveThePointAlone)
+{
+    struct {
+        EDisplayFormat format;
+        std::string str1, str2;
+    } const aCases[] = {
+        // A hemisphere word after the first number belongs to the second value,
+        // and a second word after it is not counted.
+        {eDisplayNZGD2000, "41 30 S", "174 45 E"},
+        {eDisplayNZGD2000, "174 30", "-41 61"},
+        {eDisplayNZGD2000, "174 61", "-41 30"},
+        {eDisplayNZGD2000, "174 30 61", "-41 30"},
+        {eDisplayNZGD2000, "12345", ""},
+        {eDisplayNZGD2000, "", ""},
+        {eDisplayNZGD2000, "S E", "-+"},
+        // Inside the NZTM window the parser knows, outside the projection's.
+        {eDisplayNZTM, "2400000", "5500000"},
+        // No grid for None, and no degrees outside a format's window.
+        {eDisplayNone, "1725676", "5432405"},
+        {eDisplayNZGD2000, "150", "-41"},
+        {eDisplayWGS84, "100.5", "120.5"},
+        // The hemisphere letter is glued into a word by the degree sign.
+        {eDisplayNZGD2000, "174\xC2\xB0" "30", "S41\xC2\xB0" "15"},
+        {eDisplayNZGD2000, "999", "41"},
+        {eDisplayNZTM, std::string(400, '9'), "5432405"},
+        {eDisplayCITM, "99999999999", "5131343"},
+        {eDisplayNZGD2000, std::string("\0" "174.5", 6), "-41.2"},
+    };
+    for (auto const& c : aCases) {
+        SCOPED_TRACE(FriendlyDisplayFormat[c.format] + std::string(" '") + c.str1 + "' '" + c.str2 + "'");
+        CWorldPoint pt = WellingtonNZTM();
+        pt.SetAltitude(55);
+        pt.SetTime(45000.5);
+        EXPECT_FALSE(Parse(c.str1, c.str2, c.format, pt));
+        EXPECT_EQ(pt.East(), 1748776);
+        EXPECT_EQ(pt.North(), 5427998);
+        EXPECT_EQ(pt.Projection(), eProjNZTM);
+    }
+}
+
+TEST(StrToWorldCoord, SheetCodeMovesTheReferenceToTheSheetCentre)
+{
+    CMemoryTable sheets("Sheets");
+    ASSERT_TRUE(sheets.LoadFromBinFile(testsupport::Fixture("coords/Sheets.dat").c_str(), nullptr));
+    const CWorldPoint ptAuckland = GridPoint(1748000, 5922000, eProjNZTM);
+
+    CWorldPoint pt;
+    ASSERT_TRUE(Parse("bq31 485380", "", eDisplayNZTM, pt, ptAuckland, &sheets));
+    EXPECT_EQ(pt.East(), 1748500);
+    EXPECT_EQ(pt.North(), 5438000);
+
+    // Without the table, or in a latitude/longitude format, the code is a word
+    // and the figures complete from the view's centre.
+    ASSERT_TRUE(Parse("BQ31 485380", "", eDisplayNZTM, pt, ptAuckland, nullptr));
+    EXPECT_EQ(pt.North(), 5938000);
+    ASSERT_TRUE(Parse("BQ31 485380", "", eDisplayNZGD2000, pt, ptAuckland, &sheets));
+    EXPECT_EQ(pt.North(), 5938000);
+    // An unknown code leaves the reference where it was.
+    ASSERT_TRUE(Parse("ZZ99 485380", "", eDisplayNZTM, pt, ptAuckland, &sheets));
+    EXPECT_EQ(pt.North(), 5938000);
+}
+
+TEST(SheetCenter, FirstMatchingRowIgnoringCase)
+{
+    CMemoryTable sheets("Sheets");
+    ASSERT_TRUE(sheets.LoadFromBinFile(testsupport::Fixture("coords/Sheets.dat").c_str(), nullptr));
+    EXPECT_EQ(SheetCenter("bq31", &sheets), CProjectedPoint(1748000, 5438000));
+    EXPECT_EQ(SheetCenter("BP32", &sheets), CProjectedPoint(1804000, 5484000));
+    EXPECT_TRUE(SheetCenter("BQ3", &sheets).IsNull());
+    EXPECT_TRUE(SheetCenter("BQ31", nullptr).IsNull());
+
+    CMemoryTable empty("Sheets");
+    EXPECT_TRUE(SheetCenter("BQ31", &empty).IsNull());
+}
+
+TEST(DisplayFormat, NamesAndWindows)
+{
+    EXPECT_EQ(StringToDisplayFormat("nzgd2000"), eDisplayNZGD2000);
+    EXPECT_EQ(StringToDisplayFormat("UTM4"), eDisplayUTM4);
+    EXPECT_EQ(StringToDisplayFormat("OSGB"), eDisplayNone);
+    EXPECT_EQ(StringToDisplayFormat(nullptr), eDisplayNone);
+
+    auto at = [](double p_dLat, double p_dLon) {
+        CWorldPoint pt;
+        pt.Set(Semi(p_dLat), Semi(p_dLon), 0, 0);
+        return pt;
+    };
+    // The windows are open.
+    EXPECT_FALSE(ValidateDisplayFormat(at(-33, 170), eDisplayNZMG));
+    EXPECT_TRUE(ValidateDisplayFormat(at(-33.0001, 170), eDisplayNZMG));
+    EXPECT_FALSE(ValidateDisplayFormat(at(-43.9, -176.5), eDisplayNZTM));
+    EXPECT_TRUE(ValidateDisplayFormat(at(-43.9, -176.5), eDisplayNZGD2000));
+    EXPECT_TRUE(ValidateDisplayFormat(at(-43.9, -176.5), eDisplayCITM));
+    EXPECT_FALSE(ValidateDisplayFormat(at(-41.3, 174.8), eDisplayCITM));
+    EXPECT_TRUE(ValidateDisplayFormat(at(-21.2, -159.8), eDisplayUTM4));
+    EXPECT_TRUE(ValidateDisplayFormat(at(51.5, 0), eDisplayWGS84));
+    EXPECT_TRUE(ValidateDisplayFormat(at(51.5, 0), static_cast<EDisplayFormat>(12)));
+}
+
+TEST(StringToDegrees, ValuesAndRefusals)
+{
+    struct {
+        char const* sz;
+        double d;
+    } const aCases[] = {
+        {"41", 41},
+        {"41.5", 41.5},
+        {"S41 15", -41.25},
+        {"n41 30", 41.5},
+        {"+41 30", 41.5},
+        {"W174 30 36", -(174 + (30 + 36.0 / 60) / 60)},
+        {"41 15   ", 41.25},
+        {"41 60", 999},
+        {"41 15 60", 999},
+        {"41 x", 999},
+        {"41 15 3 4", 999},
+        {"S", 999},
+        {"-", 999},
+        {"", 999},
+        {" 41", 999},
+        {"1e5", 999},
+        {"41\xC2\xB0", 999},
+    };
+    for (auto const& c : aCases)
+        EXPECT_EQ(StringToDegrees(c.sz), c.d) << "'" << c.sz << "'";
+}
+
+TEST(StringToSemiCircles, DefinedForEveryText)
+{
+    EXPECT_EQ(StringToSemiCircles("S41 15"), Semi(-41.25));
+    EXPECT_EQ(StringToSemiCircles("-180"), INT_MIN);
+    EXPECT_EQ(StringToSemiCircles("180"), INT_MIN);
+    // 999 is the refusal of StringToDegrees, and no angle.
+    EXPECT_EQ(StringToSemiCircles("999"), 0);
+    EXPECT_EQ(StringToSemiCircles("181"), 0);
+    EXPECT_EQ(StringToSemiCircles("41 61"), 0);
+}
+
+TEST(NMEAToSemiCircles, FieldsOfDegreesAndDecimalMinutes)
+{
+    const int nLat = NMEAToSemiCircles("S", "4124.8963");
+    EXPECT_EQ(nLat, Semi(-(41 + 24.8963 / 60)));
+    EXPECT_NEAR(Degrees(nLat), -41.414938, 5e-7);
+    EXPECT_EQ(NMEAToSemiCircles("W", "17446.5000"), Semi(-(174 + 46.5 / 60)));
+    EXPECT_EQ(NMEAToSemiCircles("N", "4124"), Semi(41 + 24.0 / 60));
+    EXPECT_EQ(NMEAToSemiCircles("E", "00030.0"), Semi(0.5));
+    // Fewer than two digits before the decimal point.
+    EXPECT_EQ(NMEAToSemiCircles("S", "5.1"), 0);
+    EXPECT_EQ(NMEAToSemiCircles("", "5.1"), 0);
+    EXPECT_EQ(NMEAToSemiCircles("S", ""), 0);
+    EXPECT_EQ(NMEAToSemiCircles(nullptr, nullptr), 0);
+    EXPECT_EQ(NMEAToSemiCircles("S", "99960.0"), 0);
+}
+
+}  // namespace
