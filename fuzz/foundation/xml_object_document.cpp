@@ -1,0 +1,39 @@
+// Any bytes read into an object document or fail with the parser's error; what
+// was read writes out to exactly the size it announces.
+#include "foundation/ByteStream.h"
+#include "foundation/XmlObjectDocument.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_data, size_t p_nSize)
+{
+    if (p_nSize > 1 << 20)
+        return 0;
+    const std::string str(reinterpret_cast<const char*>(p_data), p_nSize);
+    CXmlObjectDocument document;
+    try {
+        document.LoadFromAsciiBuffer(str.c_str());
+    } catch (CAsciiString* pstrError) {
+        delete pstrError;
+    }
+    document.SetDocumentName("D");
+    CByteStream stream;
+    document.SaveToByteStream(&stream);
+    if (stream.GetSize() != document.EstimatedXmlSize())
+        abort();
+    for (int i = 0; i < document.Count(); ++i) {
+        CXmlObjectCollection* pCollection = document.Collection(i);
+        for (int j = 0; j < pCollection->Count(); ++j) {
+            CXmlObject* pObject = pCollection->Item(j);
+            for (int k = 0; k < pCollection->PropertyCount(); ++k) {
+                if (pObject->AsConstString(k) == nullptr)
+                    abort();
+                (void)pObject->AsDouble(pCollection->PropertyName(k));
+                (void)pObject->AsLongLong(k);
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,65 @@
+// Any bytes parse to events or to the parser's error text: no crash, no hang,
+// no leak, and EndDocument comes last exactly when the parse succeeds.
+#include "foundation/XmlParser.h"
+
+#include "../../tools/xmlevents/XmlEventPrinter.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class CCheckedPrinter : public CXmlEventPrinter {
+public:
+    CCheckedPrinter() : CXmlEventPrinter(true) {}
+    void StartDocument() override
+    {
+        if (m_nCalls++ != 0)
+            abort();
+        CXmlEventPrinter::StartDocument();
+    }
+    void EndDocument() override
+    {
+        m_bEnded = true;
+        CXmlEventPrinter::EndDocument();
+    }
+    int m_nCalls = 0;
+    bool m_bEnded = false;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_data, size_t p_nSize)
+{
+    if (p_nSize > 1 << 20)
+        return 0;
+    const std::string str(reinterpret_cast<const char*>(p_data), p_nSize);
+    CCheckedPrinter printer;
+    CXmlParser parser;
+    parser.SetNotify(&printer);
+    bool bThrown = false;
+    try {
+        // Length 0 exercises the NUL-terminated form.
+        if (!parser.ParseMemory(str.c_str(), static_cast<int>(str.size())))
+            abort();
+    } catch (CAsciiString* pstrError) {
+        if (std::strncmp(*pstrError, "Invalid xml document - ", 23) != 0)
+            abort();
+        delete pstrError;
+        bThrown = true;
+    }
+    (void)printer.Text();
+    if (printer.m_bEnded == bThrown)
+        abort();
+    // The same parser reads the next document from a clean state.
+    parser.SetNotify(nullptr);
+    try {
+        if (!parser.ParseMemory("<a x='&amp;'>t</a>", 0))
+            abort();
+    } catch (CAsciiString*) {
+        abort();
+    }
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// CStateManager: the one store of named states (options, window positions,
+// dialog choices) that the program carries from run to run. Each state is a
+// byte stream kept in memory and saved to "<settings folder>/<name>.bs".
+
+#include "foundation/AsciiString.h"
+#include "foundation/AsciiStringPointerVector.h"
+
+class CByteStream;
+
+class CStateManager {
+public:
+    // The program's store, created on the first call and kept to the end.
+    static CStateManager* StateManager();
+
+    // The program goes through StateManager(); a separate instance acts as a
+    // fresh run (tests).
+    CStateManager() = default;
+    virtual ~CStateManager();
+    CStateManager(CStateManager const&) = delete;
+    CStateManager& operator=(CStateManager const&) = delete;
+
+    // The state's stream at position 0, never null; read from its file on the
+    // first call of the run. Names ignore letter case.
+    CByteStream* GetState(char const* p_szName);
+    // Writes the stream's whole length to the state file, replacing the old
+    // file in one step. A state never fetched is not written.
+    void SaveState(char const* p_szName);
+    void SaveState() {}
+    void Clear() {}
+    bool StateExists(char const* p_szName) const;
+    CAsciiString StatePath() const;
+
+private:
+    // A fetched state keeps the spelling of its first GetState, so that its
+    // file name does not depend on how a later caller spells it.
+    CAsciiString StateFilePath(char const* p_szName) const;
+
+    static CStateManager* m_psm;
+    CAsciiStringPointerVector m_states;
+};
