@@ -1,0 +1,98 @@
+#include "geodesy/PathXml.h"
+
+#include "foundation/XmlObjectDocument.h"
+#include "geodesy/WorldPath.h"
+
+#include <cmath>
+#include <limits>
+
+char const* const PointPropertyNames[7] = {"E", "N", "A", "T", "LA", "LO", ""};
+
+namespace {
+
+constexpr double kTwoTo31 = 2147483648.0;
+
+CXmlObjectCollection* NewPointCollection()
+{
+    CXmlObjectCollection* pCollection = new CXmlObjectCollection;
+    pCollection->SetObjectName("Point");
+    pCollection->AddPropertyNames(PointPropertyNames);
+    return pCollection;
+}
+
+void AddPointObject(CXmlObjectCollection* p_pCollection, CWorldPoint const& p_pt)
+{
+    CXmlObject* pObject = p_pCollection->CreateXmlObject();
+    pObject->SetProperty("LO", p_pt.Longitude() * 180.0 / kTwoTo31);
+    pObject->SetProperty("LA", p_pt.Latitude() * 180.0 / kTwoTo31);
+    pObject->SetProperty("A", p_pt.Altitude());
+    pObject->SetProperty("T", p_pt.Time());
+}
+
+// Degrees from a file to semicircles, truncated toward zero. Values beyond
+// the poles or the date line, or not numbers at all, are refused rather than
+// overflowing; 180° east is the meridian of -2^31.
+bool DegreesFromFile(double p_dLatitude, double p_dLongitude, int& p_nLatitude, int& p_nLongitude)
+{
+    if (!std::isfinite(p_dLatitude) || !std::isfinite(p_dLongitude) || std::fabs(p_dLatitude) > 90 ||
+        std::fabs(p_dLongitude) > 180)
+        return false;
+    const double dLongitude = p_dLongitude * kTwoTo31 / 180;
+    p_nLatitude = static_cast<int>(p_dLatitude * kTwoTo31 / 180);
+    p_nLongitude = dLongitude >= kTwoTo31 ? std::numeric_limits<int>::min() : static_cast<int>(dLongitude);
+    return true;
+}
+
+}  // namespace
+
+CXmlObjectCollection* CWorldPoint::AsXmlObjectCollection(char const*) const
+{
+    CXmlObjectCollection* pCollection = NewPointCollection();
+    AddPointObject(pCollection, *this);
+    return pCollection;
+}
+
+void CWorldPoint::LoadFromXmlObjectCollection(CXmlObjectCollection* p_pCollection, EProjection p_proj)
+{
+    if (p_pCollection != nullptr && p_pCollection->Count() > 0)
+        LoadFromXmlObject(p_pCollection->Item(0), p_proj);
+}
+
+bool CWorldPoint::LoadFromXmlObject(CXmlObject* p_pObject, EProjection p_proj)
+{
+    const int nAltitude = p_pObject->AsInteger("A");
+    const double dTime = p_pObject->AsDouble("T");
+    if (p_proj != eProjNone)
+        return SetFromProjectedCoordinates(p_pObject->AsInteger("E"), p_pObject->AsInteger("N"), nAltitude, dTime,
+                                           p_proj);
+    int nLatitude = 0, nLongitude = 0;
+    if (!DegreesFromFile(p_pObject->AsDouble("LA"), p_pObject->AsDouble("LO"), nLatitude, nLongitude))
+        return false;
+    m_nLatitude = nLatitude;
+    m_nLongitude = nLongitude;
+    m_nAltitude = nAltitude;
+    m_dTime = dTime;
+    m_proj = eProjNone;
+    return true;
+}
+
+CXmlObjectCollection* CWorldPath::AsXmlObjectCollection(const char*) const
+{
+    CXmlObjectCollection* pCollection = NewPointCollection();
+    for (const CWorldPoint& pt : m_apt)
+        AddPointObject(pCollection, pt);
+    return pCollection;
+}
+
+void CWorldPath::LoadFromXmlObjectCollection(CXmlObjectCollection* p_pCollection, EProjection p_proj)
+{
+    Clear();
+    m_proj = p_proj;
+    if (p_pCollection == nullptr)
+        return;
+    for (int i = 0; i < p_pCollection->Count(); ++i) {
+        CWorldPoint pt;
+        if (pt.LoadFromXmlObject(p_pCollection->Item(i), p_proj))
+            Add(pt);
+    }
+}
