@@ -1,0 +1,187 @@
+#include "mapdata/PatternFills.h"
+
+#include "mapdata/DigitalMapFeature.h"
+#include "mapdata/Symbology.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Pattern.h"
+#include "platform/graphics/RecordingContext.h"
+
+#include <algorithm>
+#include <array>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+using platform::CBitmapContext;
+using platform::CRecordingContext;
+using platform::EPixelFormat;
+
+namespace {
+
+using VPath = std::vector<std::pair<int, int>>;
+using TRgb = std::array<int, 3>;
+
+// The colour at a user-space pixel of a context with the identity transform.
+TRgb Pixel(CBitmapContext& p_context, int p_nX, int p_nY)
+{
+    const uint8_t* p = p_context.Data() + (p_context.Height() - 1 - p_nY) * p_context.BytesPerRow() + 4 * p_nX;
+    return {p[0], p[1], p[2]};
+}
+
+int Count(const std::vector<std::string>& p_astrLog, const std::string& p_strPrefix)
+{
+    return static_cast<int>(std::count_if(p_astrLog.begin(), p_astrLog.end(), [&](const std::string& str) {
+        return str.compare(0, p_strPrefix.size(), p_strPrefix) == 0;
+    }));
+}
+
+std::unique_ptr<CDigitalMapFeature> Square(int p_nLow, int p_nHigh, bool p_bHole)
+{
+    std::vector<VPath> aPaths = {{{p_nLow, p_nLow}, {p_nHigh, p_nLow}, {p_nHigh, p_nHigh}, {p_nLow, p_nHigh}}};
+    if (p_bHole)
+        aPaths.push_back({{100, 100}, {150, 100}, {150, 150}, {100, 150}});
+    return MakeSampleFeature(340, 0, {}, aPaths);
+}
+
+TEST(PatternFills, ScreeCellHoldsSixtyDotsInTableOrder)
+{
+    CRecordingContext context;
+    DrawScree(nullptr, &context);
+    std::vector<std::string> astrArcs;
+    for (const std::string& str : context.Log())
+        if (str.rfind("AddArc", 0) == 0)
+            astrArcs.push_back(str);
+    ASSERT_EQ(60u, astrArcs.size());
+    EXPECT_EQ("AddArc 49 209 8 0 6.28318530718 1", astrArcs[0]);
+    EXPECT_EQ("AddArc 90 208 6 0 6.28318530718 1", astrArcs[1]);
+    EXPECT_EQ("AddArc 45 38 4.5 0 6.28318530718 1", astrArcs[2]);
+    EXPECT_EQ("AddArc 52 126 4.5 0 6.28318530718 1", astrArcs[59]);
+    EXPECT_EQ("SetFillColor 0.250980406999588 0.250980406999588 0.250980406999588 1", context.Log().front());
+}
+
+TEST(PatternFills, EveryCellDrawsItsFigures)
+{
+    struct SCase {
+        int nIndex;
+        const char* szName;
+        int nFills;
+        int nStrokes;
+    };
+    const SCase aCases[] = {
+        {0, "Exotic", 16, 0},         {1, "Orchard", 25, 0},        {2, "ScatteredScrub", 0, 7},
+        {3, "Shingle", 81, 0},        {4, "Swamp", 0, 45},          {5, "Sand", 200, 0},
+        {6, "Scree", 60, 0},          {7, "Moraine", 64, 0},        {8, "Cemetery", 0, 32},
+        {9, "Mud", 300, 0},           {10, "Mangroves", 0, 45},     {12, "GravelPit", 100, 0},
+        {13, "MoraineWall", 88, 0},
+    };
+    for (const SCase& c : aCases) {
+        EXPECT_STREQ(c.szName, PatternName(c.nIndex));
+        EXPECT_EQ(c.nIndex, PatternIndex(c.szName));
+        auto pPattern = Pattern(c.nIndex, 1);
+        ASSERT_NE(nullptr, pPattern);
+        CRecordingContext context;
+        pPattern->draw(context);
+        EXPECT_EQ(c.nFills, Count(context.Log(), "FillPath")) << c.szName;
+        EXPECT_EQ(c.nStrokes, Count(context.Log(), "StrokePath")) << c.szName;
+    }
+    // Rocks draw one to four stones in each of 25 places.
+    CRecordingContext rocks;
+    DrawRocks(nullptr, &rocks);
+    EXPECT_GE(Count(rocks.Log(), "FillPath"), 25);
+    EXPECT_LE(Count(rocks.Log(), "FillPath"), 100);
+    EXPECT_EQ(1, Count(rocks.Log(), "FillRect 0 0 256 256"));
+}
+
+TEST(PatternFills, IndexesOutsideTheTableHaveNoPattern)
+{
+    EXPECT_NE(nullptr, Pattern(kPatternMoraineWall, 1));
+    EXPECT_EQ(nullptr, Pattern(14, 1));
+    EXPECT_EQ(nullptr, Pattern(-1, 1));
+    EXPECT_EQ(nullptr, PatternName(14));
+    EXPECT_EQ(-1, PatternIndex("scree"));
+
+    auto pFeature = Square(0, 200, false);
+    CRecordingContext context;
+    FillPolygonWithImage(pFeature.get(), &context, 14, 1);
+    EXPECT_TRUE(context.Log().empty());
+    FillPolygonWithImage(pFeature.get(), &context, kPatternSand, 0.5);
+    EXPECT_EQ(1, Count(context.Log(), "SetFillPattern 0 0 256 256 256 256 0.5 0 0 0.5 0 0"));
+    EXPECT_EQ(1, Count(context.Log(), "FillPath evenodd"));
+}
+
+TEST(PatternFills, HolesStayEmpty)
+{
+    auto pFeature = Square(20, 230, true);
+    CBitmapContext context(256, 256, EPixelFormat::kRGBX);
+    FillPolygonWithImage(pFeature.get(), &context, kPatternOrchard, 1);
+    EXPECT_EQ((TRgb{0, 0, 0}), Pixel(context, 125, 125)) << "inside the hole";
+    EXPECT_EQ((TRgb{0, 0, 0}), Pixel(context, 10, 10)) << "outside the area";
+    EXPECT_EQ((TRgb{224, 232, 192}), Pixel(context, 50, 50)) << "background between the trees";
+    EXPECT_EQ((TRgb{128, 192, 24}), Pixel(context, 75, 175)) << "the centre of a tree";
+}
+
+TEST(PatternFills, CellsAreAnchoredInDeviceSpace)
+{
+    auto pFeature = Square(-500, 500, false);
+    struct SCase {
+        double dTranslate;
+        double dScale;
+        int nX, nY;  // device pixel at the centre of the first scree dot
+    };
+    for (const SCase& c : {SCase{0, 1, 49, 209}, SCase{37, 1, 49, 209}, SCase{0, 0.5, 24, 104}}) {
+        CBitmapContext context(256, 256, EPixelFormat::kRGBX);
+        context.TranslateCTM(c.dTranslate, c.dTranslate);
+        FillPolygonWithImage(pFeature.get(), &context, kPatternScree, c.dScale);
+        context.TranslateCTM(-c.dTranslate, -c.dTranslate);
+        EXPECT_EQ((TRgb{64, 64, 64}), Pixel(context, c.nX, c.nY)) << c.dTranslate << " " << c.dScale;
+        EXPECT_EQ((TRgb{0, 0, 0}), Pixel(context, c.nX + static_cast<int>(9 * c.dScale) + 2, c.nY))
+            << c.dTranslate << " " << c.dScale;
+    }
+}
+
+TEST(PatternFills, SymbologyScalesScreeByLayer)
+{
+    // Variant 0 fills scree at P(0.75 a): with a = 1 the first dot (16 cell
+    // units across, at (49, 209)) is 27, 9, 4.5 and 2.25 pixels across at
+    // layers 1 to 4; variant 1 at a / 4 whatever the layer.
+    auto pFeature = Square(0, 511, false);
+    struct SCase {
+        EDrawLayer eLayer;
+        int nVariant;
+        double dScale;
+    };
+    for (const SCase& c : {SCase{kDrawLayer1, 0, 2.25}, SCase{kDrawLayer2, 0, 0.75}, SCase{kDrawLayer3, 0, 0.375},
+                           SCase{kDrawLayer4, 0, 0.1875}, SCase{kDrawLayer0, 1, 0.25}}) {
+        CBitmapContext context(512, 512, EPixelFormat::kRGBX);
+        context.SetFillColor({1, 1, 1, 1});
+        context.FillRect({0, 0, 512, 512});
+        Draw(pFeature.get(), &context, c.nVariant, c.eLayer);
+        const int x = static_cast<int>(49 * c.dScale), y = static_cast<int>(209 * c.dScale);
+        EXPECT_LT(Pixel(context, x, y)[0], 160) << c.eLayer << " dot";
+        EXPECT_EQ(255, Pixel(context, static_cast<int>((49 + 8) * c.dScale) + 2, y)[0]) << c.eLayer << " beside it";
+    }
+}
+
+TEST(PatternFills, RandomCellsMoveOnAndSurviveConcurrentLoaders)
+{
+    CRecordingContext first, second;
+    DrawSand(nullptr, &first);
+    DrawSand(nullptr, &second);
+    EXPECT_NE(first.Log(), second.Log());
+
+    // Loader threads fill random patterns at once; the shared generator is locked.
+    std::vector<std::thread> aThreads;
+    for (int i = 0; i < 4; ++i) {
+        aThreads.emplace_back([i] {
+            auto pFeature = Square(0, 255, false);
+            CBitmapContext context(256, 256, EPixelFormat::kRGBX);
+            for (int n = 0; n < 3; ++n)
+                FillPolygonWithImage(pFeature.get(), &context, i % 2 ? kPatternMud : kPatternShingle, 0.5);
+        });
+    }
+    for (std::thread& thread : aThreads)
+        thread.join();
+}
+
+}  // namespace
