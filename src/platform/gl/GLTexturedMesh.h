@@ -1,0 +1,50 @@
+#pragma once
+// Drawing a bitmap draped over a mesh with the fixed-function pipeline: the
+// bitmap as a texture (kept in a texture object or uploaded for one draw)
+// and the mesh as indexed quad strips with vertex and texture-coordinate
+// arrays. Every function does nothing without a current context.
+
+#include <cstdint>
+
+namespace platform {
+
+// A bitmap of 32-bit pixels as OpenGL takes it, rows from the top of memory.
+// With GL_BGRA, bytes B, G, R, A per pixel (a little-endian 0xAARRGGBB pixel).
+struct CTextureBitmap {
+    const void* m_pPixels = nullptr;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    int m_nBytesPerRow = 0;   // 0: exactly width x 4
+    unsigned m_uFormat = 0;   // GL_BGRA or GL_RGBA
+};
+
+// Indexed quad strips: 3 floats a vertex, 2 texture-coordinate floats a
+// vertex, and m_nStrips strips of m_nIndicesPerStrip indices each.
+struct CQuadStripArrays {
+    const float* m_pVertices = nullptr;
+    const float* m_pTexCoords = nullptr;
+    const uint32_t* m_pIndices = nullptr;
+    int m_nStrips = 0;
+    int m_nIndicesPerStrip = 0;
+};
+
+// GL_TEXTURE_2D for a bitmap with power-of-two sides (coordinates 0..1),
+// else GL_TEXTURE_RECTANGLE (coordinates in pixels).
+unsigned GLTextureTarget(bool p_bPowerOfTwo);
+
+// Keeps the bitmap in a texture object: when p_ruTexture is 0, makes one
+// holding the bitmap (RGB, no mipmaps) and stores its name there. Returns
+// whether there is a texture; without a current context nothing is made.
+bool EnsureGLTexture(const CTextureBitmap& p_bitmap, bool p_bPowerOfTwo, unsigned& p_ruTexture);
+
+// Deletes the texture when a context is current; the name becomes 0 anyway.
+void DeleteGLTexture(unsigned& p_ruTexture);
+
+// Draws the strips with the bitmap as a decal texture, linearly filtered.
+// With p_bKeepTexture the bitmap goes through EnsureGLTexture into
+// p_ruTexture; otherwise (or when that fails) it is uploaded for this draw.
+// True when there is no current context (nothing to do).
+bool DrawTexturedQuadStrips(const CTextureBitmap& p_bitmap, bool p_bPowerOfTwo, bool p_bKeepTexture,
+                            unsigned& p_ruTexture, const CQuadStripArrays& p_strips);
+
+}  // namespace platform
