@@ -1,0 +1,317 @@
+// Loading tiles, side by side in one run with what lies under them: a 400 ×
+// 400 raster tile from a .jpg and a .jenc file against tjDecompress2 on the
+// same JPEG bytes in memory, and a full-detail 512 × 512 vector tile read,
+// decompressed, decoded and drawn in its series' draw order against the same
+// paths drawn as one plain fill or stroke each.
+#include "foundation/ByteStream.h"
+#include "mapdata/DesCipher.h"
+#include "mapdata/DigitalMapFeature.h"
+#include "mapdata/JPEGFile.h"
+#include "mapdata/MapSegment.h"
+#include "mapdata/SourceMap.h"
+#include "platform/graphics/BitmapContext.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <turbojpeg.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kLeft = 1200000, kBottom = 5000000, kTileMetres = 2000;
+constexpr int kVectorSide = 512;
+
+std::string Folder()
+{
+    static const std::string s_str =
+        (std::filesystem::temp_directory_path() / ("bench_map_segment." + std::to_string(getpid()))).string();
+    return s_str;
+}
+
+void Put(const std::string& p_strPath, const void* p_pData, size_t p_nSize)
+{
+    std::filesystem::create_directories(std::filesystem::path(p_strPath).parent_path());
+    std::ofstream(p_strPath, std::ios::binary).write(static_cast<const char*>(p_pData), static_cast<std::streamsize>(p_nSize));
+}
+
+// ------------------------------------------------------------------ raster
+
+// A 400 × 400 tile with map-like detail, compressed once.
+const std::vector<uint8_t>& TileJpeg()
+{
+    static const std::vector<uint8_t> s_aJpeg = [] {
+        const int n = 400;
+        std::vector<uint8_t> aRgb(static_cast<size_t>(n) * n * 3);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                uint8_t* p = &aRgb[(static_cast<size_t>(y) * n + x) * 3];
+                p[0] = static_cast<uint8_t>(128 + 100 * std::sin(x * 0.05) * std::cos(y * 0.07));
+                p[1] = static_cast<uint8_t>((x * 7 + y * 3) & 0xFF);
+                p[2] = static_cast<uint8_t>(((x / 16 + y / 16) % 2) ? 220 : 40);
+            }
+        tjhandle h = tjInitCompress();
+        unsigned char* pOut = nullptr;
+        unsigned long nOut = 0;
+        tjCompress2(h, aRgb.data(), n, 0, n, TJPF_RGB, &pOut, &nOut, TJSAMP_420, 85, 0);
+        std::vector<uint8_t> a(pOut, pOut + nOut);
+        tjFree(pOut);
+        tjDestroy(h);
+        return a;
+    }();
+    return s_aJpeg;
+}
+
+// A file series of one tile at row 0, column 0.
+class CBenchSeries {
+public:
+    CBenchSeries(const char* p_szFolder, bool p_bDigital, bool p_bEncrypted)
+    {
+        m_series.SetSeriesDirectory(p_szFolder);
+        m_series.SetDigital(p_bDigital);
+        m_series.SetEncrypted(p_bEncrypted);
+        m_series.SetRealScale(50000);
+        CProjectedSize size;
+        size.Set(kTileMetres, kTileMetres);
+        m_series.SetGridSize(size);
+        m_series.SetSourceSegmentSize(size);
+        m_series.SetPath(Folder().c_str());
+    }
+    std::string TilePath() const
+    {
+        return std::string(m_series.SourcePath()) + (m_series.Digital() ? "/000000/000000.dig"
+                                                     : m_series.Encrypted() ? "/000000/000000.jenc"
+                                                                            : "/000000/000000.jpg");
+    }
+    // Made and loaded as a view's loader does it.
+    bool LoadTile(CSize p_size, EDrawLayer p_eLayer)
+    {
+        CMapSegment tile;
+        tile.SetSourceMap(&m_series);
+        tile.SetBounds(kLeft, kBottom + kTileMetres, kLeft + kTileMetres, kBottom);
+        tile.Init(0, 0, p_size, false, p_eLayer);
+        tile.Load(false, false);
+        return !tile.Blank() && !tile.Image().IsNull();
+    }
+
+private:
+    CSourceMap m_series;
+};
+
+void BM_RasterTile_tjDecompress2_Reference(benchmark::State& p_state)
+{
+    const auto& aJpeg = TileJpeg();
+    tjhandle h = tjInitDecompress();
+    for (auto _ : p_state) {
+        int w = 0, hgt = 0, nSub = 0, nSpace = 0;
+        tjDecompressHeader3(h, aJpeg.data(), aJpeg.size(), &w, &hgt, &nSub, &nSpace);
+        std::vector<uint8_t> aPixels(static_cast<size_t>(w) * hgt * 4);
+        tjDecompress2(h, aJpeg.data(), aJpeg.size(), aPixels.data(), w, w * 4, hgt, TJPF_RGBX, TJFLAG_LIMITSCANS);
+        benchmark::DoNotOptimize(aPixels.data());
+    }
+    tjDestroy(h);
+}
+
+void BM_RasterTile_LoadJpg(benchmark::State& p_state)
+{
+    CBenchSeries series("Jpg", false, false);
+    Put(series.TilePath(), TileJpeg().data(), TileJpeg().size());
+    for (auto _ : p_state)
+        if (!series.LoadTile(CSize(400, 400), kDrawLayer2))
+            p_state.SkipWithError("no picture");
+}
+
+void BM_RasterTile_LoadJenc(benchmark::State& p_state)
+{
+    CBenchSeries series("Jenc", false, true);
+    std::vector<uint8_t> a = TileJpeg();
+    unsigned char abKey[8], abIV[8];
+    GetTileCipher(abKey, abIV);
+    CDesKey key(abKey);
+    key.SetMode(eModeCBC);
+    key.SetInitialisationVector(abIV);
+    key.Encrypt(a.data(), a.size(), 256);
+    Put(series.TilePath(), a.data(), a.size());
+    for (auto _ : p_state)
+        if (!series.LoadTile(CSize(400, 400), kDrawLayer2))
+            p_state.SkipWithError("no picture");
+}
+
+// ------------------------------------------------------------------ vector
+
+class CRandom {
+public:
+    int Between(int p_nLow, int p_nHigh)
+    {
+        m_n = m_n * 1103515245u + 12345u;
+        return p_nLow + static_cast<int>((m_n >> 8) % static_cast<uint32_t>(p_nHigh - p_nLow + 1));
+    }
+
+private:
+    uint32_t m_n = 4711;
+};
+
+// A wandering line of p_nPoints from a random start, as int16 steps.
+void WriteLine(CByteStream& p_s, CRandom& p_random, int p_nPoints)
+{
+    p_s.WriteShort(1);
+    p_s.WriteShort(static_cast<short>(p_nPoints));
+    p_s.WriteChar(1);
+    p_s.WriteInteger(kLeft + p_random.Between(0, kTileMetres));
+    p_s.WriteInteger(kBottom + p_random.Between(0, kTileMetres));
+    for (int i = 1; i < p_nPoints; ++i) {
+        p_s.WriteShort(static_cast<short>(p_random.Between(-40, 40)));
+        p_s.WriteShort(static_cast<short>(p_random.Between(-40, 40)));
+    }
+}
+
+// A closed ring around a random centre.
+void WriteArea(CByteStream& p_s, CRandom& p_random, int p_nPoints)
+{
+    const int x = kLeft + p_random.Between(0, kTileMetres), y = kBottom + p_random.Between(0, kTileMetres);
+    const int r = p_random.Between(40, 250);
+    p_s.WriteShort(1);
+    p_s.WriteShort(static_cast<short>(p_nPoints));
+    p_s.WriteChar(2);
+    for (int i = 0; i < p_nPoints; ++i) {
+        const double a = 2 * M_PI * i / p_nPoints;
+        const int rr = r + p_random.Between(-r / 4, r / 4);
+        p_s.WriteInteger(x + static_cast<int>(rr * std::cos(a)));
+        p_s.WriteInteger(y + static_cast<int>(rr * std::sin(a)));
+    }
+}
+
+// A dense 1:50 000 tile in record format 0: contour-like and road lines,
+// rivers, vegetation and lake areas, and point symbols.
+const CByteStream& VectorPayload()
+{
+    static const CByteStream s_payload = [] {
+        struct SKind {
+            unsigned short nClass;
+            int nCount, nPoints;
+            bool bArea;
+        };
+        const SKind akinds[] = {
+            {332, 60, 24, true},  {305, 40, 24, true},  {349, 20, 16, true}, {18, 120, 40, false},
+            {24, 150, 60, false}, {5, 80, 40, false},   {43, 500, 80, false}, {2013, 100, 30, false},
+            {12, 80, 1, false},   {46, 60, 1, false},   {63, 60, 1, false},
+        };
+        CRandom random;
+        CByteStream s;
+        int nCount = 0;
+        for (const SKind& k : akinds)
+            nCount += k.nCount;
+        s.WriteInteger(nCount);
+        for (const SKind& k : akinds)
+            for (int i = 0; i < k.nCount; ++i) {
+                s.WriteShort(static_cast<short>(k.nClass));
+                s.WriteShort(0);
+                s.WriteShort(0);
+                if (k.bArea)
+                    WriteArea(s, random, k.nPoints);
+                else
+                    WriteLine(s, random, k.nPoints);
+            }
+        return s;
+    }();
+    return s_payload;
+}
+
+void BM_VectorTile_LoadAndDraw512(benchmark::State& p_state)
+{
+    CBenchSeries series("Dig", true, false);
+    CByteStream payload = VectorPayload(), block;
+    payload.Compress(&block);
+    Put(series.TilePath(), block.GetData(), static_cast<size_t>(block.GetSize()));
+    for (auto _ : p_state)
+        if (!series.LoadTile(CSize(kVectorSide, kVectorSide), kDrawLayer4))
+            p_state.SkipWithError("no picture");
+    p_state.counters["bytes"] = block.GetSize();
+}
+
+// Only the reading the tile's load does before drawing: file, decompression
+// and every record decoded.
+void BM_VectorTile_ReadAndDecodeOnly(benchmark::State& p_state)
+{
+    CBenchSeries series("Dig", true, false);
+    CByteStream payload = VectorPayload(), block;
+    payload.Compress(&block);
+    Put(series.TilePath(), block.GetData(), static_cast<size_t>(block.GetSize()));
+    for (auto _ : p_state) {
+        CByteStream file, content;
+        file.LoadFromFile(series.TilePath().c_str());
+        if (!file.Uncompress(&content))
+            p_state.SkipWithError("damaged");
+        content.SetPosition(0);
+        const int nCount = content.ReadInteger();
+        std::vector<std::unique_ptr<CDigitalMapFeature>> apFeatures;
+        for (int i = 0; i < nCount; ++i) {
+            apFeatures.push_back(std::make_unique<CDigitalMapFeature>());
+            apFeatures.back()->LoadFromStream(&content, 0);
+        }
+        benchmark::DoNotOptimize(apFeatures.data());
+    }
+}
+
+// The same features, already decoded, each drawn as one plain fill or stroke.
+void BM_VectorTile_PlainFill_Reference(benchmark::State& p_state)
+{
+    CByteStream payload = VectorPayload();
+    payload.SetPosition(0);
+    const int nCount = payload.ReadInteger();
+    std::vector<std::unique_ptr<CDigitalMapFeature>> apFeatures;
+    for (int i = 0; i < nCount; ++i) {
+        apFeatures.push_back(std::make_unique<CDigitalMapFeature>());
+        apFeatures.back()->LoadFromStream(&payload, 0);
+    }
+    for (auto _ : p_state) {
+        platform::CBitmapContext context(kVectorSide, kVectorSide, platform::EPixelFormat::kPremultipliedARGB);
+        context.SetFillColor({0.88, 0.94, 0.97, 1});
+        context.FillRect({0, 0, kVectorSide, kVectorSide});
+        context.ScaleCTM(static_cast<double>(kVectorSide) / kTileMetres, static_cast<double>(kVectorSide) / kTileMetres);
+        context.TranslateCTM(-kLeft, -kBottom);
+        context.SetLineWidth(4);
+        for (const auto& pFeature : apFeatures) {
+            CDigitalMapPath* pPath = pFeature->Path(0);
+            if (pPath->Count() == 1) {
+                const double x = pPath->East(0), y = pPath->North(0);
+                context.FillEllipseInRect({x - 8, y - 8, 16, 16});
+                continue;
+            }
+            context.MoveToPoint(pPath->East(0), pPath->North(0));
+            for (int k = 1; k < pPath->Count(); ++k)
+                context.AddLineToPoint(pPath->East(k), pPath->North(k));
+            if (pFeature->Class() >= 300 && pFeature->Class() < 400)
+                context.FillPath(platform::EFillRule::kEvenOdd);
+            else
+                context.StrokePath();
+        }
+        benchmark::DoNotOptimize(context.Image().Qt().constBits());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_RasterTile_tjDecompress2_Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RasterTile_LoadJpg)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RasterTile_LoadJenc)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VectorTile_PlainFill_Reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorTile_LoadAndDraw512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorTile_ReadAndDecodeOnly)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code error;
+    std::filesystem::remove_all(Folder(), error);
+    return 0;
+}

@@ -1,0 +1,99 @@
+// Vector tiles as they come from disk: any bytes, loaded as a ".dig" tile of a
+// file series and drawn, must give a tile or a blank tile, never a crash or a
+// runaway. The first byte picks the draw layer (bits 0-2), the printing flag
+// (bit 3) and the series' scale (bits 4-7); the rest is the tile file.
+#include "mapdata/MapSegment.h"
+#include "mapdata/SourceMap.h"
+#include "platform/graphics/RecordingContext.h"
+
+#include <QGuiApplication>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kScales[16] = {10000,  20000,   25000,   50000,   100000,  250000,  500000,  1000000,
+                             2000000, 5000000, 50000,   50000,   50000,   50000,   50000,   50000};
+
+// Feature text needs the GUI application's fonts. The application lives until
+// the process ends: destroying it from an exit handler is not supported.
+QGuiApplication* g_pApp = nullptr;
+
+void EnsureApplication()
+{
+    if (g_pApp || QGuiApplication::instance())
+        return;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int s_argc = 1;
+    static char s_szName[] = "fuzz_vector_tile";
+    static char* s_argv[] = {s_szName, nullptr};
+    g_pApp = new QGuiApplication(s_argc, s_argv);
+}
+
+void Check(bool p_b)
+{
+    if (!p_b)
+        abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* p_pData, size_t p_nSize)
+{
+    if (p_nSize < 1 || p_nSize > (1u << 20))
+        return 0;
+    EnsureApplication();
+    static const std::string s_strRoot = [] {
+        std::atexit([] {
+            std::error_code error;
+            std::filesystem::remove_all(
+                std::filesystem::temp_directory_path() / ("fuzz_vector_tile." + std::to_string(getpid())), error);
+        });
+        return (std::filesystem::temp_directory_path() / ("fuzz_vector_tile." + std::to_string(getpid()))).string();
+    }();
+
+    CSourceMap series;
+    series.SetSeriesDirectory("Tiles");
+    series.SetDigital(true);
+    series.SetHasGrid(true);
+    series.SetRealScale(kScales[p_pData[0] >> 4]);
+    CProjectedSize size;
+    size.Set(1000, 1000);
+    series.SetGridSize(size);
+    series.SetSourceSegmentSize(size);
+    series.SetPath(s_strRoot.c_str());
+    const std::string strPath = std::string(series.SourcePath()) + "/000000/000000.dig";
+    std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
+    FILE* pFile = fopen(strPath.c_str(), "wb");
+    if (!pFile)
+        return 0;
+    fwrite(p_pData + 1, 1, p_nSize - 1, pFile);
+    fclose(pFile);
+
+    CMapSegment tile;
+    tile.SetSourceMap(&series);
+    tile.SetAddGrid(true);
+    tile.SetBounds(1200000, 5001000, 1201000, 5000000);
+    tile.Init(0, 0, CSize(128, 128), (p_pData[0] & 8) != 0, static_cast<EDrawLayer>((p_pData[0] & 7) % 5));
+    Check(!tile.Blank());
+    tile.Load(false, false);
+    Check(tile.Loaded());
+    Check(tile.Blank() || (tile.Size() == CSize(128, 128) && !tile.Image().IsNull()));
+    Check(tile.Blank() || tile.ApproxMemoryUsed() == 128 * 128 * 3);
+
+    // The database order over the same features, and the altitude look-ups.
+    platform::CRecordingContext context;
+    tile.DrawVectorDigital(&context, CRect(0, 0, 128, 128), 1200000, 5000000, 0.128, 0.128);
+    for (int e : {1200000, 1200500, 1200999, 1300000})
+        for (int n : {5000000, 5000500, 5001000, 4000000}) {
+            CProjectedPoint pt(e, n);
+            tile.Altitude(pt);
+        }
+    tile.Load(false, false);  // a reload draws the kept features again
+    return 0;
+}

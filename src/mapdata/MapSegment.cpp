@@ -1,0 +1,645 @@
+#include "mapdata/MapSegment.h"
+
+#include "foundation/ByteStream.h"
+#include "foundation/FilePrimitives.h"
+#include "foundation/SystemUtilities.h"
+#include "mapdata/DrawOrder.h"
+#include "mapdata/JPEGFile.h"
+#include "mapdata/SourceMap.h"
+#include "mapdata/TileAddressing.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Jpeg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Vector bitmaps are square, their side the requested width held in this range.
+constexpr int kMinVectorSide = 128;
+constexpr int kMaxVectorSide = 8192;
+
+// The grid lines' colour.
+constexpr platform::CColor kGridColour{0.3, 0.3, 0.3, 0.6};
+
+// Vector tiles always searched in this record format, whatever the series uses.
+constexpr int kSearchRecordFormat = 1;
+
+// The smallest power of two not below the value (held below 2^30).
+int RoundUpToPowerOfTwo(int p_n)
+{
+    int n = 1;
+    while (n < p_n && n < (1 << 30))
+        n *= 2;
+    return n;
+}
+
+// A tile's compressed block, decompressed, position 0: from the series'
+// database for a database series, else from the tile file. False, with an
+// empty payload, when there is no block or it does not decompress.
+bool ReadTilePayload(CSourceMap* p_pSeries, const char* p_szName, CByteStream& p_payload)
+{
+    p_payload.Clear();
+    if (!p_pSeries || !p_szName)
+        return false;
+    CByteStream block;
+    if (p_pSeries->IsSQLite()) {
+        p_pSeries->OpenDatabase();
+        p_pSeries->GetMapData(p_szName, &block);
+    } else {
+        block.LoadFromFile(p_szName);
+    }
+    if (!block.Uncompress(&p_payload)) {
+        p_payload.Clear();
+        return false;
+    }
+    p_payload.SetPosition(0);
+    return p_payload.GetSize() > 0;
+}
+
+// Opens the reader on a raster tile: the database record of the key for a
+// database series, else the file. False when the file cannot be read.
+bool OpenRasterTile(CSourceMap* p_pSeries, const char* p_szName, CJPEGFile& p_reader)
+{
+    if (!p_pSeries->IsSQLite())
+        return p_reader.Open(p_szName, p_pSeries->Is3D());
+    CByteStream stream;
+    p_pSeries->OpenDatabase();
+    p_pSeries->GetMapData(p_szName, &stream);
+    stream.SetPosition(0);
+    return p_reader.Open(&stream, p_pSeries->Is3D());
+}
+
+// Reads the record count and the records after it, handing each feature to
+// p_take (which owns it from then on and returns false to stop). A damaged
+// count cannot make more features than the payload holds: reading ends where
+// the payload does, or where a record reads nothing.
+template <typename TTake>
+void ReadFeatureRecords(CByteStream& p_payload, int p_nFormat, TTake p_take)
+{
+    const int nCount = p_payload.ReadInteger();
+    for (int i = 0; i < nCount && p_payload.Position() < p_payload.Length(); ++i) {
+        const int nStart = p_payload.Position();
+        auto pFeature = std::make_unique<CDigitalMapFeature>();
+        if (!pFeature->LoadFromStream(&p_payload, p_nFormat) || p_payload.Position() <= nStart)
+            return;
+        if (!p_take(pFeature.release()))
+            return;
+    }
+}
+
+// Puts the feature at the head of its class's chain, so a chain runs from the
+// class's last record in the tile to its first.
+void AddToClassList(CMapWordToPtr& p_map, CDigitalMapFeature* p_pFeature)
+{
+    const auto nClass = static_cast<unsigned short>(p_pFeature->Class());
+    p_pFeature->SetNext(p_map.Find(nClass));
+    p_map.SetAt(nClass, p_pFeature);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ companions
+
+CDigitalMapFeature* CMapWordToPtr::Find(unsigned short p_nClass) const
+{
+    const auto it = m_map.find(p_nClass);
+    return it == m_map.end() ? nullptr : it->second;
+}
+
+bool HasMMX()
+{
+    return false;
+}
+
+// ------------------------------------------------------------------ life
+
+int CMapSegment::m_anGammaR[256];
+int CMapSegment::m_anGammaG[256];
+int CMapSegment::m_anGammaB[256];
+int CMapSegment::m_anNoGammaR[256];
+int CMapSegment::m_anNoGammaG[256];
+int CMapSegment::m_anNoGammaB[256];
+
+CMapSegment::CMapSegment()
+    : m_dTimeLastAccessed(0), m_dTimeLoaded(0), m_bLoaded(false), m_bAltitudeDataLoaded(false), m_bBlank(false),
+      m_bPrinting(false), m_bAddGrid(false), m_bAddOverlay(false), m_pSourceMap(nullptr), m_dTop(0), m_dLeft(0),
+      m_dRight(0), m_dBottom(0), m_bPinned(false), m_bUserFeaturesDrawn(false), m_nAltitudeColumns(0),
+      m_nAltitudeRows(0), m_nRefCount(0), m_bPowerOfTwo(false), m_eDrawLayer(kDrawLayer0), m_bForTexture(false)
+{
+}
+
+CMapSegment::~CMapSegment()
+{
+    Cleanup();
+}
+
+void CMapSegment::Init(int p_nRow, int p_nColumn, CSize p_sizeRequested, bool p_bPrinting, EDrawLayer p_eLayer)
+{
+    m_bBlank = false;
+    m_bPrinting = p_bPrinting;
+    m_size = m_sizeRequested = p_sizeRequested;
+    m_eDrawLayer = p_eLayer;
+    m_strRecordKey = "";
+    m_strOverlayPath = "";
+    if (!m_pSourceMap) {
+        m_bBlank = true;
+        m_bAddOverlay = false;
+        return;
+    }
+    if (m_pSourceMap->IsSQLite()) {
+        m_strRecordKey = SegmentRecordKey(p_nRow, p_nColumn);
+        m_strFilePath = m_pSourceMap->SourcePath();
+    } else {
+        m_strFilePath = SegmentFileName(m_pSourceMap, p_nRow, p_nColumn);
+    }
+    if (!FileExists(m_strFilePath))
+        m_bBlank = true;
+    if (m_bAddOverlay && !CAsciiString(m_pSourceMap->OverlayDirectory()).IsEmpty()) {
+        m_strOverlayPath = OverlayFileName(m_pSourceMap, p_nRow, p_nColumn);
+        if (!FileExists(m_strOverlayPath))
+            m_strOverlayPath = "";
+    }
+    if (m_strOverlayPath.IsEmpty())
+        m_bAddOverlay = false;
+}
+
+void CMapSegment::Load(bool p_bForTexture, bool p_bPowerOfTwo)
+{
+    m_bForTexture = p_bForTexture;
+    if (p_bForTexture && p_bPowerOfTwo) {
+        m_bPowerOfTwo = true;
+        m_size = CSize(RoundUpToPowerOfTwo(m_size.cx), RoundUpToPowerOfTwo(m_size.cy));
+    }
+    if (!m_bBlank && m_pSourceMap) {
+        if (m_bLoaded)
+            CleanupImage();
+        const char* szName = m_pSourceMap->IsSQLite() ? m_strRecordKey : m_strFilePath;
+        if (m_pSourceMap->Digital())
+            LoadDigital(szName, m_size);
+        else
+            LoadRaster(szName, m_size);
+        if (m_bAddGrid || m_bAddOverlay)
+            AddOverlays(m_bAddOverlay ? static_cast<const char*>(m_strOverlayPath) : nullptr, m_bAddGrid);
+    }
+    m_dTimeLoaded = GetTickCount();
+    m_bLoaded = true;
+    m_bUserFeaturesDrawn = false;
+}
+
+void CMapSegment::Cleanup()
+{
+    CleanupImage();
+    m_anAltitude.clear();
+    m_nAltitudeColumns = m_nAltitudeRows = 0;
+    m_apNameFeatures.clear();
+    DeleteFeatures(m_mapClasses);
+    DeleteFeatures(m_mapOverlayClasses);
+}
+
+void CMapSegment::CleanupImage()
+{
+    m_image = platform::CImage();
+    m_pBitmapContext.reset();
+}
+
+void CMapSegment::DeleteFeatures(CMapWordToPtr& p_map)
+{
+    for (const auto& entry : p_map.Entries()) {
+        for (CDigitalMapFeature* pFeature = entry.second; pFeature;) {
+            CDigitalMapFeature* pNext = pFeature->Next();
+            delete pFeature;
+            pFeature = pNext;
+        }
+    }
+    p_map.Clear();
+}
+
+void CMapSegment::AddRef()
+{
+    CLocker lock(&m_csTile);
+    ++m_nRefCount;
+}
+
+void CMapSegment::Release()
+{
+    CLocker lock(&m_csTile);
+    --m_nRefCount;
+}
+
+int CMapSegment::RefCount()
+{
+    CLocker lock(&m_csTile);
+    return m_nRefCount;
+}
+
+// ------------------------------------------------------------------ raster tiles
+
+void CMapSegment::LoadRaster(const char* p_szName, CSize p_sizeRequested)
+{
+    CJPEGFile reader(m_pSourceMap->Encrypted());
+    OpenRasterTile(m_pSourceMap, p_szName, reader);
+    // Damaged or cut-off JPEG data gives no picture at all: a half-decoded
+    // tile would show as map.
+    platform::CImage image;
+    if (reader.Data() && reader.JpegSize() > 0
+        && platform::DecodeJpeg(reader.Data(), static_cast<size_t>(reader.JpegSize()), image))
+        image.SetShouldInterpolate(false);
+    else
+        image = platform::CImage();
+    LoadAltitudeData(&reader);
+    m_size = p_sizeRequested;
+    if (!m_bForTexture) {
+        m_image = image;
+        return;
+    }
+    if (image.IsNull())
+        return;
+    int nWidth = image.Width(), nHeight = image.Height();
+    if (m_bPowerOfTwo) {
+        nWidth = RoundUpToPowerOfTwo(nWidth);
+        nHeight = RoundUpToPowerOfTwo(nHeight);
+    }
+    m_size = CSize(nWidth, nHeight);
+    m_pBitmapContext =
+        std::make_unique<platform::CBitmapContext>(nWidth, nHeight, platform::EPixelFormat::kPremultipliedARGB);
+    m_pBitmapContext->SetInterpolationQuality(platform::EInterpolation::kHigh);
+    m_pBitmapContext->SetShouldAntialias(true);
+    m_pBitmapContext->DrawImage(platform::CRect2D(0, 0, nWidth, nHeight), image);
+}
+
+void CMapSegment::Draw(platform::CGraphicsContext* p_pContext, const platform::CRect2D& p_rect)
+{
+    if (!m_bBlank)
+        DrawRaster(p_pContext, p_rect);
+}
+
+void CMapSegment::DrawRaster(platform::CGraphicsContext* p_pContext, const platform::CRect2D& p_rect)
+{
+    if (p_pContext && !m_image.IsNull())
+        p_pContext->DrawImage(p_rect, m_image);
+}
+
+// ------------------------------------------------------------------ vector tiles
+
+void CMapSegment::LoadDigital(const char* p_szName, CSize p_sizeRequested)
+{
+    if (!m_bLoaded) {
+        CByteStream payload;
+        if (!ReadTilePayload(m_pSourceMap, p_szName, payload)) {
+            m_bBlank = true;
+            m_bAltitudeDataLoaded = true;
+        } else {
+            ReadFeatureRecords(payload, m_pSourceMap->DigitalFormat(), [&](CDigitalMapFeature* p_pFeature) {
+                AddToClassList(m_mapClasses, p_pFeature);
+                if (p_pFeature->IsSQLiteTextFeature())
+                    m_apNameFeatures.push_back(p_pFeature);
+                return true;
+            });
+            LoadAltitudeData(&payload);
+        }
+    }
+    const int nSide = std::clamp(p_sizeRequested.cx, kMinVectorSide, kMaxVectorSide);
+    m_size = CSize(nSide, nSide);
+    // A blank tile is never drawn: it needs no bitmap.
+    if (m_bBlank)
+        return;
+    auto pContext = std::make_unique<platform::CBitmapContext>(nSide, nSide, platform::EPixelFormat::kPremultipliedARGB);
+    const CRect rect(0, 0, nSide, nSide);
+    const double dScaleX = nSide / (m_dRight - m_dLeft), dScaleY = nSide / (m_dTop - m_dBottom);
+    if (m_pSourceMap->IsSQLite())
+        DrawVectorDigital(pContext.get(), rect, m_dLeft, m_dBottom, dScaleX, dScaleY);
+    else
+        DrawDigital(pContext.get(), rect, m_dLeft, m_dBottom, dScaleX, dScaleY);
+    if (m_bForTexture)
+        m_pBitmapContext = std::move(pContext);
+    else
+        m_image = pContext->Image();
+}
+
+void CMapSegment::DrawVectorDigital(platform::CGraphicsContext* p_pContext, CRect p_rect, double p_dWest,
+                                    double p_dSouth, double p_dScaleX, double p_dScaleY)
+{
+    DrawOrder(p_pContext, p_rect, p_dWest, p_dSouth, p_dScaleX, p_dScaleY, true);
+}
+
+void CMapSegment::DrawDigital(platform::CGraphicsContext* p_pContext, CRect p_rect, double p_dWest, double p_dSouth,
+                              double p_dScaleX, double p_dScaleY)
+{
+    DrawOrder(p_pContext, p_rect, p_dWest, p_dSouth, p_dScaleX, p_dScaleY, false);
+}
+
+void CMapSegment::DrawOrder(platform::CGraphicsContext* p_pContext, CRect p_rect, double p_dWest, double p_dSouth,
+                            double p_dScaleX, double p_dScaleY, bool p_bDatabaseOrder)
+{
+    if (!p_pContext || !m_pSourceMap)
+        return;
+    p_pContext->SetFillColor(platform::CColor::FromBGR(static_cast<uint32_t>(kVectorBackgroundRed)
+                                                       | (static_cast<uint32_t>(kVectorBackgroundGreen) << 8)
+                                                       | (static_cast<uint32_t>(kVectorBackgroundBlue) << 16)));
+    p_pContext->FillRect(platform::CRect2D(0, 0, p_rect.Width(), p_rect.Height()));
+    p_pContext->SaveGState();
+    p_pContext->SetInterpolationQuality(platform::EInterpolation::kHigh);
+    p_pContext->SetShouldAntialias(true);
+    p_pContext->ScaleCTM(p_dScaleX, p_dScaleY);
+    p_pContext->TranslateCTM(-p_dWest, -p_dSouth);
+    const unsigned nBit =
+        p_bDatabaseOrder ? DrawLayerBit(m_eDrawLayer) : FileScaleBit(m_pSourceMap->RealScale());
+    RunDrawOrder(
+        p_bDatabaseOrder ? DatabaseDrawOrder() : FileDrawOrder(), nBit, m_bPrinting,
+        [&](unsigned short p_nClass, int p_nVariant) { DrawLayer(p_nClass, p_pContext, p_nVariant); },
+        [&] {
+            if (m_pSourceMap->HasGrid())
+                DrawMapGrid(p_pContext, p_dWest, p_dSouth);
+        });
+    p_pContext->RestoreGState();
+}
+
+void CMapSegment::DrawDigitalOverlay(platform::CGraphicsContext* p_pContext)
+{
+    if (!p_pContext)
+        return;
+    for (const SDrawCall& call : OverlayDrawOrder())
+        DrawChain(m_mapOverlayClasses, call.nClass, p_pContext, call.nVariant, m_eDrawLayer);
+}
+
+void CMapSegment::DrawLayer(unsigned short p_nClass, platform::CGraphicsContext* p_pContext, int p_nVariant)
+{
+    DrawChain(m_mapClasses, p_nClass, p_pContext, p_nVariant, m_eDrawLayer);
+}
+
+void CMapSegment::DrawChain(const CMapWordToPtr& p_map, unsigned short p_nClass,
+                            platform::CGraphicsContext* p_pContext, int p_nVariant, EDrawLayer p_eLayer)
+{
+    if (!p_pContext)
+        return;
+    p_pContext->SaveGState();
+    for (CDigitalMapFeature* pFeature = p_map.Find(p_nClass); pFeature; pFeature = pFeature->Next())
+        ::Draw(pFeature, p_pContext, p_nVariant, p_eLayer);
+    p_pContext->RestoreGState();
+}
+
+// ------------------------------------------------------------------ grid and overlay
+
+void CMapSegment::AddOverlays(const char* p_szOverlayPath, bool p_bAddGrid)
+{
+    // Without a picture there is nothing to draw over: the tile stays empty
+    // rather than becoming grid lines on black.
+    if (m_image.IsNull() || m_size.cx < 1 || m_size.cy < 1)
+        return;
+    const int nWidth = m_size.cx, nHeight = m_size.cy;
+    platform::CBitmapContext context(nWidth, nHeight, platform::EPixelFormat::kRGBX);
+    context.DrawImage(platform::CRect2D(0, 0, nWidth, nHeight), m_image);
+    context.ScaleCTM(nWidth / (m_dRight - m_dLeft), nHeight / (m_dTop - m_dBottom));
+    context.TranslateCTM(-m_dLeft, -m_dBottom);
+    if (p_bAddGrid)
+        DrawMapGrid(&context, m_dLeft, m_dBottom);
+    if (p_szOverlayPath && m_pSourceMap) {
+        // The overlay's features stay apart from the tile's own, replacing
+        // those of the overlay drawn before.
+        DeleteFeatures(m_mapOverlayClasses);
+        CByteStream payload;
+        CByteStream block;
+        block.LoadFromFile(p_szOverlayPath);
+        if (block.Uncompress(&payload)) {
+            payload.SetPosition(0);
+            ReadFeatureRecords(payload, m_pSourceMap->DigitalFormat(), [&](CDigitalMapFeature* p_pFeature) {
+                AddToClassList(m_mapOverlayClasses, p_pFeature);
+                return true;
+            });
+            DrawDigitalOverlay(&context);
+        }
+    }
+    m_image = context.Image();
+}
+
+void CMapSegment::DrawMapGrid(platform::CGraphicsContext* p_pContext, double p_dWest, double p_dSouth)
+{
+    if (!p_pContext || !m_pSourceMap)
+        return;
+    int nWidth = 8, nMultiplier = 1;
+    if (m_pSourceMap->IsSQLite()) {
+        switch (m_eDrawLayer) {
+        case kDrawLayer0: nWidth = 40, nMultiplier = 10; break;
+        case kDrawLayer1: nWidth = 20, nMultiplier = 4; break;
+        case kDrawLayer2: nWidth = 8; break;
+        case kDrawLayer3: nWidth = 5; break;
+        case kDrawLayer4: nWidth = 2; break;
+        }
+    } else {
+        switch (m_pSourceMap->RealScale()) {
+        case 10000: nWidth = 2; break;
+        case 20000: nWidth = 5; break;
+        case 25000: nWidth = 4; break;
+        case 250000: nWidth = 35; break;
+        case 500000: nWidth = 60; break;
+        case 1000000: nWidth = 100; break;
+        case 2000000: nWidth = 200; break;
+        default: nWidth = 8; break;
+        }
+    }
+    const CProjectedSize grid = m_pSourceMap->GridSize(), segment = m_pSourceMap->SourceSegmentSize();
+    // A series without a proper spacing has no grid to draw (and would never
+    // reach the tile's far edge).
+    if (grid.X() <= 0 || grid.Y() <= 0)
+        return;
+    const float fGridX = static_cast<float>(nMultiplier) * static_cast<float>(grid.X());
+    const float fGridY = static_cast<float>(nMultiplier) * static_cast<float>(grid.Y());
+    const float fWest = static_cast<float>(p_dWest), fSouth = static_cast<float>(p_dSouth);
+    const float fSizeX = static_cast<float>(segment.X()), fSizeY = static_cast<float>(segment.Y());
+    const float fHalfWidth = static_cast<float>(nWidth / 2);
+
+    p_pContext->SetStrokeColor(kGridColour);
+    p_pContext->SetLineWidth(nWidth);
+
+    const double dEastBound = static_cast<double>(fWest + fSizeX) + 0.01;
+    for (float x = std::round(fWest / fGridX) * fGridX + fHalfWidth; dEastBound >= x; x += fGridX) {
+        p_pContext->MoveToPoint(x, fSouth);
+        p_pContext->AddLineToPoint(x, fSouth + fSizeY);
+        if (x + fGridX <= x)
+            break;
+    }
+    p_pContext->StrokePath();
+
+    const double dNorthBound = static_cast<double>(fSouth + fSizeY) - 0.01;
+    for (float y = std::round(fSouth / fGridY) * fGridY + fHalfWidth; dNorthBound >= y; y += fGridY) {
+        p_pContext->MoveToPoint(fWest, y);
+        p_pContext->AddLineToPoint(fWest + fSizeX, y);
+        if (y + fGridY <= y)
+            break;
+    }
+    p_pContext->StrokePath();
+}
+
+bool CMapSegment::HasOverlay()
+{
+    return m_pSourceMap && !CAsciiString(m_pSourceMap->OverlayDirectory()).IsEmpty();
+}
+
+int CMapSegment::ApproxMemoryUsed()
+{
+    if (m_bBlank || !m_bLoaded)
+        return 0;
+    const int64_t n = static_cast<int64_t>(m_size.cx) * m_size.cy * 3;
+    return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(std::max<int64_t>(n, 0));
+}
+
+// ------------------------------------------------------------------ altitude
+
+void CMapSegment::ReadAltitudeGrid(CByteStream& p_payload, int p_nColumns, int p_nRows)
+{
+    m_anAltitude.clear();
+    m_nAltitudeColumns = m_nAltitudeRows = 0;
+    // Fewer than one column or row is no grid.
+    if (p_nColumns < 1 || p_nRows < 1)
+        return;
+    m_nAltitudeColumns = p_nColumns;
+    m_nAltitudeRows = p_nRows;
+    const int64_t nSamples = static_cast<int64_t>(p_nColumns) * p_nRows;
+    const int64_t nStored = std::min<int64_t>(nSamples, (p_payload.Length() - p_payload.Position()) / 2);
+    m_anAltitude.reserve(static_cast<size_t>(std::max<int64_t>(nStored, 0)));
+    for (int64_t i = 0; i < nStored; ++i)
+        m_anAltitude.push_back(p_payload.ReadShort());
+}
+
+void CMapSegment::LoadAltitudeData(CJPEGFile* p_pReader)
+{
+    if (!m_bAltitudeDataLoaded && p_pReader && p_pReader->JpegSize() < p_pReader->FileSize()) {
+        CByteStream block, payload;
+        p_pReader->CopyJpeg(&block);
+        if (block.Uncompress(&payload)) {
+            payload.SetPosition(0);
+            const int nColumns = payload.ReadUnsignedShort();
+            const int nRows = payload.ReadUnsignedShort();
+            ReadAltitudeGrid(payload, nColumns, nRows);
+        }
+    }
+    m_bAltitudeDataLoaded = true;
+}
+
+void CMapSegment::LoadAltitudeData(CByteStream* p_pPayload)
+{
+    if (p_pPayload && p_pPayload->Position() < p_pPayload->Length()) {
+        const int nColumns = p_pPayload->ReadShort();
+        const int nRows = p_pPayload->ReadShort();
+        ReadAltitudeGrid(*p_pPayload, nColumns, nRows);
+    }
+    m_bAltitudeDataLoaded = true;
+}
+
+void CMapSegment::LoadAltitudeData()
+{
+    if (!m_pSourceMap || m_pSourceMap->Digital())
+        return;
+    // For a database series the tile's record, not the database file, holds the trailer.
+    CJPEGFile reader(m_pSourceMap->Encrypted());
+    if (OpenRasterTile(m_pSourceMap, m_pSourceMap->IsSQLite() ? m_strRecordKey : m_strFilePath, reader))
+        LoadAltitudeData(&reader);
+}
+
+short CMapSegment::Altitude(int p_nColumn, int p_nRow)
+{
+    if (m_nAltitudeColumns < 1 || m_nAltitudeRows < 1)
+        return 0;
+    const int nColumn = std::clamp(p_nColumn, 0, m_nAltitudeColumns - 1);
+    const int nRow = std::clamp(p_nRow, 0, m_nAltitudeRows - 1);
+    const size_t i = static_cast<size_t>(nColumn) + static_cast<size_t>(nRow) * static_cast<size_t>(m_nAltitudeColumns);
+    return i < m_anAltitude.size() ? m_anAltitude[i] : 0;
+}
+
+short CMapSegment::Altitude(CProjectedPoint& p_pt)
+{
+    if (!m_bAltitudeDataLoaded)
+        LoadAltitudeData();
+    if (m_nAltitudeColumns < 1 || m_nAltitudeRows < 1)
+        return 0;
+    const double dEast = p_pt.East(), dNorth = p_pt.North();
+    // A single column or row has no spacing: that axis is not interpolated.
+    const double dx = m_nAltitudeColumns > 1 ? (m_dRight - m_dLeft) / (m_nAltitudeColumns - 1) : 0;
+    const double dy = m_nAltitudeRows > 1 ? (m_dTop - m_dBottom) / (m_nAltitudeRows - 1) : 0;
+    const int c = dx != 0 ? TruncatedInt((dEast - m_dLeft) / dx) : 0;
+    const int r = dy != 0 ? TruncatedInt((dNorth - m_dBottom) / dy) : 0;
+    const int c1 = c < 0x7FFFFFFF ? c + 1 : c, r1 = r < 0x7FFFFFFF ? r + 1 : r;
+    const double a = Altitude(c, r), b = Altitude(c1, r), d = Altitude(c, r1), e = Altitude(c1, r1);
+    const double fx = dEast - (m_dLeft + c * dx), fy = dNorth - (m_dBottom + r * dy);
+    const double dSouthRow = dx != 0 ? (a * (dx - fx) + b * fx) / dx : a;
+    const double dNorthRow = dx != 0 ? (d * (dx - fx) + e * fx) / dx : d;
+    const double dResult = dy != 0 ? (dSouthRow * (dy - fy) + dNorthRow * fy) / dy : dSouthRow;
+    return static_cast<short>(TruncatedInt(dResult));
+}
+
+bool CMapSegment::ContainsPoint(CProjectedPoint& p_pt)
+{
+    const double dEast = p_pt.East(), dNorth = p_pt.North();
+    return m_dLeft <= dEast && dEast < m_dRight && m_dBottom < dNorth && dNorth <= m_dTop;
+}
+
+// ------------------------------------------------------------------ look-ups
+
+CDigitalMapFeature* CMapSegment::FindDigitalMapFeature(const char* p_szName, CProjectedPoint& p_pt,
+                                                       CSourceMap* p_pSeries)
+{
+    CByteStream payload;
+    if (!ReadTilePayload(p_pSeries, p_szName, payload))
+        return nullptr;
+    CDigitalMapFeature* pFound = nullptr;
+    ReadFeatureRecords(payload, kSearchRecordFormat, [&](CDigitalMapFeature* p_pFeature) {
+        if (p_pFeature->Id() != 0 && p_pFeature->HitTest(p_pt)) {
+            pFound = p_pFeature;
+            return false;
+        }
+        delete p_pFeature;
+        return true;
+    });
+    return pFound;
+}
+
+CDigitalMapFeatureArray* CMapSegment::FindDigitalMapFeaturesById(const char* p_szName, int p_nId,
+                                                                 CSourceMap* p_pSeries)
+{
+    auto* pArray = new CDigitalMapFeatureArray;
+    CByteStream payload;
+    if (!ReadTilePayload(p_pSeries, p_szName, payload))
+        return pArray;
+    ReadFeatureRecords(payload, kSearchRecordFormat, [&](CDigitalMapFeature* p_pFeature) {
+        if (p_pFeature->Id() == p_nId && p_pFeature->Selectable())
+            pArray->Add(p_pFeature);
+        else
+            delete p_pFeature;
+        return true;
+    });
+    return pArray;
+}
+
+// ------------------------------------------------------------------ names and gamma
+
+CAsciiString CMapSegment::SegmentRecordKey(int p_nRow, int p_nColumn)
+{
+    return ::SegmentRecordKey(p_nRow, p_nColumn);
+}
+
+CAsciiString CMapSegment::SegmentFileName(const CSourceMap* p_pSeries, int p_nRow, int p_nColumn)
+{
+    return ::SegmentFileName(p_pSeries, p_nRow, p_nColumn);
+}
+
+CAsciiString CMapSegment::OverlayFileName(const CSourceMap* p_pSeries, int p_nRow, int p_nColumn)
+{
+    return ::OverlayFileName(p_pSeries, p_nRow, p_nColumn);
+}
+
+void CMapSegment::SetupGamma(int p_nGamma)
+{
+    const double dExponent = 100.0 / (p_nGamma + 100.0);
+    for (int i = 0; i < 256; ++i) {
+        const double d = 255.0 * std::pow(i / 255.0, dExponent) + 0.5;
+        const int c = d >= 255 ? 255 : d >= 0 ? static_cast<int>(d) : 0;
+        m_anGammaR[i] = c;
+        m_anGammaG[i] = c << 8;
+        m_anGammaB[i] = c << 16;
+        m_anNoGammaR[i] = i;
+        m_anNoGammaG[i] = i << 8;
+        m_anNoGammaB[i] = i << 16;
+    }
+}

@@ -1,0 +1,240 @@
+#pragma once
+// CMapSegment: one tile of a map series: where its bytes lie (tile file or
+// database record), its decoded raster picture or rendered vector bitmap, its
+// vector features by class code, its altitude grid, and the grid lines and
+// overlay drawn over it. Made by the series, loaded on a loader thread, drawn
+// on the main thread.
+
+#include "foundation/AsciiString.h"
+#include "foundation/Locks.h"
+#include "geodesy/ProjectedPoint.h"
+#include "mapdata/DigitalMapFeature.h"
+#include "mapdata/Symbology.h"
+#include "platform/geometry/Rect2D.h"
+#include "platform/graphics/Image.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class CByteStream;
+class CJPEGFile;
+class CSourceMap;
+
+namespace platform {
+class CBitmapContext;
+class CGraphicsContext;
+}  // namespace platform
+
+// An integer pixel rectangle.
+class CRect {
+public:
+    CRect() : left(0), top(0), right(0), bottom(0) {}
+    CRect(int p_nLeft, int p_nTop, int p_nRight, int p_nBottom)
+        : left(p_nLeft), top(p_nTop), right(p_nRight), bottom(p_nBottom) {}
+    void Set(int p_nLeft, int p_nTop, int p_nRight, int p_nBottom)
+    {
+        left = p_nLeft;
+        top = p_nTop;
+        right = p_nRight;
+        bottom = p_nBottom;
+    }
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+
+// Class code to the first feature of that class; the features of one class
+// are chained through their next links. The map does not own the features.
+class CMapWordToPtr {
+public:
+    CDigitalMapFeature* Find(unsigned short p_nClass) const;
+    int Count() const { return static_cast<int>(m_map.size()); }
+    void Clear() { m_map.clear(); }
+    void SetAt(unsigned short p_nClass, CDigitalMapFeature* p_pFirst) { m_map[p_nClass] = p_pFirst; }
+    const std::map<unsigned short, CDigitalMapFeature*>& Entries() const { return m_map; }
+
+private:
+    std::map<unsigned short, CDigitalMapFeature*> m_map;
+};
+
+// The MMX paths of old never apply.
+bool HasMMX();
+
+class CMapSegment {
+public:
+    CMapSegment();
+    virtual ~CMapSegment();
+    CMapSegment(const CMapSegment&) = delete;
+    CMapSegment& operator=(const CMapSegment&) = delete;
+
+    // Fixes the tile's identity and files; the tile is blank when its file
+    // (or its series' tile database) is missing. Called after SetSourceMap,
+    // SetAddGrid, SetAddOverlay and SetBounds.
+    void Init(int p_nRow, int p_nColumn, CSize p_sizeRequested, bool p_bPrinting, EDrawLayer p_eLayer);
+    // Loads the picture (and, the first time, a vector tile's features and the
+    // altitude grid), then adds grid and overlay when asked for. Bad tile data
+    // gives a tile that draws nothing, never a failure.
+    void Load(bool p_bForTexture, bool p_bPowerOfTwo);
+    // Frees the picture, the altitude grid and every feature.
+    void Cleanup();
+    // Frees the picture only.
+    void CleanupImage();
+
+    void AddRef();
+    void Release();
+    int RefCount();
+
+    // Drawing, on the main thread.
+    void Draw(platform::CGraphicsContext* p_pContext, const platform::CRect2D& p_rect);
+    void DrawRaster(platform::CGraphicsContext* p_pContext, const platform::CRect2D& p_rect);
+    // The series' grid lines over one tile; the context draws in projected metres.
+    void DrawMapGrid(platform::CGraphicsContext* p_pContext, double p_dWest, double p_dSouth);
+    // Replaces the picture with itself plus grid lines and the overlay tile
+    // (null: none).
+    void AddOverlays(const char* p_szOverlayPath, bool p_bAddGrid);
+    // The draw orders: background, then the classes of the database or the
+    // file series' list, with the context scaled to projected metres.
+    void DrawVectorDigital(platform::CGraphicsContext* p_pContext, CRect p_rect, double p_dWest, double p_dSouth,
+                           double p_dScaleX, double p_dScaleY);
+    void DrawDigital(platform::CGraphicsContext* p_pContext, CRect p_rect, double p_dWest, double p_dSouth,
+                     double p_dScaleX, double p_dScaleY);
+    // The overlay list, into a context the caller has already scaled.
+    void DrawDigitalOverlay(platform::CGraphicsContext* p_pContext);
+    // Every feature of the class, in chain order, inside one saved graphics state.
+    void DrawLayer(unsigned short p_nClass, platform::CGraphicsContext* p_pContext, int p_nVariant);
+    void DrawOptionalMapGrid() {}
+    int GetColor(int, int) { return 0; }
+
+    // West and north edges belong to the tile, east and south edges not.
+    bool ContainsPoint(CProjectedPoint& p_pt);
+    // The sample, with column and row held inside the grid; 0 without a grid.
+    short Altitude(int p_nColumn, int p_nRow);
+    // Interpolated between the four samples around the point; 0 without a grid.
+    short Altitude(CProjectedPoint& p_pt);
+    // Reads the grid of a raster tile from its altitude trailer.
+    void LoadAltitudeData();
+    // The grid behind a vector tile's features, from the payload's position.
+    void LoadAltitudeData(CByteStream* p_pPayload);
+    // The grid in the reader's altitude trailer, when it has one.
+    void LoadAltitudeData(CJPEGFile* p_pReader);
+    // Bytes the cache counts for the tile: 3 a pixel once loaded.
+    int ApproxMemoryUsed();
+    bool HasOverlay();
+
+    // Searches a tile afresh (the tile key of a database series, else the tile
+    // path), reading records as format 1. The caller owns the results.
+    static CDigitalMapFeature* FindDigitalMapFeature(const char* p_szName, CProjectedPoint& p_pt,
+                                                     CSourceMap* p_pSeries);
+    static CDigitalMapFeatureArray* FindDigitalMapFeaturesById(const char* p_szName, int p_nId,
+                                                               CSourceMap* p_pSeries);
+
+    // Tile keys and file names of a series.
+    static CAsciiString SegmentRecordKey(int p_nRow, int p_nColumn);
+    static CAsciiString SegmentFileName(const CSourceMap* p_pSeries, int p_nRow, int p_nColumn);
+    static CAsciiString OverlayFileName(const CSourceMap* p_pSeries, int p_nRow, int p_nColumn);
+
+    // Channel tables placing a value at its byte of a 0x00BBGGRR colour, with
+    // and without the gamma correction.
+    static void SetupGamma(int p_nGamma);
+    static int m_anGammaR[256];
+    static int m_anGammaG[256];
+    static int m_anGammaB[256];
+    static int m_anNoGammaR[256];
+    static int m_anNoGammaG[256];
+    static int m_anNoGammaB[256];
+
+    double TimeLastAccessed() const { return m_dTimeLastAccessed; }
+    void SetTimeLastAccessed(double p_d) { m_dTimeLastAccessed = p_d; }
+    double TimeLoaded() const { return m_dTimeLoaded; }
+    CSize Size() const { return m_size; }
+    CSize RequestedSize() const { return m_sizeRequested; }
+    bool Loaded() const { return m_bLoaded; }
+    bool AltitudeDataLoaded() const { return m_bAltitudeDataLoaded; }
+    bool Blank() const { return m_bBlank; }
+    void SetAddGrid(bool p_b) { m_bAddGrid = p_b; }
+    void SetAddOverlay(bool p_b) { m_bAddOverlay = p_b; }
+    void SetSourceMap(CSourceMap* p_pSeries) { m_pSourceMap = p_pSeries; }
+    void SetBounds(double p_dLeft, double p_dTop, double p_dRight, double p_dBottom)
+    {
+        m_dLeft = p_dLeft;
+        m_dTop = p_dTop;
+        m_dRight = p_dRight;
+        m_dBottom = p_dBottom;
+    }
+    double Top() const { return m_dTop; }
+    double Left() const { return m_dLeft; }
+    double Right() const { return m_dRight; }
+    double Bottom() const { return m_dBottom; }
+    const char* RecordKey() const { return m_strRecordKey; }
+    const char* FilePath() const { return m_strFilePath; }
+    const char* OverlayPath() const { return m_strOverlayPath; }
+    bool Pinned() const { return m_bPinned; }
+    void SetPinned(bool p_b) { m_bPinned = p_b; }
+    void SetNextDrawRect(const platform::CRect2D& p_rect) { m_rectNextDraw = p_rect; }
+    const platform::CRect2D& NextDrawRect() const { return m_rectNextDraw; }
+    bool HasUserFeatures() const { return m_bUserFeaturesDrawn; }
+    // The bitmap a texture tile keeps; null otherwise.
+    platform::CBitmapContext* BitmapContext() { return m_pBitmapContext.get(); }
+    // The picture the tile draws; null when there is none.
+    const platform::CImage& Image() const { return m_image; }
+    // The tile's text features for the label placer, in tile order; not owned.
+    std::vector<CDigitalMapFeature*>& FeatureList() { return m_apNameFeatures; }
+    // The tile's own features by class.
+    const CMapWordToPtr& ClassLists() const { return m_mapClasses; }
+    EDrawLayer DrawLayerOfTile() const { return m_eDrawLayer; }
+
+private:
+    void LoadRaster(const char* p_szName, CSize p_sizeRequested);
+    void LoadDigital(const char* p_szName, CSize p_sizeRequested);
+    // Steps of a draw order into the tile's scaled context.
+    void DrawOrder(platform::CGraphicsContext* p_pContext, CRect p_rect, double p_dWest, double p_dSouth,
+                   double p_dScaleX, double p_dScaleY, bool p_bDatabaseOrder);
+    static void DrawChain(const CMapWordToPtr& p_map, unsigned short p_nClass, platform::CGraphicsContext* p_pContext,
+                          int p_nVariant, EDrawLayer p_eLayer);
+    static void DeleteFeatures(CMapWordToPtr& p_map);
+    void ReadAltitudeGrid(CByteStream& p_payload, int p_nColumns, int p_nRows);
+
+    double m_dTimeLastAccessed;
+    double m_dTimeLoaded;
+    CSize m_size;
+    CSize m_sizeRequested;
+    bool m_bLoaded;
+    bool m_bAltitudeDataLoaded;
+    bool m_bBlank;
+    bool m_bPrinting;
+    bool m_bAddGrid;
+    bool m_bAddOverlay;
+    CSourceMap* m_pSourceMap;
+    double m_dTop;
+    double m_dLeft;
+    double m_dRight;
+    double m_dBottom;
+    platform::CImage m_image;
+    CMapWordToPtr m_mapClasses;
+    // The features of the overlay tile last drawn over the picture; owned
+    // like the tile's own, apart from them.
+    CMapWordToPtr m_mapOverlayClasses;
+    CAsciiString m_strFilePath;
+    CAsciiString m_strOverlayPath;
+    CAsciiString m_strRecordKey;
+    bool m_bPinned;
+    platform::CRect2D m_rectNextDraw;
+    bool m_bUserFeaturesDrawn;
+    // Samples as read, row by row from the south; samples the tile did not
+    // hold read as 0.
+    std::vector<short> m_anAltitude;
+    int m_nAltitudeColumns;
+    int m_nAltitudeRows;
+    int m_nRefCount;
+    CCriticalSection m_csTile;
+    std::unique_ptr<platform::CBitmapContext> m_pBitmapContext;
+    bool m_bPowerOfTwo;
+    EDrawLayer m_eDrawLayer;
+    std::vector<CDigitalMapFeature*> m_apNameFeatures;
+    bool m_bForTexture;
+};
