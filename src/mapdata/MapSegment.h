@@ -10,6 +10,7 @@
 #include "geodesy/ProjectedPoint.h"
 #include "mapdata/DigitalMapFeature.h"
 #include "mapdata/Symbology.h"
+#include "mapdata/TileMesh.h"
 #include "platform/geometry/Rect2D.h"
 #include "platform/graphics/Image.h"
 
@@ -64,6 +65,16 @@ private:
 
 // The MMX paths of old never apply.
 bool HasMMX();
+
+// What the 3D texture code needs of a collection of user features (the
+// feature store implements it): how many there are.
+class IUserFeatureCollection {
+public:
+    virtual int Count() const = 0;
+
+protected:
+    virtual ~IUserFeatureCollection() = default;
+};
 
 class CMapSegment {
 public:
@@ -188,6 +199,23 @@ public:
     const CMapWordToPtr& ClassLists() const { return m_mapClasses; }
     EDrawLayer DrawLayerOfTile() const { return m_eDrawLayer; }
 
+    // The 3D view: a tile loaded as a texture over its terrain mesh.
+    // Load3D and BuildMesh make no OpenGL call (scene-loading thread); the
+    // others need the 3D view's context current and do nothing without one.
+    void Load3D(int p_nStep, bool p_bUnused);
+    void BuildMesh(int p_nStep);
+    bool BindTexture(unsigned p_uFormat);
+    void UnbindTexture();
+    bool RenderOGL(unsigned p_uFormat, bool p_bKeepTexture);
+    static void NormalVector(float* p_pfA, float* p_pfB, float* p_pfC, float* p_pfNormal);
+    static void TranslateAndScale(double* p_pdIn, double* p_pdOut, double* p_pdOrigin, double p_dFactor);
+    void ConvertToOpenGLFormat();
+    void Refresh3DVectorTexture(unsigned char* p_pbyTarget);
+    void Refresh3DVectorTextureFromBitmap() {}
+    // Marks the texture as carrying user features when there are any; draws nothing.
+    void DrawUserFeaturesToTexture(const IUserFeatureCollection* p_pFeatures);
+    const CTileMesh& Mesh() const { return m_mesh; }
+
 private:
     void LoadRaster(const char* p_szName, CSize p_sizeRequested);
     void LoadDigital(const char* p_szName, CSize p_sizeRequested);
@@ -237,4 +265,6 @@ private:
     EDrawLayer m_eDrawLayer;
     std::vector<CDigitalMapFeature*> m_apNameFeatures;
     bool m_bForTexture;
+    CTileMesh m_mesh;
+    unsigned m_uTextureName = 0;
 };

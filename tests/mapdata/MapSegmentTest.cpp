@@ -683,3 +683,56 @@ TEST(MapSegment, LookUpsReadTheTileAfreshInFormatOne)
     std::unique_ptr<CDigitalMapFeatureArray> pNone(CMapSegment::FindDigitalMapFeaturesById(strPath.c_str(), 7, &series.Map()));
     EXPECT_EQ(pNone->GetSize(), 0);
 }
+
+// ------------------------------------------------------------------ 3D
+
+TEST(MapSegment3D, Load3DDrapesTheMeshOverTheAltitudeGridFromTheNorthWestCorner)
+{
+    struct SCase {
+        const char* szName;
+        std::vector<short> an;
+        float fNorthWest, fSouthEast;
+    };
+    const SCase acases[] = {
+        {"whole grid", {10, 20, 30, 40, 555, 60, 70, 80, 90}, 70, 30},
+        {"trailer shorter than its grid", {10, 20, 30, 40, 555}, 0, 30},  // missing samples read 0
+    };
+    for (const SCase& c : acases) {
+        CTileSeries raster(false, false, true);
+        raster.WriteTile(WithTrailer(NorthRedJpeg(), 3, 3, c.an));
+        auto pTile = raster.Tile(CSize(64, 64));
+        pTile->Load3D(1, false);
+        const CTileMesh& mesh = pTile->Mesh();
+        ASSERT_FALSE(mesh.Empty()) << c.szName;
+        EXPECT_EQ(mesh.m_nColumns, 2) << c.szName;
+        EXPECT_EQ(mesh.m_nRows, 2) << c.szName;
+        // x east, y altitude, z = -north; the first vertex is the north-west corner.
+        EXPECT_FLOAT_EQ(mesh.m_afVertices[0], 1200000.0f) << c.szName;
+        EXPECT_FLOAT_EQ(mesh.m_afVertices[1], c.fNorthWest) << c.szName;
+        EXPECT_FLOAT_EQ(mesh.m_afVertices[2], -5001000.0f) << c.szName;
+        EXPECT_FLOAT_EQ(mesh.m_afVertices[8 * 3 + 1], c.fSouthEast) << c.szName;
+        // Without an OpenGL context the GL members do nothing.
+        EXPECT_TRUE(pTile->RenderOGL(0x80E1, true)) << c.szName;
+        EXPECT_FALSE(pTile->BindTexture(0x80E1)) << c.szName;
+    }
+}
+
+TEST(MapSegment3D, NoGridNoMeshAndUserFeaturesMarkTheTexture)
+{
+    CTileSeries raster(false, false, true);
+    raster.WriteTile(NorthRedJpeg());
+    auto pTile = raster.Tile(CSize(64, 64));
+    pTile->Load3D(1, false);
+    EXPECT_TRUE(pTile->Mesh().Empty());
+    EXPECT_FALSE(pTile->HasUserFeatures());
+
+    struct CFeatures : IUserFeatureCollection {
+        int n = 0;
+        int Count() const override { return n; }
+    } features;
+    pTile->DrawUserFeaturesToTexture(&features);
+    EXPECT_FALSE(pTile->HasUserFeatures());
+    features.n = 2;
+    pTile->DrawUserFeaturesToTexture(&features);
+    EXPECT_TRUE(pTile->HasUserFeatures());
+}
