@@ -1,6 +1,8 @@
 // Cutting a path and finding positions along it.
 #include "geodesy/WorldPath.h"
 
+#include "PathTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,24 +11,7 @@
 
 namespace {
 
-constexpr int kE = 1600000, kN = 5000000;  // NZTM
-
-struct TFix {
-    int nEast, nNorth, nAltitude = 0;
-    double dTime = 0;
-};
-
-CWorldPath Track(std::vector<TFix> const& p_afix)
-{
-    CWorldPath path;
-    path.SetProjection(eProjNZTM);
-    for (const TFix& f : p_afix) {
-        CWorldPoint pt;
-        EXPECT_TRUE(pt.SetFromProjectedCoordinates(kE + f.nEast, kN + f.nNorth, f.nAltitude, f.dTime, eProjNZTM));
-        path.Add(pt);
-    }
-    return path;
-}
+using namespace pathtest;
 
 CWorldPoint Grid(int p_nEast, int p_nNorth)
 {

@@ -2,6 +2,8 @@
 // rise and fall, elapsed time, time order and speed.
 #include "geodesy/WorldPath.h"
 
+#include "PathTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,25 +11,9 @@
 
 namespace {
 
-constexpr int kE = 1600000, kN = 5000000;  // NZTM
-constexpr double kDay = 45000;             // a date with a time
+using namespace pathtest;
 
-struct TFix {
-    int nEast, nNorth, nAltitude;
-    double dTime;
-};
-
-CWorldPath Track(std::vector<TFix> const& p_afix)
-{
-    CWorldPath path;
-    path.SetProjection(eProjNZTM);
-    for (const TFix& f : p_afix) {
-        CWorldPoint pt;
-        EXPECT_TRUE(pt.SetFromProjectedCoordinates(kE + f.nEast, kN + f.nNorth, f.nAltitude, f.dTime, eProjNZTM));
-        path.Add(pt);
-    }
-    return path;
-}
+constexpr double kDay = 45000;  // a date with a time
 
 CWorldPath Times(std::vector<double> const& p_adTime)
 {
