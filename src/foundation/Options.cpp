@@ -104,6 +104,8 @@ void COrografOptions::SaveToByteStream(CByteStream* p_pStream)
     ps.WriteAsString("MapPrinterPaperSize", m_strMapPrinterPaperSize);
     ps.WriteAsDouble("AgeMargin", m_dAgeMargin);
     ps.WriteAsInt("LatLonFormat", m_nLatLonFormat);
+    ps.WriteAsString("TileCipherKey", m_strTileCipherKey);
+    ps.WriteAsString("TileCipherIV", m_strTileCipherIV);
 }
 
 void COrografOptions::LoadFromByteStream(CByteStream* p_pStream)
@@ -170,6 +172,8 @@ void COrografOptions::LoadFromByteStream(CByteStream* p_pStream)
     m_strMapPrinterPaperSize = Text("MapPrinterPaperSize");
     m_dAgeMargin = ps.AsDouble("AgeMargin");
     m_nLatLonFormat = ps.AsInt("LatLonFormat");
+    m_strTileCipherKey = Text("TileCipherKey");
+    m_strTileCipherIV = Text("TileCipherIV");
 }
 
 void COrografOptions::SetMapPathToDefault()

@@ -1,7 +1,8 @@
 #pragma once
 // COrografOptions: the user's preferences (feature colours and font, GPS
 // connection, map and database folders, printing, scale behaviour, 3D flight,
-// units), kept as one parameter block of 47 keys in the state "Options".
+// units), kept as one parameter block of 47 keys in the state "Options",
+// followed by the two keys of the tile cipher pair when they are set.
 // The small value types of the options are plain ints, in memory and stored.
 
 #include "foundation/AsciiString.h"
@@ -135,6 +136,12 @@ public:
     void SetAgeMargin(double p_d) { m_dAgeMargin = p_d; }
     ELatLonFormat LatLonFormat() const { return static_cast<ELatLonFormat>(m_nLatLonFormat); }
     void SetLatLonFormat(ELatLonFormat p_e) { m_nLatLonFormat = p_e; }
+    // The tile cipher pair as text (16 hexadecimal digits each), empty for the
+    // built-in pair; a secret: never shown or logged.
+    const char* TileCipherKey() const { return m_strTileCipherKey; }
+    void SetTileCipherKey(const char* p_sz) { m_strTileCipherKey = p_sz; }
+    const char* TileCipherIV() const { return m_strTileCipherIV; }
+    void SetTileCipherIV(const char* p_sz) { m_strTileCipherIV = p_sz; }
 
 private:
     CAsciiString m_strGPS;
@@ -146,6 +153,8 @@ private:
     CAsciiString m_strGPSPort;
     CAsciiString m_strMapPrinterName;
     CAsciiString m_strMapPrinterPaperSize;
+    CAsciiString m_strTileCipherKey;
+    CAsciiString m_strTileCipherIV;
 
     int m_nFeatureFontHeight;
     int m_nDubiousSpacing;

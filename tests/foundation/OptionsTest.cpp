@@ -231,6 +231,56 @@ TEST(COrografOptionsTest, ValuesRoundTripAsStored)
     EXPECT_EQ(loaded.FeatureFontHeight(), 90);
 }
 
+TEST(COrografOptionsTest, TileCipherPairTravelsOnlyWhenSet)
+{
+    COrografOptions options;
+    options.SetMapPath("/m");
+    options.SetAgeMargin(2.5);
+    options.SetLatLonFormat(eLatLonDecimalDegrees);
+    CByteStream before;
+    options.SaveToByteStream(&before);
+    EXPECT_EQ(StoredPairs(before).back().first, "LatLonFormat");
+
+    // A block without the pair clears a pair held before and saves the same bytes.
+    COrografOptions loaded;
+    loaded.SetTileCipherKey("0011223344556677");
+    loaded.SetTileCipherIV("8899AABBCCDDEEFF");
+    before.SetPosition(0);
+    loaded.LoadFromByteStream(&before);
+    EXPECT_STREQ(loaded.TileCipherKey(), "");
+    EXPECT_STREQ(loaded.TileCipherIV(), "");
+    CByteStream after;
+    loaded.SaveToByteStream(&after);
+    ASSERT_EQ(after.GetSize(), before.GetSize());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.GetData()), after.GetSize()),
+              std::string(reinterpret_cast<const char*>(before.GetData()), before.GetSize()));
+
+    // Set, the pair follows every other key and comes back as written.
+    options.SetTileCipherKey("0011223344556677");
+    options.SetTileCipherIV(" 8899aabbccddeeff ");
+    CByteStream stream;
+    options.SaveToByteStream(&stream);
+    const Pairs pairs = StoredPairs(stream);
+    ASSERT_GE(pairs.size(), 3u);
+    EXPECT_EQ(pairs[pairs.size() - 3].first, "LatLonFormat");
+    EXPECT_EQ(pairs[pairs.size() - 2], (std::pair<std::string, std::string>("TileCipherKey", "0011223344556677")));
+    EXPECT_EQ(pairs.back(), (std::pair<std::string, std::string>("TileCipherIV", " 8899aabbccddeeff ")));
+    COrografOptions reloaded;
+    stream.SetPosition(0);
+    reloaded.LoadFromByteStream(&stream);
+    EXPECT_STREQ(reloaded.TileCipherKey(), "0011223344556677");
+    EXPECT_STREQ(reloaded.TileCipherIV(), " 8899aabbccddeeff ");
+    EXPECT_STREQ(reloaded.MapPath(), "/m");
+
+    // Only one of the two set: only that one is written.
+    options.SetTileCipherKey("");
+    CByteStream half;
+    options.SaveToByteStream(&half);
+    const Pairs halfPairs = StoredPairs(half);
+    EXPECT_EQ(halfPairs.back().first, "TileCipherIV");
+    EXPECT_EQ(halfPairs[halfPairs.size() - 2].first, "LatLonFormat");
+}
+
 TEST(COrografOptionsTest, DefaultFoldersComeFromTheSystemFolders)
 {
     COrografOptions options;
