@@ -13,7 +13,11 @@
 #include <vector>
 
 class CByteStream;
+class CDigitalMapFeature;
+class CDigitalMapLineList;
+class CMapSegment;
 class CMemoryTable;
+enum EDrawLayer : int;
 class CSQLiteDatabase;
 class CSQLiteRecordSet;
 
@@ -129,6 +133,26 @@ public:
     // the key; otherwise the stream is left as it was.
     void GetMapData(const char* p_szKey, CByteStream* p_pStream);
     const char* SQLiteDatabasePath() const;
+
+    // Look-ups that need the tiles (SeriesLookups.cpp). The caller owns every
+    // object returned.
+    // A new tile object, initialised but not loaded, for the tile holding the
+    // point or named by a tile key ("row column").
+    CMapSegment* MapSegment(CProjectedPoint p_pt, CSize p_size, bool p_bPrinting, bool p_bAddGrid, bool p_bAddOverlay,
+                            EDrawLayer p_eLayer);
+    CMapSegment* MapSegment(const char* p_szKey, CSize p_size, bool p_bPrinting, bool p_bAddGrid, bool p_bAddOverlay,
+                            EDrawLayer p_eLayer);
+    // The first area feature with an id under the point, read afresh from its
+    // tile; null when there is none.
+    CDigitalMapFeature* MapObjectHitTest(CProjectedPoint& p_pt);
+    // Every piece of the feature in the 7 x 7 tiles around the point, each
+    // clipped to its tile, then joined where the pieces meet.
+    CDigitalMapLineList* CompleteMapFeaturePath(CProjectedPoint& p_pt, CDigitalMapFeature* p_pFeature);
+    // The map-sheet text of the point from the Sheets table; "Map not
+    // available" outside the series, empty without a matching sheet.
+    CAsciiString* MapDescription(CProjectedPoint p_pt, CMemoryTable* p_pSheets);
+    // The same with the scale, the copyright and the printing credit.
+    CAsciiString* PrintedMapDescription(CProjectedPoint p_pt, CMemoryTable* p_pSheets, EScaling p_eZoom);
 
 private:
     // Root + "/" + series folder, with "/" for every backslash, and root + "/"
