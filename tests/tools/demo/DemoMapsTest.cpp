@@ -1,0 +1,514 @@
+// The demo installation read back through the application's own readers:
+// series rows, tile keys and names, tile databases, feature records,
+// decompression, deciphering and altitude trailers.
+
+#include "DemoMaps.h"
+#include "TestSupport.h"
+
+#include "foundation/ByteStream.h"
+#include "foundation/Locks.h"
+#include "foundation/MemoryTable.h"
+#include "geodesy/WorldPoint.h"
+#include "mapdata/DigitalMapFeature.h"
+#include "mapdata/JPEGFile.h"
+#include "mapdata/LineList.h"
+#include "mapdata/MapSegment.h"
+#include "mapdata/SourceMap.h"
+#include "mapdata/Symbology.h"
+#include "mapdata/TileAddressing.h"
+#include "platform/graphics/Jpeg.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+using demo::SDemoFeature;
+using demo::SDemoPoint;
+
+std::string Resources()
+{
+    const char* sz = std::getenv("OROGRAF_RESOURCES");
+    return sz != nullptr ? sz : "";
+}
+
+// ------------------------------------------------------------------ records and clipping
+
+TEST(DemoRecords, FeatureRecordsReadBackInEveryPointEncoding)
+{
+    // The distance between points decides the encoding: bytes, shorts, or whole positions.
+    for (int nStep : {100, 30000, 100000}) {
+        SCOPED_TRACE(nStep);
+        SDemoFeature f;
+        f.nId = 77;
+        f.nClass = 330;
+        f.bPolygon = true;
+        f.vNumeric = {{1032, 12.5f}};
+        f.vText = {{1123, "Lake Dive"}, {1080, ""}};
+        f.strTextBlock = "Lake Dive\tLake";
+        f.vPaths = {{{1690000, 5640000}, {1690000 + nStep, 5640000 - 3}, {1690000, 5640000 - nStep}},
+                    {},
+                    {{1690010, 5639990}}};
+        CByteStream stream;
+        demo::WriteFeatureRecord(stream, f);
+        stream.WriteInteger(0x12345678);  // the next record's first bytes
+        stream.SetPosition(0);
+        CDigitalMapFeature feature;
+        ASSERT_TRUE(feature.LoadFromStream(&stream, 1));
+        EXPECT_EQ(stream.ReadInteger(), 0x12345678);
+        EXPECT_EQ(feature.Id(), 77);
+        EXPECT_EQ(feature.Class(), 330);
+        EXPECT_TRUE(feature.Polygon());
+        EXPECT_TRUE(feature.Selectable());
+        EXPECT_FLOAT_EQ(feature.NumericAttribute(1032), 12.5f);
+        EXPECT_STREQ(feature.Name(), "Lake Dive");
+        EXPECT_STREQ(feature.StringAttribute(1080), "");
+        EXPECT_STREQ(feature.PopupInfo(), "Lake Dive\r\nLake\r\n");
+        ASSERT_EQ(feature.PathCount(), 3);
+        ASSERT_EQ(feature.Path(0)->Count(), 3);
+        EXPECT_EQ(feature.Path(1)->Count(), 0);
+        ASSERT_EQ(feature.Path(2)->Count(), 1);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(feature.Path(0)->Point(i)->East(), f.vPaths[0][static_cast<size_t>(i)].nEast);
+            EXPECT_EQ(feature.Path(0)->Point(i)->North(), f.vPaths[0][static_cast<size_t>(i)].nNorth);
+        }
+        EXPECT_EQ(feature.Path(2)->Point(0)->East(), 1690010);
+    }
+}
+
+TEST(DemoRecords, FeaturesAreCutToTheTileWithTheTilesEdgeRule)
+{
+    // The tile 1000 <= east < 2000, 5000 < north <= 6000.
+    auto clip = [](const SDemoFeature& f, SDemoFeature& piece) { return demo::ClipFeatureToTile(f, 1000, 6000, 2000, 5000, piece); };
+    SDemoFeature piece;
+    SDemoFeature line;
+    line.nId = 5;
+    line.vPaths = {{{500, 5500}, {1500, 5500}, {1500, 7000}}};
+    ASSERT_TRUE(clip(line, piece));
+    EXPECT_EQ(piece.nId, 5);
+    ASSERT_EQ(piece.vPaths.size(), 1u);
+    const std::vector<SDemoPoint> vExpected = {{1000, 5500}, {1500, 5500}, {1500, 6000}};
+    EXPECT_EQ(piece.vPaths[0], vExpected);
+    // A line that leaves and comes back gives two pieces.
+    line.vPaths = {{{1200, 5500}, {2500, 5500}, {2500, 5800}, {1200, 5800}}};
+    ASSERT_TRUE(clip(line, piece));
+    EXPECT_EQ(piece.vPaths.size(), 2u);
+    line.vPaths = {{{2500, 5500}, {3000, 5500}}};
+    EXPECT_FALSE(clip(line, piece));
+
+    SDemoFeature area;
+    area.bPolygon = true;
+    area.vPaths = {{{0, 0}, {9000, 0}, {9000, 9000}, {0, 9000}}, {{1400, 5400}, {1600, 5400}, {1500, 5600}}};
+    ASSERT_TRUE(clip(area, piece));
+    ASSERT_EQ(piece.vPaths.size(), 2u);  // the whole tile, with its hole
+    EXPECT_EQ(piece.vPaths[0].size(), 4u);
+    EXPECT_EQ(piece.vPaths[1], area.vPaths[1]);
+    area.vPaths = {{{3000, 0}, {9000, 0}, {9000, 9000}}, {{1400, 5400}, {1600, 5400}, {1500, 5600}}};
+    EXPECT_FALSE(clip(area, piece));
+
+    struct SPoint {
+        SDemoPoint pt;
+        bool bIn;
+    };
+    for (const SPoint& p : {SPoint{{1000, 5500}, true}, SPoint{{2000, 5500}, false}, SPoint{{1500, 6000}, true},
+                            SPoint{{1500, 5000}, false}}) {
+        SDemoFeature point;
+        point.vPaths = {{p.pt}};
+        EXPECT_EQ(clip(point, piece), p.bIn) << p.pt.nEast << " " << p.pt.nNorth;
+    }
+}
+
+// ------------------------------------------------------------------ the installation
+
+class DemoInstallation : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_pFolder = new testsupport::CTempFolder();
+        std::string strError;
+        s_bMade = demo::WriteDemoInstallation(s_pFolder->Path().c_str(), Resources().c_str(), demo::kDefaultSeed,
+                                              strError);
+        s_strError = strError;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_pFolder;
+        s_pFolder = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_bMade) << s_strError;
+        ASSERT_TRUE(m_series.LoadFromBinFile((Resources() + "/Series.dat").c_str(), nullptr));
+        CMemoryTable places("Places");
+        ASSERT_TRUE(places.LoadFromBinFile((Resources() + "/Places.dat").c_str(), nullptr));
+        std::string strError;
+        ASSERT_TRUE(demo::DemoPlacesFromTable(places, m_vPlaces, strError)) << strError;
+    }
+
+    // The series of a row, rooted in the installation.
+    std::unique_ptr<CSourceMap> Series(int p_iRow, const std::string& p_strRoot = s_pFolder->Path())
+    {
+        auto pMap = std::make_unique<CSourceMap>();
+        pMap->LoadFromMemoryTable(&m_series, p_iRow);
+        pMap->SetPath(p_strRoot.c_str());
+        return pMap;
+    }
+
+    // The centres of the tiles that cover the demo area.
+    static std::vector<CProjectedPoint> TileCentres(CSourceMap& p_map)
+    {
+        std::vector<CProjectedPoint> v;
+        const int W = p_map.SourceSegmentSize().X(), H = p_map.SourceSegmentSize().Y();
+        for (int n = demo::kAreaNorth - H / 2; n > demo::kAreaSouth - H / 2; n -= H)
+            for (int e = demo::kAreaWest + W / 2; e < demo::kAreaEast + W / 2; e += W)
+                v.emplace_back(e, n);
+        return v;
+    }
+
+    static void TileBytes(CSourceMap& p_map, CProjectedPoint p_pt, CByteStream& p_stream)
+    {
+        if (p_map.IsSQLite()) {
+            p_map.OpenDatabase();
+            p_map.GetMapData(p_map.RecordKey(p_pt), &p_stream);
+        } else {
+            p_stream.LoadFromFile(p_map.SegmentFileName(p_pt));
+        }
+    }
+
+    static void ExpectAltitudeGrid(CByteStream& p_grid, bool p_bSigned)
+    {
+        const int nColumns = p_bSigned ? p_grid.ReadShort() : p_grid.ReadUnsignedShort();
+        const int nRows = p_bSigned ? p_grid.ReadShort() : p_grid.ReadUnsignedShort();
+        EXPECT_EQ(nColumns, 41);
+        EXPECT_EQ(nRows, 41);
+        EXPECT_EQ(p_grid.Length() - p_grid.Position(), 2 * nColumns * nRows);
+    }
+
+    static testsupport::CTempFolder* s_pFolder;
+    static bool s_bMade;
+    static std::string s_strError;
+    CMemoryTable m_series{"Series"};
+    std::vector<demo::SDemoPlace> m_vPlaces;
+};
+
+testsupport::CTempFolder* DemoInstallation::s_pFolder = nullptr;
+bool DemoInstallation::s_bMade = false;
+std::string DemoInstallation::s_strError;
+
+TEST_F(DemoInstallation, EveryTileReadsBack)
+{
+    const demo::CDemoTerrain terrain(demo::kDefaultSeed, m_vPlaces);
+    std::set<int> setVectorClasses;
+    for (int iRow = 0; iRow < m_series.Count(); ++iRow) {
+        std::unique_ptr<CSourceMap> pMap = Series(iRow);
+        SCOPED_TRACE(pMap->SeriesName());
+        ASSERT_TRUE(pMap->MapInstalled());
+        const std::vector<CProjectedPoint> vCentres = TileCentres(*pMap);
+        EXPECT_EQ(vCentres.size(), pMap->RealScale() == 50000 ? 30u : 4u);
+        for (CProjectedPoint pt : vCentres) {
+            SCOPED_TRACE(static_cast<const char*>(pMap->RecordKey(pt)));
+            ASSERT_TRUE(pMap->PointInMap(pt));
+            CByteStream tile;
+            TileBytes(*pMap, pt, tile);
+            ASSERT_GT(tile.GetSize(), 0);
+            if (pMap->Digital()) {
+                CByteStream payload;
+                ASSERT_TRUE(tile.Uncompress(&payload));
+                payload.SetPosition(0);
+                const int nCount = payload.ReadInteger();
+                EXPECT_GT(nCount, 10);
+                for (int i = 0; i < nCount; ++i) {
+                    CDigitalMapFeature feature;
+                    ASSERT_TRUE(feature.LoadFromStream(&payload, pMap->DigitalFormat()));
+                    EXPECT_NE(feature.Id(), 0);
+                    EXPECT_GT(feature.PathCount(), 0);
+                    setVectorClasses.insert(feature.Class());
+                }
+                ExpectAltitudeGrid(payload, true);
+            } else {
+                CJPEGFile reader(pMap->Encrypted());
+                ASSERT_TRUE(reader.Open(&tile, pMap->Is3D()));
+                platform::CImage image;
+                std::string strError;
+                ASSERT_TRUE(platform::DecodeJpeg(reader.Data(), reader.JpegSize(), image, &strError)) << strError;
+                EXPECT_EQ(image.Width(), 400);
+                EXPECT_EQ(image.Height(), 400);
+                CByteStream block, grid;
+                reader.CopyJpeg(&block);
+                EXPECT_EQ(block.GetSize() > 0, pMap->Is3D());
+                if (pMap->Is3D()) {
+                    ASSERT_TRUE(block.Uncompress(&grid));
+                    grid.SetPosition(0);
+                    ExpectAltitudeGrid(grid, false);
+                }
+            }
+            if (pMap->OverlayDirectory()[0] != '\0') {
+                int nRow = 0, nColumn = 0;
+                pMap->SegmentAddress(pt, nRow, nColumn);
+                CByteStream overlay, payload;
+                overlay.LoadFromFile(OverlayFileName(pMap.get(), nRow, nColumn));
+                ASSERT_TRUE(overlay.Uncompress(&payload));
+                payload.SetPosition(0);
+                const int nCount = payload.ReadInteger();
+                for (int i = 0; i < nCount; ++i) {
+                    CDigitalMapFeature feature;
+                    ASSERT_TRUE(feature.LoadFromStream(&payload, pMap->DigitalFormat()));
+                    EXPECT_TRUE(feature.Class() == 173 || feature.Class() == 55) << feature.Class();
+                }
+                EXPECT_EQ(payload.Position(), payload.Length());
+            }
+            // The tile as the map views load it, with its overlay when the
+            // series has one; its altitudes are the terrain's.
+            std::unique_ptr<CMapSegment> pSegment(
+                pMap->MapSegment(pt, CSize(400, 400), false, false, true, kDrawLayer2));
+            ASSERT_FALSE(pSegment->Blank());
+            pSegment->Load(false, false);
+            EXPECT_FALSE(pSegment->Blank());
+            if (pMap->Digital()) {
+                EXPECT_GT(pSegment->ClassLists().Count(), 3);
+            }
+            if (pMap->Is3D()) {
+                CProjectedPoint ptProbe(pt.East() + 300, pt.North() - 700);
+                const double dTerrain = std::max(0.0, terrain.Height(ptProbe.East(), ptProbe.North()));
+                EXPECT_NEAR(pSegment->Altitude(ptProbe), dTerrain, 25);
+            }
+        }
+    }
+    // What the vector maps show: land and sea, coastline, contours and index
+    // contours, rivers and streams, a lake, roads, tracks, forest, every
+    // pattern fill, huts, peaks, and names of three kinds.
+    const std::set<int> setExpected = {311, 303, 110, 23,  7,   29,  24,  330, 2014, 173, 324, 304, 308, 312, 318,
+                                       321, 322, 323, 325, 336, 338, 339, 340, 342, 348, 105, 12, 2002, 2003, 2006};
+    EXPECT_EQ(setVectorClasses, setExpected);
+}
+
+TEST_F(DemoInstallation, CopiesOfASeriesHoldTheSameMap)
+{
+    // Series rows: 0 raster folder, 1 enciphered, 2 vector folder, 3 vector database.
+    std::unique_ptr<CSourceMap> pPlain = Series(0), pEnciphered = Series(1);
+    std::unique_ptr<CSourceMap> pFolder = Series(2), pDatabase = Series(3);
+    for (CProjectedPoint pt : TileCentres(*pPlain)) {
+        SCOPED_TRACE(static_cast<const char*>(pPlain->RecordKey(pt)));
+        CByteStream folderTile, databaseTile;
+        TileBytes(*pFolder, pt, folderTile);
+        TileBytes(*pDatabase, pt, databaseTile);
+        EXPECT_TRUE(folderTile.IsIdentical(databaseTile));
+
+        CByteStream plainTile, encipheredTile;
+        TileBytes(*pPlain, pt, plainTile);
+        TileBytes(*pEnciphered, pt, encipheredTile);
+        EXPECT_FALSE(plainTile.IsIdentical(encipheredTile));
+        CJPEGFile plain(false), enciphered(true);
+        plain.Open(&plainTile, true);
+        enciphered.Open(&encipheredTile, true);
+        platform::CImage a, b;
+        ASSERT_TRUE(platform::DecodeJpeg(plain.Data(), plain.JpegSize(), a));
+        ASSERT_TRUE(platform::DecodeJpeg(enciphered.Data(), enciphered.JpegSize(), b));
+        EXPECT_TRUE(a.Qt() == b.Qt());
+    }
+}
+
+TEST_F(DemoInstallation, SheetsNameTheMapUnderAPoint)
+{
+    CMemoryTable sheets("Sheets");
+    ASSERT_TRUE(sheets.LoadFromBinFile((Resources() + "/Sheets.dat").c_str(), nullptr));
+    struct SCase {
+        int iRow;
+        CProjectedPoint pt;
+        const char* szText;
+    };
+    const SCase aCases[] = {
+        {0, CProjectedPoint(1691999, 5650000), "DM01 Taranaki West Demo Topo50 (synthetic) Edition 1 2026"},
+        {3, CProjectedPoint(1692000, 5650000), "DM02 Taranaki East Demo Vector50 database (synthetic) Edition 1 2026"},
+        {4, CProjectedPoint(1692000, 5650000), "DM250 Taranaki Demo Topo250 (synthetic) Edition 1 2026"},
+        {0, CProjectedPoint(1710000, 5650000), "Map not available"},
+    };
+    for (const SCase& c : aCases) {
+        std::unique_ptr<CSourceMap> pMap = Series(c.iRow);
+        std::unique_ptr<CAsciiString> pText(pMap->MapDescription(c.pt, &sheets));
+        EXPECT_STREQ(*pText, c.szText);
+    }
+}
+
+TEST_F(DemoInstallation, FeaturesJoinAgainAcrossTiles)
+{
+    // The round-the-mountain track is cut into many tiles under one id.
+    std::unique_ptr<CSourceMap> pMap = Series(2);
+    const demo::CDemoTerrain terrain(demo::kDefaultSeed, m_vPlaces);
+    const SDemoPoint ptSummit = terrain.Summit();
+    CProjectedPoint pt(ptSummit.nEast + 3800, ptSummit.nNorth);
+    CByteStream tile;
+    TileBytes(*pMap, pt, tile);
+    CByteStream payload;
+    ASSERT_TRUE(tile.Uncompress(&payload));
+    payload.SetPosition(0);
+    const int nCount = payload.ReadInteger();
+    std::unique_ptr<CDigitalMapFeature> pTrack;
+    for (int i = 0; i < nCount && !pTrack; ++i) {
+        auto pFeature = std::make_unique<CDigitalMapFeature>();
+        pFeature->LoadFromStream(&payload, 1);
+        if (pFeature->Name() != nullptr && std::string(pFeature->Name()) == "Round the Mountain Track")
+            pTrack = std::move(pFeature);
+    }
+    ASSERT_TRUE(pTrack);
+    std::unique_ptr<CDigitalMapLineList> pLines(pMap->CompleteMapFeaturePath(pt, pTrack.get()));
+    ASSERT_TRUE(pLines);
+    // 7 x 7 tiles of 4 km hold the whole ring of 3.8 km radius: one closed line.
+    ASSERT_EQ(pLines->Count(), 1);
+    CDigitalMapLine* pLine = pLines->Line(0);
+    EXPECT_GT(pLine->Count(), 100);
+    EXPECT_EQ(pLine->Start()->East(), pLine->End()->East());
+    EXPECT_EQ(pLine->Start()->North(), pLine->End()->North());
+}
+
+TEST_F(DemoInstallation, SameSeedGivesTheSameBytes)
+{
+    testsupport::CTempFolder again;
+    std::string strError;
+    ASSERT_TRUE(demo::WriteDemoInstallation(again.Path().c_str(), Resources().c_str(), demo::kDefaultSeed, strError))
+        << strError;
+    namespace fs = std::filesystem;
+    int nFiles = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(s_pFolder->Path())) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string strRelative = fs::relative(entry.path(), s_pFolder->Path()).string();
+        EXPECT_EQ(testsupport::ReadWholeFile(entry.path().string()),
+                  testsupport::ReadWholeFile(again.File(strRelative)))
+            << strRelative;
+        ++nFiles;
+    }
+    // 30 tiles in each 50 000 series but the database, 30 overlay tiles, 4 small-scale tiles, 1 database.
+    EXPECT_EQ(nFiles, 30 * 4 + 4 + 1);
+}
+
+TEST_F(DemoInstallation, FreshMachineGetsTheInstallationOnce)
+{
+    testsupport::CTempFolder root;
+    std::string strError;
+    bool bMade = false;
+    ASSERT_TRUE(demo::InstallDemoIfMissing(root.Path().c_str(), Resources().c_str(), demo::kDefaultSeed, bMade,
+                                           strError))
+        << strError;
+    EXPECT_TRUE(bMade);
+    EXPECT_EQ(testsupport::ReadWholeFile(root.File("Demo/Vector50.sqlite")),
+              testsupport::ReadWholeFile(s_pFolder->File("Demo/Vector50.sqlite")));
+    // Only the demo folder is left: the staging folder is gone.
+    int nEntries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root.Path())) {
+        EXPECT_EQ(entry.path().filename(), "Demo");
+        ++nEntries;
+    }
+    EXPECT_EQ(nEntries, 1);
+    // A demo folder that is there is left as it is, whatever it holds.
+    std::filesystem::remove_all(root.File("Demo/Topo250"));
+    ASSERT_TRUE(testsupport::WriteWholeFile(root.File("Demo/mine.txt"), "keep"));
+    ASSERT_TRUE(demo::InstallDemoIfMissing(root.Path().c_str(), Resources().c_str(), demo::kDefaultSeed, bMade,
+                                           strError));
+    EXPECT_FALSE(bMade);
+    EXPECT_FALSE(std::filesystem::exists(root.File("Demo/Topo250")));
+    EXPECT_EQ(testsupport::ReadWholeFile(root.File("Demo/mine.txt")), "keep");
+}
+
+TEST_F(DemoInstallation, MissingResourcesAreReported)
+{
+    testsupport::CTempFolder empty, root;
+    std::string strError;
+    EXPECT_FALSE(demo::WriteDemoInstallation(root.Path().c_str(), empty.Path().c_str(), 1, strError));
+    EXPECT_NE(strError.find("Places.dat"), std::string::npos) << strError;
+    EXPECT_FALSE(demo::WriteDemoResources(empty.Path().c_str(), 1, strError));
+    EXPECT_TRUE(std::filesystem::is_empty(root.Path()));
+}
+
+// Pictures of a few tiles, checked in: the generated maps change only on purpose.
+// OROGRAF_UPDATE_GOLDENS=1 writes them afresh.
+TEST_F(DemoInstallation, TilesLookAsBefore)
+{
+    struct SGolden {
+        int iRow;
+        CProjectedPoint pt;
+        const char* szFile;
+    };
+    const SGolden aGoldens[] = {{0, CProjectedPoint(1690000, 5650000), "topo50-000800-000800.png"},
+                                {0, CProjectedPoint(1682000, 5654000), "topo50-000400-000000.png"},
+                                {4, CProjectedPoint(1690000, 5650000), "topo250-000000-000000.png"}};
+    for (const SGolden& golden : aGoldens) {
+        SCOPED_TRACE(golden.szFile);
+        std::unique_ptr<CSourceMap> pMap = Series(golden.iRow);
+        CByteStream tile;
+        TileBytes(*pMap, golden.pt, tile);
+        CJPEGFile reader(pMap->Encrypted());
+        reader.Open(&tile, pMap->Is3D());
+        platform::CImage image;
+        ASSERT_TRUE(platform::DecodeJpeg(reader.Data(), reader.JpegSize(), image));
+        ASSERT_EQ(image.Width(), 400);
+        // The middle of the tile is enough, and keeps the pictures small.
+        const QImage actual = image.Qt().copy(100, 100, 200, 200).convertToFormat(QImage::Format_RGB32);
+        const std::string strPath = testsupport::Fixture(std::string("demo/") + golden.szFile);
+        if (std::getenv("OROGRAF_UPDATE_GOLDENS") != nullptr) {
+            ASSERT_TRUE(actual.save(QString::fromStdString(strPath), "PNG", 0));
+        }
+        const QImage expected = QImage(QString::fromStdString(strPath)).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(expected.size(), actual.size());
+        // Fonts and anti-aliasing may differ a little between machines.
+        long long nSum = 0;
+        int nFar = 0;
+        for (int y = 0; y < actual.height(); ++y) {
+            for (int x = 0; x < actual.width(); ++x) {
+                const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
+                                        std::abs(qBlue(a) - qBlue(e))});
+                nSum += d;
+                if (d > 48)
+                    ++nFar;
+            }
+        }
+        const int nPixels = actual.width() * actual.height();
+        EXPECT_LT(double(nSum) / nPixels, 2.0);
+        EXPECT_LT(nFar, nPixels / 100);
+    }
+}
+
+// ------------------------------------------------------------------ the national altitude grid
+
+TEST_F(DemoInstallation, AltitudeGridFileCoversTheDemoArea)
+{
+    CByteStream file;
+    file.LoadFromFile((Resources() + "/3DNZAltitudeGrid.dat").c_str());
+    ASSERT_GT(file.GetSize(), 12);
+    const int nNorthStart = file.ReadInteger(), nNorthEnd = file.ReadInteger(), nStep = file.ReadInteger();
+    ASSERT_GE(nStep, 1);
+    const int nRows = (nNorthEnd - nNorthStart) / nStep + 1;
+    // The row and sample nearest the summit of Taranaki (from Places).
+    CWorldPoint summit;
+    const demo::CDemoTerrain terrain(demo::kDefaultSeed, m_vPlaces);
+    ASSERT_TRUE(summit.SetFromProjectedCoordinates(terrain.Summit().nEast, terrain.Summit().nNorth, 0, 0, eProjNZTM));
+    const int iSummitRow = static_cast<int>(std::lround(double(summit.Latitude() - nNorthStart) / nStep));
+    int nHighest = 0;
+    for (int r = 0; r < nRows; ++r) {
+        const int nEastStart = file.ReadInteger(), nEastEnd = file.ReadInteger(), nEastStep = file.ReadInteger();
+        ASSERT_GE(nEastStep, 1);
+        const int nSamples = (nEastEnd - nEastStart) / nEastStep + 1;
+        ASSERT_LE(file.Position() + 2 * nSamples, file.GetSize());
+        for (int k = 0; k < nSamples; ++k) {
+            const int n = file.ReadShort();
+            EXPECT_GE(n, 0);
+            if (r == iSummitRow && std::abs(nEastStart + k * nEastStep - summit.Longitude()) <= nEastStep / 2)
+                nHighest = n;
+        }
+    }
+    EXPECT_EQ(file.Position(), file.GetSize());
+    EXPECT_GT(nHighest, 2200);
+    EXPECT_LE(nHighest, 2530);
+}
+
+}  // namespace

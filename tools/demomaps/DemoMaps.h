@@ -1,0 +1,150 @@
+#pragma once
+// The demo installation: synthetic maps of a few tens of kilometres around
+// Taranaki at their real NZTM position, made from a seeded heightfield. The
+// same seed always gives the same bytes.
+//
+// Two products:
+// - the resource files that depend on the demo area (Roads.dat,
+//   Addresses.dat and the national altitude grid 3DNZAltitudeGrid.dat),
+//   made at build time beside Places.dat;
+// - the map series themselves: every row of Series.dat whose series id
+//   starts with "DEMO" is filled with tiles under the map root, as that row
+//   describes them (folder or database, raster or vector, enciphered,
+//   with altitude trailers, with an overlay folder).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CByteStream;
+class CMemoryTable;
+
+namespace demo {
+
+constexpr uint32_t kDefaultSeed = 20260415;
+
+// The demo area in NZTM metres: west, south, east, north.
+constexpr int kAreaWest = 1680000;
+constexpr int kAreaSouth = 5640000;
+constexpr int kAreaEast = 1704000;
+constexpr int kAreaNorth = 5660000;
+
+// Series ids that the generator fills start with this.
+constexpr const char* kszDemoSeriesPrefix = "DEMO";
+// Where the series lie under the map root (their folders start with it).
+constexpr const char* kszDemoFolder = "Demo";
+
+struct SDemoPlace {
+    std::string strName;
+    std::string strCategory;
+    int nEast = 0;  // NZTM metres
+    int nNorth = 0;
+    int nAltitude = 0;
+};
+
+// The places of the Places table (fields Name, Category, East = longitude
+// and North = latitude in semicircles, Altitude) that lie in the demo area.
+// False with a reason when the table lacks a field.
+bool DemoPlacesFromTable(CMemoryTable& p_table, std::vector<SDemoPlace>& p_vPlaces, std::string& p_strError);
+
+// A point of the vector tiles: whole metres.
+struct SDemoPoint {
+    int nEast = 0;
+    int nNorth = 0;
+    bool operator==(const SDemoPoint& p_pt) const { return nEast == p_pt.nEast && nNorth == p_pt.nNorth; }
+};
+
+// One feature as the generator makes it; tiles get the pieces inside them
+// under the same id.
+struct SDemoFeature {
+    int nId = 0;
+    unsigned short nClass = 0;
+    bool bPolygon = false;
+    bool bSelectable = true;
+    std::vector<std::pair<short, float>> vNumeric;
+    std::vector<std::pair<short, std::string>> vText;
+    std::string strTextBlock;  // lines separated by tabs
+    std::vector<std::vector<SDemoPoint>> vPaths;
+};
+
+// Writes one feature record with ids, flags and a text block (record
+// format 1); each path takes the smallest point encoding its steps fit.
+void WriteFeatureRecord(CByteStream& p_stream, const SDemoFeature& p_feature);
+
+// The pieces of a feature inside the tile left <= east < right,
+// bottom < north <= top: lines are cut at the edges, rings clipped to the
+// rectangle, a single point kept when the tile holds it. False when nothing
+// of the feature lies in the tile.
+bool ClipFeatureToTile(const SDemoFeature& p_feature, int p_nLeft, int p_nTop, int p_nRight, int p_nBottom,
+                       SDemoFeature& p_piece);
+
+// The heightfield: metres above sea (negative in the sea) anywhere.
+class CDemoTerrain {
+public:
+    CDemoTerrain(uint32_t p_nSeed, const std::vector<SDemoPlace>& p_vPlaces);
+    double Height(double p_dEast, double p_dNorth) const;
+    // The main summit (the highest peak of the area).
+    SDemoPoint Summit() const { return m_ptSummit; }
+
+private:
+    double BaseHeight(double p_dEast, double p_dNorth) const;
+    double Noise(double p_dEast, double p_dNorth, double p_dWavelength, uint32_t p_nSalt) const;
+
+    uint32_t m_nSeed;
+    SDemoPoint m_ptSummit;
+    double m_dSummitHeight;
+    struct SBump {
+        double dEast, dNorth, dHeight;
+    };
+    std::vector<SBump> m_vBumps;
+};
+
+// Everything the demo maps show, made once per installation.
+struct SDemoWorld {
+    std::vector<SDemoPlace> vPlaces;
+    std::vector<SDemoFeature> vFeatures;         // the vector map
+    std::vector<SDemoFeature> vOverlayFeatures;  // tracks and huts drawn over raster tiles
+    struct SRoadPoint {
+        std::string strName;
+        std::string strCrossroad;
+        SDemoPoint pt;
+    };
+    std::vector<SRoadPoint> vRoadPoints;
+    struct SAddress {
+        std::string strAddress;
+        SDemoPoint pt;
+    };
+    std::vector<SAddress> vAddresses;
+};
+
+// Builds the world: coast and sea, contours every 20 m (index contours every
+// 100 m), rivers, lakes, roads and tracks, land cover with every pattern
+// fill, huts and peaks, names.
+void BuildDemoWorld(const CDemoTerrain& p_terrain, const std::vector<SDemoPlace>& p_vPlaces, SDemoWorld& p_world);
+
+// Writes Roads.dat, Addresses.dat and 3DNZAltitudeGrid.dat into the folder,
+// which must hold Places.dat. False with a reason.
+bool WriteDemoResources(const char* p_szResourceFolder, uint32_t p_nSeed, std::string& p_strError);
+
+// Fills every demo series of the Series table under the map root. Existing
+// tiles of those series are replaced; nothing else under the root is
+// touched. False with a reason.
+bool WriteDemoInstallation(const char* p_szMapRoot, const char* p_szResourceFolder, uint32_t p_nSeed,
+                           std::string& p_strError);
+
+// The installation for a fresh machine: nothing happens (p_bMade false) when
+// the map root already holds the demo folder; otherwise the series are made
+// in a staging folder under the root and moved into place whole, so that an
+// interrupted run leaves no half installation. False with a reason.
+bool InstallDemoIfMissing(const char* p_szMapRoot, const char* p_szResourceFolder, uint32_t p_nSeed, bool& p_bMade,
+                          std::string& p_strError);
+
+// Tile contents, for the tests and the writer alike.
+// The compressed vector tile (features, then the altitude grid).
+bool VectorTileBytes(const std::vector<SDemoFeature>& p_vFeatures, const CDemoTerrain* p_pTerrain, int p_nLeft,
+                     int p_nTop, int p_nRight, int p_nBottom, CByteStream& p_tile);
+// The tile altitude grid of a tile (columns, rows, samples from the south-west).
+void AltitudeGridBytes(const CDemoTerrain& p_terrain, int p_nLeft, int p_nTop, int p_nRight, int p_nBottom,
+                       int p_nColumns, int p_nRows, CByteStream& p_grid);
+
+}  // namespace demo

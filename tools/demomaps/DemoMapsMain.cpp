@@ -1,0 +1,88 @@
+// demomaps: the demo installation.
+//   demomaps resources FOLDER
+//       Roads.dat, Addresses.dat and the national altitude grid, beside the
+//       Places.dat already in FOLDER (done at build time).
+//   demomaps install [--if-missing] [MAPROOT [RESOURCES]]
+//       The demo series of Series.dat under MAPROOT (default: the user's map
+//       folder), from the tables in RESOURCES (default: the application's
+//       resources folder). With --if-missing nothing happens when MAPROOT
+//       already holds a "Demo" folder; otherwise the series are made in a
+//       staging folder beside it and moved into place whole, so that an
+//       interrupted run leaves no half installation.
+// The seed is fixed, so the same build always makes the same bytes.
+
+#include "DemoMaps.h"
+
+#include "foundation/AsciiString.h"
+#include "foundation/SystemUtilities.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: demomaps resources FOLDER\n"
+                         "       demomaps install [--if-missing] [MAPROOT [RESOURCES]]\n");
+    return 2;
+}
+
+std::string Taken(CAsciiString* p_pstr)
+{
+    std::unique_ptr<CAsciiString> pstr(p_pstr);
+    return pstr ? std::string(static_cast<const char*>(*pstr)) : std::string();
+}
+
+int Fail(const std::string& p_strError)
+{
+    std::fprintf(stderr, "demomaps: %s\n", p_strError.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    std::string strError;
+    if (std::strcmp(argv[1], "resources") == 0) {
+        if (argc != 3)
+            return Usage();
+        return demo::WriteDemoResources(argv[2], demo::kDefaultSeed, strError) ? 0 : Fail(strError);
+    }
+    if (std::strcmp(argv[1], "install") != 0)
+        return Usage();
+    int iArg = 2;
+    const bool bIfMissing = iArg < argc && std::strcmp(argv[iArg], "--if-missing") == 0;
+    if (bIfMissing)
+        ++iArg;
+    if (argc - iArg > 2)
+        return Usage();
+    // The raster tiles are drawn with fonts, which need a GUI application;
+    // no display is used.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    const std::string strRoot = iArg < argc ? argv[iArg] : Taken(InstalledMapPath());
+    const std::string strResources = iArg + 1 < argc ? argv[iArg + 1] : Taken(GetResourcePath());
+    if (strRoot.empty())
+        return Fail("no map folder");
+
+    if (!bIfMissing)
+        return demo::WriteDemoInstallation(strRoot.c_str(), strResources.c_str(), demo::kDefaultSeed, strError)
+                   ? 0
+                   : Fail(strError);
+    bool bMade = false;
+    if (!demo::InstallDemoIfMissing(strRoot.c_str(), strResources.c_str(), demo::kDefaultSeed, bMade, strError))
+        return Fail(strError);
+    if (bMade)
+        std::printf("Demo maps (synthetic) installed in %s/%s\n", strRoot.c_str(), demo::kszDemoFolder);
+    return 0;
+}

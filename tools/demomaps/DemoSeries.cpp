@@ -1,0 +1,650 @@
+// Writing the demo series and the resource files of the demo area.
+
+#include "DemoMaps.h"
+#include "TableFileWriter.h"
+
+#include "foundation/ByteStream.h"
+#include "foundation/MemoryTable.h"
+#include "geodesy/WorldPoint.h"
+#include "mapdata/DesCipher.h"
+#include "mapdata/JPEGFile.h"
+#include "mapdata/SourceMap.h"
+#include "mapdata/TileAddressing.h"
+#include "mapdata/TileDatabase.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <sqlite3.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+namespace demo {
+
+namespace {
+
+constexpr int kTileAltitudeSamples = 41;
+constexpr int kJpegQuality = 85;
+
+void LittleEndian32(std::vector<unsigned char>& p_v, uint32_t p_n)
+{
+    for (int i = 0; i < 4; ++i)
+        p_v.push_back(static_cast<unsigned char>(p_n >> (8 * i)));
+}
+
+bool WriteFile(const std::string& p_strPath, const unsigned char* p_pData, size_t p_nSize, std::string& p_strError)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(p_strPath).parent_path(), ec);
+    CByteStream stream;
+    stream.Write(p_pData, static_cast<int>(p_nSize));
+    if (ec || !stream.SaveToFile(p_strPath.c_str())) {
+        p_strError = "cannot write " + p_strPath;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void AltitudeGridBytes(const CDemoTerrain& p_terrain, int p_nLeft, int p_nTop, int p_nRight, int p_nBottom,
+                       int p_nColumns, int p_nRows, CByteStream& p_grid)
+{
+    p_grid.WriteShort(static_cast<short>(p_nColumns));
+    p_grid.WriteShort(static_cast<short>(p_nRows));
+    for (int r = 0; r < p_nRows; ++r) {
+        const double n = p_nBottom + double(p_nTop - p_nBottom) * r / (p_nRows - 1);
+        for (int c = 0; c < p_nColumns; ++c) {
+            const double e = p_nLeft + double(p_nRight - p_nLeft) * c / (p_nColumns - 1);
+            const double h = std::clamp(p_terrain.Height(e, n), 0.0, 32767.0);
+            p_grid.WriteShort(static_cast<short>(std::lround(h)));
+        }
+    }
+}
+
+bool VectorTileBytes(const std::vector<SDemoFeature>& p_vFeatures, const CDemoTerrain* p_pTerrain, int p_nLeft,
+                     int p_nTop, int p_nRight, int p_nBottom, CByteStream& p_tile)
+{
+    CByteStream records;
+    int nCount = 0;
+    SDemoFeature piece;
+    for (const SDemoFeature& feature : p_vFeatures) {
+        if (ClipFeatureToTile(feature, p_nLeft, p_nTop, p_nRight, p_nBottom, piece)) {
+            WriteFeatureRecord(records, piece);
+            ++nCount;
+        }
+    }
+    CByteStream payload;
+    payload.WriteInteger(nCount);
+    payload.Write(records.GetData(), records.GetSize());
+    if (p_pTerrain != nullptr)
+        AltitudeGridBytes(*p_pTerrain, p_nLeft, p_nTop, p_nRight, p_nBottom, kTileAltitudeSamples,
+                          kTileAltitudeSamples, payload);
+    return payload.Compress(&p_tile);
+}
+
+namespace {
+
+// ------------------------------------------------------------------ raster
+
+QColor LandColour(double p_dHeight)
+{
+    struct SStop {
+        double h;
+        int r, g, b;
+    };
+    static const SStop s_a[] = {{0, 196, 224, 170},   {300, 210, 230, 178}, {900, 226, 224, 176},
+                                {1500, 214, 200, 168}, {2000, 200, 190, 180}, {2600, 246, 246, 246}};
+    if (p_dHeight <= s_a[0].h)
+        return QColor(s_a[0].r, s_a[0].g, s_a[0].b);
+    for (size_t i = 1; i < std::size(s_a); ++i) {
+        if (p_dHeight <= s_a[i].h) {
+            const double t = (p_dHeight - s_a[i - 1].h) / (s_a[i].h - s_a[i - 1].h);
+            return QColor(static_cast<int>(s_a[i - 1].r + t * (s_a[i].r - s_a[i - 1].r)),
+                          static_cast<int>(s_a[i - 1].g + t * (s_a[i].g - s_a[i - 1].g)),
+                          static_cast<int>(s_a[i - 1].b + t * (s_a[i].b - s_a[i - 1].b)));
+        }
+    }
+    return QColor(s_a[std::size(s_a) - 1].r, s_a[std::size(s_a) - 1].g, s_a[std::size(s_a) - 1].b);
+}
+
+QPainterPath PathOf(const SDemoFeature& p_feature)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (const std::vector<SDemoPoint>& v : p_feature.vPaths) {
+        if (v.empty())
+            continue;
+        path.moveTo(v[0].nEast, v[0].nNorth);
+        for (size_t i = 1; i < v.size(); ++i)
+            path.lineTo(v[i].nEast, v[i].nNorth);
+        if (p_feature.bPolygon)
+            path.closeSubpath();
+    }
+    return path;
+}
+
+const char* NameOf(const SDemoFeature& p_feature)
+{
+    for (const auto& text : p_feature.vText)
+        if (text.first == 1123)
+            return text.second.c_str();
+    return "";
+}
+
+// A topographic picture of the tile: tinted, hill-shaded terrain with the
+// features drawn over it. Small scales leave out the 20 m contours, the
+// tracks and the small names.
+QImage RenderRasterTile(const CDemoTerrain& p_terrain, const SDemoWorld& p_world, int p_nLeft, int p_nTop,
+                        int p_nRight, int p_nBottom, int p_nPixels, bool p_bSmallScale)
+{
+    const int n = p_nPixels;
+    const double dx = double(p_nRight - p_nLeft) / n, dy = double(p_nTop - p_nBottom) / n;
+    std::vector<double> vCorner(static_cast<size_t>(n + 1) * (n + 1));
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x)
+            vCorner[static_cast<size_t>(y) * (n + 1) + x] = p_terrain.Height(p_nLeft + x * dx, p_nTop - y * dy);
+    QImage image(n, n, QImage::Format_RGB888);
+    const double lx = -0.5, ly = 0.6, lz = 0.62;  // light from the north-west
+    for (int y = 0; y < n; ++y) {
+        uchar* pRow = image.scanLine(y);
+        for (int x = 0; x < n; ++x) {
+            const double a = vCorner[static_cast<size_t>(y) * (n + 1) + x];
+            const double b = vCorner[static_cast<size_t>(y) * (n + 1) + x + 1];
+            const double c = vCorner[static_cast<size_t>(y + 1) * (n + 1) + x];
+            const double d = vCorner[static_cast<size_t>(y + 1) * (n + 1) + x + 1];
+            const double h = (a + b + c + d) / 4;
+            QColor colour;
+            if (h < 0) {
+                colour = QColor(160, 200, 235);
+            } else {
+                const double gx = ((b + d) - (a + c)) / (2 * dx), gy = ((a + b) - (c + d)) / (2 * dy);
+                const double dLength = std::sqrt(gx * gx + gy * gy + 1);
+                const double dLight = (-gx * lx - gy * ly + lz) / dLength;
+                const double dShade = std::clamp(0.55 + 0.6 * dLight, 0.45, 1.15);
+                colour = LandColour(h);
+                colour = QColor(std::min(255, static_cast<int>(colour.red() * dShade)),
+                                std::min(255, static_cast<int>(colour.green() * dShade)),
+                                std::min(255, static_cast<int>(colour.blue() * dShade)));
+            }
+            pRow[3 * x] = static_cast<uchar>(colour.red());
+            pRow[3 * x + 1] = static_cast<uchar>(colour.green());
+            pRow[3 * x + 2] = static_cast<uchar>(colour.blue());
+        }
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QTransform toPixels(1 / dx, 0, 0, -1 / dy, -p_nLeft / dx, p_nTop / dy);
+    painter.setTransform(toPixels);
+    auto pen = [](QColor p_colour, double p_dWidth, Qt::PenStyle p_eStyle = Qt::SolidLine) {
+        QPen qpen(p_colour, p_dWidth, p_eStyle, Qt::RoundCap, Qt::RoundJoin);
+        qpen.setCosmetic(true);
+        return qpen;
+    };
+    const QRectF rectTile(p_nLeft, p_nBottom, p_nRight - p_nLeft, p_nTop - p_nBottom);
+    struct SLabel {
+        QPointF pt;
+        QString str;
+        QColor colour;
+        bool bItalic;
+    };
+    std::vector<SLabel> vLabels;
+    for (const SDemoFeature& f : p_world.vFeatures) {
+        const QPainterPath path = PathOf(f);
+        if (!path.controlPointRect().adjusted(-600, -600, 600, 600).intersects(rectTile))
+            continue;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(Qt::NoPen);
+        switch (f.nClass) {
+        case 303:
+        case 311: break;  // land and sea are in the terrain colours
+        case 110: painter.setPen(pen(QColor(40, 100, 160), 1.2)); painter.drawPath(path); break;
+        case 324: painter.fillPath(path, QColor(90, 160, 80, 70)); break;
+        case 340: painter.fillPath(path, QBrush(QColor(120, 110, 100, 120), Qt::Dense6Pattern)); break;
+        case 336: painter.fillPath(path, QBrush(QColor(90, 80, 70, 140), Qt::Dense5Pattern)); break;
+        case 330:
+            painter.fillPath(path, QColor(150, 200, 240));
+            painter.setPen(pen(QColor(40, 100, 160), 1));
+            painter.drawPath(path);
+            break;
+        case 23:
+            if (!p_bSmallScale) {
+                painter.setPen(pen(QColor(190, 130, 70), 0.6));
+                painter.drawPath(path);
+            }
+            break;
+        case 7: painter.setPen(pen(QColor(170, 110, 50), p_bSmallScale ? 0.6 : 1.2)); painter.drawPath(path); break;
+        case 29: painter.setPen(pen(QColor(50, 120, 220), 1.8)); painter.drawPath(path); break;
+        case 24: painter.setPen(pen(QColor(50, 120, 220), 1.0)); painter.drawPath(path); break;
+        case 2014:
+            painter.setPen(pen(QColor(60, 30, 20), 3.2));
+            painter.drawPath(path);
+            painter.setPen(pen(QColor(230, 80, 50), 2.0));
+            painter.drawPath(path);
+            break;
+        case 173:
+            if (!p_bSmallScale) {
+                painter.setPen(pen(QColor(40, 40, 40), 1.0, Qt::DashLine));
+                painter.drawPath(path);
+            }
+            break;
+        case 105:
+        case 12:
+            if (!f.vPaths.empty() && !f.vPaths[0].empty()) {
+                const QPointF pt = toPixels.map(QPointF(f.vPaths[0][0].nEast, f.vPaths[0][0].nNorth));
+                painter.save();
+                painter.resetTransform();
+                painter.setPen(pen(QColor(0, 0, 0), 1));
+                if (f.nClass == 105) {
+                    painter.setBrush(QColor(220, 40, 30));
+                    painter.drawRect(QRectF(pt.x() - 3, pt.y() - 3, 6, 6));
+                } else {
+                    painter.setBrush(QColor(0, 0, 0));
+                    const QPointF a[3] = {pt + QPointF(0, -4), pt + QPointF(4, 3), pt + QPointF(-4, 3)};
+                    painter.drawPolygon(a, 3);
+                }
+                painter.restore();
+            }
+            break;
+        case 2002:
+        case 2003:
+        case 2006:
+            if (!f.vPaths.empty() && !f.vPaths[0].empty() && (!p_bSmallScale || f.nClass != 2003)) {
+                vLabels.push_back({toPixels.map(QPointF(f.vPaths[0][0].nEast, f.vPaths[0][0].nNorth)),
+                                   QString::fromUtf8(NameOf(f)),
+                                   f.nClass == 2006 ? QColor(30, 90, 170) : QColor(20, 20, 20), f.nClass == 2006});
+            }
+            break;
+        default:
+            // The other land cover: a hatch of its own per class.
+            if (f.bPolygon) {
+                static const Qt::BrushStyle s_aStyles[] = {Qt::BDiagPattern, Qt::FDiagPattern, Qt::CrossPattern,
+                                                           Qt::DiagCrossPattern, Qt::HorPattern, Qt::VerPattern};
+                painter.fillPath(path, QBrush(QColor(110, 120, 60, 150), s_aStyles[f.nClass % std::size(s_aStyles)]));
+                painter.setPen(pen(QColor(110, 120, 60), 0.8));
+                painter.drawPath(path);
+            }
+            break;
+        }
+    }
+    painter.resetTransform();
+    QFont font;
+    font.setPixelSize(11);
+    for (const SLabel& label : vLabels) {
+        font.setItalic(label.bItalic);
+        painter.setFont(font);
+        QPainterPath text;
+        text.addText(label.pt + QPointF(3, 4), font, label.str);
+        painter.strokePath(text, QPen(QColor(255, 255, 255, 200), 2.5));
+        painter.fillPath(text, label.colour);
+    }
+    painter.end();
+    return image;
+}
+
+bool EncodeJpeg(const QImage& p_image, std::vector<unsigned char>& p_vJpeg)
+{
+    tjhandle handle = tjInitCompress();
+    if (handle == nullptr)
+        return false;
+    unsigned char* pBuffer = nullptr;
+    unsigned long nSize = 0;
+    const int nResult = tjCompress2(handle, p_image.constBits(), p_image.width(),
+                                    static_cast<int>(p_image.bytesPerLine()), p_image.height(), TJPF_RGB, &pBuffer,
+                                    &nSize, TJSAMP_420, kJpegQuality, TJFLAG_ACCURATEDCT);
+    if (nResult == 0)
+        p_vJpeg.assign(pBuffer, pBuffer + nSize);
+    tjFree(pBuffer);
+    tjDestroy(handle);
+    return nResult == 0;
+}
+
+void Encipher(std::vector<unsigned char>& p_vTile)
+{
+    unsigned char abKey[8], abIV[8];
+    GetTileCipher(abKey, abIV);
+    CDesKey key(abKey);
+    key.SetMode(eModeCBC);
+    key.SetInitialisationVector(abIV);
+    key.Encrypt(p_vTile.data(), p_vTile.size(), 256);
+}
+
+// ------------------------------------------------------------------ tile database
+
+class CTileDatabaseWriter {
+public:
+    ~CTileDatabaseWriter() { Close(); }
+    bool Open(const std::string& p_strPath, std::string& p_strError)
+    {
+        m_strPath = p_strPath;
+        m_strTemporary = p_strPath + ".new";
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(p_strPath).parent_path(), ec);
+        std::filesystem::remove(m_strTemporary, ec);
+        if (sqlite3_open_v2(m_strTemporary.c_str(), &m_pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+            SQLITE_OK) {
+            p_strError = "cannot create " + m_strTemporary;
+            return false;
+        }
+        const std::string strCreate = std::string("CREATE TABLE ") + kszTileTable + " (" + kszTileKeyColumn +
+                                      " CHAR, " + kszTileSizeColumn + " INTEGER, " + kszTileContentColumn +
+                                      " BLOB); CREATE INDEX MapsFileName ON " + kszTileTable + " (" +
+                                      kszTileKeyColumn + "); BEGIN;";
+        const std::string strInsert = std::string("INSERT INTO ") + kszTileTable + " VALUES (?, ?, ?)";
+        if (sqlite3_exec(m_pDb, strCreate.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(m_pDb, strInsert.c_str(), -1, &m_pInsert, nullptr) != SQLITE_OK) {
+            p_strError = std::string("cannot set up ") + m_strTemporary + ": " + sqlite3_errmsg(m_pDb);
+            return false;
+        }
+        return true;
+    }
+    bool Add(const char* p_szKey, const unsigned char* p_pData, int p_nSize, std::string& p_strError)
+    {
+        sqlite3_reset(m_pInsert);
+        sqlite3_bind_text(m_pInsert, 1, p_szKey, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(m_pInsert, 2, p_nSize);
+        sqlite3_bind_blob(m_pInsert, 3, p_pData, p_nSize, SQLITE_TRANSIENT);
+        if (sqlite3_step(m_pInsert) != SQLITE_DONE) {
+            p_strError = std::string("cannot add a tile to ") + m_strTemporary + ": " + sqlite3_errmsg(m_pDb);
+            return false;
+        }
+        return true;
+    }
+    bool Commit(std::string& p_strError)
+    {
+        sqlite3_finalize(m_pInsert);
+        m_pInsert = nullptr;
+        const bool bOk = sqlite3_exec(m_pDb, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
+        Close();
+        std::error_code ec;
+        if (bOk)
+            std::filesystem::rename(m_strTemporary, m_strPath, ec);
+        if (!bOk || ec) {
+            p_strError = "cannot finish " + m_strPath;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    void Close()
+    {
+        if (m_pInsert != nullptr)
+            sqlite3_finalize(m_pInsert);
+        m_pInsert = nullptr;
+        if (m_pDb != nullptr)
+            sqlite3_close(m_pDb);
+        m_pDb = nullptr;
+    }
+    sqlite3* m_pDb = nullptr;
+    sqlite3_stmt* m_pInsert = nullptr;
+    std::string m_strPath;
+    std::string m_strTemporary;
+};
+
+// ------------------------------------------------------------------ series
+
+bool LoadPlaces(const char* p_szResourceFolder, std::vector<SDemoPlace>& p_vPlaces, std::string& p_strError)
+{
+    const std::string strPath = std::string(p_szResourceFolder) + "/Places.dat";
+    CMemoryTable table("Places");
+    if (!table.LoadFromBinFile(strPath.c_str(), nullptr)) {
+        p_strError = "cannot read " + strPath;
+        return false;
+    }
+    return DemoPlacesFromTable(table, p_vPlaces, p_strError);
+}
+
+int FloorDiv(int p_n, int p_d)
+{
+    return p_n >= 0 ? p_n / p_d : -((-p_n + p_d - 1) / p_d);
+}
+
+bool WriteSeries(CSourceMap& p_series, const CDemoTerrain& p_terrain, const SDemoWorld& p_world,
+                 std::map<std::string, std::vector<unsigned char>>& p_mapJpegs, std::string& p_strError)
+{
+    const int g = p_series.AddressUnit();
+    const int W = p_series.SourceSegmentSize().X(), H = p_series.SourceSegmentSize().Y();
+    const int nPixels = p_series.SourceSegmentPixelSize().cx;
+    if (g <= 0 || W <= 0 || H <= 0 || nPixels <= 0 || nPixels > 4096) {
+        p_strError = std::string("series ") + p_series.SeriesName() + " has no usable tile size";
+        return false;
+    }
+    const CProjectedPoint ptOrigin = p_series.Origin();
+    const int i0 = FloorDiv(kAreaWest - ptOrigin.East(), W), i1 = FloorDiv(kAreaEast - 1 - ptOrigin.East(), W);
+    const int j0 = FloorDiv(ptOrigin.North() - kAreaNorth, H), j1 = FloorDiv(ptOrigin.North() - kAreaSouth - 1, H);
+    std::unique_ptr<CTileDatabaseWriter> pDatabase;
+    if (p_series.IsSQLite()) {
+        pDatabase = std::make_unique<CTileDatabaseWriter>();
+        if (!pDatabase->Open(p_series.SourcePath(), p_strError))
+            return false;
+    }
+    const bool bSmallScale = p_series.RealScale() >= 250000;
+    for (int j = j0; j <= j1; ++j) {
+        for (int i = i0; i <= i1; ++i) {
+            const int nRow = j * g, nColumn = i * g;
+            const CProjectedRect rect = p_series.SegmentRect(nColumn, nRow);
+            const int l = rect.Left(), t = rect.Top(), r = rect.Right(), b = rect.Bottom();
+            std::vector<unsigned char> vTile;
+            if (p_series.Digital()) {
+                CByteStream tile;
+                if (!VectorTileBytes(p_world.vFeatures, p_series.Is3D() ? &p_terrain : nullptr, l, t, r, b, tile)) {
+                    p_strError = "cannot compress a vector tile";
+                    return false;
+                }
+                vTile.assign(tile.GetData(), tile.GetData() + tile.GetSize());
+            } else {
+                const std::string strKey = std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) +
+                                           "," + std::to_string(nPixels) + (bSmallScale ? "s" : "");
+                auto it = p_mapJpegs.find(strKey);
+                if (it == p_mapJpegs.end()) {
+                    std::vector<unsigned char> vJpeg;
+                    if (!EncodeJpeg(RenderRasterTile(p_terrain, p_world, l, t, r, b, nPixels, bSmallScale), vJpeg)) {
+                        p_strError = "cannot encode a JPEG tile";
+                        return false;
+                    }
+                    it = p_mapJpegs.emplace(strKey, std::move(vJpeg)).first;
+                }
+                vTile = it->second;
+                if (p_series.Is3D()) {
+                    CByteStream grid, block;
+                    AltitudeGridBytes(p_terrain, l, t, r, b, kTileAltitudeSamples, kTileAltitudeSamples, grid);
+                    grid.Compress(&block);
+                    const uint32_t nJpeg = static_cast<uint32_t>(vTile.size());
+                    vTile.insert(vTile.end(), block.GetData(), block.GetData() + block.GetSize());
+                    LittleEndian32(vTile, nJpeg);
+                }
+                if (p_series.Encrypted())
+                    Encipher(vTile);
+            }
+            if (pDatabase) {
+                const CAsciiString strKey = DatabaseKey(SegmentRecordKey(nRow, nColumn));
+                if (!pDatabase->Add(strKey, vTile.data(), static_cast<int>(vTile.size()), p_strError))
+                    return false;
+            } else {
+                const std::string strPath = std::string(p_series.SourcePath()) +
+                                            static_cast<const char*>(SegmentRelativeName(nRow, nColumn,
+                                                                                         SegmentExtension(&p_series)));
+                if (!WriteFile(strPath, vTile.data(), vTile.size(), p_strError))
+                    return false;
+            }
+            if (p_series.OverlayDirectory()[0] != '\0') {
+                CByteStream overlay;
+                if (!VectorTileBytes(p_world.vOverlayFeatures, nullptr, l, t, r, b, overlay)) {
+                    p_strError = "cannot compress an overlay tile";
+                    return false;
+                }
+                const std::string strPath = std::string(p_series.OverlayPath()) +
+                                            static_cast<const char*>(SegmentRelativeName(nRow, nColumn, ".dig"));
+                if (!WriteFile(strPath, overlay.GetData(), static_cast<size_t>(overlay.GetSize()), p_strError))
+                    return false;
+            }
+        }
+    }
+    return pDatabase ? pDatabase->Commit(p_strError) : true;
+}
+
+void ToWorld(SDemoPoint p_pt, int& p_nLongitude, int& p_nLatitude)
+{
+    CWorldPoint pt;
+    pt.SetFromProjectedCoordinates(p_pt.nEast, p_pt.nNorth, 0, 0, eProjNZTM);
+    p_nLongitude = pt.Longitude();
+    p_nLatitude = pt.Latitude();
+}
+
+// The fields East and North of the search tables: longitude and latitude.
+void WritePosition(CTableFileWriter& p_writer, SDemoPoint p_pt)
+{
+    int nLon = 0, nLat = 0;
+    ToWorld(p_pt, nLon, nLat);
+    p_writer.WriteInteger(nLon);
+    p_writer.WriteInteger(nLat);
+}
+
+// The national altitude grid over the demo area: rows of latitude from the
+// south, samples of longitude from the west; 0 in the sea.
+bool WriteAltitudeGridFile(const CDemoTerrain& p_terrain, const std::string& p_strPath, std::string& p_strError)
+{
+    int nWest = 0, nSouth = 0, nEast = 0, nNorth = 0, n = 0;
+    ToWorld(SDemoPoint{kAreaWest, kAreaSouth}, nWest, nSouth);
+    ToWorld(SDemoPoint{kAreaEast, kAreaNorth}, nEast, nNorth);
+    ToWorld(SDemoPoint{kAreaWest, kAreaNorth}, n, nNorth);
+    const int nStep = static_cast<int>(0.004 * kSemiCirclesPerDegree);  // about 400 m
+    const int nSouthStart = (nSouth / nStep) * nStep, nNorthEnd = (nNorth / nStep + 1) * nStep;
+    const int nWestStart = (nWest / nStep - 1) * nStep, nEastEnd = (nEast / nStep + 1) * nStep;
+    CByteStream file;
+    file.WriteInteger(nSouthStart);
+    file.WriteInteger(nNorthEnd);
+    file.WriteInteger(nStep);
+    for (int nLat = nSouthStart; nLat <= nNorthEnd; nLat += nStep) {
+        file.WriteInteger(nWestStart);
+        file.WriteInteger(nEastEnd);
+        file.WriteInteger(nStep);
+        for (int nLon = nWestStart; nLon <= nEastEnd; nLon += nStep) {
+            CWorldPoint pt;
+            pt.Set(nLat, nLon, 0, 0);
+            double h = 0;
+            if (pt.SetProjection(eProjNZTM))
+                h = std::clamp(p_terrain.Height(pt.East(), pt.North()), 0.0, 32767.0);
+            file.WriteShort(static_cast<short>(std::lround(h)));
+        }
+    }
+    if (!file.SaveToFile(p_strPath.c_str())) {
+        p_strError = "cannot write " + p_strPath;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteDemoResources(const char* p_szResourceFolder, uint32_t p_nSeed, std::string& p_strError)
+{
+    std::vector<SDemoPlace> vPlaces;
+    if (!LoadPlaces(p_szResourceFolder, vPlaces, p_strError))
+        return false;
+    const CDemoTerrain terrain(p_nSeed, vPlaces);
+    SDemoWorld world;
+    BuildDemoWorld(terrain, vPlaces, world);
+    const std::string strFolder = p_szResourceFolder;
+
+    CTableFileWriter roads;
+    roads.AddField("Name", eftText);
+    roads.AddField("Crossroad", eftText);
+    roads.AddField("East", eftInteger);
+    roads.AddField("North", eftInteger);
+    for (const SDemoWorld::SRoadPoint& road : world.vRoadPoints) {
+        roads.WriteText(road.strName.c_str());
+        roads.WriteText(road.strCrossroad.c_str());
+        WritePosition(roads, road.pt);
+    }
+    if (!roads.SaveToFile((strFolder + "/Roads.dat").c_str(), p_strError))
+        return false;
+
+    CTableFileWriter addresses;
+    addresses.AddField("Address", eftText);
+    addresses.AddField("East", eftInteger);
+    addresses.AddField("North", eftInteger);
+    for (const SDemoWorld::SAddress& address : world.vAddresses) {
+        addresses.WriteText(address.strAddress.c_str());
+        WritePosition(addresses, address.pt);
+    }
+    if (!addresses.SaveToFile((strFolder + "/Addresses.dat").c_str(), p_strError))
+        return false;
+
+    return WriteAltitudeGridFile(terrain, strFolder + "/3DNZAltitudeGrid.dat", p_strError);
+}
+
+bool WriteDemoInstallation(const char* p_szMapRoot, const char* p_szResourceFolder, uint32_t p_nSeed,
+                           std::string& p_strError)
+{
+    std::vector<SDemoPlace> vPlaces;
+    if (!LoadPlaces(p_szResourceFolder, vPlaces, p_strError))
+        return false;
+    const std::string strSeriesPath = std::string(p_szResourceFolder) + "/Series.dat";
+    CMemoryTable series("Series");
+    if (!series.LoadFromBinFile(strSeriesPath.c_str(), nullptr)) {
+        p_strError = "cannot read " + strSeriesPath;
+        return false;
+    }
+    const CDemoTerrain terrain(p_nSeed, vPlaces);
+    SDemoWorld world;
+    BuildDemoWorld(terrain, vPlaces, world);
+    std::map<std::string, std::vector<unsigned char>> mapJpegs;
+    int nSeries = 0;
+    for (int i = 0; i < series.Count(); ++i) {
+        CSourceMap map;
+        map.LoadFromMemoryTable(&series, i);
+        if (std::strncmp(map.SeriesId(), kszDemoSeriesPrefix, std::strlen(kszDemoSeriesPrefix)) != 0)
+            continue;
+        map.SetPath(p_szMapRoot);
+        if (!WriteSeries(map, terrain, world, mapJpegs, p_strError))
+            return false;
+        ++nSeries;
+    }
+    if (nSeries == 0) {
+        p_strError = strSeriesPath + " has no demo series";
+        return false;
+    }
+    return true;
+}
+
+bool InstallDemoIfMissing(const char* p_szMapRoot, const char* p_szResourceFolder, uint32_t p_nSeed, bool& p_bMade,
+                          std::string& p_strError)
+{
+    namespace fs = std::filesystem;
+    p_bMade = false;
+    const fs::path pathDemo = fs::path(p_szMapRoot) / kszDemoFolder;
+    std::error_code ec;
+    if (fs::exists(pathDemo, ec))
+        return true;
+    const fs::path pathStaging = fs::path(p_szMapRoot) / (std::string(".demo-staging-") + std::to_string(getpid()));
+    fs::remove_all(pathStaging, ec);
+    fs::create_directories(pathStaging, ec);
+    if (ec) {
+        p_strError = "cannot create " + pathStaging.string();
+        return false;
+    }
+    bool bOk = WriteDemoInstallation(pathStaging.c_str(), p_szResourceFolder, p_nSeed, p_strError);
+    if (bOk) {
+        fs::rename(pathStaging / kszDemoFolder, pathDemo, ec);
+        if (ec) {
+            p_strError = "cannot move the demo maps into " + pathDemo.string();
+            bOk = false;
+        }
+    }
+    fs::remove_all(pathStaging, ec);
+    p_bMade = bOk;
+    return bOk;
+}
+
+}  // namespace demo
