@@ -24,7 +24,7 @@ namespace {
 constexpr int kRows = 2000000;
 
 // The search benchmarks time the calling thread's processor time, so that a
-// busy machine's waits do not count (the all-processor variant takes wall time).
+// busy machine's waits do not count (the wall-clock variants take wall time).
 double ThreadSeconds()
 {
     timespec ts;
@@ -152,8 +152,9 @@ void BM_Load_LoadFromStreamReader(benchmark::State& state)
 }
 
 // One keystroke of the incremental search, the keystrokes before it already
-// pooled; only the last one is timed. Argument 2 is the processor count
-// (0: all of them).
+// pooled; only the last one is timed. The second argument is the processor
+// count (0: all of them), the third what is timed: the calling thread's
+// processor time (0) or the wall clock (1).
 void BM_Search_GetQuery(benchmark::State& state)
 {
     platform::SetProcessorCountForTesting(static_cast<int>(state.range(1)));
@@ -165,12 +166,12 @@ void BM_Search_GetQuery(benchmark::State& state)
             table.PooledQuery(i)->SetDontUseForSearch(true);
         for (int k = 0; k < iKey; ++k)
             table.GetQuery(new CSelectCriteria("Address", kKeys[k], ecContains));
-        const bool bOneThread = state.range(1) == 1;
+        const bool bWall = state.range(2) == 1;
         const double dStart = ThreadSeconds();
         const auto start = std::chrono::steady_clock::now();
         nFound = table.GetQuery(new CSelectCriteria("Address", kKeys[iKey], ecContains))->Count();
-        state.SetIterationTime(bOneThread ? ThreadSeconds() - dStart
-                                          : std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(bWall ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+                                     : ThreadSeconds() - dStart);
     }
     platform::SetProcessorCountForTesting(0);
     state.counters["found"] = nFound;
@@ -225,8 +226,13 @@ BENCHMARK(BM_Load_TouchTableMemory_Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load_LoadFromStreamReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search_Strcasestr_Reference)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search_SQLiteInstrLower_Reference)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// One processor timed by its processor time and by the wall clock; two and
+// all of them by the wall clock (the calling thread's time would leave out the
+// others).
 BENCHMARK(BM_Search_GetQuery)
-    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}})
+    ->ArgNames({"key", "processors", "wall"})
+    ->ArgsProduct({{0, 1, 2, 3}, {1}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {2, 0}, {1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -165,6 +165,7 @@ void CMemoryTable::ClearRecords()
     m_vpPool.clear();
     delete m_pAllQuery;
     m_pAllQuery = nullptr;
+    DropTextStarts();
     m_arrCells.RemoveAll();
     m_nRecordCount = 0;
 }
@@ -180,6 +181,7 @@ void CMemoryTable::ReadRecord(int p_iRecord, IStreamReader* p_pReader)
 {
     if (p_iRecord < 0)
         return;
+    DropTextStarts();
     const int64_t nBase = static_cast<int64_t>(p_iRecord) * m_nFieldCount;
     if (m_arrCells.GetSize() < nBase + m_nFieldCount)
         m_arrCells.SetSize(nBase + m_nFieldCount);
@@ -253,6 +255,7 @@ void CMemoryTable::DeleteRecord(int p_iRecord)
         return;
     m_arrCells.RemoveAt(static_cast<int64_t>(p_iRecord) * m_nFieldCount, m_nFieldCount);
     --m_nRecordCount;
+    DropTextStarts();
     NotifyDeleted(p_iRecord);
 }
 

@@ -137,6 +137,14 @@ public:
 private:
     friend class CQuery;
 
+    // The query engine's list of one text field's heap offsets, record by
+    // record (and one entry more), so that a large search reads 4 bytes a
+    // record instead of a row of cells. Made at the first use (Query.cpp);
+    // any change of the records drops it.
+    std::vector<uint32_t> const& TextStarts(int p_iField) const;
+    bool HasTextStarts(int p_iField) const;
+    void DropTextStarts() { m_vvnTextStarts.clear(); }
+
     // The cell of a record and field, when both lie in the table.
     bool Cell(int p_iRecord, int p_iField, uint64_t& p_nCell) const;
     // The text at a heap offset; "" for an offset outside the heap.
@@ -156,4 +164,6 @@ private:
     CRecordArray m_arrCells;
     mutable CByteStream m_heap;
     std::vector<CQuery*> m_vpPool;
+    // By field index; empty until a search makes one.
+    mutable std::vector<std::vector<uint32_t>> m_vvnTextStarts;
 };

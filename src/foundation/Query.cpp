@@ -16,12 +16,25 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A full pool evicts one query before it takes another.
 constexpr int kPoolSize = 20;
 // Below this many records per processor a search runs on the calling thread alone.
 constexpr size_t kRecordsPerThread = 32768;
+// A word search over at least one record in this many of the table scans
+// through the list of the field's text offsets, making it first when there is
+// none; a smaller one goes record by record and leaves the table as it is.
+constexpr size_t kTextStartsShareOfTable = 8;
+// How many entries of the list ahead the scan asks for a record's text.
+constexpr size_t kPrefetchDistance = 32;
+// That scan takes a few nanoseconds a record: smaller parts would gain less
+// than a busy machine makes a thread wait for a processor.
+constexpr size_t kScanRecordsPerThread = 262144;
 
 // Earth radius of the chord distance, and semicircles to radians (pi / 2^31,
 // with pi as 3.1415926535).
@@ -122,6 +135,100 @@ void FoldWords(CAsciiStringVector const& p_list, std::vector<std::string>& p_vst
     for (int i = 0; i < p_list.Count(); ++i)
         p_vstr.push_back(Folded(p_list.GetAtConst(i)));
 }
+
+// The words of a word search, tested against texts in place in the heap.
+// The words are folded already; a text's letters are folded in the compare.
+class CWordBlockTest {
+public:
+    CWordBlockTest(std::vector<std::string> const& p_vstrWords, bool p_bWordStart)
+        : m_vstrWords(p_vstrWords), m_bWordStart(p_bWordStart)
+    {
+#if defined(__SSE2__)
+        // A lower-case letter matches both cases of a text byte once bit 5
+        // is set in it (only the upper case letter gains it); any other byte
+        // must be equal as it is.
+        for (std::string const& str : m_vstrWords)
+            for (char ch : str)
+                m_vBytes.push_back({_mm_set1_epi8(ch), _mm_set1_epi8(ch >= 'a' && ch <= 'z' ? 0x20 : 0)});
+#endif
+    }
+
+    // Whether the text, which ends at its 0 byte before p_pEnd, holds every
+    // word as FoldedContainedIn or FoldedStartsWord would find it.
+    bool Passes(unsigned char const* p_pText, unsigned char const* p_pEnd) const
+    {
+#if defined(__SSE2__)
+        // Each block tests 16 starting positions at once, every byte of the
+        // word at every position, so no candidate needs a second look and no
+        // branch depends on where a word lies. A window over the 0 byte fails
+        // by itself (no word holds one); positions after it are masked.
+        bool bAll = true;
+        SLanes const* pByte = m_vBytes.data();
+        for (std::string const& strWord : m_vstrWords) {
+            const size_t m = strWord.size();
+            unsigned nAny = 0;
+            for (size_t j = 0;; j += 16) {
+                // Blocks near the end of the heap would read past it.
+                if (p_pEnd - p_pText < static_cast<std::ptrdiff_t>(j + m + 16))
+                    return PassesBytewise(p_pText);
+                const __m128i x0 = Load(p_pText + j);
+                __m128i x = Equal(x0, pByte[0]);
+                for (size_t k = 1; k < m; ++k)
+                    x = _mm_and_si128(x, Equal(Load(p_pText + j + k), pByte[k]));
+                if (m_bWordStart) {
+                    // Position 0 starts a word; the byte before it belongs to
+                    // something else and is not read.
+                    x = _mm_and_si128(x, j == 0 ? _mm_or_si128(_mm_slli_si128(AfterSeparator(x0), 1),
+                                                               _mm_cvtsi32_si128(0xff))
+                                                : AfterSeparator(Load(p_pText + j - 1)));
+                }
+                const unsigned nEnd = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x0, _mm_setzero_si128())));
+                const unsigned nMask = static_cast<unsigned>(_mm_movemask_epi8(x));
+                nAny |= nEnd ? nMask & ((nEnd & (0u - nEnd)) - 1) : nMask;
+                if (nEnd)
+                    break;
+            }
+            bAll &= nAny != 0;
+            pByte += m;
+        }
+        return bAll;
+#else
+        (void)p_pEnd;
+        return PassesBytewise(p_pText);
+#endif
+    }
+
+private:
+    bool PassesBytewise(unsigned char const* p_pText) const
+    {
+        char const* szText = reinterpret_cast<char const*>(p_pText);
+        for (std::string const& strWord : m_vstrWords)
+            if (!(m_bWordStart ? FoldedStartsWord(strWord, szText) : FoldedContainedIn(strWord, szText)))
+                return false;
+        return true;
+    }
+#if defined(__SSE2__)
+    struct SLanes {
+        __m128i m_xByte;
+        __m128i m_xCaseBit;
+    };
+    static __m128i Load(unsigned char const* p) { return _mm_loadu_si128(reinterpret_cast<__m128i const*>(p)); }
+    static __m128i Equal(__m128i p_x, SLanes const& p_lanes)
+    {
+        return _mm_cmpeq_epi8(_mm_or_si128(p_x, p_lanes.m_xCaseBit), p_lanes.m_xByte);
+    }
+    static __m128i AfterSeparator(__m128i p_x)
+    {
+        __m128i x = _mm_cmpeq_epi8(p_x, _mm_set1_epi8(' '));
+        for (char ch : {'/', ',', ';', ':'})
+            x = _mm_or_si128(x, _mm_cmpeq_epi8(p_x, _mm_set1_epi8(ch)));
+        return x;
+    }
+    std::vector<SLanes> m_vBytes;  // each byte of each word in all lanes
+#endif
+    std::vector<std::string> const& m_vstrWords;
+    bool m_bWordStart;
+};
 
 // The key of one list entry while sorting: a text or an integer.
 template <typename TKey> struct SSortEntry {
@@ -348,6 +455,32 @@ bool CMemoryTable::MatchRecord(int p_iRecord, CSelectCriteria* p_pCriteria) cons
     }
 }
 
+bool CMemoryTable::HasTextStarts(int p_iField) const
+{
+    return p_iField >= 0 && static_cast<size_t>(p_iField) < m_vvnTextStarts.size()
+        && !m_vvnTextStarts[static_cast<size_t>(p_iField)].empty();
+}
+
+std::vector<uint32_t> const& CMemoryTable::TextStarts(int p_iField) const
+{
+    if (m_vvnTextStarts.size() < static_cast<size_t>(m_nFieldCount))
+        m_vvnTextStarts.resize(static_cast<size_t>(m_nFieldCount));
+    std::vector<uint32_t>& vnStart = m_vvnTextStarts[static_cast<size_t>(p_iField)];
+    if (!vnStart.empty())
+        return vnStart;
+    // Offset 0 holds the empty text, which stands in for a cell outside the
+    // heap. The heap's size is an int, so offsets fit in 32 bits.
+    vnStart.resize(static_cast<size_t>(m_nRecordCount) + 1);
+    for (int r = 0; r < m_nRecordCount; ++r) {
+        const uint64_t nCell = m_arrCells.GetAt(static_cast<int64_t>(r) * m_nFieldCount + p_iField);
+        vnStart[static_cast<size_t>(r)] =
+            nCell < static_cast<uint64_t>(m_heap.GetSize()) ? static_cast<uint32_t>(nCell) : 0;
+    }
+    // One entry past the records marks the list as made, also for no records.
+    vnStart.back() = 0;
+    return vnStart;
+}
+
 bool CMemoryTable::PassesSelection(int p_iRecord, CSelectCriteria* p_pCriteria)
 {
     if (!p_pCriteria)
@@ -455,21 +588,73 @@ CQuery* CQuery::Select(CSelectCriteria* p_pCriteria)
     pResult->m_pCriteria = p_pCriteria;
     if (!p_pCriteria)
         return pResult.release();
-    p_pCriteria->SetFieldIndex(m_pTable->FieldIndexOf(p_pCriteria->FieldName()));
+    const int iField = m_pTable->FieldIndexOf(p_pCriteria->FieldName());
+    p_pCriteria->SetFieldIndex(iField);
+    const size_t nCount = m_vnRecords.size();
     const CMemoryTable* pTable = m_pTable;
+
+    // A word search in one text field over a good part of the table finds the
+    // texts through a dense list of their heap offsets rather than the cells.
+    std::vector<uint32_t> const* pvnStart = nullptr;
+    const int eMode = p_pCriteria->Mode();
+    std::vector<std::string> const& vstrWords = p_pCriteria->m_vstrFoldedWords;
+    if ((eMode == ecContains || eMode == ecWordStartsWith) && !p_pCriteria->m_strFieldName.IsEmpty()
+        && pTable->FieldType(iField) == eftText && !vstrWords.empty()
+        && std::none_of(vstrWords.begin(), vstrWords.end(), [](std::string const& p_str) { return p_str.empty(); })
+        && (pTable->HasTextStarts(iField)
+            || nCount * kTextStartsShareOfTable >= static_cast<size_t>(pTable->Count())))
+        pvnStart = &pTable->TextStarts(iField);
+    const CWordBlockTest wordTest(vstrWords, eMode == ecWordStartsWith);
+
     // The list given has room for every record, so nothing allocates (or
     // throws) while a part is scanned on another thread.
-    auto scan = [pTable, p_pCriteria](int const* p_pBegin, int const* p_pEnd, std::vector<int>& p_vPassing) {
-        for (int const* p = p_pBegin; p != p_pEnd; ++p)
-            if (pTable->MatchRecord(*p, p_pCriteria))
-                p_vPassing.push_back(*p);
+    auto scan = [pTable, p_pCriteria, pvnStart, &wordTest](int const* p_pBegin, int const* p_pEnd,
+                                                          std::vector<int>& p_vPassing) {
+        if (!pvnStart) {
+            for (int const* p = p_pBegin; p != p_pEnd; ++p)
+                if (pTable->MatchRecord(*p, p_pCriteria))
+                    p_vPassing.push_back(*p);
+            return;
+        }
+        // Each record is written and counted only when it passes, so that no
+        // branch waits on the outcome; the texts of records further down the
+        // list are asked for early, as the list need not be in record order.
+        uint32_t const* pnStart = pvnStart->data();
+        unsigned char const* pbHeap = pTable->m_heap.GetData();
+        unsigned char const* pbHeapEnd = pbHeap + pTable->m_heap.GetSize();
+        const uint32_t nRecords = static_cast<uint32_t>(pvnStart->size() - 1);
+        // The list grows a stretch at a time, so that only about as much of
+        // it is written as passes.
+        constexpr std::ptrdiff_t kStretch = 4096;
+        for (int const* pStretch = p_pBegin; pStretch != p_pEnd;) {
+            int const* pStretchEnd = pStretch + std::min(kStretch, p_pEnd - pStretch);
+            const size_t nFirst = p_vPassing.size();
+            p_vPassing.resize(nFirst + static_cast<size_t>(pStretchEnd - pStretch));
+            int* pOut = p_vPassing.data() + nFirst;
+            for (int const* p = pStretch; p != pStretchEnd; ++p) {
+                if (p_pEnd - p > static_cast<std::ptrdiff_t>(2 * kPrefetchDistance)) {
+                    if (static_cast<uint32_t>(p[kPrefetchDistance]) < nRecords)
+                        __builtin_prefetch(pbHeap + pnStart[p[kPrefetchDistance]]);
+                    if (static_cast<uint32_t>(p[2 * kPrefetchDistance]) < nRecords)
+                        __builtin_prefetch(pnStart + p[2 * kPrefetchDistance]);
+                }
+                const uint32_t r = static_cast<uint32_t>(*p);
+                // A record outside the table has no text, which holds no word.
+                if (r >= nRecords)
+                    continue;
+                *pOut = *p;
+                pOut += wordTest.Passes(pbHeap + pnStart[r], pbHeapEnd);
+            }
+            p_vPassing.resize(static_cast<size_t>(pOut - p_vPassing.data()));
+            pStretch = pStretchEnd;
+        }
     };
     // A keystroke over a large table is shared among the processors: the
     // caller waits, so nothing changes the table meanwhile, and the parts are
     // joined in order.
-    const size_t nCount = m_vnRecords.size();
-    const size_t nParts = std::min<size_t>(static_cast<size_t>(platform::ProcessorCount()),
-                                           std::max<size_t>(nCount / kRecordsPerThread, 1));
+    const size_t nParts = std::min<size_t>(
+        static_cast<size_t>(platform::ProcessorCount()),
+        std::max<size_t>(nCount / (pvnStart ? kScanRecordsPerThread : kRecordsPerThread), 1));
     if (nParts <= 1) {
         // Room for every record up front: growing step by step would copy the
         // list again and again (pages never written cost nothing).

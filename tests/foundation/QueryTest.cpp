@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <numeric>
 #include <pthread.h>
 #include <random>
 #include <sqlite3.h>
@@ -525,6 +527,109 @@ TEST(Query, WordTestsAgreeWithTheTextStringSearches)
     }
 }
 
+TEST(Query, ListSearchesAgreeWithTheTextStringSearches)
+{
+    // Texts longer than a block of the scan, with separators and with pairs
+    // of bytes other than letters that differ only in bit 5 ("@" and "`",
+    // 0xC1 and 0xE1); criteria of one to three words, some longer than any
+    // text; lists in record order and shuffled.
+    std::mt19937 random(7);
+    auto text = [&random](char const* p_szAlphabet, int p_nMax) {
+        std::string str;
+        const int n = static_cast<int>(random() % static_cast<unsigned>(p_nMax + 1));
+        for (int i = 0; i < n; ++i)
+            str += p_szAlphabet[random() % strlen(p_szAlphabet)];
+        return str;
+    };
+    std::vector<std::pair<std::string, int>> vRows;
+    for (int i = 0; i < 600; ++i)
+        vRows.emplace_back(text("aAbB /,;:.-@`\xc1\xe1", i % 7 == 0 ? 70 : 40), i);
+    CMemoryTable table("Texts");
+    LoadKeys(table, vRows);
+    // The same records shuffled, and two numbers outside the table.
+    std::vector<int> vList(static_cast<size_t>(table.Count()));
+    std::iota(vList.begin(), vList.end(), 0);
+    std::shuffle(vList.begin(), vList.end(), random);
+    vList.insert(vList.begin() + 5, -1);
+    vList.push_back(table.Count());
+    CQuery shuffled(&table);
+    for (int r : vList)
+        shuffled.AddRecord(r);
+
+    for (int k = 0; k < 300; ++k) {
+        std::string strText;
+        std::vector<CAsciiString> vWords;
+        for (int nWords = 1 + static_cast<int>(random() % 3); nWords > 0; --nWords) {
+            std::string strWord = text("aAbB/,;:.-@`\xc1\xe1", k % 50 == 0 ? 60 : 4);
+            if (strWord.empty())
+                strWord = "a";
+            vWords.emplace_back(strWord.c_str());
+            strText += (random() % 2 ? "  " : " ") + strWord;
+        }
+        for (ECompare eMode : {ecContains, ecWordStartsWith}) {
+            auto expected = [&](std::vector<int> const& p_vList) {
+                std::vector<int> v;
+                for (int r : p_vList) {
+                    char const* szText = r >= 0 && r < table.Count() ? table.AsConstString(r, 0) : "";
+                    if (std::all_of(vWords.begin(), vWords.end(), [&](CAsciiString const& p_word) {
+                            return eMode == ecContains ? p_word.ContainedIn(szText) : p_word.StartsWithWord(szText);
+                        }))
+                        v.push_back(r);
+                }
+                return v;
+            };
+            std::unique_ptr<CQuery> pAll(table.QueryAll()->Select(new CSelectCriteria("Name", strText.c_str(), eMode)));
+            ASSERT_EQ(Records(pAll.get()), expected(Records(table.QueryAll()))) << strText << " mode " << eMode;
+            std::unique_ptr<CQuery> pShuffled(shuffled.Select(new CSelectCriteria("Name", strText.c_str(), eMode)));
+            ASSERT_EQ(Records(pShuffled.get()), expected(vList)) << strText << " mode " << eMode;
+        }
+    }
+}
+
+namespace {
+
+void WriteKey(CByteStream& p_stream, char const* p_szName, int p_nId)
+{
+    p_stream.WriteRawMBSString(p_szName);
+    p_stream.WriteInteger(p_nId);
+    p_stream.SetPosition(0);
+}
+
+}  // namespace
+
+TEST(Query, SearchesSeeEveryChangeOfTheTexts)
+{
+    CMemoryTable table("Keys");
+    LoadKeys(table, {{"Wellington", 0}, {"Hamilton", 1}, {"Port Well", 2}});
+    auto search = [&table](char const* p_szText, ECompare p_eMode) {
+        std::unique_ptr<CQuery> pQuery(table.QueryAll()->Select(new CSelectCriteria("Name", p_szText, p_eMode)));
+        return Records(pQuery.get());
+    };
+    EXPECT_EQ(search("well", ecContains), (std::vector<int>{0, 2}));
+
+    CByteStream changed;
+    WriteKey(changed, "Wellsford", 1);
+    table.ChangeRecord(1, &changed);
+    EXPECT_EQ(search("well", ecContains), (std::vector<int>{0, 1, 2}));
+    CByteStream added;
+    WriteKey(added, "Otwell", 3);
+    table.AddRecord(&added);
+    EXPECT_EQ(search("well", ecContains), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(search("well", ecWordStartsWith), (std::vector<int>{0, 1, 2}));
+    table.DeleteRecord(0);
+    EXPECT_EQ(search("well", ecWordStartsWith), (std::vector<int>{0, 1}));
+    CByteStream nelson;
+    WriteKey(nelson, "Nelson", 1);
+    table.ChangeRecord(0, &nelson);
+    EXPECT_EQ(search("well", ecContains), (std::vector<int>{1, 2}));
+
+    // A reload replaces every text.
+    LoadKeys(table, {{"Hamilton", 0}, {"Wellington", 1}});
+    EXPECT_EQ(search("well", ecContains), (std::vector<int>{1}));
+    table.ClearRecords();
+    EXPECT_EQ(search("well", ecContains), (std::vector<int>{}));
+}
+
 TEST(Query, LargeSearchSharedAmongProcessorsKeepsTheOrder)
 {
     std::vector<std::pair<std::string, int>> vRows;
@@ -542,6 +647,28 @@ TEST(Query, LargeSearchSharedAmongProcessorsKeepsTheOrder)
     platform::SetProcessorCountForTesting(0);
     EXPECT_GT(pAlone->Count(), 1000);
     EXPECT_EQ(Records(pShared.get()), Records(pAlone.get()));
+}
+
+TEST(Query, WordSearchOverManyRecordsSharedAmongProcessorsKeepsTheOrder)
+{
+    // Enough records that even the fastest search is shared.
+    std::vector<std::pair<std::string, int>> vRows;
+    for (int i = 0; i < 600000; ++i)
+        vRows.emplace_back(std::to_string(static_cast<int64_t>(i) * 7919 % 600000), i);
+    CMemoryTable table("Keys");
+    LoadKeys(table, vRows);
+    std::unique_ptr<CQuery> pStart(table.QueryAll()->Clone());
+    pStart->Sort("Name", -1);
+
+    for (ECompare eMode : {ecContains, ecWordStartsWith}) {
+        platform::SetProcessorCountForTesting(4);
+        std::unique_ptr<CQuery> pShared(pStart->Select(new CSelectCriteria("Name", "17", eMode)));
+        platform::SetProcessorCountForTesting(1);
+        std::unique_ptr<CQuery> pAlone(pStart->Select(new CSelectCriteria("Name", "17", eMode)));
+        platform::SetProcessorCountForTesting(0);
+        EXPECT_GT(pAlone->Count(), 1000);
+        EXPECT_EQ(Records(pShared.get()), Records(pAlone.get())) << eMode;
+    }
 }
 
 namespace {
