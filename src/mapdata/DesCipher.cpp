@@ -12,47 +12,47 @@
 namespace {
 
 // The tables of the standard, as printed there: 1-based bit positions.
-const int InitialTr[64] = {
+constexpr int InitialTr[64] = {
     58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,
     62, 54, 46, 38, 30, 22, 14, 6, 64, 56, 48, 40, 32, 24, 16, 8,
     57, 49, 41, 33, 25, 17, 9,  1, 59, 51, 43, 35, 27, 19, 11, 3,
     61, 53, 45, 37, 29, 21, 13, 5, 63, 55, 47, 39, 31, 23, 15, 7,
 };
 
-const int FinalTr[64] = {
+constexpr int FinalTr[64] = {
     40, 8, 48, 16, 56, 24, 64, 32, 39, 7, 47, 15, 55, 23, 63, 31,
     38, 6, 46, 14, 54, 22, 62, 30, 37, 5, 45, 13, 53, 21, 61, 29,
     36, 4, 44, 12, 52, 20, 60, 28, 35, 3, 43, 11, 51, 19, 59, 27,
     34, 2, 42, 10, 50, 18, 58, 26, 33, 1, 41, 9,  49, 17, 57, 25,
 };
 
-const int KeyTr1[56] = {
+constexpr int KeyTr1[56] = {
     57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18,
     10, 2,  59, 51, 43, 35, 27, 19, 11, 3,  60, 52, 44, 36,
     63, 55, 47, 39, 31, 23, 15, 7,  62, 54, 46, 38, 30, 22,
     14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4,
 };
 
-const int KeyTr2[48] = {
+constexpr int KeyTr2[48] = {
     14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10,
     23, 19, 12, 4,  26, 8,  16, 7,  27, 20, 13, 2,
     41, 52, 31, 37, 47, 55, 30, 40, 51, 45, 33, 48,
     44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32,
 };
 
-const int ETr[48] = {
+constexpr int ETr[48] = {
     32, 1,  2,  3,  4,  5,  4,  5,  6,  7,  8,  9,
     8,  9,  10, 11, 12, 13, 12, 13, 14, 15, 16, 17,
     16, 17, 18, 19, 20, 21, 20, 21, 22, 23, 24, 25,
     24, 25, 26, 27, 28, 29, 28, 29, 30, 31, 32, 1,
 };
 
-const int PTr[32] = {
+constexpr int PTr[32] = {
     16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
     2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25,
 };
 
-const unsigned char s[8][64] = {
+constexpr unsigned char s[8][64] = {
     {14, 4,  13, 1, 2,  15, 11, 8,  3,  10, 6,  12, 5,  9,  0, 7,
      0,  15, 7,  4, 14, 2,  13, 1,  10, 6,  12, 11, 9,  5,  3, 8,
      4,  1,  14, 8, 13, 6,  2,  11, 15, 12, 9,  7,  3,  10, 5, 0,
@@ -87,7 +87,7 @@ const unsigned char s[8][64] = {
      2,  1,  14, 7, 4,  10, 8,  13, 15, 12, 9,  0,  3,  5,  6,  11},
 };
 
-const int rots[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
+constexpr int rots[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
 
 constexpr uint64_t kHighHalf = 0xFFFFFFFF00000000ULL;
 constexpr unsigned long long kBlockSize = 8;
@@ -101,6 +101,100 @@ struct SBitTable {
     }
 };
 constexpr SBitTable kBits;
+
+// A permutation of the standard, folded for lookup four input bits at a time:
+// entry [k][v] holds the output bits that nibble k (bits 4k..4k+3) set when it
+// holds v. The bits after the table's last output are kept, as Transpose
+// keeps them.
+struct SNibblePermutation {
+    uint64_t m_an[16][16];
+    uint64_t m_nKeep;
+    constexpr SNibblePermutation(const int* p_pnTable, int p_nCount) : m_an(), m_nKeep(0)
+    {
+        m_nKeep = p_nCount >= 64 ? 0 : (1ULL << (64 - p_nCount)) - 1;
+        for (int i = 0; i < p_nCount; ++i) {
+            const int nFrom = p_pnTable[i] - 1;
+            for (int v = 0; v < 16; ++v)
+                if ((v >> (3 - nFrom % 4)) & 1)
+                    m_an[nFrom / 4][v] |= 1ULL << (63 - i);
+        }
+    }
+    uint64_t Apply(uint64_t p_n) const
+    {
+        uint64_t nOut = p_n & m_nKeep;
+        for (int k = 0; k < 16; ++k)
+            nOut |= m_an[k][(p_n >> (60 - 4 * k)) & 0xF];
+        return nOut;
+    }
+};
+
+constexpr SNibblePermutation kInitial(InitialTr, 64);
+constexpr SNibblePermutation kFinal(FinalTr, 64);
+constexpr SNibblePermutation kKey1(KeyTr1, 56);
+constexpr SNibblePermutation kKey2(KeyTr2, 48);
+
+// The S-boxes with P applied to their output: entry [k][g] is P of S-box k's
+// value for the 6-bit group g, in the position of its 4 bits among the 32.
+struct SSpTable {
+    uint32_t m_an[8][64];
+    constexpr SSpTable() : m_an()
+    {
+        for (int k = 0; k < 8; ++k)
+            for (int g = 0; g < 64; ++g) {
+                const int nRow = ((g >> 4) & 2) | (g & 1);
+                const int nColumn = (g >> 1) & 0xF;
+                const uint32_t nS = static_cast<uint32_t>(s[k][nRow * 16 + nColumn]) << (28 - 4 * k);
+                uint32_t nOut = 0;
+                for (int i = 0; i < 32; ++i)
+                    if ((nS >> (32 - PTr[i])) & 1)
+                        nOut |= 1U << (31 - i);
+                m_an[k][g] = nOut;
+            }
+    }
+};
+constexpr SSpTable kSp;
+
+// E takes group k of 6 bits from bits 4k - 1 .. 4k + 4 of the half, wrapping
+// at its ends: that is the half rotated left by 4k + 5, low 6 bits.
+constexpr bool ExpansionIsRotation()
+{
+    for (int k = 0; k < 8; ++k)
+        for (int j = 0; j < 6; ++j)
+            if (ETr[6 * k + j] != (4 * k + j + 31) % 32 + 1)
+                return false;
+    return true;
+}
+static_assert(ExpansionIsRotation(), "E must be the overlapping 6-bit groups of the half");
+
+inline uint32_t RotateLeft(uint32_t p_n, int p_nBy)
+{
+    return (p_n << p_nBy) | (p_n >> ((32 - p_nBy) & 31));
+}
+
+// f(R, K) on a 32-bit half and a round key in the top 48 bits of its value.
+inline uint32_t Feistel(uint32_t p_nRight, uint64_t p_nRoundKey)
+{
+    uint32_t nOut = 0;
+    for (int k = 0; k < 8; ++k) {
+        const uint32_t nGroup = (RotateLeft(p_nRight, (4 * k + 5) & 31) ^ static_cast<uint32_t>(p_nRoundKey >> (58 - 6 * k))) & 0x3F;
+        nOut |= kSp.m_an[k][nGroup];
+    }
+    return nOut;
+}
+
+inline uint64_t LoadBlock(const unsigned char* p_p)
+{
+    uint64_t n = 0;
+    for (int i = 0; i < 8; ++i)
+        n = (n << 8) | p_p[i];
+    return n;
+}
+
+inline void SaveBlock(uint64_t p_n, unsigned char* p_p)
+{
+    for (int i = 0; i < 8; ++i)
+        p_p[i] = static_cast<unsigned char>(p_n >> (56 - 8 * i));
+}
 
 // Fills the buffer from the kernel's random source; false when it cannot.
 bool FillRandom(unsigned char* p_p, size_t p_n)
@@ -148,16 +242,12 @@ const uint64_t CBlock::m_alBits[64] = {
 
 void CBlock::Load(const unsigned char* p_pBytes)
 {
-    uint64_t n = 0;
-    for (int i = 0; i < 8; ++i)
-        n = (n << 8) | p_pBytes[i];
-    m_n = n;
+    m_n = LoadBlock(p_pBytes);
 }
 
 void CBlock::Save(unsigned char* p_pBytes) const
 {
-    for (int i = 0; i < 8; ++i)
-        p_pBytes[i] = static_cast<unsigned char>(m_n >> (56 - 8 * i));
+    SaveBlock(m_n, p_pBytes);
 }
 
 void CBlock::SetBit(int p_iBit, int p_nValue)
@@ -221,77 +311,63 @@ CDesKey::~CDesKey()
     explicit_bzero(static_cast<void*>(m_aRoundKeys), sizeof(m_aRoundKeys));
 }
 
+// The permutations and f below work on the whole value through the folded
+// tables; they give exactly what the bit-by-bit Transpose gives.
 void CDesKey::DesInit()
 {
-    CBlock key(m_abKey);
-    key.Transpose(KeyTr1, 56);
+    CBlock key;
+    key.SetValue(kKey1.Apply(LoadBlock(m_abKey)));
     for (int i = 0; i < 16; ++i) {
         for (int j = 0; j < rots[i]; ++j)
             key.Rotate();
-        CBlock roundKey(&key);
-        roundKey.Transpose(KeyTr2, 48);
-        m_aRoundKeys[i] = roundKey;
+        m_aRoundKeys[i].SetValue(kKey2.Apply(key.Value()));
     }
 }
 
 void CDesKey::Func(int p_iRound, CBlock* p_pRight, CBlock* p_pResult)
 {
-    CBlock expanded(p_pRight);
-    expanded.Transpose(ETr, 48);
-    expanded.Xor(&m_aRoundKeys[p_iRound]);
-    const uint64_t nIn = expanded.Value();
-    CBlock result;
-    for (int k = 0; k < 8; ++k) {
-        const int nGroup = static_cast<int>((nIn >> (58 - 6 * k)) & 0x3F);
-        const int nRow = ((nGroup >> 4) & 2) | (nGroup & 1);
-        const int nColumn = (nGroup >> 1) & 0xF;
-        const int nValue = s[k][nRow * 16 + nColumn];
-        for (int b = 0; b < 4; ++b)
-            result.SetBit(4 * k + b, (nValue >> (3 - b)) & 1);
-    }
-    result.Transpose(PTr, 32);
-    p_pResult->Assign(&result);
+    // Only the 48 bits of E(R) XOR K reach the S-boxes, and E draws them from
+    // the half's first 32 bits: the rest of either block changes nothing.
+    const uint32_t nRight = static_cast<uint32_t>(p_pRight->Value() >> 32);
+    p_pResult->SetValue(static_cast<uint64_t>(Feistel(nRight, m_aRoundKeys[p_iRound].Value())) << 32);
 }
 
 void CDesKey::Des(unsigned char* p_pBlock)
 {
-    CBlock block(p_pBlock);
+    uint64_t n = LoadBlock(p_pBlock);
     if (m_eMode == eModeCBC)
-        block.Xor(&m_chain);
-    block.Transpose(InitialTr, 64);
-    CBlock left, right, f;
+        n ^= m_chain.Value();
+    n = kInitial.Apply(n);
+    uint32_t nLeft = static_cast<uint32_t>(n >> 32), nRight = static_cast<uint32_t>(n);
     for (int i = 0; i < 16; ++i) {
-        block.Split(&left, &right);
-        Func(i, &right, &f);
-        f.Xor(&left);
-        block.Merge(&right, &f);
+        const uint32_t nNext = nLeft ^ Feistel(nRight, m_aRoundKeys[i].Value());
+        nLeft = nRight;
+        nRight = nNext;
     }
-    block.Swap();
-    block.Transpose(FinalTr, 64);
+    // The halves leave the last round exchanged.
+    n = kFinal.Apply((static_cast<uint64_t>(nRight) << 32) | nLeft);
     if (m_eMode == eModeCBC)
-        m_chain.Assign(&block);
-    block.Save(p_pBlock);
+        m_chain.SetValue(n);
+    SaveBlock(n, p_pBlock);
 }
 
 void CDesKey::UnDes(unsigned char* p_pBlock)
 {
-    CBlock input(p_pBlock);
-    CBlock block(&input);
-    block.Transpose(InitialTr, 64);
-    block.Swap();
-    CBlock left, right, f;
+    const uint64_t nInput = LoadBlock(p_pBlock);
+    const uint64_t n = kInitial.Apply(nInput);
+    // Exchanged: the left half is the one the last round made.
+    uint32_t nLeft = static_cast<uint32_t>(n), nRight = static_cast<uint32_t>(n >> 32);
     for (int i = 15; i >= 0; --i) {
-        block.Split(&left, &right);
-        Func(i, &left, &f);
-        f.Xor(&right);
-        block.Merge(&f, &left);
+        const uint32_t nPrevious = nRight ^ Feistel(nLeft, m_aRoundKeys[i].Value());
+        nRight = nLeft;
+        nLeft = nPrevious;
     }
-    block.Transpose(FinalTr, 64);
+    uint64_t nOut = kFinal.Apply((static_cast<uint64_t>(nLeft) << 32) | nRight);
     if (m_eMode == eModeCBC) {
-        block.Xor(&m_chain);
-        m_chain.Assign(&input);
+        nOut ^= m_chain.Value();
+        m_chain.SetValue(nInput);
     }
-    block.Save(p_pBlock);
+    SaveBlock(nOut, p_pBlock);
 }
 
 void CDesKey::StartPass()

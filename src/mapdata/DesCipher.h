@@ -38,6 +38,7 @@ public:
     void Xor(CBlock* p_pBlock) { m_n ^= p_pBlock->m_n; }
 
     uint64_t Value() const { return m_n; }
+    void SetValue(uint64_t p_n) { m_n = p_n; }
 
 private:
     uint64_t m_n;
