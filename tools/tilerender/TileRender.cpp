@@ -1,5 +1,5 @@
-// tilerender: one tile of a map series to a PNG file, through the same
-// loading and drawing the map views use.
+// tilerender: one tile of a map series, or a square block of tiles around
+// it, to a PNG file, through the same loading and drawing the map views use.
 //
 //   tilerender [options] MAPFOLDER "ROW COLUMN" OUT.png
 //
@@ -23,12 +23,15 @@
 //   --size N            requested side in pixels (default: the series' tile side)
 //   --grid              grid lines over the tile
 //   --overlay           the overlay tile over it
+//   --block N           N x N tiles with the given one in the middle, north up
+//                       (tiles with no picture are left white)
 // Exit status 0 when a picture was written, 1 for a blank tile or one that
-// could not be decoded, 2 for a usage error.
+// could not be decoded (for a block: when no tile drew), 2 for a usage error.
+
+#include "TileBlock.h"
 
 #include "foundation/ByteStream.h"
 #include "foundation/MemoryTable.h"
-#include "mapdata/MapSegment.h"
 #include "mapdata/SourceMap.h"
 #include "mapdata/TileAddressing.h"
 #include "platform/system/NumberText.h"
@@ -118,7 +121,7 @@ int main(int argc, char** argv)
     bool bVector = false, bEncrypted = false, b3D = false, bSeriesGrid = false;
     int nFormat = 1, nScale = 50000, nPixels = 400, nEast = 0, nNorth = 0, nGridSpacing = 1000;
     double dResolution = 2.5;
-    int nLayer = 2, nSize = 0;
+    int nLayer = 2, nSize = 0, nBlock = 0;
     bool bPrint = false, bGrid = false, bOverlay = false;
     std::vector<const char*> aszArgs;
     for (int i = 1; i < argc; ++i) {
@@ -173,6 +176,9 @@ int main(int argc, char** argv)
         } else if (strArg == "--size") {
             const char* sz = value();
             bOk = sz && ParseInt(sz, nSize) && nSize > 0;
+        } else if (strArg == "--block") {
+            const char* sz = value();
+            bOk = sz && ParseInt(sz, nBlock) && nBlock > 0 && nBlock <= 64;
         } else if (strArg == "--origin") {
             const char* sz = value();
             const char* szComma = sz ? strchr(sz, ',') : nullptr;
@@ -232,21 +238,31 @@ int main(int argc, char** argv)
     series.LoadFromMemoryTable(&table, iRow);
     series.SetPath(aszArgs[0]);
 
-    const CProjectedRect rect = series.SegmentRect(nColumn, nRow);
-    const int nSide = nSize > 0 ? nSize : series.SourceSegmentPixelSize().cx;
-    CMapSegment tile;
-    tile.SetSourceMap(&series);
-    tile.SetAddGrid(bGrid);
-    tile.SetAddOverlay(bOverlay);
-    tile.SetBounds(rect.Left(), rect.Top(), rect.Right(), rect.Bottom());
-    tile.Init(nRow, nColumn, CSize(nSide, nSide), bPrint, static_cast<EDrawLayer>(nLayer));
-    tile.Load(false, false);
-    if (tile.Blank() || tile.Image().IsNull()) {
-        fprintf(stderr, "tilerender: %s: no picture (tile missing, empty or damaged)\n",
-                series.IsSQLite() ? static_cast<const char*>(tile.RecordKey()) : tile.FilePath());
-        return 1;
+    tilerender::STileDrawing drawing;
+    drawing.nLayer = nLayer;
+    drawing.bPrint = bPrint;
+    drawing.bGrid = bGrid;
+    drawing.bOverlay = bOverlay;
+    drawing.nSide = nSize;
+    platform::CImage image;
+    if (nBlock > 0) {
+        int nDrawn = 0;
+        image = tilerender::RenderBlock(series, nRow, nColumn, nBlock, drawing, nDrawn);
+        if (nDrawn == 0) {
+            fprintf(stderr, "tilerender: no tile of the block has a picture\n");
+            return 1;
+        }
+    } else {
+        image = tilerender::RenderTile(series, nRow, nColumn, drawing);
+        if (image.IsNull()) {
+            const CProjectedPoint ptCentre = series.SegmentRect(nColumn, nRow).Center();
+            fprintf(stderr, "tilerender: %s: no picture (tile missing, empty or damaged)\n",
+                    static_cast<const char*>(series.IsSQLite() ? series.RecordKey(ptCentre)
+                                                               : series.SegmentFileName(ptCentre)));
+            return 1;
+        }
     }
-    if (!tile.Image().WritePng(aszArgs[2])) {
+    if (!image.WritePng(aszArgs[2])) {
         fprintf(stderr, "tilerender: cannot write %s\n", aszArgs[2]);
         return 1;
     }

@@ -4,6 +4,7 @@
 
 #include "DemoMaps.h"
 #include "TestSupport.h"
+#include "TileBlock.h"
 
 #include "foundation/ByteStream.h"
 #include "foundation/Locks.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -475,6 +477,53 @@ TEST_F(DemoInstallation, TilesLookAsBefore)
         const int nPixels = actual.width() * actual.height();
         EXPECT_LT(double(nSum) / nPixels, 2.0);
         EXPECT_LT(nFar, nPixels / 100);
+    }
+}
+
+// Blocks of 3 x 3 tiles as the tile render tool draws them: every tile in its
+// place, north up, pixel for pixel as drawn alone; missing tiles left white.
+TEST_F(DemoInstallation, BlocksOfTilesDrawAroundTheMiddleTileNorthUp)
+{
+    const CProjectedPoint ptMiddle(1690000, 5650000);
+    const tilerender::STileDrawing drawing;
+    for (int iRow = 0; iRow < m_series.Count(); ++iRow) {
+        SCOPED_TRACE(iRow);
+        std::unique_ptr<CSourceMap> pMap = Series(iRow);
+        int nRow = 0, nColumn = 0;
+        pMap->SegmentAddress(ptMiddle, nRow, nColumn);
+        int nDrawn = 0;
+        const platform::CImage block = tilerender::RenderBlock(*pMap, nRow, nColumn, 3, drawing, nDrawn);
+        const int nSide = pMap->SourceSegmentPixelSize().cx;
+        ASSERT_EQ(block.Width(), 3 * nSide);
+        ASSERT_EQ(block.Height(), 3 * nSide);
+        const QImage blockRgb = block.Qt().convertToFormat(QImage::Format_RGB32);
+        // The whole 1:50 000 neighbourhood lies in the demo area; the
+        // 1:250 000 series has four tiles there, east and south of the middle
+        // one (rows count southwards).
+        EXPECT_EQ(nDrawn, pMap->RealScale() == 250000 ? 4 : 9);
+
+        const int g = pMap->AddressUnit();
+        int nSeen = 0;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                const platform::CImage tile = tilerender::RenderTile(*pMap, nRow + (i - 1) * g, nColumn + (j - 1) * g,
+                                                                     drawing);
+                const QImage region = blockRgb.copy(j * nSide, i * nSide, nSide, nSide);
+                if (tile.IsNull()) {
+                    QImage white(nSide, nSide, QImage::Format_RGB32);
+                    white.fill(Qt::white);
+                    EXPECT_TRUE(region == white) << "tile " << i << "," << j << " should be white";
+                } else {
+                    ++nSeen;
+                    // Vector tiles are transparent where nothing is drawn.
+                    QImage expected(nSide, nSide, QImage::Format_RGB32);
+                    expected.fill(Qt::white);
+                    QPainter(&expected).drawImage(0, 0, tile.Qt());
+                    EXPECT_TRUE(region == expected) << "tile " << i << "," << j << " is not in its place";
+                }
+            }
+        }
+        EXPECT_EQ(nSeen, nDrawn);
     }
 }
 
