@@ -12,6 +12,9 @@
 #include "platform/graphics/BitmapContext.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdint>
@@ -259,8 +262,8 @@ void BM_VectorTile_ReadAndDecodeOnly(benchmark::State& p_state)
     }
 }
 
-// The same features, already decoded, each drawn as one plain fill or stroke.
-void BM_VectorTile_PlainFill_Reference(benchmark::State& p_state)
+// The features of the dense tile, decoded.
+std::vector<std::unique_ptr<CDigitalMapFeature>> DecodedFeatures()
 {
     CByteStream payload = VectorPayload();
     payload.SetPosition(0);
@@ -270,6 +273,13 @@ void BM_VectorTile_PlainFill_Reference(benchmark::State& p_state)
         apFeatures.push_back(std::make_unique<CDigitalMapFeature>());
         apFeatures.back()->LoadFromStream(&payload, 0);
     }
+    return apFeatures;
+}
+
+// The same features, already decoded, each drawn as one plain fill or stroke.
+void BM_VectorTile_PlainFill_Reference(benchmark::State& p_state)
+{
+    const std::vector<std::unique_ptr<CDigitalMapFeature>> apFeatures = DecodedFeatures();
     for (auto _ : p_state) {
         platform::CBitmapContext context(kVectorSide, kVectorSide, platform::EPixelFormat::kPremultipliedARGB);
         context.SetFillColor({0.88, 0.94, 0.97, 1});
@@ -296,12 +306,51 @@ void BM_VectorTile_PlainFill_Reference(benchmark::State& p_state)
     }
 }
 
+// The same plain drawing by the painter alone, without the drawing layer's
+// direct strokes.
+void BM_VectorTile_PlainFill_PainterOnly_Reference(benchmark::State& p_state)
+{
+    const std::vector<std::unique_ptr<CDigitalMapFeature>> apFeatures = DecodedFeatures();
+    for (auto _ : p_state) {
+        QImage image(kVectorSide, kVectorSide, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor::fromRgbF(0.88f, 0.94f, 0.97f));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double dScale = static_cast<double>(kVectorSide) / kTileMetres;
+        painter.setTransform(QTransform::fromTranslate(-kLeft, -kBottom) * QTransform::fromScale(dScale, -dScale)
+                             * QTransform::fromTranslate(0, kVectorSide));
+        const QPen pen(Qt::black, 4, Qt::SolidLine, Qt::FlatCap, Qt::SvgMiterJoin);
+        for (const auto& pFeature : apFeatures) {
+            CDigitalMapPath* pPath = pFeature->Path(0);
+            if (pPath->Count() == 1) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(Qt::black);
+                painter.drawEllipse(QRectF(pPath->East(0) - 8, pPath->North(0) - 8, 16, 16));
+                continue;
+            }
+            QPainterPath path;
+            path.moveTo(pPath->East(0), pPath->North(0));
+            for (int k = 1; k < pPath->Count(); ++k)
+                path.lineTo(pPath->East(k), pPath->North(k));
+            if (pFeature->Class() >= 300 && pFeature->Class() < 400) {
+                path.setFillRule(Qt::OddEvenFill);
+                painter.fillPath(path, Qt::black);
+            } else {
+                painter.strokePath(path, pen);
+            }
+        }
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_RasterTile_tjDecompress2_Reference)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RasterTile_LoadJpg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RasterTile_LoadJenc)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VectorTile_PlainFill_Reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorTile_PlainFill_PainterOnly_Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorTile_LoadAndDraw512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorTile_ReadAndDecodeOnly)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,7 @@
 #include "platform/graphics/PainterContext.h"
 
+#include "platform/graphics/StrokeRaster.h"
+
 #include <QLinearGradient>
 #include <QPagedPaintDevice>
 #include <algorithm>
@@ -129,6 +131,42 @@ void BlurImage(QImage& p_image, double p_dBlur)
         for (int x = 0; x < w; ++x)
             pass(pBits + x, h, nStride);
     }
+}
+
+// The clip as one rectangle of whole pixels (y down), when it is one: the
+// image's own rectangle when there is no clip.
+bool WholePixelClip(const std::vector<CGraphicsContext::SClip>& p_aClip, const QImage& p_image, QRect& p_rect)
+{
+    p_rect = p_image.rect();
+    const double h = p_image.height();
+    for (const CGraphicsContext::SClip& clip : p_aClip) {
+        const auto& aElements = clip.path.Elements();
+        std::vector<CPoint2D> apt = clip.path.Points();
+        if (apt.size() == 5 && apt[4] == apt[0])
+            apt.pop_back();
+        if (apt.size() != 4 || aElements.empty() || aElements[0] != CPath::EElement::kMoveTo)
+            return false;
+        for (size_t i = 1; i < aElements.size(); ++i)
+            if (aElements[i] != CPath::EElement::kLineTo && aElements[i] != CPath::EElement::kClose)
+                return false;
+        // Sides alternately level and upright, at whole pixels.
+        for (size_t i = 0; i < 4; ++i) {
+            const CPoint2D& a = apt[i];
+            const CPoint2D& b = apt[(i + 1) % 4];
+            if (a.x != b.x && a.y != b.y)
+                return false;
+            if (a.x != std::round(a.x) || a.y != std::round(a.y))
+                return false;
+        }
+        const double x0 = std::min({apt[0].x, apt[1].x, apt[2].x}), x1 = std::max({apt[0].x, apt[1].x, apt[2].x});
+        const double y0 = std::min({apt[0].y, apt[1].y, apt[2].y}), y1 = std::max({apt[0].y, apt[1].y, apt[2].y});
+        if (std::fabs(x0) > 1e9 || std::fabs(x1) > 1e9 || std::fabs(y0) > 1e9 || std::fabs(y1) > 1e9)
+            return false;
+        const QRect rect(QPoint(static_cast<int>(x0), static_cast<int>(h - y1)),
+                         QPoint(static_cast<int>(x1) - 1, static_cast<int>(h - y0) - 1));
+        p_rect = p_rect.intersected(rect);
+    }
+    return true;
 }
 
 }  // namespace
@@ -293,13 +331,17 @@ void CPainterContext::RenderPath(const CPath* p_pFill, EFillRule p_eRule, const 
         ToQPath(*p_pFill, m_qpathFill);
         m_qpathFill.setFillRule(p_eRule == EFillRule::kEvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
     }
-    if (p_pStroke)
+    const bool bDirectStroke = p_pStroke && StrokesDirectly();
+    if (p_pStroke && !bDirectStroke)
         ToQPath(*p_pStroke, m_qpathStroke);
     auto draw = [&](QPainter& p) {
         if (p_pFill)
             p.fillPath(m_qpathFill, m_brush);
-        if (p_pStroke)
+        if (p_pStroke && (!bDirectStroke || !StrokeDirectly(*p_pStroke))) {
+            if (bDirectStroke)
+                ToQPath(*p_pStroke, m_qpathStroke);
             p.strokePath(m_qpathStroke, m_pen);
+        }
     };
     if (State().shadow) {
         CRect2D r = p_pFill ? p_pFill->Bounds() : CRect2D::Null();
@@ -314,6 +356,43 @@ void CPainterContext::RenderPath(const CPath* p_pFill, EFillRule p_eRule, const 
     } else {
         draw(m_painter);
     }
+}
+
+bool CPainterContext::StrokesDirectly() const
+{
+    // Antialiased lines wider than a pixel, in an image, with no shadow and a
+    // transform that scales both axes alike. The painter draws thinner lines
+    // with its own one-pixel pen, quickly.
+    const SState& state = State();
+    if (!m_pImage || state.shadow || !state.bAntialias || m_painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const CAffineTransform& t = state.ctm;
+    const double dXX = t.a * t.a + t.b * t.b, dYY = t.c * t.c + t.d * t.d;
+    if (std::fabs(dXX - dYY) > 1e-9 * std::max(dXX, dYY) || std::fabs(t.a * t.c + t.b * t.d) > 1e-9 * std::max(dXX, dYY))
+        return false;
+    return state.dLineWidth * std::sqrt(dXX) > 1;
+}
+
+bool CPainterContext::StrokeDirectly(const CPath& p_path)
+{
+    const SState& state = State();
+    QRect rectClip;
+    if (!WholePixelClip(state.aClip, *m_pImage, rectClip))
+        return false;
+    const double h = m_pImage->height();
+    const CAffineTransform& t = state.ctm;
+    const CAffineTransform toDevice(t.a, -t.b, t.c, -t.d, t.tx, h - t.ty);
+    detail::SStrokeStyle style;
+    style.dWidth = state.dLineWidth * std::sqrt(t.a * t.a + t.b * t.b);
+    style.eCap = state.eCap;
+    style.eJoin = state.eJoin;
+    style.dMiterLimit = state.dMiterLimit;
+    const QColor colour = ToQColor(state.stroke);
+    const int nAlpha = std::clamp(static_cast<int>(std::lround(colour.alpha() * std::clamp(state.dAlpha, 0.0, 1.0))), 0, 255);
+    if (nAlpha == 0)
+        return true;
+    const QRgb nPremultiplied = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), nAlpha));
+    return detail::StrokeIntoImage(*m_pImage, rectClip, p_path, toDevice, style, nPremultiplied);
 }
 
 void CPainterContext::RenderImage(const CRect2D& r, const CImage& p_image)

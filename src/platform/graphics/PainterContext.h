@@ -48,6 +48,12 @@ private:
     // Draws through draw() with the shadow first, when one is set.
     void DrawShadowed(const CRect2D& p_rectUser, double p_dOutset, const std::function<void(QPainter&)>& p_draw);
     QTransform FlipTransform() const;
+    // Whether strokes go straight into the image's pixels (StrokeRaster.h)
+    // rather than through the painter, as far as the state tells.
+    bool StrokesDirectly() const;
+    // Draws the stroke into the image's pixels; false, having drawn nothing,
+    // when the painter must draw it.
+    bool StrokeDirectly(const CPath& p_path);
 
     QPaintDevice* m_pDevice;
     QImage* m_pImage;  // the device when it is an image
