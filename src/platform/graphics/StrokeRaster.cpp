@@ -195,25 +195,31 @@ private:
         if (y0 >= y1)
             return;
         const double xMax = m_nWidth;
-        for (int y = static_cast<int>(y0); y < m_nHeight && y < y1; ++y) {
-            const double dy = std::min(static_cast<double>(y + 1), y1) - std::max(static_cast<double>(y), y0);
-            const double xNext = std::clamp(x + dxdy * dy, 0.0, xMax);
+        // Coordinates are not negative here: whole parts by truncation.
+        const int yEnd = static_cast<int>(y1) + (y1 > static_cast<int>(y1) ? 1 : 0);
+        double yTop = y0;
+        for (int y = static_cast<int>(y0); y < yEnd; ++y) {
+            const double yBottom = y + 1 < y1 ? y + 1 : y1;
+            const double dy = yBottom - yTop;
+            yTop = yBottom;
+            double xNext = x + dxdy * dy;
+            xNext = xNext < 0 ? 0 : xNext > xMax ? xMax : xNext;
             const float d = static_cast<float>(dy) * fDirection;
-            const double xLow = std::min(x, xNext), xHigh = std::max(x, xNext);
-            const double xLowFloor = std::floor(xLow);
-            const int i0 = static_cast<int>(xLowFloor);
-            const int i1 = static_cast<int>(std::ceil(xHigh));
+            const double xLow = x < xNext ? x : xNext, xHigh = x < xNext ? xNext : x;
+            const int i0 = static_cast<int>(xLow);
+            const int nHighWhole = static_cast<int>(xHigh);
+            const int i1 = nHighWhole + (xHigh > nHighWhole ? 1 : 0);
             float* pCells = m_afArea.data() + static_cast<size_t>(y) * static_cast<size_t>(m_nStride);
             if (i1 <= i0 + 1) {
-                const float fMid = static_cast<float>(0.5 * (x + xNext) - xLowFloor);
+                const float fMid = static_cast<float>(0.5 * (x + xNext) - i0);
                 pCells[i0] += d - d * fMid;
                 pCells[i0 + 1] += d * fMid;
                 Touch(y, i0, i0 + 1);
             } else {
                 const double s = 1 / (xHigh - xLow);
-                const double f0 = xLow - xLowFloor;
+                const double f0 = xLow - i0;
                 const double a0 = 0.5 * s * (1 - f0) * (1 - f0);
-                const double f1 = xHigh - std::ceil(xHigh) + 1;
+                const double f1 = xHigh - i1 + 1;
                 const double am = 0.5 * s * f1 * f1;
                 pCells[i0] += static_cast<float>(d * a0);
                 if (i1 == i0 + 2) {
@@ -237,8 +243,14 @@ private:
     void Touch(int y, int p_nFirst, int p_nLast)
     {
         uint64_t* pBits = m_anTouched.data() + static_cast<size_t>(y) * static_cast<size_t>(m_nWordsPerRow);
-        for (int x = p_nFirst; x <= p_nLast; ++x)
-            pBits[x >> 6] |= uint64_t(1) << (x & 63);
+        if ((p_nFirst >> 6) == (p_nLast >> 6)) {
+            const int n = p_nLast - p_nFirst + 1;
+            const uint64_t nRun = n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
+            pBits[p_nFirst >> 6] |= nRun << (p_nFirst & 63);
+        } else {
+            for (int x = p_nFirst; x <= p_nLast; ++x)
+                pBits[x >> 6] |= uint64_t(1) << (x & 63);
+        }
         int& nFirst = m_anFirst[static_cast<size_t>(y)];
         int& nLast = m_anLast[static_cast<size_t>(y)];
         nFirst = std::min(nFirst, p_nFirst);
