@@ -34,25 +34,9 @@ std::string const& Gpx()
     return s_str;
 }
 
-class CNullReceiver : public IParserNotify {
+class CNullReceiver : public CIgnoringParserNotify {
 public:
-    void DocTypeDecl(char const*, char const*, char const*) override {}
-    void EntityDecl(char const*, char const*, char const*, char const*) override {}
-    void NotationDecl(char const*, char const*, char const*) override {}
-    void Attribute(char const*, char const*, bool) override {}
-    void ProcessingInstruction(char const*, char const*) override {}
-    CAsciiString ResolveEntity(char const*, char const*, char const*) override { return CAsciiString(); }
-    void NonXMLEntity(char const*, char const*, char const*, char const*) override {}
-    void PreserveSpace(char const*, bool&) override {}
-    void ParsingProgress(int) override {}
-    void StartDocument() override {}
-    void EndDocument() override {}
-    void CDATASection(char const*) override {}
-    void CharData(char const*) override {}
-    void Comment(char const*) override {}
-    void EndElement(char const*) override {}
-    void StartElement(char const*) override {}
-    void IgnorableWhitespace(char const*) override {}
+    ~CNullReceiver() override = default;
 };
 
 void BM_ParseGpx_Ours(benchmark::State& state)

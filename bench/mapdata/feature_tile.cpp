@@ -4,6 +4,8 @@
 #include "foundation/ByteStream.h"
 #include "mapdata/DigitalMapFeature.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstring>
@@ -14,18 +16,7 @@ namespace {
 
 constexpr int kFeatures = 5000;
 
-class CRandom {
-public:
-    uint32_t Next()
-    {
-        m_n = m_n * 1103515245u + 12345u;
-        return m_n >> 8;
-    }
-    int Between(int p_nLow, int p_nHigh) { return p_nLow + static_cast<int>(Next() % static_cast<uint32_t>(p_nHigh - p_nLow + 1)); }
-
-private:
-    uint32_t m_n = 4711;
-};
+using bench::CRandom;
 
 void WriteFloat(CByteStream& p_stream, float p_f)
 {

@@ -11,7 +11,9 @@
 #include "mapdata/SourceMap.h"
 #include "platform/graphics/BitmapContext.h"
 
-#include <QGuiApplication>
+#include "BenchSupport.h"
+#include "JpegBenchSupport.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,11 +24,13 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <turbojpeg.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+using bench::CRandom;
+using bench::TileJpeg;
 
 constexpr int kLeft = 1200000, kBottom = 5000000, kTileMetres = 2000;
 constexpr int kVectorSide = 512;
@@ -45,31 +49,6 @@ void Put(const std::string& p_strPath, const void* p_pData, size_t p_nSize)
 }
 
 // ------------------------------------------------------------------ raster
-
-// A 400 × 400 tile with map-like detail, compressed once.
-const std::vector<uint8_t>& TileJpeg()
-{
-    static const std::vector<uint8_t> s_aJpeg = [] {
-        const int n = 400;
-        std::vector<uint8_t> aRgb(static_cast<size_t>(n) * n * 3);
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                uint8_t* p = &aRgb[(static_cast<size_t>(y) * n + x) * 3];
-                p[0] = static_cast<uint8_t>(128 + 100 * std::sin(x * 0.05) * std::cos(y * 0.07));
-                p[1] = static_cast<uint8_t>((x * 7 + y * 3) & 0xFF);
-                p[2] = static_cast<uint8_t>(((x / 16 + y / 16) % 2) ? 220 : 40);
-            }
-        tjhandle h = tjInitCompress();
-        unsigned char* pOut = nullptr;
-        unsigned long nOut = 0;
-        tjCompress2(h, aRgb.data(), n, 0, n, TJPF_RGB, &pOut, &nOut, TJSAMP_420, 85, 0);
-        std::vector<uint8_t> a(pOut, pOut + nOut);
-        tjFree(pOut);
-        tjDestroy(h);
-        return a;
-    }();
-    return s_aJpeg;
-}
 
 // A file series of one tile at row 0, column 0.
 class CBenchSeries {
@@ -109,16 +88,7 @@ private:
 
 void BM_RasterTile_tjDecompress2_Reference(benchmark::State& p_state)
 {
-    const auto& aJpeg = TileJpeg();
-    tjhandle h = tjInitDecompress();
-    for (auto _ : p_state) {
-        int w = 0, hgt = 0, nSub = 0, nSpace = 0;
-        tjDecompressHeader3(h, aJpeg.data(), aJpeg.size(), &w, &hgt, &nSub, &nSpace);
-        std::vector<uint8_t> aPixels(static_cast<size_t>(w) * hgt * 4);
-        tjDecompress2(h, aJpeg.data(), aJpeg.size(), aPixels.data(), w, w * 4, hgt, TJPF_RGBX, TJFLAG_LIMITSCANS);
-        benchmark::DoNotOptimize(aPixels.data());
-    }
-    tjDestroy(h);
+    bench::DecodeWithTurboJpeg(p_state, TileJpeg());
 }
 
 void BM_RasterTile_LoadJpg(benchmark::State& p_state)
@@ -147,18 +117,6 @@ void BM_RasterTile_LoadJenc(benchmark::State& p_state)
 }
 
 // ------------------------------------------------------------------ vector
-
-class CRandom {
-public:
-    int Between(int p_nLow, int p_nHigh)
-    {
-        m_n = m_n * 1103515245u + 12345u;
-        return p_nLow + static_cast<int>((m_n >> 8) % static_cast<uint32_t>(p_nHigh - p_nLow + 1));
-    }
-
-private:
-    uint32_t m_n = 4711;
-};
 
 // A wandering line of p_nPoints from a random start, as int16 steps.
 void WriteLine(CByteStream& p_s, CRandom& p_random, int p_nPoints)
@@ -356,10 +314,7 @@ BENCHMARK(BM_VectorTile_ReadAndDecodeOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::RunGuiBenchmarks(argc, argv);
     std::error_code error;
     std::filesystem::remove_all(Folder(), error);
     return 0;

@@ -6,7 +6,8 @@
 #include "mapdata/FeatureDrawing.h"
 #include "platform/graphics/BitmapContext.h"
 
-#include <QGuiApplication>
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <memory>
@@ -17,17 +18,7 @@ namespace {
 constexpr int kTilePixels = 512;
 constexpr double kTileMetres = 2048;
 
-class CRandom {
-public:
-    int Between(int p_nLow, int p_nHigh)
-    {
-        m_n = m_n * 1103515245u + 12345u;
-        return p_nLow + static_cast<int>((m_n >> 8) % static_cast<uint32_t>(p_nHigh - p_nLow + 1));
-    }
-
-private:
-    uint32_t m_n = 4711;
-};
+using bench::CRandom;
 
 using TFeatures = std::vector<std::unique_ptr<CDigitalMapFeature>>;
 
@@ -125,9 +116,6 @@ BENCHMARK(BM_ShadowTile_PlainFill)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::RunGuiBenchmarks(argc, argv);
     return 0;
 }

@@ -12,6 +12,8 @@
 #include "mapdata/TileDatabase.h"
 #include "platform/system/SystemInfo.h"
 
+#include "BenchSupport.h"
+
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -33,17 +35,7 @@ constexpr int kEast0 = 1000000, kNorth0 = 5010000;
 constexpr int kFeaturesPerTile = 150, kPointsPerPath = 12;
 const CSize kSize(kUnit, kUnit);
 
-class CRandom {
-public:
-    int Between(int p_nLow, int p_nHigh)
-    {
-        m_n = m_n * 1103515245u + 12345u;
-        return p_nLow + static_cast<int>((m_n >> 8) % static_cast<uint32_t>(p_nHigh - p_nLow + 1));
-    }
-
-private:
-    uint32_t m_n = 4711;
-};
+using bench::CRandom;
 
 std::string KeyOf(int i)
 {

@@ -194,29 +194,15 @@ private:
 };
 
 // Rebuilds an object document from the layout; lives for one parse.
-class CXmlObjectDocumentParser : public IParserNotify {
+class CXmlObjectDocumentParser : public CIgnoringParserNotify {
 public:
     explicit CXmlObjectDocumentParser(CXmlObjectDocument* p_pDocument);
-    virtual ~CXmlObjectDocumentParser() = default;
+    ~CXmlObjectDocumentParser() override = default;
     bool Parse(char const* p_szText, int p_nLength);
 
-    void DocTypeDecl(char const*, char const*, char const*) override {}
-    void EntityDecl(char const*, char const*, char const*, char const*) override {}
-    void NotationDecl(char const*, char const*, char const*) override {}
-    void Attribute(char const*, char const*, bool) override {}
-    void ProcessingInstruction(char const*, char const*) override {}
-    CAsciiString ResolveEntity(char const*, char const*, char const*) override { return CAsciiString(); }
-    void NonXMLEntity(char const*, char const*, char const*, char const*) override {}
-    void PreserveSpace(char const*, bool&) override {}
-    void ParsingProgress(int) override {}
-    void StartDocument() override {}
-    void EndDocument() override {}
-    void CDATASection(char const*) override {}
     void CharData(char const* p_szText) override;
-    void Comment(char const*) override {}
     void EndElement(char const* p_szName) override;
     void StartElement(char const* p_szName) override;
-    void IgnorableWhitespace(char const*) override {}
 
 private:
     void PopAndDelete() { delete m_stack.Pop(); }

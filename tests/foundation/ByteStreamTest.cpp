@@ -2,6 +2,7 @@
 
 #include "foundation/FilePrimitives.h"
 #include "foundation/StringX.h"
+#include "StreamTestSupport.h"
 #include "TestSupport.h"
 
 #include <cstdio>
@@ -117,21 +118,11 @@ TEST(ByteStream, TypedReadsRoundTripAndStopAtTheEnd)
 
 TEST(ByteStream, CountedStringsFromDamagedStreams)
 {
-    struct SCase {
-        char const* m_szWhat;
-        std::string m_strBytes;
-        std::string m_strText;
-        int m_nPositionAfter;
-    };
-    const SCase aCases[] = {
-        {"embedded NUL kept", std::string("\x03\0\0\0a\0b", 7), std::string("a\0b", 3), 7},
-        {"count beyond the end", std::string("\x09\0\0\0abc", 7), "abc", 7},
-        {"huge count", std::string("\xFF\xFF\xFF\x7F" "ab", 6), "ab", 6},
-        {"negative count", std::string("\xFF\xFF\xFF\xFF" "abc", 7), "", 4},
-        {"count only", std::string("\x05\0\0\0", 4), "", 4},
-        {"partial count", std::string("\x05\0", 2), "", 2},
-    };
-    for (SCase const& c : aCases) {
+    std::vector<streamtest::SCountedString> aCases = streamtest::DamagedCounts();
+    aCases.push_back({"count only", std::string("\x05\0\0\0", 4), "", 4});
+    // The byte stream keeps a 0 byte inside the text, where the file mapper ends it.
+    aCases.push_back({"embedded NUL kept", std::string("\x03\0\0\0a\0b", 7), std::string("a\0b", 3), 7});
+    for (streamtest::SCountedString const& c : aCases) {
         CByteStream stream = StreamOf(c.m_strBytes);
         EXPECT_EQ(Text(std::unique_ptr<CAsciiString>(stream.ReadString())), c.m_strText) << c.m_szWhat;
         EXPECT_EQ(stream.Position(), c.m_nPositionAfter) << c.m_szWhat;

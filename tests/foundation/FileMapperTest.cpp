@@ -1,5 +1,6 @@
 #include "foundation/FileMapper.h"
 
+#include "StreamTestSupport.h"
 #include "TestSupport.h"
 
 #include <cstring>
@@ -25,7 +26,10 @@ class FileMapperTest : public ::testing::Test {
 protected:
     std::string FileWith(std::string const& p_strBytes)
     {
-        const std::string strPath = m_temp.File("f" + std::to_string(m_nFiles++) + ".bin");
+        std::string strName = std::to_string(m_nFiles++);
+        strName.insert(0, 1, 'f');
+        strName += ".bin";
+        const std::string strPath = m_temp.File(strName);
         EXPECT_TRUE(testsupport::WriteWholeFile(strPath, p_strBytes));
         return strPath;
     }
@@ -89,19 +93,7 @@ TEST_F(FileMapperTest, StringsEndAtTheFirstZero)
     EXPECT_EQ(Text(file.ReadNullTerminatedString()), "z");  // ended by the added 0
     EXPECT_EQ(file.Position(), file.Length());
 
-    struct SCase {
-        char const* m_szWhat;
-        std::string m_strBytes;
-        std::string m_strText;
-        int m_nPositionAfter;
-    };
-    const SCase aCases[] = {
-        {"count beyond the end", std::string("\x09\0\0\0abc", 7), "abc", 7},
-        {"huge count", std::string("\xFF\xFF\xFF\x7F" "ab", 6), "ab", 6},
-        {"negative count", std::string("\xFF\xFF\xFF\xFF" "abc", 7), "", 4},
-        {"partial count", std::string("\x05\0", 2), "", 2},
-    };
-    for (SCase const& c : aCases) {
+    for (streamtest::SCountedString const& c : streamtest::DamagedCounts()) {
         CFileMapper damaged(FileWith(c.m_strBytes).c_str());
         EXPECT_EQ(Text(damaged.ReadString()), c.m_strText) << c.m_szWhat;
         EXPECT_EQ(damaged.Position(), c.m_nPositionAfter) << c.m_szWhat;

@@ -13,14 +13,13 @@
 namespace {
 
 using namespace geodesytest;
+using geodesytest::At;  // the overload below hides it otherwise
 
-CWorldPoint At(double p_dLat, double p_dLon, EProjection p_proj = eProjNone)
+// The position with its grid point in p_proj.
+CWorldPoint At(double p_dLat, double p_dLon, EProjection p_proj)
 {
-    CWorldPoint pt;
-    pt.Set(Semi(p_dLat), Semi(p_dLon), 0, 0);
-    if (p_proj != eProjNone) {
-        EXPECT_TRUE(pt.SetProjection(p_proj));
-    }
+    CWorldPoint pt = geodesytest::At(p_dLat, p_dLon);
+    EXPECT_TRUE(pt.SetProjection(p_proj));
     return pt;
 }
 

@@ -227,21 +227,16 @@ TEST(DisplayFormat, NamesAndWindows)
     EXPECT_EQ(StringToDisplayFormat("OSGB"), eDisplayNone);
     EXPECT_EQ(StringToDisplayFormat(nullptr), eDisplayNone);
 
-    auto at = [](double p_dLat, double p_dLon) {
-        CWorldPoint pt;
-        pt.Set(Semi(p_dLat), Semi(p_dLon), 0, 0);
-        return pt;
-    };
     // The windows are open.
-    EXPECT_FALSE(ValidateDisplayFormat(at(-33, 170), eDisplayNZMG));
-    EXPECT_TRUE(ValidateDisplayFormat(at(-33.0001, 170), eDisplayNZMG));
-    EXPECT_FALSE(ValidateDisplayFormat(at(-43.9, -176.5), eDisplayNZTM));
-    EXPECT_TRUE(ValidateDisplayFormat(at(-43.9, -176.5), eDisplayNZGD2000));
-    EXPECT_TRUE(ValidateDisplayFormat(at(-43.9, -176.5), eDisplayCITM));
-    EXPECT_FALSE(ValidateDisplayFormat(at(-41.3, 174.8), eDisplayCITM));
-    EXPECT_TRUE(ValidateDisplayFormat(at(-21.2, -159.8), eDisplayUTM4));
-    EXPECT_TRUE(ValidateDisplayFormat(at(51.5, 0), eDisplayWGS84));
-    EXPECT_TRUE(ValidateDisplayFormat(at(51.5, 0), static_cast<EDisplayFormat>(12)));
+    EXPECT_FALSE(ValidateDisplayFormat(At(-33, 170), eDisplayNZMG));
+    EXPECT_TRUE(ValidateDisplayFormat(At(-33.0001, 170), eDisplayNZMG));
+    EXPECT_FALSE(ValidateDisplayFormat(At(-43.9, -176.5), eDisplayNZTM));
+    EXPECT_TRUE(ValidateDisplayFormat(At(-43.9, -176.5), eDisplayNZGD2000));
+    EXPECT_TRUE(ValidateDisplayFormat(At(-43.9, -176.5), eDisplayCITM));
+    EXPECT_FALSE(ValidateDisplayFormat(At(-41.3, 174.8), eDisplayCITM));
+    EXPECT_TRUE(ValidateDisplayFormat(At(-21.2, -159.8), eDisplayUTM4));
+    EXPECT_TRUE(ValidateDisplayFormat(At(51.5, 0), eDisplayWGS84));
+    EXPECT_TRUE(ValidateDisplayFormat(At(51.5, 0), static_cast<EDisplayFormat>(12)));
 }
 
 TEST(StringToDegrees, ValuesAndRefusals)

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers the geodesy tests share.
 
+#include "geodesy/WorldPoint.h"
+
 #include <cmath>
 
 namespace geodesytest {
@@ -14,6 +16,14 @@ inline int Semi(double p_dDegrees)
 inline double Degrees(int p_nSemiCircles)
 {
     return p_nSemiCircles * 180.0 / 2147483648.0;
+}
+
+// A position by its latitude and longitude in degrees, without a grid point.
+inline CWorldPoint At(double p_dLat, double p_dLon, int p_nAltitude = 0, double p_dTime = 0)
+{
+    CWorldPoint pt;
+    pt.Set(Semi(p_dLat), Semi(p_dLon), p_nAltitude, p_dTime);
+    return pt;
 }
 
 // Distance on the ground between two nearby positions, metres.

@@ -15,13 +15,6 @@ namespace {
 
 using namespace geodesytest;
 
-CWorldPoint At(double p_dLat, double p_dLon, int p_nAltitude = 0, double p_dTime = 0)
-{
-    CWorldPoint pt;
-    pt.Set(Semi(p_dLat), Semi(p_dLon), p_nAltitude, p_dTime);
-    return pt;
-}
-
 // Points numbered by their altitude, so orders are easy to read back.
 CWorldPath Numbered(int p_n)
 {

@@ -16,13 +16,6 @@ namespace {
 
 using namespace geodesytest;
 
-CWorldPoint At(double p_dLat, double p_dLon, int p_nAltitude = 0, double p_dTime = 0)
-{
-    CWorldPoint pt;
-    pt.Set(Semi(p_dLat), Semi(p_dLon), p_nAltitude, p_dTime);
-    return pt;
-}
-
 TEST(WorldPoint, SetProjectionToEachGridAndBack)
 {
     // Golden values: Wellington, Waitangi and Avarua in the PROJ table test.

@@ -6,8 +6,9 @@
 #include "platform/graphics/RecordingContext.h"
 #include "platform/system/NumberText.h"
 
+#include "DrawingTestSupport.h"
+
 #include <algorithm>
-#include <array>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -18,30 +19,7 @@ using platform::EPixelFormat;
 
 namespace {
 
-using VPath = std::vector<std::pair<int, int>>;
-using TRgb = std::array<int, 3>;
-
-TRgb Pixel(CBitmapContext& p_context, int p_nX, int p_nY)
-{
-    const uint8_t* p = p_context.Data() + (p_context.Height() - 1 - p_nY) * p_context.BytesPerRow() + 4 * p_nX;
-    return {p[0], p[1], p[2]};
-}
-
-int Count(const std::vector<std::string>& p_astrLog, const std::string& p_strPrefix)
-{
-    return static_cast<int>(std::count_if(p_astrLog.begin(), p_astrLog.end(), [&](const std::string& str) {
-        return str.compare(0, p_strPrefix.size(), p_strPrefix) == 0;
-    }));
-}
-
-std::vector<std::string> Matching(const std::vector<std::string>& p_astrLog, const std::string& p_strPrefix)
-{
-    std::vector<std::string> astr;
-    for (const std::string& str : p_astrLog)
-        if (str.compare(0, p_strPrefix.size(), p_strPrefix) == 0)
-            astr.push_back(str);
-    return astr;
-}
+using namespace drawingtest;
 
 // A text feature: its path runs 100 m down from (1000, 2000), with a
 // second point 60 m east of the first for centring.

@@ -134,10 +134,20 @@ private:
     std::vector<std::pair<void* (*)(void*), void*>> m_vRequests;
 };
 
-bool NoThreads(void* (*)(void*), void*)
-{
-    return false;
-}
+// A manager of the series whose workers start only as the test says: never,
+// so that every queue is served on the calling thread and each step's result
+// is there when the call returns; or when the deferred threads run them.
+class CTestManager : public CMapSegmentManager {
+public:
+    explicit CTestManager(CSeries& p_series) : CMapSegmentManager(&p_series.Map())
+    {
+        SetThreadStarter([](void* (*)(void*), void*) { return false; });
+    }
+    CTestManager(CSeries& p_series, CDeferredThreads& p_threads) : CMapSegmentManager(&p_series.Map())
+    {
+        SetThreadStarter(p_threads.Starter());
+    }
+};
 
 class CProcessorCount {
 public:
@@ -163,8 +173,7 @@ TEST(MapSegmentManagerThreads, LoadersFollowQueueLengthAndProcessors)
         CProcessorCount processors(c.nProcessors);
         CSeries series(true);
         CDeferredThreads threads;
-        CMapSegmentManager manager(&series.Map());
-        manager.SetThreadStarter(threads.Starter());
+        CTestManager manager(series, threads);
         manager.SetPrinting(c.bPrinting);
         for (int i = 0; i < c.nQueue; ++i)
             manager.QueueOrPinMapSegment(Key(i), CSize(256, 256));
@@ -191,8 +200,7 @@ TEST(MapSegmentManagerThreads, PreloadersAreHalfTheQueueAtMostThree)
         CProcessorCount processors(c.nProcessors);
         CSeries series(true);
         CDeferredThreads threads;
-        CMapSegmentManager manager(&series.Map());
-        manager.SetThreadStarter(threads.Starter());
+        CTestManager manager(series, threads);
         for (int i = 0; i < c.nQueue; ++i)
             manager.QueuePreloadSegment(Key(i), CSize(256, 256));
         manager.StartPreloadingSegments();
@@ -205,8 +213,7 @@ TEST(MapSegmentManagerThreads, PreloadersAreHalfTheQueueAtMostThree)
     // An empty preload queue starts nothing.
     CSeries series(true);
     CDeferredThreads threads;
-    CMapSegmentManager manager(&series.Map());
-    manager.SetThreadStarter(threads.Starter());
+    CTestManager manager(series, threads);
     manager.StartPreloadingSegments();
     EXPECT_EQ(threads.Count(), 0);
     manager.WaitForPreloader();
@@ -216,8 +223,7 @@ TEST(MapSegmentManagerThreads, WorkersThatCannotStartLoadOnTheCallingThread)
 {
     CProcessorCount processors(4);
     CSeries series(true);
-    CMapSegmentManager manager(&series.Map());
-    manager.SetThreadStarter(NoThreads);
+    CTestManager manager(series);
     for (int i = 0; i < 7; ++i)
         manager.QueueOrPinMapSegment(Key(i), CSize(256, 256));
     for (int i = 7; i < 13; ++i)
@@ -288,8 +294,7 @@ TEST(MapSegmentManagerFlow, CachedAndPinnedKeysAreNeverLoadedAgain)
 {
     CSeries series(true);
     series.WriteTile(0, VectorTile(0));
-    CMapSegmentManager manager(&series.Map());
-    manager.SetThreadStarter(NoThreads);
+    CTestManager manager(series);
     CMapSegment* pCached = series.LoadedTile(0, 256);
     ASSERT_TRUE(manager.CacheSegment(pCached));
 
@@ -329,8 +334,7 @@ TEST(MapSegmentManagerFlow, CachedAndPinnedKeysAreNeverLoadedAgain)
 TEST(MapSegmentManagerFlow, PreloadedTileWhoseKeyWasPinnedMeanwhileIsDeleted)
 {
     CSeries series(true);
-    CMapSegmentManager manager(&series.Map());
-    manager.SetThreadStarter(NoThreads);
+    CTestManager manager(series);
     manager.QueuePreloadSegment(Key(3), CSize(256, 256));
     manager.QueueOrPinMapSegment(Key(3), CSize(256, 256));
     manager.StartLoading();
@@ -344,8 +348,7 @@ TEST(MapSegmentManagerFlow, PreloadedTileWhoseKeyWasPinnedMeanwhileIsDeleted)
 TEST(MapSegmentManagerFlow, LoadQueueIsServedLastInFirstOut)
 {
     CSeries series(true);
-    CMapSegmentManager manager(&series.Map());
-    manager.SetThreadStarter(NoThreads);
+    CTestManager manager(series);
     for (int i = 0; i < 4; ++i)
         manager.QueueOrPinMapSegment(Key(i), CSize(256, 256));
     manager.StartLoading();
@@ -385,8 +388,7 @@ TEST(MapSegmentManagerAltitude, FromPinnedOrCachedTilesOfA3DSeries)
     series.WriteTile(0, VectorTile(120));
     series.WriteTile(1, VectorTile(450));
     series.WriteTile(2, VectorTile(900));
-    CMapSegmentManager manager(&series.Map());
-    manager.SetThreadStarter(NoThreads);
+    CTestManager manager(series);
     CProjectedPoint ptTile0(kOriginEast + 500, kOriginNorth - 500), ptTile1(kOriginEast + 1500, kOriginNorth - 500);
     CProjectedPoint ptTile2(kOriginEast + 2500, kOriginNorth - 500), ptTile3(kOriginEast + 3500, kOriginNorth - 500);
 

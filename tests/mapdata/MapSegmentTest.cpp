@@ -13,6 +13,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/RecordingContext.h"
 
+#include "DrawingTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 
 namespace {
 
+using drawingtest::Count;
 using testsupport::CTempFolder;
 using testsupport::Fixture;
 using testsupport::ReadWholeFile;
@@ -208,12 +210,6 @@ private:
 std::string NorthRedJpeg()
 {
     return ReadWholeFile(Fixture("tile/north_red_64.jpg"));
-}
-
-int Count(const std::vector<std::string>& p_astr, const std::string& p_strPrefix)
-{
-    return static_cast<int>(std::count_if(p_astr.begin(), p_astr.end(),
-                                          [&](const std::string& s) { return s.rfind(p_strPrefix, 0) == 0; }));
 }
 
 }  // namespace

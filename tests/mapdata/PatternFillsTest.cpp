@@ -6,8 +6,8 @@
 #include "platform/graphics/Pattern.h"
 #include "platform/graphics/RecordingContext.h"
 
-#include <algorithm>
-#include <array>
+#include "DrawingTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -19,22 +19,7 @@ using platform::EPixelFormat;
 
 namespace {
 
-using VPath = std::vector<std::pair<int, int>>;
-using TRgb = std::array<int, 3>;
-
-// The colour at a user-space pixel of a context with the identity transform.
-TRgb Pixel(CBitmapContext& p_context, int p_nX, int p_nY)
-{
-    const uint8_t* p = p_context.Data() + (p_context.Height() - 1 - p_nY) * p_context.BytesPerRow() + 4 * p_nX;
-    return {p[0], p[1], p[2]};
-}
-
-int Count(const std::vector<std::string>& p_astrLog, const std::string& p_strPrefix)
-{
-    return static_cast<int>(std::count_if(p_astrLog.begin(), p_astrLog.end(), [&](const std::string& str) {
-        return str.compare(0, p_strPrefix.size(), p_strPrefix) == 0;
-    }));
-}
+using namespace drawingtest;
 
 std::unique_ptr<CDigitalMapFeature> Square(int p_nLow, int p_nHigh, bool p_bHole)
 {
@@ -48,10 +33,7 @@ TEST(PatternFills, ScreeCellHoldsSixtyDotsInTableOrder)
 {
     CRecordingContext context;
     DrawScree(nullptr, &context);
-    std::vector<std::string> astrArcs;
-    for (const std::string& str : context.Log())
-        if (str.rfind("AddArc", 0) == 0)
-            astrArcs.push_back(str);
+    const std::vector<std::string> astrArcs = Matching(context.Log(), "AddArc");
     ASSERT_EQ(60u, astrArcs.size());
     EXPECT_EQ("AddArc 49 209 8 0 6.28318530718 1", astrArcs[0]);
     EXPECT_EQ("AddArc 90 208 6 0 6.28318530718 1", astrArcs[1]);

@@ -3,6 +3,7 @@
 #include "mapdata/DigitalMapFeature.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/RecordingContext.h"
+#include "DrawingTestSupport.h"
 #include "TestSupport.h"
 
 #include <QImage>
@@ -20,7 +21,7 @@ using platform::CRecordingContext;
 
 namespace {
 
-using VPath = std::vector<std::pair<int, int>>;
+using namespace drawingtest;
 
 const std::vector<VPath> kLine = {{{0, 0}, {100, 0}, {100, 100}}};
 
@@ -38,13 +39,6 @@ std::vector<std::string> Drawn(CDigitalMapFeature* p_pFeature, int p_nVariant, E
     CRecordingContext context;
     Draw(p_pFeature, &context, p_nVariant, p_eLayer);
     return context.Log();
-}
-
-int Count(const std::vector<std::string>& p_astrLog, const std::string& p_strPrefix)
-{
-    return static_cast<int>(std::count_if(p_astrLog.begin(), p_astrLog.end(), [&](const std::string& str) {
-        return str.compare(0, p_strPrefix.size(), p_strPrefix) == 0;
-    }));
 }
 
 // The variants 0 … 17 in which the feature strokes anything.

@@ -28,6 +28,7 @@
 // Exit status 0 when a picture was written, 1 for a blank tile or one that
 // could not be decoded (for a block: when no tile drew), 2 for a usage error.
 
+#include "TableFileWriter.h"
 #include "TileBlock.h"
 
 #include "foundation/ByteStream.h"
@@ -70,40 +71,42 @@ bool ParseReal(const char* p_sz, double& p_d)
     return pEnd && pEnd != p_sz && !*pEnd;
 }
 
-// One Series row built from the options, in the table file's record form.
+// One Series row built from the options, made into a table as the table
+// writer makes every resource table.
 class CSeriesRow {
 public:
-    void Text(const char* p_szName, const std::string& p_str) { m_aColumns.push_back({p_szName, 1, p_str}); }
-    void Int(const char* p_szName, int p_n) { m_aColumns.push_back({p_szName, 3, p_n}); }
-    void Bool(const char* p_szName, bool p_b) { m_aColumns.push_back({p_szName, 5, p_b}); }
-    void Double(const char* p_szName, double p_d) { m_aColumns.push_back({p_szName, 6, p_d}); }
+    void Text(const char* p_szName, const std::string& p_str) { m_aColumns.push_back({p_szName, eftText, p_str}); }
+    void Int(const char* p_szName, int p_n) { m_aColumns.push_back({p_szName, eftInteger, p_n}); }
+    void Bool(const char* p_szName, bool p_b) { m_aColumns.push_back({p_szName, eftBool, p_b}); }
+    void Double(const char* p_szName, double p_d) { m_aColumns.push_back({p_szName, eftDouble, p_d}); }
 
-    void Load(CMemoryTable& p_table) const
+    bool Load(CMemoryTable& p_table) const
     {
-        CByteStream stream;
-        stream.WriteInteger(static_cast<int>(m_aColumns.size()));
-        for (const SColumn& c : m_aColumns) {
-            stream.WriteShort(static_cast<short>(c.nType));
-            stream.WriteRawMBSString(c.strName.c_str());
-        }
+        CTableFileWriter writer;
+        for (const SColumn& c : m_aColumns)
+            writer.AddField(c.strName.c_str(), c.eType);
         for (const SColumn& c : m_aColumns) {
             if (auto* pstr = std::get_if<std::string>(&c.value))
-                stream.WriteRawMBSString(pstr->c_str());
+                writer.WriteText(pstr->c_str());
             else if (auto* pn = std::get_if<int>(&c.value))
-                stream.WriteInteger(*pn);
+                writer.WriteInteger(*pn);
             else if (auto* pb = std::get_if<bool>(&c.value))
-                stream.WriteBool(*pb);
+                writer.WriteBool(*pb);
             else
-                stream.WriteDouble(std::get<double>(c.value));
+                writer.WriteDouble(std::get<double>(c.value));
         }
-        stream.SetPosition(0);
-        p_table.LoadFromStreamReader(&stream, nullptr);
+        std::string strError;
+        if (!writer.Finish(strError))
+            return false;
+        writer.Stream().SetPosition(0);
+        p_table.LoadFromStreamReader(&writer.Stream(), nullptr);
+        return p_table.Count() == 1;
     }
 
 private:
     struct SColumn {
         std::string strName;
-        int nType;
+        EFieldType eType;
         std::variant<std::string, int, bool, double> value;
     };
     std::vector<SColumn> m_aColumns;
@@ -232,7 +235,8 @@ int main(int argc, char** argv)
         row.Int("iGridSpacing", nGridSpacing);
         row.Double("fEastOrigin", nEast);
         row.Double("fNorthOrigin", nNorth);
-        row.Load(table);
+        if (!row.Load(table))
+            return Usage("the series described cannot be made into a table");
     }
     CSourceMap series;
     series.LoadFromMemoryTable(&table, iRow);

@@ -1,0 +1,39 @@
+#pragma once
+// What the benchmark programs share: a repeatable source of synthetic data,
+// and the main of a program whose benchmarks draw.
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+#include <cstdint>
+
+namespace bench {
+
+// The same numbers in every run and every program, so a benchmark and its
+// reference always work on the same data.
+class CRandom {
+public:
+    uint32_t Next()
+    {
+        m_n = m_n * 1103515245u + 12345u;
+        return m_n >> 8;
+    }
+    int Between(int p_nLow, int p_nHigh)
+    {
+        return p_nLow + static_cast<int>(Next() % static_cast<uint32_t>(p_nHigh - p_nLow + 1));
+    }
+
+private:
+    uint32_t m_n = 4711;
+};
+
+// Runs the benchmarks the command line names with a QGuiApplication alive:
+// drawing needs the platform's fonts and images.
+inline void RunGuiBenchmarks(int& p_nArgc, char** p_pArgv)
+{
+    QGuiApplication app(p_nArgc, p_pArgv);
+    benchmark::Initialize(&p_nArgc, p_pArgv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}
+
+}  // namespace bench
