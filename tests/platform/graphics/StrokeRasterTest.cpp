@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -220,6 +221,42 @@ TEST(DirectStrokes, LeaveWhatTheyCannotDrawToThePainter)
                   c.StrokePath();
               }),
               4 * 40 + 40);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DirectStrokes, WildCoordinatesDrawWhatLiesInsideAndNothingElse)
+{
+    // Far outside, huge, not finite, and a line that only passes through.
+    const double dHuge = 1e15, dNaN = std::nan("");
+    const std::vector<std::vector<CPoint2D>> aapt = {
+        {{-dHuge, 30}, {dHuge, 30}},
+        {{30, -dHuge}, {30.5, dHuge}},
+        {{-500, -500}, {-400, -450}, {-300, -500}},
+        {{10, 10}, {dNaN, 20}, {50, 50}},
+        {{10, 10}, {std::numeric_limits<double>::infinity(), 20}},
+        {{1e-300, 1e-300}, {2e-300, 1e-300}, {50, 50}},
+    };
+    for (size_t i = 0; i < aapt.size(); ++i) {
+        SCOPED_TRACE(i);
+        CBitmapContext context(60, 60, EPixelFormat::kPremultipliedARGB);
+        graphicstest::Clear(context);
+        context.SetLineWidth(3);
+        context.MoveToPoint(aapt[i][0].x, aapt[i][0].y);
+        for (size_t k = 1; k < aapt[i].size(); ++k)
+            context.AddLineToPoint(aapt[i][k].x, aapt[i][k].y);
+        context.StrokePath();
+        const graphicstest::SInk ink = graphicstest::InkOf(context.Image().Qt());
+        if (i == 0) {
+            EXPECT_EQ(ink.Width(), 60);
+        } else if (i == 1) {
+            EXPECT_EQ(ink.Height(), 60);
+        } else if (i == 2) {
+            EXPECT_EQ(ink.nCount, 0);
+        }
+    }
 }
 
 }  // namespace
