@@ -1,50 +1,18 @@
 // Any path, dash pattern and phase (NaN, infinities and huge numbers
 // included) flattens and dashes in bounded time without undefined behaviour,
 // and the dashes stay within the path's bounds.
+#include "FuzzNumbers.h"
 #include "platform/geometry/Path.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-class CReader {
-public:
-    CReader(const uint8_t* p_p, size_t p_n) : m_p(p_p), m_n(p_n) {}
-    bool More() const { return m_n > 0; }
-    uint8_t Byte()
-    {
-        if (m_n == 0)
-            return 0;
-        --m_n;
-        return *m_p++;
-    }
-    // Mostly small numbers, sometimes any double.
-    double Number()
-    {
-        const uint8_t b = Byte();
-        if (b < 0xF0)
-            return (static_cast<int>(b) - 120) * 0.75;
-        double d = 0;
-        uint8_t ab[8] = {};
-        for (uint8_t& x : ab)
-            x = Byte();
-        std::memcpy(&d, ab, sizeof d);
-        return d;
-    }
-
-private:
-    const uint8_t* m_p;
-    size_t m_n;
-};
-
-}  // namespace
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_data, size_t p_nSize)
 {
     using namespace platform;
-    CReader in(p_data, p_nSize);
+    fuzzsupport::CReader in(p_data, p_nSize);
     std::vector<double> adDash;
     for (int n = in.Byte() % 5; n > 0; --n)
         adDash.push_back(in.Number());
