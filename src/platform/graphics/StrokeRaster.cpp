@@ -20,6 +20,12 @@ constexpr double kPi = 3.14159265358979323846;
 // How far (pixels) two segments' sides may reach past the join asked for
 // where they are simply met at their crossing.
 constexpr double kSmoothTolerance = 0.05;
+// What strokes are drawn here (device pixels); others go to the painter.
+constexpr double kMaxWidth = 256;
+constexpr double kMaxMiterLimit = 1000;
+constexpr double kMaxCoordinate = 1e7;
+// Points closer than this along both axes are one point.
+constexpr double kMinStep = 1e-6;
 
 // Signed area accumulated cell by cell, for a box of W x H pixels; each row
 // has two cells more, for edges on or past the right border. Cells are zero
@@ -97,11 +103,13 @@ public:
     void Edge(SPoint p, SPoint q)
     {
         const double W = m_nWidth;
+        // (Comparisons with NaN fail: such an edge ends up in neither branch.)
         if (p.x >= 0 && p.x <= W && q.x >= 0 && q.x <= W) {
             Line(p, q);
             return;
         }
-        SplitEdge(p, q);
+        if (std::isfinite(p.x) && std::isfinite(q.x) && std::isfinite(p.y) && std::isfinite(q.y))
+            SplitEdge(p, q);
     }
 
 private:
@@ -192,7 +200,7 @@ private:
             y0 = 0;
         }
         const double y1 = std::min(q.y, static_cast<double>(m_nHeight));
-        if (y0 >= y1)
+        if (!(y0 < y1))
             return;
         const double xMax = m_nWidth;
         // Coordinates are not negative here: whole parts by truncation.
@@ -504,7 +512,10 @@ bool StrokeIntoImage(QImage& p_image, const QRect& p_rectClip, const CPath& p_pa
     const QImage::Format eFormat = p_image.format();
     const bool bArgb = eFormat == QImage::Format_ARGB32_Premultiplied || eFormat == QImage::Format_RGB32;
     const bool bRgba = eFormat == QImage::Format_RGBX8888 || eFormat == QImage::Format_RGBA8888_Premultiplied;
-    if ((!bArgb && !bRgba) || !(p_style.dWidth > 0))
+    // Widths, limits and coordinates far past anything a map draws are the
+    // painter's (the arithmetic below keeps its precision well inside them).
+    if ((!bArgb && !bRgba) || !(p_style.dWidth > 0 && p_style.dWidth <= kMaxWidth)
+        || !(p_style.dMiterLimit <= kMaxMiterLimit))
         return false;
 
     // The subpaths in device pixels, repeated points dropped. A subpath left
@@ -518,11 +529,17 @@ bool StrokeIntoImage(QImage& p_image, const QRect& p_rectClip, const CPath& p_pa
     SPoint ptStart{0, 0};
     bool bOpen = false;
     double xMin = HUGE_VAL, yMin = HUGE_VAL, xMax = -HUGE_VAL, yMax = -HUGE_VAL;
+    bool bWild = false;
     auto add = [&](const CPoint2D& p_pt) {
         const SPoint pt = {p_toDevice.a * p_pt.x + p_toDevice.c * p_pt.y + p_toDevice.tx,
                            p_toDevice.b * p_pt.x + p_toDevice.d * p_pt.y + p_toDevice.ty};
+        if (!(std::fabs(pt.x) <= kMaxCoordinate && std::fabs(pt.y) <= kMaxCoordinate)) {
+            bWild = true;
+            return;
+        }
         std::vector<SPoint>& apt = aapt.back();
-        if (!apt.empty() && apt.back().x == pt.x && apt.back().y == pt.y)
+        // Points closer than this make no segment (its direction would be noise).
+        if (!apt.empty() && std::fabs(apt.back().x - pt.x) < kMinStep && std::fabs(apt.back().y - pt.y) < kMinStep)
             return;
         apt.push_back(pt);
         xMin = std::min(xMin, pt.x);
@@ -534,7 +551,8 @@ bool StrokeIntoImage(QImage& p_image, const QRect& p_rectClip, const CPath& p_pa
         aapt.emplace_back();
         abClosed.push_back(false);
         add(p_pt);
-        ptStart = aapt.back().front();
+        if (!bWild)
+            ptStart = aapt.back().front();
         bOpen = true;
     };
     for (CPath::EElement e : aElements) {
@@ -560,16 +578,19 @@ bool StrokeIntoImage(QImage& p_image, const QRect& p_rectClip, const CPath& p_pa
             }
             break;
         }
+        if (bWild)
+            return false;
     }
     for (size_t i = 0; i < aapt.size(); ++i) {
         std::vector<SPoint>& apt = aapt[i];
-        if (abClosed[i] && apt.size() > 1 && apt.back().x == apt.front().x && apt.back().y == apt.front().y)
+        if (abClosed[i] && apt.size() > 1 && std::fabs(apt.back().x - apt.front().x) < kMinStep
+            && std::fabs(apt.back().y - apt.front().y) < kMinStep)
             apt.pop_back();
         if (apt.size() == 1 && p_style.eCap != ELineCap::kButt)
             return false;
     }
-    if (aapt.empty() || !std::isfinite(xMin) || !std::isfinite(yMin) || !std::isfinite(xMax) || !std::isfinite(yMax))
-        return !aapt.empty() ? false : true;
+    if (aapt.empty())
+        return true;
 
     // The box every piece lies in: half the width out, more for miters.
     double dReach = p_style.dWidth / 2;
