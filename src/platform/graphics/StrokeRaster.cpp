@@ -97,7 +97,7 @@ public:
         }
     }
 
-    // An edge of a polygon. Parts left of the box    // An edge of a polygon. Parts left of the box move onto its left border
+    // An edge of a polygon. Parts left of the box move onto its left border
     // (they still cover what lies to their right), parts right of it onto
     // the right border.
     void Edge(SPoint p, SPoint q)
