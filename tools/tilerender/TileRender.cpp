@@ -13,6 +13,7 @@
 //   --scale N           real scale denominator (default 50000)
 //   --pixels N          tile side in pixels (default 400)
 //   --resolution R      metres a pixel (default 2.5)
+//   --scale-factor F    tile key units a pixel (default 1)
 //   --origin E,N        the series' origin in metres (default 0,0)
 //   --grid-spacing N    map grid spacing in metres (default 1000)
 //   --series-grid       the vector series draws its own grid
@@ -123,7 +124,7 @@ int main(int argc, char** argv)
     std::string strTable, strName, strPath, strOverlayPath;
     bool bVector = false, bEncrypted = false, b3D = false, bSeriesGrid = false;
     int nFormat = 1, nScale = 50000, nPixels = 400, nEast = 0, nNorth = 0, nGridSpacing = 1000;
-    double dResolution = 2.5;
+    double dResolution = 2.5, dScaleFactor = 1;
     int nLayer = 2, nSize = 0, nBlock = 0;
     bool bPrint = false, bGrid = false, bOverlay = false;
     std::vector<const char*> aszArgs;
@@ -170,6 +171,9 @@ int main(int argc, char** argv)
         } else if (strArg == "--resolution") {
             const char* sz = value();
             bOk = sz && ParseReal(sz, dResolution) && dResolution > 0;
+        } else if (strArg == "--scale-factor") {
+            const char* sz = value();
+            bOk = sz && ParseReal(sz, dScaleFactor) && dScaleFactor > 0;
         } else if (strArg == "--grid-spacing") {
             const char* sz = value();
             bOk = sz && ParseInt(sz, nGridSpacing);
@@ -232,6 +236,7 @@ int main(int argc, char** argv)
         row.Int("fScale", nScale);
         row.Double("fPixelsPerSegment", nPixels);
         row.Double("fResolution", dResolution);
+        row.Double("fScaleFactor", dScaleFactor);
         row.Int("iGridSpacing", nGridSpacing);
         row.Double("fEastOrigin", nEast);
         row.Double("fNorthOrigin", nNorth);
