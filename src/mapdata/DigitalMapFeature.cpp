@@ -21,6 +21,9 @@ constexpr int kFormatCompact = 2;
 constexpr int kEncodingByteDeltas = 0;
 constexpr int kEncodingShortDeltas = 1;
 constexpr int kEncodingAbsolute = 2;
+// Repeated points cost no bytes: all the paths of one record repeat at most
+// this many (one whole path's worth), so a few bytes cannot claim gigabytes.
+constexpr int kMaxRepeatedPointsPerRecord = 65535;
 
 // The stream's bytes are the record's bounds: nothing is made from what lies
 // beyond them, however large the counts read before. A stream positioned
@@ -229,6 +232,7 @@ CDigitalMapAttribute* CDigitalMapFeature::AddAttribute()
 void CDigitalMapFeature::ReadPaths(CByteStream* p_pStream)
 {
     const int nPaths = p_pStream->ReadUnsignedShort();
+    int nRepeatsLeft = kMaxRepeatedPointsPerRecord;
     m_apPaths.reserve(static_cast<size_t>(std::min(nPaths, Remaining(p_pStream) / 2)));
     for (int i = 0; i < nPaths && !AtEnd(p_pStream); ++i) {
         const int nClaimed = p_pStream->ReadUnsignedShort();
@@ -241,11 +245,15 @@ void CDigitalMapFeature::ReadPaths(CByteStream* p_pStream)
                 nEast = p_pStream->ReadInteger();
                 nNorth = p_pStream->ReadInteger();
                 nFurther = nClaimed - 1;
-                // Encoded points stop where the bytes do; repeated points cost none.
+                // Encoded points stop where the bytes do; repeated points
+                // cost none and share the record's allowance.
                 const int nStride = StrideOf(nEncoding);
                 if (nStride > 0) {
                     const int nLeft = Remaining(p_pStream);
                     nFurther = std::min(nFurther, nLeft / nStride + (nLeft % nStride != 0));
+                } else {
+                    nFurther = std::min(nFurther, nRepeatsLeft);
+                    nRepeatsLeft -= nFurther;
                 }
             }
         }

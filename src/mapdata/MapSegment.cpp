@@ -25,6 +25,9 @@ constexpr platform::CColor kGridColour{0.3, 0.3, 0.3, 0.6};
 
 // Vector tiles always searched in this record format, whatever the series uses.
 constexpr int kSearchRecordFormat = 1;
+// Points a tile may make beyond one a payload byte (real points cost two
+// bytes or more; repeated ones none).
+constexpr int64_t kPointsBeyondPayloadBytes = 1 << 20;
 
 // The smallest power of two not below the value (held below 2^30).
 int RoundUpToPowerOfTwo(int p_n)
@@ -74,15 +77,23 @@ bool OpenRasterTile(CSourceMap* p_pSeries, const char* p_szName, CJPEGFile& p_re
 // Reads the record count and the records after it, handing each feature to
 // p_take (which owns it from then on and returns false to stop). A damaged
 // count cannot make more features than the payload holds: reading ends where
-// the payload does, or where a record reads nothing.
+// the payload does, or where a record reads nothing. Nor can records whose
+// points repeat without costing bytes make more points than a tile of that
+// size holds several times over: reading ends there too.
 template <typename TTake>
 void ReadFeatureRecords(CByteStream& p_payload, int p_nFormat, TTake p_take)
 {
+    const int64_t nPointBudget = static_cast<int64_t>(p_payload.Length()) + kPointsBeyondPayloadBytes;
+    int64_t nPoints = 0;
     const int nCount = p_payload.ReadInteger();
     for (int i = 0; i < nCount && p_payload.Position() < p_payload.Length(); ++i) {
         const int nStart = p_payload.Position();
         auto pFeature = std::make_unique<CDigitalMapFeature>();
         if (!pFeature->LoadFromStream(&p_payload, p_nFormat) || p_payload.Position() <= nStart)
+            return;
+        for (int k = 0; k < pFeature->PathCount(); ++k)
+            nPoints += pFeature->Path(k)->Count();
+        if (nPoints > nPointBudget)
             return;
         if (!p_take(pFeature.release()))
             return;

@@ -271,6 +271,10 @@ TEST(DigitalMapFeature, ClaimedCountsStopAtTheEndOfTheBytes)
         {"absolute points", CRecord().I16(1).I16(65535).U8(2).I32(1).I32(2).I32(3).I32(4).Bytes(), 5, 0, {2}},
         {"65535 paths of which one is there", CRecord().I16(65535).I16(1).U8(0).I32(1).I32(2).Bytes(), 5, 0, {1}},
         {"point count without its encoding byte", CRecord().I16(2).I16(5).Bytes(), 5, 0, {0}},
+        {"three paths repeating 65535 points each: one path's worth in all",
+            CRecord().I16(3).I16(65535).U8(3).I32(1).I32(2).I16(65535).U8(9).I32(1).I32(2).I16(65535).U8(3).I32(1).I32(2)
+                .Bytes(),
+            5, 0, {65535, 2, 1}},
         {"65535 format-0 attributes", CRecord().I16(1).I16(0).I16(65535).I16(1).F32(1).Text("a").I16(2).Bytes(), 0, 2, {}},
         {"255 numbers and 255 texts", CRecord().I32(1).I16(1).I16(0).U8(255).U8(255).I16(1).F32(1).I16(2).Bytes(), 2, 2,
             {}},

@@ -355,6 +355,38 @@ TEST(MapSegmentVector, HugeRecordCountStopsWhereThePayloadEnds)
     }
 }
 
+TEST(MapSegmentVector, RepeatedPointsCannotClaimMorePointsThanTheTileCanHold)
+{
+    // Each record a few bytes long, its path repeating its first point 65534
+    // times: 400 of them would claim 26 million points (210 MB).
+    CByteStream payload;
+    payload.WriteInteger(400);
+    for (int i = 0; i < 400; ++i) {
+        payload.WriteShort(18);
+        payload.WriteShort(0);
+        payload.WriteShort(0);
+        payload.WriteShort(1);
+        payload.WriteShort(static_cast<short>(65535));
+        payload.WriteChar(7);  // no encoding: the point repeats
+        payload.WriteInteger(1200500);
+        payload.WriteInteger(5000500);
+    }
+    const int nPayloadBytes = payload.GetSize();
+    CTileSeries series(true);
+    series.WriteTile(Compressed(payload));
+    auto pTile = series.Tile();
+    pTile->Load(false, false);
+    int64_t nPoints = 0;
+    int nFeatures = 0;
+    for (CDigitalMapFeature* p = pTile->ClassLists().Find(18); p; p = p->Next()) {
+        ++nFeatures;
+        nPoints += p->Path(0)->Count();
+    }
+    EXPECT_GT(nFeatures, 0);
+    EXPECT_LT(nFeatures, 400);
+    EXPECT_LE(nPoints, nPayloadBytes + (1 << 20));
+}
+
 TEST(MapSegmentVector, MissingFileIsBlankFromInitAndDatabaseRecordOnlyAtLoad)
 {
     CTileSeries files(true);
