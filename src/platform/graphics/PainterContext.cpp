@@ -331,17 +331,16 @@ void CPainterContext::RenderPath(const CPath* p_pFill, EFillRule p_eRule, const 
         ToQPath(*p_pFill, m_qpathFill);
         m_qpathFill.setFillRule(p_eRule == EFillRule::kEvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
     }
-    const bool bDirectStroke = p_pStroke && StrokesDirectly();
-    if (p_pStroke && !bDirectStroke)
+    // A stroke that may go straight into the pixels is drawn after the fill;
+    // there is no shadow then (StrokesDirectly), so the fill is drawn once.
+    const bool bTryDirect = p_pStroke && StrokesDirectly();
+    if (p_pStroke && !bTryDirect)
         ToQPath(*p_pStroke, m_qpathStroke);
     auto draw = [&](QPainter& p) {
         if (p_pFill)
             p.fillPath(m_qpathFill, m_brush);
-        if (p_pStroke && (!bDirectStroke || !StrokeDirectly(*p_pStroke))) {
-            if (bDirectStroke)
-                ToQPath(*p_pStroke, m_qpathStroke);
+        if (p_pStroke && !bTryDirect)
             p.strokePath(m_qpathStroke, m_pen);
-        }
     };
     if (State().shadow) {
         CRect2D r = p_pFill ? p_pFill->Bounds() : CRect2D::Null();
@@ -355,6 +354,10 @@ void CPainterContext::RenderPath(const CPath* p_pFill, EFillRule p_eRule, const 
         DrawShadowed(r, dOutset, draw);
     } else {
         draw(m_painter);
+    }
+    if (bTryDirect && !StrokeDirectly(*p_pStroke)) {
+        ToQPath(*p_pStroke, m_qpathStroke);
+        m_painter.strokePath(m_qpathStroke, m_pen);
     }
 }
 

@@ -48,21 +48,6 @@ public:
             m_anTouched.resize(nWords, 0);
     }
 
-    // The polygon, closed, with the orientation of the segment quadrilaterals.
-    void Polygon(const SPoint* p_pPoints, int p_nCount)
-    {
-        double dArea = 0;
-        for (int i = 0, j = p_nCount - 1; i < p_nCount; j = i++)
-            dArea += p_pPoints[j].x * p_pPoints[i].y - p_pPoints[i].x * p_pPoints[j].y;
-        if (dArea > 0) {
-            for (int i = 0, j = p_nCount - 1; i < p_nCount; j = i++)
-                Edge(p_pPoints[i], p_pPoints[j]);
-        } else {
-            for (int i = 0, j = p_nCount - 1; i < p_nCount; j = i++)
-                Edge(p_pPoints[j], p_pPoints[i]);
-        }
-    }
-
     // Src-over of the colour by each pixel's coverage into the pixels (the
     // box's top-left pixel first), clearing the cells on the way. Between two
     // touched cells the coverage stays as it is: a run outside the stroke is
@@ -281,6 +266,11 @@ public:
         // Enough corners that a round piece strays at most a tenth of a pixel.
         const double dStep = m_dHalf > 0.1 ? 2 * std::acos(1 - 0.1 / m_dHalf) : kPi;
         m_nRoundCorners = std::clamp(static_cast<int>(std::ceil(2 * kPi / dStep)), 8, 96);
+        m_aptCircle.resize(static_cast<size_t>(m_nRoundCorners));
+        for (int k = 0; k < m_nRoundCorners; ++k) {
+            const double a = 2 * kPi * k / m_nRoundCorners;
+            m_aptCircle[static_cast<size_t>(k)] = {m_dHalf * std::cos(a), m_dHalf * std::sin(a)};
+        }
     }
 
     // One subpath of distinct consecutive points (device pixels).
@@ -464,27 +454,24 @@ public:
 
     void Disc(SPoint c)
     {
-        m_aptDisc.resize(static_cast<size_t>(m_nRoundCorners));
-        for (int k = 0; k < m_nRoundCorners; ++k) {
-            const double a = 2 * kPi * k / m_nRoundCorners;
-            m_aptDisc[static_cast<size_t>(k)] = {c.x + m_dHalf * std::cos(a), c.y + m_dHalf * std::sin(a)};
-        }
-        Add(m_aptDisc.data(), m_nRoundCorners);
+        m_aptDisc.resize(m_aptCircle.size());
+        for (size_t k = 0; k < m_aptCircle.size(); ++k)
+            m_aptDisc[k] = c + m_aptCircle[k];
+        Add(m_aptDisc.data(), static_cast<int>(m_aptDisc.size()));
     }
 
+    // A closed polygon, in the orientation of the segment quadrilaterals.
     void Add(const SPoint* p_apt, int p_n)
     {
-        SPoint apt[4];
-        if (p_n <= 4) {
-            for (int i = 0; i < p_n; ++i)
-                apt[i] = p_apt[i] - m_ptOffset;
-            m_coverage.Polygon(apt, p_n);
-            return;
+        double dArea = 0;
+        for (int i = 0, j = p_n - 1; i < p_n; j = i++)
+            dArea += p_apt[j].x * p_apt[i].y - p_apt[i].x * p_apt[j].y;
+        for (int i = 0, j = p_n - 1; i < p_n; j = i++) {
+            if (dArea > 0)
+                Edge(p_apt[i], p_apt[j]);
+            else
+                Edge(p_apt[j], p_apt[i]);
         }
-        m_aptShifted.resize(static_cast<size_t>(p_n));
-        for (int i = 0; i < p_n; ++i)
-            m_aptShifted[static_cast<size_t>(i)] = p_apt[i] - m_ptOffset;
-        m_coverage.Polygon(m_aptShifted.data(), p_n);
     }
 
     CCoverage& m_coverage;
@@ -492,7 +479,8 @@ public:
     double m_dHalf;
     SPoint m_ptOffset;
     int m_nRoundCorners;
-    std::vector<SPoint> m_aptDisc, m_aptShifted;
+    std::vector<SPoint> m_aptCircle;  // a disc's corners around the origin
+    std::vector<SPoint> m_aptDisc;
     enum EVertexKind { kSquare, kCrossing, kBevelOuter, kMiterOuter, kRoundOuter };
     struct SVertex {
         EVertexKind eKind = kSquare;
