@@ -1,7 +1,7 @@
 // Any stroke (width, caps, joins, miter limit, transform, clip rectangle,
-// alpha and points, NaN, infinities and huge numbers included) draws into a
-// small image in bounded time without undefined behaviour, and nothing lands
-// outside the clip rectangle.
+// alpha and points, NaN, infinities and huge numbers included), with a fill
+// by either rule first when asked, draws into a small image in bounded time
+// without undefined behaviour, and nothing lands outside the clip rectangle.
 #include "FuzzNumbers.h"
 #include "platform/graphics/BitmapContext.h"
 
@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_data, size_t p_nSize)
     context.SetMiterLimit(in.Number());
     context.SetAlpha((in.Byte() % 5) / 4.0);
     context.SetStrokeColor({0, 0, 0, (in.Byte() % 3) / 2.0});
+    context.SetFillColor({0.2, 0.4, 0.6, 1});
     for (int nOps = 0; in.More() && nOps < 200; ++nOps) {
         switch (in.Byte() % 4) {
         case 0: context.MoveToPoint(in.Number(), in.Number()); break;
@@ -42,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_data, size_t p_nSize)
         default: context.AddLineToPoint(in.Number(), in.Number()); break;
         }
     }
-    context.StrokePath();
+    context.DrawPath(!(nFlags & 4) ? EPathDrawingMode::kStroke
+                     : nFlags & 8  ? EPathDrawingMode::kEvenOddFillStroke
+                                   : EPathDrawingMode::kFillStroke);
     if (bClip) {
         const QImage image = context.Image().Qt();
         for (int y = 0; y < kHeight; ++y)

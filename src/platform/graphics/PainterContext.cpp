@@ -1,5 +1,6 @@
 #include "platform/graphics/PainterContext.h"
 
+#include "platform/graphics/Coverage.h"
 #include "platform/graphics/StrokeRaster.h"
 
 #include <QLinearGradient>
@@ -327,19 +328,30 @@ void CPainterContext::RenderPath(const CPath* p_pFill, EFillRule p_eRule, const 
 {
     if (!Begin())
         return;
+    // Without a shadow, the fill and then the stroke go straight into the
+    // pixels where they can, each through the painter where not.
+    if (DrawsDirectly()) {
+        if (p_pFill && !FillDirectly(*p_pFill, p_eRule)) {
+            ToQPath(*p_pFill, m_qpathFill);
+            m_qpathFill.setFillRule(p_eRule == EFillRule::kEvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+            m_painter.fillPath(m_qpathFill, m_brush);
+        }
+        if (p_pStroke && !StrokeDirectly(*p_pStroke)) {
+            ToQPath(*p_pStroke, m_qpathStroke);
+            m_painter.strokePath(m_qpathStroke, m_pen);
+        }
+        return;
+    }
     if (p_pFill) {
         ToQPath(*p_pFill, m_qpathFill);
         m_qpathFill.setFillRule(p_eRule == EFillRule::kEvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
     }
-    // A stroke that may go straight into the pixels is drawn after the fill;
-    // there is no shadow then (StrokesDirectly), so the fill is drawn once.
-    const bool bTryDirect = p_pStroke && StrokesDirectly();
-    if (p_pStroke && !bTryDirect)
+    if (p_pStroke)
         ToQPath(*p_pStroke, m_qpathStroke);
     auto draw = [&](QPainter& p) {
         if (p_pFill)
             p.fillPath(m_qpathFill, m_brush);
-        if (p_pStroke && !bTryDirect)
+        if (p_pStroke)
             p.strokePath(m_qpathStroke, m_pen);
     };
     if (State().shadow) {
@@ -355,47 +367,74 @@ void CPainterContext::RenderPath(const CPath* p_pFill, EFillRule p_eRule, const 
     } else {
         draw(m_painter);
     }
-    if (bTryDirect && !StrokeDirectly(*p_pStroke)) {
-        ToQPath(*p_pStroke, m_qpathStroke);
-        m_painter.strokePath(m_qpathStroke, m_pen);
-    }
 }
 
-bool CPainterContext::StrokesDirectly() const
+bool CPainterContext::DrawsDirectly() const
 {
-    // Antialiased lines wider than a pixel, in an image, with no shadow and a
-    // transform that scales both axes alike. The painter draws thinner lines
-    // with its own one-pixel pen, quickly.
+    // Antialiased shapes in an image, with no shadow, drawn over what is
+    // there, by a transform that scales both axes alike.
     const SState& state = State();
     if (!m_pImage || state.shadow || !state.bAntialias || m_painter.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
     const CAffineTransform& t = state.ctm;
     const double dXX = t.a * t.a + t.b * t.b, dYY = t.c * t.c + t.d * t.d;
-    if (std::fabs(dXX - dYY) > 1e-9 * std::max(dXX, dYY) || std::fabs(t.a * t.c + t.b * t.d) > 1e-9 * std::max(dXX, dYY))
-        return false;
-    return state.dLineWidth * std::sqrt(dXX) > 1;
+    return !(std::fabs(dXX - dYY) > 1e-9 * std::max(dXX, dYY))
+           && !(std::fabs(t.a * t.c + t.b * t.d) > 1e-9 * std::max(dXX, dYY));
 }
 
-bool CPainterContext::StrokeDirectly(const CPath& p_path)
+namespace {
+
+// The colour as the direct drawing takes it: premultiplied, alpha (times
+// the context's) in the top byte. Nothing to draw when that alpha is zero.
+uint32_t DirectColour(const CColor& p_colour, double p_dAlpha)
+{
+    const QColor colour = ToQColor(p_colour);
+    const int nAlpha = std::clamp(static_cast<int>(std::lround(colour.alpha() * std::clamp(p_dAlpha, 0.0, 1.0))), 0, 255);
+    return qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), nAlpha));
+}
+
+}  // namespace
+
+bool CPainterContext::FillDirectly(const CPath& p_path, EFillRule p_eRule)
 {
     const SState& state = State();
     QRect rectClip;
     if (!WholePixelClip(state.aClip, *m_pImage, rectClip))
         return false;
+    const uint32_t nColour = DirectColour(state.fill, state.dAlpha);
+    if (qAlpha(nColour) == 0)
+        return true;
     const double h = m_pImage->height();
     const CAffineTransform& t = state.ctm;
     const CAffineTransform toDevice(t.a, -t.b, t.c, -t.d, t.tx, h - t.ty);
+    return detail::FillIntoImage(*m_pImage, rectClip, p_path, toDevice, p_eRule, nColour);
+}
+
+bool CPainterContext::StrokeDirectly(const CPath& p_path)
+{
+    // A line of no width is the painter's thinnest line. (The painter would
+    // draw lines up to a pixel wide with a pen of one whole pixel, twice as
+    // dark as a half-pixel line covers; here each line covers the area of
+    // its own width.)
+    const SState& state = State();
+    const CAffineTransform& t = state.ctm;
+    const double dWidth = state.dLineWidth * std::sqrt(t.a * t.a + t.b * t.b);
+    if (!(dWidth > 0))
+        return false;
+    QRect rectClip;
+    if (!WholePixelClip(state.aClip, *m_pImage, rectClip))
+        return false;
+    const uint32_t nColour = DirectColour(state.stroke, state.dAlpha);
+    if (qAlpha(nColour) == 0)
+        return true;
+    const double h = m_pImage->height();
+    const CAffineTransform toDevice(t.a, -t.b, t.c, -t.d, t.tx, h - t.ty);
     detail::SStrokeStyle style;
-    style.dWidth = state.dLineWidth * std::sqrt(t.a * t.a + t.b * t.b);
+    style.dWidth = dWidth;
     style.eCap = state.eCap;
     style.eJoin = state.eJoin;
     style.dMiterLimit = state.dMiterLimit;
-    const QColor colour = ToQColor(state.stroke);
-    const int nAlpha = std::clamp(static_cast<int>(std::lround(colour.alpha() * std::clamp(state.dAlpha, 0.0, 1.0))), 0, 255);
-    if (nAlpha == 0)
-        return true;
-    const QRgb nPremultiplied = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), nAlpha));
-    return detail::StrokeIntoImage(*m_pImage, rectClip, p_path, toDevice, style, nPremultiplied);
+    return detail::StrokeIntoImage(*m_pImage, rectClip, p_path, toDevice, style, nColour);
 }
 
 void CPainterContext::RenderImage(const CRect2D& r, const CImage& p_image)

@@ -48,11 +48,13 @@ private:
     // Draws through draw() with the shadow first, when one is set.
     void DrawShadowed(const CRect2D& p_rectUser, double p_dOutset, const std::function<void(QPainter&)>& p_draw);
     QTransform FlipTransform() const;
-    // Whether strokes go straight into the image's pixels (StrokeRaster.h)
-    // rather than through the painter, as far as the state tells.
-    bool StrokesDirectly() const;
-    // Draws the stroke into the image's pixels; false, having drawn nothing,
-    // when the painter must draw it.
+    // Whether fills and strokes go straight into the image's pixels
+    // (Coverage.h, StrokeRaster.h) rather than through the painter, as far
+    // as the state tells.
+    bool DrawsDirectly() const;
+    // Draw the fill or the stroke into the image's pixels; false, having
+    // drawn nothing, when the painter must draw it.
+    bool FillDirectly(const CPath& p_path, EFillRule p_eRule);
     bool StrokeDirectly(const CPath& p_path);
 
     QPaintDevice* m_pDevice;

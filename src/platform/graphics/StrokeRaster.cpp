@@ -1,5 +1,7 @@
 #include "platform/graphics/StrokeRaster.h"
 
+#include "platform/graphics/Coverage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -8,14 +10,6 @@ namespace platform::detail {
 
 namespace {
 
-struct SPoint {
-    double x, y;
-};
-
-SPoint operator+(SPoint p, SPoint q) { return {p.x + q.x, p.y + q.y}; }
-SPoint operator-(SPoint p, SPoint q) { return {p.x - q.x, p.y - q.y}; }
-SPoint operator*(SPoint p, double d) { return {p.x * d, p.y * d}; }
-
 constexpr double kPi = 3.14159265358979323846;
 // How far (pixels) two segments' sides may reach past the join asked for
 // where they are simply met at their crossing.
@@ -23,239 +17,6 @@ constexpr double kSmoothTolerance = 0.05;
 // What strokes are drawn here (device pixels); others go to the painter.
 constexpr double kMaxWidth = 256;
 constexpr double kMaxMiterLimit = 1000;
-constexpr double kMaxCoordinate = 1e7;
-// Points closer than this along both axes are one point.
-constexpr double kMinStep = 1e-6;
-
-// Signed area accumulated cell by cell, for a box of W x H pixels; each row
-// has two cells more, for edges on or past the right border. Cells are zero
-// between strokes: the pass that reads a row clears what it read.
-class CCoverage {
-public:
-    void Begin(int p_nWidth, int p_nHeight)
-    {
-        m_nWidth = p_nWidth;
-        m_nHeight = p_nHeight;
-        m_nStride = p_nWidth + 2;
-        const size_t nCells = static_cast<size_t>(m_nStride) * static_cast<size_t>(p_nHeight);
-        if (m_afArea.size() < nCells)
-            m_afArea.resize(nCells, 0.0f);
-        m_anFirst.assign(static_cast<size_t>(p_nHeight), m_nStride);
-        m_anLast.assign(static_cast<size_t>(p_nHeight), -1);
-        m_nWordsPerRow = (m_nStride + 63) / 64;
-        const size_t nWords = static_cast<size_t>(m_nWordsPerRow) * static_cast<size_t>(p_nHeight);
-        if (m_anTouched.size() < nWords)
-            m_anTouched.resize(nWords, 0);
-    }
-
-    // Src-over of the colour by each pixel's coverage into the pixels (the
-    // box's top-left pixel first), clearing the cells on the way. Between two
-    // touched cells the coverage stays as it is: a run outside the stroke is
-    // skipped, one inside it filled at once.
-    void Composite(uint32_t* p_pPixels, int p_nPixelsPerRow, uint32_t p_nColour)
-    {
-        for (int y = 0; y < m_nHeight; ++y) {
-            const int nFirst = m_anFirst[static_cast<size_t>(y)];
-            const int nLast = m_anLast[static_cast<size_t>(y)];
-            if (nFirst > nLast)
-                continue;
-            float* pCells = m_afArea.data() + static_cast<size_t>(y) * static_cast<size_t>(m_nStride);
-            uint64_t* pBits = m_anTouched.data() + static_cast<size_t>(y) * static_cast<size_t>(m_nWordsPerRow);
-            uint32_t* pRow = p_pPixels + static_cast<ptrdiff_t>(y) * p_nPixelsPerRow;
-            float fSum = 0;
-            int xNext = nFirst;  // the first pixel not yet drawn
-            for (int w = nFirst >> 6; w <= nLast >> 6; ++w) {
-                uint64_t nBits = pBits[w];
-                pBits[w] = 0;
-                while (nBits) {
-                    const int x = (w << 6) + __builtin_ctzll(nBits);
-                    nBits &= nBits - 1;
-                    if (x > xNext)
-                        Run(pRow, xNext, std::min(x, m_nWidth), fSum, p_nColour);
-                    fSum += pCells[x];
-                    pCells[x] = 0;
-                    if (x < m_nWidth)
-                        Blend(pRow[x], fSum, p_nColour);
-                    xNext = x + 1;
-                }
-            }
-        }
-    }
-
-    // An edge of a polygon. Parts left of the box move onto its left border
-    // (they still cover what lies to their right), parts right of it onto
-    // the right border.
-    void Edge(SPoint p, SPoint q)
-    {
-        const double W = m_nWidth;
-        // (Comparisons with NaN fail: such an edge ends up in neither branch.)
-        if (p.x >= 0 && p.x <= W && q.x >= 0 && q.x <= W) {
-            Line(p, q);
-            return;
-        }
-        if (std::isfinite(p.x) && std::isfinite(q.x) && std::isfinite(p.y) && std::isfinite(q.y))
-            SplitEdge(p, q);
-    }
-
-private:
-    static uint32_t Cover(float p_fSum)
-    {
-        return static_cast<uint32_t>(std::min(std::fabs(p_fSum), 1.0f) * 255.0f + 0.5f);
-    }
-
-    static void Blend(uint32_t& p_nPixel, float p_fSum, uint32_t p_nColour)
-    {
-        const uint32_t nCover = Cover(p_fSum);
-        if (nCover == 0)
-            return;
-        const uint32_t nSource = nCover == 255 ? p_nColour : ByteMul(p_nColour, nCover);
-        p_nPixel = nSource + ByteMul(p_nPixel, 255 - (nSource >> 24));
-    }
-
-    // Pixels [x0, x1) at one coverage.
-    static void Run(uint32_t* p_pRow, int x0, int x1, float p_fSum, uint32_t p_nColour)
-    {
-        const uint32_t nCover = Cover(p_fSum);
-        if (nCover == 0)
-            return;
-        const uint32_t nSource = nCover == 255 ? p_nColour : ByteMul(p_nColour, nCover);
-        const uint32_t nKeep = 255 - (nSource >> 24);
-        if (nKeep == 0) {
-            std::fill(p_pRow + x0, p_pRow + x1, nSource);
-            return;
-        }
-        for (int x = x0; x < x1; ++x)
-            p_pRow[x] = nSource + ByteMul(p_pRow[x], nKeep);
-    }
-
-    // Each channel times a / 255, rounded as the painter rounds.
-    static uint32_t ByteMul(uint32_t x, uint32_t a)
-    {
-        uint32_t t = (x & 0xff00ff) * a;
-        t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-        t &= 0xff00ff;
-        x = ((x >> 8) & 0xff00ff) * a;
-        x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-        x &= 0xff00ff00;
-        return x | t;
-    }
-
-    void SplitEdge(SPoint p, SPoint q)
-    {
-        const double W = m_nWidth;
-        double at[4] = {0, 0, 0, 1};
-        int n = 1;
-        if (p.x != q.x) {
-            for (double dBorder : {0.0, W}) {
-                const double t = (dBorder - p.x) / (q.x - p.x);
-                if (t > 0 && t < 1)
-                    at[n++] = t;
-            }
-        }
-        if (n == 3 && at[1] > at[2])
-            std::swap(at[1], at[2]);
-        at[n++] = 1;
-        for (int i = 0; i + 1 < n; ++i) {
-            SPoint a = p + (q - p) * at[i], b = p + (q - p) * at[i + 1];
-            const double xMid = (a.x + b.x) / 2;
-            const double x = xMid < 0 ? 0 : xMid > W ? W : -1;
-            if (x >= 0)
-                a.x = b.x = x;
-            a.x = std::clamp(a.x, 0.0, W);
-            b.x = std::clamp(b.x, 0.0, W);
-            Line(a, b);
-        }
-    }
-
-    // The signed area of the line, x within the box, to the cells it crosses.
-    void Line(SPoint p, SPoint q)
-    {
-        if (p.y == q.y)
-            return;
-        float fDirection = 1;
-        if (p.y > q.y) {
-            std::swap(p, q);
-            fDirection = -1;
-        }
-        const double dxdy = (q.x - p.x) / (q.y - p.y);
-        double x = p.x;
-        double y0 = p.y;
-        if (y0 < 0) {
-            x -= y0 * dxdy;
-            y0 = 0;
-        }
-        const double y1 = std::min(q.y, static_cast<double>(m_nHeight));
-        if (!(y0 < y1))
-            return;
-        const double xMax = m_nWidth;
-        // Coordinates are not negative here: whole parts by truncation.
-        const int yEnd = static_cast<int>(y1) + (y1 > static_cast<int>(y1) ? 1 : 0);
-        double yTop = y0;
-        for (int y = static_cast<int>(y0); y < yEnd; ++y) {
-            const double yBottom = y + 1 < y1 ? y + 1 : y1;
-            const double dy = yBottom - yTop;
-            yTop = yBottom;
-            double xNext = x + dxdy * dy;
-            xNext = xNext < 0 ? 0 : xNext > xMax ? xMax : xNext;
-            const float d = static_cast<float>(dy) * fDirection;
-            const double xLow = x < xNext ? x : xNext, xHigh = x < xNext ? xNext : x;
-            const int i0 = static_cast<int>(xLow);
-            const int nHighWhole = static_cast<int>(xHigh);
-            const int i1 = nHighWhole + (xHigh > nHighWhole ? 1 : 0);
-            float* pCells = m_afArea.data() + static_cast<size_t>(y) * static_cast<size_t>(m_nStride);
-            if (i1 <= i0 + 1) {
-                const float fMid = static_cast<float>(0.5 * (x + xNext) - i0);
-                pCells[i0] += d - d * fMid;
-                pCells[i0 + 1] += d * fMid;
-                Touch(y, i0, i0 + 1);
-            } else {
-                const double s = 1 / (xHigh - xLow);
-                const double f0 = xLow - i0;
-                const double a0 = 0.5 * s * (1 - f0) * (1 - f0);
-                const double f1 = xHigh - i1 + 1;
-                const double am = 0.5 * s * f1 * f1;
-                pCells[i0] += static_cast<float>(d * a0);
-                if (i1 == i0 + 2) {
-                    pCells[i0 + 1] += static_cast<float>(d * (1 - a0 - am));
-                } else {
-                    const double a1 = s * (1.5 - f0);
-                    pCells[i0 + 1] += static_cast<float>(d * (a1 - a0));
-                    const float fStep = static_cast<float>(d * s);
-                    for (int i = i0 + 2; i < i1 - 1; ++i)
-                        pCells[i] += fStep;
-                    const double a2 = a1 + (i1 - i0 - 3) * s;
-                    pCells[i1 - 1] += static_cast<float>(d * (1 - a2 - am));
-                }
-                pCells[i1] += static_cast<float>(d * am);
-                Touch(y, i0, i1);
-            }
-            x = xNext;
-        }
-    }
-
-    void Touch(int y, int p_nFirst, int p_nLast)
-    {
-        uint64_t* pBits = m_anTouched.data() + static_cast<size_t>(y) * static_cast<size_t>(m_nWordsPerRow);
-        if ((p_nFirst >> 6) == (p_nLast >> 6)) {
-            const int n = p_nLast - p_nFirst + 1;
-            const uint64_t nRun = n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
-            pBits[p_nFirst >> 6] |= nRun << (p_nFirst & 63);
-        } else {
-            for (int x = p_nFirst; x <= p_nLast; ++x)
-                pBits[x >> 6] |= uint64_t(1) << (x & 63);
-        }
-        int& nFirst = m_anFirst[static_cast<size_t>(y)];
-        int& nLast = m_anLast[static_cast<size_t>(y)];
-        nFirst = std::min(nFirst, p_nFirst);
-        nLast = std::max(nLast, p_nLast);
-    }
-
-    int m_nWidth = 0, m_nHeight = 0, m_nStride = 0, m_nWordsPerRow = 0;
-    std::vector<float> m_afArea;
-    // A bit for each cell that may hold area, by row.
-    std::vector<uint64_t> m_anTouched;
-    std::vector<int> m_anFirst, m_anLast;
-};
 
 // The pieces of one stroke: segment quadrilaterals, joins and caps.
 class CStrokePieces {
@@ -497,88 +258,18 @@ public:
 bool StrokeIntoImage(QImage& p_image, const QRect& p_rectClip, const CPath& p_path,
                      const CAffineTransform& p_toDevice, const SStrokeStyle& p_style, uint32_t p_nColour)
 {
-    const QImage::Format eFormat = p_image.format();
-    const bool bArgb = eFormat == QImage::Format_ARGB32_Premultiplied || eFormat == QImage::Format_RGB32;
-    const bool bRgba = eFormat == QImage::Format_RGBX8888 || eFormat == QImage::Format_RGBA8888_Premultiplied;
-    // Widths, limits and coordinates far past anything a map draws are the
-    // painter's (the arithmetic below keeps its precision well inside them).
-    if ((!bArgb && !bRgba) || !(p_style.dWidth > 0 && p_style.dWidth <= kMaxWidth)
+    // Widths and limits far past anything a map draws are the painter's.
+    if (!DrawableFormat(p_image) || !(p_style.dWidth > 0 && p_style.dWidth <= kMaxWidth)
         || !(p_style.dMiterLimit <= kMaxMiterLimit))
         return false;
-
-    // The subpaths in device pixels, repeated points dropped. A subpath left
-    // with one point draws nothing with butt caps; with other caps the
-    // painter draws it (a dot or a square), so those strokes are its own.
-    std::vector<std::vector<SPoint>> aapt;
-    std::vector<bool> abClosed;
-    const auto& aElements = p_path.Elements();
-    const auto& aPoints = p_path.Points();
-    size_t iPoint = 0;
-    SPoint ptStart{0, 0};
-    bool bOpen = false;
-    double xMin = HUGE_VAL, yMin = HUGE_VAL, xMax = -HUGE_VAL, yMax = -HUGE_VAL;
-    bool bWild = false;
-    auto add = [&](const CPoint2D& p_pt) {
-        const SPoint pt = {p_toDevice.a * p_pt.x + p_toDevice.c * p_pt.y + p_toDevice.tx,
-                           p_toDevice.b * p_pt.x + p_toDevice.d * p_pt.y + p_toDevice.ty};
-        if (!(std::fabs(pt.x) <= kMaxCoordinate && std::fabs(pt.y) <= kMaxCoordinate)) {
-            bWild = true;
-            return;
-        }
-        std::vector<SPoint>& apt = aapt.back();
-        // Points closer than this make no segment (its direction would be noise).
-        if (!apt.empty() && std::fabs(apt.back().x - pt.x) < kMinStep && std::fabs(apt.back().y - pt.y) < kMinStep)
-            return;
-        apt.push_back(pt);
-        xMin = std::min(xMin, pt.x);
-        xMax = std::max(xMax, pt.x);
-        yMin = std::min(yMin, pt.y);
-        yMax = std::max(yMax, pt.y);
-    };
-    auto start = [&](const CPoint2D& p_pt) {
-        aapt.emplace_back();
-        abClosed.push_back(false);
-        add(p_pt);
-        if (!bWild)
-            ptStart = aapt.back().front();
-        bOpen = true;
-    };
-    for (CPath::EElement e : aElements) {
-        switch (e) {
-        case CPath::EElement::kMoveTo:
-            start(aPoints[iPoint++]);
-            break;
-        case CPath::EElement::kLineTo:
-            if (!bOpen) {
-                // A line after a close starts again where that subpath began.
-                aapt.emplace_back(1, ptStart);
-                abClosed.push_back(false);
-                bOpen = true;
-            }
-            add(aPoints[iPoint++]);
-            break;
-        case CPath::EElement::kCurveTo:
-            return false;
-        case CPath::EElement::kClose:
-            if (bOpen) {
-                abClosed.back() = true;
-                bOpen = false;
-            }
-            break;
-        }
-        if (bWild)
-            return false;
-    }
-    for (size_t i = 0; i < aapt.size(); ++i) {
-        std::vector<SPoint>& apt = aapt[i];
-        if (abClosed[i] && apt.size() > 1 && std::fabs(apt.back().x - apt.front().x) < kMinStep
-            && std::fabs(apt.back().y - apt.front().y) < kMinStep)
-            apt.pop_back();
+    thread_local SDevicePath s_device;
+    if (!ToDevicePath(p_path, p_toDevice, s_device))
+        return false;
+    // A subpath left with one point draws nothing with butt caps; with other
+    // caps the painter draws it (a dot or a square), so those strokes are its own.
+    for (const std::vector<SPoint>& apt : s_device.aapt)
         if (apt.size() == 1 && p_style.eCap != ELineCap::kButt)
             return false;
-    }
-    if (aapt.empty())
-        return true;
 
     // The box every piece lies in: half the width out, more for miters.
     double dReach = p_style.dWidth / 2;
@@ -586,30 +277,16 @@ bool StrokeIntoImage(QImage& p_image, const QRect& p_rectClip, const CPath& p_pa
         dReach *= std::max(p_style.dMiterLimit, 1.0);
     if (p_style.eCap == ELineCap::kSquare)
         dReach *= std::sqrt(2.0);
-    const QRect rectClip = p_rectClip.intersected(p_image.rect());
-    const double dLeft = std::max(std::floor(xMin - dReach - 1), static_cast<double>(rectClip.left()));
-    const double dTop = std::max(std::floor(yMin - dReach - 1), static_cast<double>(rectClip.top()));
-    const double dRight = std::min(std::ceil(xMax + dReach + 1), static_cast<double>(rectClip.right() + 1));
-    const double dBottom = std::min(std::ceil(yMax + dReach + 1), static_cast<double>(rectClip.bottom() + 1));
-    if (dLeft >= dRight || dTop >= dBottom)
+    QRect box;
+    if (!ShapeBox(s_device, dReach, p_rectClip, p_image, box))
         return true;
-    const int nLeft = static_cast<int>(dLeft), nTop = static_cast<int>(dTop);
-
-    thread_local CCoverage coverage;
-    coverage.Begin(static_cast<int>(dRight) - nLeft, static_cast<int>(dBottom) - nTop);
-    CStrokePieces pieces(coverage, p_style, {dLeft, dTop});
-    for (size_t i = 0; i < aapt.size(); ++i)
-        if (aapt[i].size() > 1)
-            pieces.Subpath(aapt[i], abClosed[i]);
-
-    uint32_t nColour = p_nColour;
-    if (bRgba)
-        nColour = (nColour & 0xff00ff00) | ((nColour >> 16) & 0xff) | ((nColour & 0xff) << 16);
-    const int nPixelsPerRow = static_cast<int>(p_image.bytesPerLine() / 4);
-    // The painter draws into the image's buffer as it was when it began;
-    // writing through the const pointer keeps to that buffer.
-    auto* pPixels = reinterpret_cast<uint32_t*>(const_cast<uchar*>(p_image.constBits()));
-    coverage.Composite(pPixels + static_cast<ptrdiff_t>(nTop) * nPixelsPerRow + nLeft, nPixelsPerRow, nColour);
+    CCoverage& coverage = ThreadCoverage();
+    coverage.Begin(box.width(), box.height());
+    CStrokePieces pieces(coverage, p_style, {static_cast<double>(box.left()), static_cast<double>(box.top())});
+    for (size_t i = 0; i < s_device.aapt.size(); ++i)
+        if (s_device.aapt[i].size() > 1)
+            pieces.Subpath(s_device.aapt[i], s_device.abClosed[i]);
+    CompositeInto(coverage, p_image, box, p_nColour, EFillRule::kNonZero);
     return true;
 }
 

@@ -1,6 +1,7 @@
-// Antialiased strokes wider than a pixel go straight into the image's pixels;
-// each case is drawn both ways, through the context and by the painter alone,
-// and the pictures must agree but for edge shading.
+// Antialiased fills and strokes go straight into the image's pixels; each
+// fill and each stroke wider than a pixel is drawn both ways, through the
+// context and by the painter alone, and the pictures must agree but for edge
+// shading. Lines of a pixel or less cover the area of their width.
 #include "PixelTestSupport.h"
 
 #include "platform/graphics/BitmapContext.h"
@@ -79,7 +80,45 @@ void Background(QImage& p_image)
     p.fillRect(QRect(0, 100, kSide, 30), QColor(90, 140, 200));
 }
 
-QImage ThroughContext(const SCase& c)
+// The ink (darkening over the background) of both pictures must agree
+// within 5 %, and they may lie apart only by edge shading.
+void ExpectSameInk(const QImage& p_actual, const QImage& p_expected, EPixelFormat p_eFormat, const char* p_szName)
+{
+    const QImage background = [&] {
+        QImage image(kSide, kSide, ToQFormat(p_eFormat));
+        Background(image);
+        return image.convertToFormat(QImage::Format_ARGB32);
+    }();
+    double dInkActual = 0, dInkExpected = 0, dDiff = 0;
+    int nFar = 0;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const QRgb a = p_actual.pixel(x, y), e = p_expected.pixel(x, y), b = background.pixel(x, y);
+            auto distance = [](QRgb p, QRgb q) {
+                return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                 std::abs(qBlue(p) - qBlue(q))});
+            };
+            dInkActual += distance(a, b);
+            dInkExpected += distance(e, b);
+            const int d = distance(a, e);
+            dDiff += d;
+            nFar += d > 100;
+        }
+    }
+    ASSERT_GT(dInkExpected, 0);
+    EXPECT_NEAR(dInkActual / dInkExpected, 1.0, 0.05);
+    EXPECT_LT(dDiff / dInkExpected, 0.15);
+    EXPECT_LT(nFar, std::max(3.0, dInkExpected / 255 / 100)) << "pixels far apart";
+    if (testing::Test::HasFailure()) {
+        p_actual.save(QString("/tmp/direct-") + p_szName + "-actual.png");
+        p_expected.save(QString("/tmp/direct-") + p_szName + "-expected.png");
+    }
+}
+
+// A picture of the case drawn by p_draw through a context set up as the
+// case asks: background, clip, scale and rotation, alpha.
+template <class Case>
+QImage ThroughContext(const Case& c, const std::function<void(CBitmapContext&)>& p_draw)
 {
     CBitmapContext context(kSide, kSide, c.eFormat);
     {
@@ -90,21 +129,14 @@ QImage ThroughContext(const SCase& c)
         context.ClipToRect(c.clip);
     context.ScaleCTM(c.dScale, c.dScale);
     context.RotateCTM(c.dRotate);
-    context.SetLineWidth(c.dWidth);
-    context.SetLineCap(c.eCap);
-    context.SetLineJoin(c.eJoin);
-    context.SetStrokeColor(c.colour);
     context.SetAlpha(c.dAlpha);
-    context.MoveToPoint(c.apt[0].x, c.apt[0].y);
-    for (size_t i = 1; i < c.apt.size(); ++i)
-        context.AddLineToPoint(c.apt[i].x, c.apt[i].y);
-    if (c.bClosed)
-        context.ClosePath();
-    context.StrokePath();
+    p_draw(context);
     return context.Image().Qt().convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage ByThePainter(const SCase& c)
+// The same by the painter alone, p_draw given the painter and the path.
+template <class Case>
+QImage ByThePainter(const Case& c, const std::function<void(QPainter&)>& p_draw)
 {
     QImage image(kSide, kSide, ToQFormat(c.eFormat));
     Background(image);
@@ -116,20 +148,55 @@ QImage ByThePainter(const SCase& c)
         p.setClipRect(QRectF(c.clip.origin.x, c.clip.origin.y, c.clip.size.width, c.clip.size.height));
     }
     p.setTransform(QTransform().rotateRadians(c.dRotate) * QTransform::fromScale(c.dScale, c.dScale) * flip);
-    QPainterPath path;
-    path.moveTo(c.apt[0].x, c.apt[0].y);
-    for (size_t i = 1; i < c.apt.size(); ++i)
-        path.lineTo(c.apt[i].x, c.apt[i].y);
-    if (c.bClosed)
-        path.closeSubpath();
-    QPen pen(QColor::fromRgbF(c.colour.r, c.colour.g, c.colour.b, c.colour.a), c.dWidth, Qt::SolidLine,
-             c.eCap == ELineCap::kButt ? Qt::FlatCap : c.eCap == ELineCap::kRound ? Qt::RoundCap : Qt::SquareCap,
-             c.eJoin == ELineJoin::kMiter ? Qt::SvgMiterJoin : c.eJoin == ELineJoin::kRound ? Qt::RoundJoin : Qt::BevelJoin);
-    pen.setMiterLimit(10);
     p.setOpacity(c.dAlpha);
-    p.strokePath(path, pen);
+    p_draw(p);
     p.end();
     return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+void AddSubpath(CBitmapContext& p_context, const std::vector<CPoint2D>& p_apt, bool p_bClosed)
+{
+    p_context.MoveToPoint(p_apt[0].x, p_apt[0].y);
+    for (size_t i = 1; i < p_apt.size(); ++i)
+        p_context.AddLineToPoint(p_apt[i].x, p_apt[i].y);
+    if (p_bClosed)
+        p_context.ClosePath();
+}
+
+void AddSubpath(QPainterPath& p_path, const std::vector<CPoint2D>& p_apt, bool p_bClosed)
+{
+    p_path.moveTo(p_apt[0].x, p_apt[0].y);
+    for (size_t i = 1; i < p_apt.size(); ++i)
+        p_path.lineTo(p_apt[i].x, p_apt[i].y);
+    if (p_bClosed)
+        p_path.closeSubpath();
+}
+
+QImage ThroughContext(const SCase& c)
+{
+    return ThroughContext(c, [&](CBitmapContext& context) {
+        context.SetLineWidth(c.dWidth);
+        context.SetLineCap(c.eCap);
+        context.SetLineJoin(c.eJoin);
+        context.SetStrokeColor(c.colour);
+        AddSubpath(context, c.apt, c.bClosed);
+        context.StrokePath();
+    });
+}
+
+QImage ByThePainter(const SCase& c)
+{
+    return ByThePainter(c, [&](QPainter& p) {
+        QPainterPath path;
+        AddSubpath(path, c.apt, c.bClosed);
+        QPen pen(QColor::fromRgbF(c.colour.r, c.colour.g, c.colour.b, c.colour.a), c.dWidth, Qt::SolidLine,
+                 c.eCap == ELineCap::kButt ? Qt::FlatCap : c.eCap == ELineCap::kRound ? Qt::RoundCap : Qt::SquareCap,
+                 c.eJoin == ELineJoin::kMiter   ? Qt::SvgMiterJoin
+                 : c.eJoin == ELineJoin::kRound ? Qt::RoundJoin
+                                                : Qt::BevelJoin);
+        pen.setMiterLimit(10);
+        p.strokePath(path, pen);
+    });
 }
 
 TEST(DirectStrokes, AgreeWithThePainterButForEdgeShading)
@@ -156,38 +223,106 @@ TEST(DirectStrokes, AgreeWithThePainterButForEdgeShading)
     };
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.szName);
-        const QImage actual = ThroughContext(c), expected = ByThePainter(c);
-        // The ink (darkening over the background) of both, and how far apart
-        // they lie pixel by pixel.
-        const QImage background = [&] {
-            QImage image(kSide, kSide, ToQFormat(c.eFormat));
-            Background(image);
-            return image.convertToFormat(QImage::Format_ARGB32);
-        }();
-        double dInkActual = 0, dInkExpected = 0, dDiff = 0;
-        int nFar = 0;
-        for (int y = 0; y < kSide; ++y) {
-            for (int x = 0; x < kSide; ++x) {
-                const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y), b = background.pixel(x, y);
-                auto distance = [](QRgb p, QRgb q) {
-                    return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                     std::abs(qBlue(p) - qBlue(q))});
-                };
-                dInkActual += distance(a, b);
-                dInkExpected += distance(e, b);
-                const int d = distance(a, e);
-                dDiff += d;
-                nFar += d > 100;
-            }
-        }
-        ASSERT_GT(dInkExpected, 0);
-        EXPECT_NEAR(dInkActual / dInkExpected, 1.0, 0.05);
-        EXPECT_LT(dDiff / dInkExpected, 0.15);
-        EXPECT_LT(nFar, std::max(3.0, dInkExpected / 255 / 100)) << "pixels far apart";
-        if (HasFailure()) {
-            actual.save(QString("/tmp/stroke-") + c.szName + "-actual.png");
-            expected.save(QString("/tmp/stroke-") + c.szName + "-expected.png");
-        }
+        ExpectSameInk(ThroughContext(c), ByThePainter(c), c.eFormat, c.szName);
+    }
+}
+
+struct SFillCase {
+    const char* szName;
+    std::vector<std::vector<CPoint2D>> aapt;
+    EFillRule eRule = EFillRule::kNonZero;
+    CColor colour{0, 0, 0, 1};
+    double dAlpha = 1;
+    double dScale = 1, dRotate = 0;  // user space to device
+    CRect2D clip{};                  // device pixels, y up; empty: none
+    EPixelFormat eFormat = EPixelFormat::kPremultipliedARGB;
+};
+
+QImage ThroughContext(const SFillCase& c)
+{
+    return ThroughContext(c, [&](CBitmapContext& context) {
+        context.SetFillColor(c.colour);
+        for (const std::vector<CPoint2D>& apt : c.aapt)
+            AddSubpath(context, apt, true);
+        context.FillPath(c.eRule);
+    });
+}
+
+QImage ByThePainter(const SFillCase& c)
+{
+    return ByThePainter(c, [&](QPainter& p) {
+        QPainterPath path;
+        for (const std::vector<CPoint2D>& apt : c.aapt)
+            AddSubpath(path, apt, true);
+        path.setFillRule(c.eRule == EFillRule::kEvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+        p.fillPath(path, QColor::fromRgbF(c.colour.r, c.colour.g, c.colour.b, c.colour.a));
+    });
+}
+
+std::vector<CPoint2D> Square(double x, double y, double p_dSide, bool p_bReversed = false)
+{
+    std::vector<CPoint2D> apt = {{x, y}, {x + p_dSide, y}, {x + p_dSide, y + p_dSide}, {x, y + p_dSide}};
+    if (p_bReversed)
+        std::reverse(apt.begin(), apt.end());
+    return apt;
+}
+
+std::vector<CPoint2D> Star(double p_dRadius)
+{
+    std::vector<CPoint2D> apt;
+    for (int i = 0; i < 5; ++i)
+        apt.push_back({80 + p_dRadius * std::cos(kPi / 2 + i * 4 * kPi / 5), 80 + p_dRadius * std::sin(kPi / 2 + i * 4 * kPi / 5)});
+    return apt;
+}
+
+TEST(DirectFills, AgreeWithThePainterButForEdgeShading)
+{
+    const CColor green{0.1, 0.6, 0.2, 1};
+    const EFillRule kEvenOdd = EFillRule::kEvenOdd;
+    const std::vector<SFillCase> aCases = {
+        {"hole by even-odd", {Square(20.3, 20.6, 120), Square(60.5, 60.2, 40)}, kEvenOdd},
+        {"hole by non-zero, reversed", {Square(20.3, 20.6, 120), Square(60.5, 60.2, 40, true)}},
+        {"overlap by non-zero", {Square(20.3, 20.6, 80), Square(60.5, 60.2, 80)}},
+        {"overlap by even-odd", {Square(20.3, 20.6, 80), Square(60.5, 60.2, 80)}, kEvenOdd},
+        {"star by non-zero", {Star(70)}},
+        {"star by even-odd", {Star(70)}, kEvenOdd},
+        {"ring of short steps", {Circle(60.3, 200), Circle(30.7, 150)}, kEvenOdd},
+        {"sliver", {{{10, 10}, {150, 14}, {150, 15.5}}}},
+        {"translucent", {Star(70), Square(10, 10, 60)}, EFillRule::kNonZero, {0.1, 0.2, 0.7, 0.5}, 0.7},
+        {"scaled and rotated", {Circle(40, 90)}, EFillRule::kNonZero, green, 1, 0.9, 0.4},
+        {"clipped", {Star(75)}, kEvenOdd, green, 1, 1, 0, CRect2D(40, 30, 70, 90)},
+        {"red green blue bytes", {Star(70)}, EFillRule::kNonZero, green, 1, 1, 0, {}, EPixelFormat::kRGBX},
+        {"reaching past the image", {{{-500, -40}, {900, 70}, {-300, 300}}}, EFillRule::kNonZero, green},
+    };
+    for (const SFillCase& c : aCases) {
+        SCOPED_TRACE(c.szName);
+        ExpectSameInk(ThroughContext(c), ByThePainter(c), c.eFormat, c.szName);
+    }
+}
+
+TEST(DirectStrokes, LinesOfAPixelOrLessCoverTheAreaOfTheirWidth)
+{
+    // Black on white: the darkening summed over the image is the area the
+    // line covers, whatever its direction (the painter's one-pixel pen would
+    // give a half-pixel line twice that, and a diagonal one less).
+    struct SThin {
+        double dWidth, dAngle;
+    };
+    for (const SThin& t : {SThin{0.5, 0}, SThin{0.5, 0.3}, SThin{0.5, kPi / 4}, SThin{1, kPi / 4}, SThin{0.25, 1.2}}) {
+        SCOPED_TRACE(testing::Message() << t.dWidth << " at " << t.dAngle);
+        CBitmapContext context(kSide, kSide, EPixelFormat::kPremultipliedARGB);
+        graphicstest::Clear(context);
+        context.SetLineWidth(t.dWidth);
+        const double dLength = 100, c = std::cos(t.dAngle), s = std::sin(t.dAngle);
+        context.MoveToPoint(80 - c * dLength / 2, 80 - s * dLength / 2);
+        context.AddLineToPoint(80 + c * dLength / 2, 80 + s * dLength / 2);
+        context.StrokePath();
+        const QImage image = context.Image().Qt();
+        double dInk = 0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                dInk += (255 - qRed(image.pixel(x, y))) / 255.0;
+        EXPECT_NEAR(dInk / (dLength * t.dWidth), 1.0, 0.03);
     }
 }
 

@@ -1,0 +1,103 @@
+#pragma once
+// Antialiased shapes drawn straight into 32-bit pixels. The edges of a
+// shape's polygons add signed area to the cells they cross; one pass along
+// each row sums the cells into coverage and blends the colour by it. The
+// sum inside a shape is its winding number, so both fill rules come from the
+// same sums: non-zero covers by the sum's size (at most one), even-odd by its
+// distance from the nearest even number.
+
+#include "platform/geometry/AffineTransform.h"
+#include "platform/geometry/Path.h"
+#include "platform/graphics/GraphicsContext.h"
+
+#include <QImage>
+#include <QRect>
+#include <cstdint>
+#include <vector>
+
+namespace platform::detail {
+
+struct SPoint {
+    double x, y;
+};
+
+inline SPoint operator+(SPoint p, SPoint q) { return {p.x + q.x, p.y + q.y}; }
+inline SPoint operator-(SPoint p, SPoint q) { return {p.x - q.x, p.y - q.y}; }
+inline SPoint operator*(SPoint p, double d) { return {p.x * d, p.y * d}; }
+
+// Signed area accumulated cell by cell, for a box of W x H pixels; each row
+// has cells to spare past the right border (for edges on or past it) and is
+// a whole number of groups of four. Cells are zero between shapes: the pass
+// that reads a row clears what it read.
+class CCoverage {
+public:
+    void Begin(int p_nWidth, int p_nHeight);
+
+    // An edge of a polygon (box pixels). Parts left of the box move onto its
+    // left border (they still cover what lies to their right), parts right
+    // of it onto the right border; non-finite edges add nothing.
+    void Edge(SPoint p, SPoint q)
+    {
+        const double W = m_nWidth;
+        // (Comparisons with NaN fail: such an edge ends up in neither branch.)
+        if (p.x >= 0 && p.x <= W && q.x >= 0 && q.x <= W)
+            Line(p, q);
+        else
+            SplitEdge(p, q);
+    }
+
+    // Src-over of the colour (premultiplied, alpha in the top byte) by each
+    // pixel's coverage into the pixels (the box's top-left pixel first),
+    // clearing the cells on the way.
+    void Composite(uint32_t* p_pPixels, int p_nPixelsPerRow, uint32_t p_nColour, EFillRule p_eRule);
+
+private:
+    template <bool EvenOdd>
+    void CompositeRow(float* p_pCells, uint32_t* p_pRow, int x0, int p_nLast, uint32_t p_nColour) const;
+    void SplitEdge(SPoint p, SPoint q);
+    void Line(SPoint p, SPoint q);
+    void Row(float* p_pCells, int y, double x0, double x1, float d, float p_fSlope);
+
+    int m_nWidth = 0, m_nHeight = 0, m_nStride = 0;
+    std::vector<float> m_afArea;
+    // The first and last cell of each row that may hold area.
+    std::vector<int> m_anFirst, m_anLast;
+};
+
+// The coverage cells of the calling thread.
+CCoverage& ThreadCoverage();
+
+// A path's subpaths in device pixels, consecutive points closer than a
+// millionth of a pixel made one.
+struct SDevicePath {
+    std::vector<std::vector<SPoint>> aapt;
+    std::vector<bool> abClosed;
+    double xMin = 0, yMin = 0, xMax = -1, yMax = -1;  // the points' bounds
+};
+
+// False for what is not drawn here: curves, and points further than ten
+// million pixels (or not finite).
+bool ToDevicePath(const CPath& p_path, const CAffineTransform& p_toDevice, SDevicePath& p_device);
+
+// The pixels the shape may touch: its bounds p_dReach further out and a
+// pixel more, inside the clip and the image. False when none.
+bool ShapeBox(const SDevicePath& p_device, double p_dReach, const QRect& p_rectClip, const QImage& p_image,
+              QRect& p_box);
+
+// What may be drawn here: 32-bit images with alpha in the top byte or the
+// last, whose colour channels run red to blue or the other way.
+bool DrawableFormat(const QImage& p_image);
+
+// Composites the coverage of the box into the image in the premultiplied
+// colour (alpha in the top byte, then red, green, blue).
+void CompositeInto(CCoverage& p_coverage, QImage& p_image, const QRect& p_box, uint32_t p_nColour,
+                   EFillRule p_eRule);
+
+// Fills the path, mapped to y-down device pixels by p_toDevice, by the rule
+// in the premultiplied colour, inside p_rectClip (device pixels, y down).
+// Each subpath is closed. Returns false, having drawn nothing, for curves,
+// far or non-finite points and images of another pixel layout.
+bool FillIntoImage(QImage& p_image, const QRect& p_rectClip, const CPath& p_path, const CAffineTransform& p_toDevice,
+                   EFillRule p_eRule, uint32_t p_nColour);
+
+}  // namespace platform::detail
