@@ -55,14 +55,14 @@ void Blend(uint32_t& p_nPixel, uint32_t p_nCover, uint32_t p_nColour)
 
 #if defined(__SSE2__)
 // Each 16-bit channel times a / 255, rounded as ByteMul rounds.
-__m128i ByteMul16(__m128i x, __m128i a)
+[[gnu::always_inline]] inline __m128i ByteMul16(__m128i x, __m128i a)
 {
     const __m128i t = _mm_mullo_epi16(x, a);
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
 }
 
 // Four pixels under the colour (channels widened to 16 bits) at four coverages.
-__m128i Blend4(__m128i p_vPixels, __m128i p_nCover, __m128i p_vColour16)
+[[gnu::always_inline]] inline __m128i Blend4(__m128i p_vPixels, __m128i p_nCover, __m128i p_vColour16)
 {
     const __m128i vZero = _mm_setzero_si128();
     const __m128i nCover16 = _mm_packs_epi32(p_nCover, p_nCover);     // c0 c1 c2 c3 c0 c1 c2 c3
@@ -87,7 +87,7 @@ void CCoverage::Begin(int p_nWidth, int p_nHeight)
 {
     m_nWidth = p_nWidth;
     m_nHeight = p_nHeight;
-    m_nStride = (p_nWidth + 2 + 3) & ~3;
+    m_nStride = (p_nWidth + 4 + 3) & ~3;
     const size_t nCells = static_cast<size_t>(m_nStride) * static_cast<size_t>(p_nHeight);
     if (m_afArea.size() < nCells)
         m_afArea.resize(nCells, 0.0f);
@@ -196,6 +196,79 @@ void CCoverage::SplitEdge(SPoint p, SPoint q)
     }
 }
 
+// One row's part of a line, from x0 at the top to x1 at the bottom, d
+// high (negative going up); p_fSlope is 1 / |x1 - x0| when known.
+// (Inlined: a call per row costs more than the row.)
+[[gnu::always_inline]] inline void CCoverage::Row(float* p_pCells, int y, double x0, double x1, float d, float p_fSlope)
+{
+    const double xLow = std::min(x0, x1), xHigh = std::max(x0, x1);
+    const int i0 = static_cast<int>(xLow);
+    int& nFirst = m_anFirst[static_cast<size_t>(y)];
+    int& nLast = m_anLast[static_cast<size_t>(y)];
+    nFirst = std::min(nFirst, i0);
+#if defined(__SSE2__)
+    // A row whose part of the line lies within four cells, all four at once.
+    // Of cell i0 + k the line leaves R(k) = the mean over the part of how
+    // much of the cell lies right of it, and each cell takes the step from
+    // the one before: R(k) - R(k - 1). With t the part's x from cell i0's
+    // left side, and G(u) = integral of clamp(v, 0, 1) from 0 to u,
+    // R(k) = (G(k + 1 - tLow) - G(k + 1 - tHigh)) / (tHigh - tLow); a part
+    // under a hundredth of a pixel wide takes its middle instead.
+    const double tLow = xLow - i0, tHigh = xHigh - i0;
+    if (tHigh <= 3) {
+        const __m128 vRight = _mm_setr_ps(1, 2, 3, 4);  // k + 1
+        const __m128 vZero = _mm_setzero_ps(), vOne = _mm_set1_ps(1);
+        __m128 vR;
+        if (tHigh - tLow < 0.01) {
+            const __m128 vMid = _mm_set1_ps(static_cast<float>(0.5 * (tLow + tHigh)));
+            vR = _mm_min_ps(_mm_max_ps(_mm_sub_ps(vRight, vMid), vZero), vOne);
+        } else {
+            auto G = [&](__m128 u) {
+                const __m128 m = _mm_min_ps(_mm_max_ps(u, vZero), vOne);
+                return _mm_add_ps(_mm_mul_ps(_mm_mul_ps(m, m), _mm_set1_ps(0.5f)), _mm_max_ps(_mm_sub_ps(u, vOne), vZero));
+            };
+            const float s = p_fSlope != 0 ? p_fSlope : static_cast<float>(1 / (tHigh - tLow));
+            vR = _mm_mul_ps(_mm_sub_ps(G(_mm_sub_ps(vRight, _mm_set1_ps(static_cast<float>(tLow)))),
+                                       G(_mm_sub_ps(vRight, _mm_set1_ps(static_cast<float>(tHigh))))),
+                            _mm_set1_ps(s));
+        }
+        const __m128 vBefore = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(vR), 4));
+        const __m128 vSteps = _mm_mul_ps(_mm_sub_ps(vR, vBefore), _mm_set1_ps(d));
+        _mm_storeu_ps(p_pCells + i0, _mm_add_ps(_mm_loadu_ps(p_pCells + i0), vSteps));
+        nLast = std::max(nLast, i0 + 3);
+        return;
+    }
+#endif
+    if (xHigh <= i0 + 1) {
+        const float fMid = static_cast<float>(0.5 * (x0 + x1) - i0);
+        p_pCells[i0] += d - d * fMid;
+        p_pCells[i0 + 1] += d * fMid;
+        nLast = std::max(nLast, i0 + 1);
+        return;
+    }
+    const int nHighWhole = static_cast<int>(xHigh);
+    const int i1 = nHighWhole + (xHigh > nHighWhole ? 1 : 0);
+    const float s = p_fSlope != 0 ? p_fSlope : static_cast<float>(1 / (xHigh - xLow));
+    const float f0 = static_cast<float>(xLow - i0);
+    const float a0 = 0.5f * s * (1 - f0) * (1 - f0);
+    const float f1 = static_cast<float>(xHigh - i1 + 1);
+    const float am = 0.5f * s * f1 * f1;
+    p_pCells[i0] += d * a0;
+    if (i1 == i0 + 2) {
+        p_pCells[i0 + 1] += d * (1 - a0 - am);
+    } else {
+        const float a1 = s * (1.5f - f0);
+        p_pCells[i0 + 1] += d * (a1 - a0);
+        const float fStep = d * s;
+        for (int i = i0 + 2; i < i1 - 1; ++i)
+            p_pCells[i] += fStep;
+        const float a2 = a1 + static_cast<float>(i1 - i0 - 3) * s;
+        p_pCells[i1 - 1] += d * (1 - a2 - am);
+    }
+    p_pCells[i1] += d * am;
+    nLast = std::max(nLast, i1);
+}
+
 // The signed area of the line, x within the box, to the cells it crosses:
 // its first and last rows in part, the rows between whole. Each row's
 // ends are found from the line's start, so no row waits on the one
@@ -237,45 +310,6 @@ void CCoverage::Line(SPoint p, SPoint q)
         xTop = xBottom;
     }
     Row(pCells + m_nStride, yLast, xTop, xAt(y1), static_cast<float>(y1 - yLast) * fDirection, 0);
-}
-
-// One row's part of a line, from x0 at the top to x1 at the bottom, d
-// high (negative going up); p_fSlope is 1 / |x1 - x0| when known.
-void CCoverage::Row(float* p_pCells, int y, double x0, double x1, float d, float p_fSlope)
-{
-    const double xLow = std::min(x0, x1), xHigh = std::max(x0, x1);
-    const int i0 = static_cast<int>(xLow);
-    int& nFirst = m_anFirst[static_cast<size_t>(y)];
-    int& nLast = m_anLast[static_cast<size_t>(y)];
-    nFirst = std::min(nFirst, i0);
-    if (xHigh <= i0 + 1) {
-        const float fMid = static_cast<float>(0.5 * (x0 + x1) - i0);
-        p_pCells[i0] += d - d * fMid;
-        p_pCells[i0 + 1] += d * fMid;
-        nLast = std::max(nLast, i0 + 1);
-        return;
-    }
-    const int nHighWhole = static_cast<int>(xHigh);
-    const int i1 = nHighWhole + (xHigh > nHighWhole ? 1 : 0);
-    const float s = p_fSlope != 0 ? p_fSlope : static_cast<float>(1 / (xHigh - xLow));
-    const float f0 = static_cast<float>(xLow - i0);
-    const float a0 = 0.5f * s * (1 - f0) * (1 - f0);
-    const float f1 = static_cast<float>(xHigh - i1 + 1);
-    const float am = 0.5f * s * f1 * f1;
-    p_pCells[i0] += d * a0;
-    if (i1 == i0 + 2) {
-        p_pCells[i0 + 1] += d * (1 - a0 - am);
-    } else {
-        const float a1 = s * (1.5f - f0);
-        p_pCells[i0 + 1] += d * (a1 - a0);
-        const float fStep = d * s;
-        for (int i = i0 + 2; i < i1 - 1; ++i)
-            p_pCells[i] += fStep;
-        const float a2 = a1 + static_cast<float>(i1 - i0 - 3) * s;
-        p_pCells[i1 - 1] += d * (1 - a2 - am);
-    }
-    p_pCells[i1] += d * am;
-    nLast = std::max(nLast, i1);
 }
 
 CCoverage& ThreadCoverage()

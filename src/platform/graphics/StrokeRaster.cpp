@@ -24,14 +24,6 @@ public:
     CStrokePieces(CCoverage& p_coverage, const SStrokeStyle& p_style, SPoint p_ptOffset)
         : m_coverage(p_coverage), m_style(p_style), m_dHalf(p_style.dWidth / 2), m_ptOffset(p_ptOffset)
     {
-        // Enough corners that a round piece strays at most a tenth of a pixel.
-        const double dStep = m_dHalf > 0.1 ? 2 * std::acos(1 - 0.1 / m_dHalf) : kPi;
-        m_nRoundCorners = std::clamp(static_cast<int>(std::ceil(2 * kPi / dStep)), 8, 96);
-        m_aptCircle.resize(static_cast<size_t>(m_nRoundCorners));
-        for (int k = 0; k < m_nRoundCorners; ++k) {
-            const double a = 2 * kPi * k / m_nRoundCorners;
-            m_aptCircle[static_cast<size_t>(k)] = {m_dHalf * std::cos(a), m_dHalf * std::sin(a)};
-        }
     }
 
     // One subpath of distinct consecutive points (device pixels).
@@ -201,7 +193,7 @@ public:
             dSweep -= 2 * kPi;
         else if (dSweep < -kPi)
             dSweep += 2 * kPi;
-        const int nSteps = std::max(1, static_cast<int>(std::ceil(std::fabs(dSweep) / (2 * kPi) * m_nRoundCorners)));
+        const int nSteps = std::max(1, static_cast<int>(std::ceil(std::fabs(dSweep) / (2 * kPi) * RoundCorners())));
         SPoint pt = p_ptFrom;
         for (int k = 1; k <= nSteps; ++k) {
             const double a = a0 + dSweep * k / nSteps;
@@ -213,8 +205,27 @@ public:
 
     void Edge(SPoint p, SPoint q) { m_coverage.Edge(p - m_ptOffset, q - m_ptOffset); }
 
+    // Enough corners for a whole turn that a round piece strays at most a
+    // tenth of a pixel (worked out when first needed: most strokes have
+    // nothing round).
+    int RoundCorners()
+    {
+        if (m_nRoundCorners == 0) {
+            const double dStep = m_dHalf > 0.1 ? 2 * std::acos(1 - 0.1 / m_dHalf) : kPi;
+            m_nRoundCorners = std::clamp(static_cast<int>(std::ceil(2 * kPi / dStep)), 8, 96);
+        }
+        return m_nRoundCorners;
+    }
+
     void Disc(SPoint c)
     {
+        if (m_aptCircle.empty()) {
+            m_aptCircle.resize(static_cast<size_t>(RoundCorners()));
+            for (int k = 0; k < m_nRoundCorners; ++k) {
+                const double a = 2 * kPi * k / m_nRoundCorners;
+                m_aptCircle[static_cast<size_t>(k)] = {m_dHalf * std::cos(a), m_dHalf * std::sin(a)};
+            }
+        }
         m_aptDisc.resize(m_aptCircle.size());
         for (size_t k = 0; k < m_aptCircle.size(); ++k)
             m_aptDisc[k] = c + m_aptCircle[k];
@@ -239,8 +250,8 @@ public:
     const SStrokeStyle& m_style;
     double m_dHalf;
     SPoint m_ptOffset;
-    int m_nRoundCorners;
-    std::vector<SPoint> m_aptCircle;  // a disc's corners around the origin
+    int m_nRoundCorners = 0;
+    std::vector<SPoint> m_aptCircle;  // a disc's corners around the origin, once needed
     std::vector<SPoint> m_aptDisc;
     enum EVertexKind { kSquare, kCrossing, kBevelOuter, kMiterOuter, kRoundOuter };
     struct SVertex {
