@@ -79,6 +79,41 @@ void Blend(uint32_t& p_nPixel, uint32_t p_nCover, uint32_t p_nColour)
     const __m128i vHigh = over(ByteMul16(p_vColour16, nCoverHigh), _mm_unpackhi_epi8(p_vPixels, vZero));
     return _mm_packus_epi16(vLow, vHigh);
 }
+
+// A row's part of a line that lies within four cells, from tLow to tHigh
+// (x from the first cell's left side), adds to each cell k the step R(k) -
+// R(k - 1), R(k) being the mean over the part of how much of cell k lies
+// right of it. With G(u) = the integral of clamp(v, 0, 1) from 0 to u,
+// R(k) = (G(k + 1 - tLow) - G(k + 1 - tHigh)) * s, s = 1 / (tHigh - tLow)
+// (p_fSlope when not 0); for a part narrower than kNarrowPart, R(k) =
+// clamp(k + 1 - its middle).
+constexpr double kNarrowPart = 0.01;
+
+[[gnu::always_inline]] inline __m128 RightOf(double tLow, double tHigh, float p_fSlope)
+{
+    const __m128 vRight = _mm_setr_ps(1, 2, 3, 4);  // k + 1
+    const __m128 vZero = _mm_setzero_ps(), vOne = _mm_set1_ps(1);
+    if (tHigh - tLow < kNarrowPart) {
+        const __m128 vMid = _mm_set1_ps(static_cast<float>(0.5 * (tLow + tHigh)));
+        return _mm_min_ps(_mm_max_ps(_mm_sub_ps(vRight, vMid), vZero), vOne);
+    }
+    auto G = [&](__m128 u) {
+        const __m128 m = _mm_min_ps(_mm_max_ps(u, vZero), vOne);
+        return _mm_add_ps(_mm_mul_ps(_mm_mul_ps(m, m), _mm_set1_ps(0.5f)), _mm_max_ps(_mm_sub_ps(u, vOne), vZero));
+    };
+    const float s = p_fSlope != 0 ? p_fSlope : static_cast<float>(1 / (tHigh - tLow));
+    return _mm_mul_ps(_mm_sub_ps(G(_mm_sub_ps(vRight, _mm_set1_ps(static_cast<float>(tLow)))),
+                                 G(_mm_sub_ps(vRight, _mm_set1_ps(static_cast<float>(tHigh))))),
+                      _mm_set1_ps(s));
+}
+
+// The steps of R, times the part's height d, into four cells.
+[[gnu::always_inline]] inline void AddSteps(float* p_pCells, __m128 p_vR, float d)
+{
+    const __m128 vBefore = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(p_vR), 4));
+    const __m128 vSteps = _mm_mul_ps(_mm_sub_ps(p_vR, vBefore), _mm_set1_ps(d));
+    _mm_storeu_ps(p_pCells, _mm_add_ps(_mm_loadu_ps(p_pCells), vSteps));
+}
 #endif
 
 }  // namespace
@@ -207,34 +242,9 @@ void CCoverage::SplitEdge(SPoint p, SPoint q)
     int& nLast = m_anLast[static_cast<size_t>(y)];
     nFirst = std::min(nFirst, i0);
 #if defined(__SSE2__)
-    // A row whose part of the line lies within four cells, all four at once.
-    // Of cell i0 + k the line leaves R(k) = the mean over the part of how
-    // much of the cell lies right of it, and each cell takes the step from
-    // the one before: R(k) - R(k - 1). With t the part's x from cell i0's
-    // left side, and G(u) = integral of clamp(v, 0, 1) from 0 to u,
-    // R(k) = (G(k + 1 - tLow) - G(k + 1 - tHigh)) / (tHigh - tLow); a part
-    // under a hundredth of a pixel wide takes its middle instead.
     const double tLow = xLow - i0, tHigh = xHigh - i0;
     if (tHigh <= 3) {
-        const __m128 vRight = _mm_setr_ps(1, 2, 3, 4);  // k + 1
-        const __m128 vZero = _mm_setzero_ps(), vOne = _mm_set1_ps(1);
-        __m128 vR;
-        if (tHigh - tLow < 0.01) {
-            const __m128 vMid = _mm_set1_ps(static_cast<float>(0.5 * (tLow + tHigh)));
-            vR = _mm_min_ps(_mm_max_ps(_mm_sub_ps(vRight, vMid), vZero), vOne);
-        } else {
-            auto G = [&](__m128 u) {
-                const __m128 m = _mm_min_ps(_mm_max_ps(u, vZero), vOne);
-                return _mm_add_ps(_mm_mul_ps(_mm_mul_ps(m, m), _mm_set1_ps(0.5f)), _mm_max_ps(_mm_sub_ps(u, vOne), vZero));
-            };
-            const float s = p_fSlope != 0 ? p_fSlope : static_cast<float>(1 / (tHigh - tLow));
-            vR = _mm_mul_ps(_mm_sub_ps(G(_mm_sub_ps(vRight, _mm_set1_ps(static_cast<float>(tLow)))),
-                                       G(_mm_sub_ps(vRight, _mm_set1_ps(static_cast<float>(tHigh))))),
-                            _mm_set1_ps(s));
-        }
-        const __m128 vBefore = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(vR), 4));
-        const __m128 vSteps = _mm_mul_ps(_mm_sub_ps(vR, vBefore), _mm_set1_ps(d));
-        _mm_storeu_ps(p_pCells + i0, _mm_add_ps(_mm_loadu_ps(p_pCells + i0), vSteps));
+        AddSteps(p_pCells + i0, RightOf(tLow, tHigh, p_fSlope), d);
         nLast = std::max(nLast, i0 + 3);
         return;
     }
