@@ -1,5 +1,6 @@
 #include "platform/graphics/PainterContext.h"
 
+#include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Coverage.h"
 #include "platform/graphics/StrokeRaster.h"
 
@@ -53,6 +54,9 @@ private:
 };
 
 namespace {
+
+// The largest pattern cell (pixels a side) kept as a picture.
+constexpr double kMaxPatternSide = 2048;
 
 QColor ToQColor(const CColor& c)
 {
@@ -473,6 +477,52 @@ void CPainterContext::RenderGradient(const CPath& p_area, const CGradient& p_gra
         DrawShadowed(p_area.Bounds(), 0, draw);
     else
         draw(m_painter);
+}
+
+void CPainterContext::RenderPatternFill(const CPath& p_path, EFillRule p_eRule)
+{
+    const std::shared_ptr<const CPattern> pPattern = State().pFillPattern;
+    if (!m_pImage || !pPattern || !pPattern->draw || !(pPattern->dXStep > 0) || !(pPattern->dYStep > 0)
+        || !pPattern->matrix.IsInvertible()) {
+        CGraphicsContext::RenderPatternFill(p_path, p_eRule);
+        return;
+    }
+    // The cell's size on the device, in whole pixels. A cell reaching past
+    // its step (cells overlapping) or too large to keep as a picture is
+    // drawn cell by cell.
+    const CPattern& pattern = *pPattern;
+    const CAffineTransform& m = pattern.matrix;
+    const double dWidth = std::ceil(pattern.dXStep * std::hypot(m.a, m.b));
+    const double dHeight = std::ceil(pattern.dYStep * std::hypot(m.c, m.d));
+    const CRect2D& bounds = pattern.bounds;
+    const bool bInsideStep = bounds.MinX() >= 0 && bounds.MinY() >= 0 && bounds.MaxX() <= pattern.dXStep
+                             && bounds.MaxY() <= pattern.dYStep;
+    if (!bInsideStep || !(dWidth >= 1 && dHeight >= 1 && dWidth <= kMaxPatternSide && dHeight <= kMaxPatternSide)) {
+        CGraphicsContext::RenderPatternFill(p_path, p_eRule);
+        return;
+    }
+    if (!Begin())
+        return;
+    const int nWidth = static_cast<int>(dWidth), nHeight = static_cast<int>(dHeight);
+    CBitmapContext cell(nWidth, nHeight, EPixelFormat::kPremultipliedARGB);
+    cell.ScaleCTM(nWidth / pattern.dXStep, nHeight / pattern.dYStep);
+    cell.ClipToRect(bounds);
+    pattern.draw(cell);
+    // Texture pixels to pattern space (rows from the top), then to the
+    // device, then to the painter's pixels (rows from the top).
+    const QTransform toPattern(pattern.dXStep / nWidth, 0, 0, -pattern.dYStep / nHeight, 0, pattern.dYStep);
+    QBrush brush(cell.Image().Qt());
+    brush.setTransform(toPattern * ToQTransform(m) * FlipTransform());
+    ToQPath(p_path, m_qpathFill);
+    m_qpathFill.setFillRule(p_eRule == EFillRule::kEvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+    // The cells are drawn with the default settings: fully opaque, no shadow.
+    const QPainterPath qpathDevice = m_painter.transform().map(m_qpathFill);
+    m_painter.save();
+    m_painter.resetTransform();
+    m_painter.setOpacity(1);
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    m_painter.fillPath(qpathDevice, brush);
+    m_painter.restore();
 }
 
 void CPainterContext::RenderClear(const CRect2D& p_rect)

@@ -37,6 +37,11 @@ protected:
     void RenderImage(const CRect2D& p_rect, const CImage& p_image) override;
     void RenderGradient(const CPath& p_area, const CGradient& p_gradient, CPoint2D p_start, CPoint2D p_end) override;
     void RenderClear(const CRect2D& p_rect) override;
+    // In an image, one cell of the pattern is drawn at the device's
+    // resolution and the area filled with it repeated at the pattern's
+    // spacing, as a constant-spacing pattern may be (the cell may stretch by
+    // less than a pixel); elsewhere each cell is drawn where it falls.
+    void RenderPatternFill(const CPath& p_path, EFillRule p_eRule) override;
 
 private:
     friend class CPainterRegistry;

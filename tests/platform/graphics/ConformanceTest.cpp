@@ -278,6 +278,31 @@ TEST(GraphicsConformance, PatternCellsAnchorAtTheDeviceBottomLeft)
     EXPECT_TRUE(IsDark(PixelAt(image, 45, 65)));
 }
 
+TEST(GraphicsConformance, PatternCellIsDrawnOnceAFillAndRepeatedAtItsSpacing)
+{
+    // A cell of 10 units at 0.75 pixels a unit: 7.5 pixels between cells,
+    // its lower left quarter dark. The cell is drawn once for the whole fill
+    // and its copies keep the spacing exactly, far from the origin too.
+    int nDrawn = 0;
+    auto pattern = CellPattern(10, [&](CGraphicsContext& p_c) {
+        ++nDrawn;
+        p_c.FillRect({0, 0, 5, 5});
+    });
+    pattern->matrix = CAffineTransform::MakeScale(0.75, 0.75);
+    auto c = Canvas(160, 40);
+    c->SetFillPattern(pattern);
+    c->FillRect({0, 0, 160, 40});
+    EXPECT_EQ(nDrawn, 1);
+    const QImage image = c->Image().Qt();
+    for (int k : {0, 1, 8, 20}) {
+        SCOPED_TRACE(k);
+        const double x = 7.5 * k;
+        EXPECT_TRUE(IsDark(PixelAt(image, static_cast<int>(x + 1.5), 1)));   // inside the dark quarter
+        EXPECT_TRUE(IsWhite(PixelAt(image, static_cast<int>(x + 5.5), 1)));  // in the light half beside it
+        EXPECT_TRUE(IsWhite(PixelAt(image, static_cast<int>(x + 1.5), 5)));  // above the quarter
+    }
+}
+
 TEST(GraphicsConformance, PatternFillLeavesEvenOddHolesAndStaysInsideThePath)
 {
     const auto pattern = CellPattern(4, [](CGraphicsContext& p_c) { p_c.FillRect({0, 0, 4, 4}); });
