@@ -2,7 +2,9 @@
 // 400 raster tile from a .jpg and a .jenc file against tjDecompress2 on the
 // same JPEG bytes in memory, and a full-detail 512 × 512 vector tile read,
 // decompressed, decoded and drawn in its series' draw order against the same
-// paths drawn as one plain fill or stroke each.
+// paths drawn as one plain fill or stroke each. That tile is a stress case,
+// some ten times the bytes of the densest demo tile (20 m contours, land
+// cover patterns, rivers, roads), which is drawn as well.
 #include "foundation/ByteStream.h"
 #include "mapdata/DesCipher.h"
 #include "mapdata/DigitalMapFeature.h"
@@ -10,6 +12,12 @@
 #include "mapdata/MapSegment.h"
 #include "mapdata/SourceMap.h"
 #include "platform/graphics/BitmapContext.h"
+#include "platform/system/Folders.h"
+
+#include "DemoMaps.h"
+#include "TileBlock.h"
+#include "foundation/MemoryTable.h"
+#include "mapdata/TileAddressing.h"
 
 #include "BenchSupport.h"
 #include "JpegBenchSupport.h"
@@ -220,48 +228,66 @@ void BM_VectorTile_ReadAndDecodeOnly(benchmark::State& p_state)
     }
 }
 
-// The features of the dense tile, decoded.
-std::vector<std::unique_ptr<CDigitalMapFeature>> DecodedFeatures()
+using CFeatures = std::vector<std::unique_ptr<CDigitalMapFeature>>;
+
+// The records of a tile's payload (their count first) in a record format.
+CFeatures Decode(CByteStream& p_payload, int p_nFormat)
 {
-    CByteStream payload = VectorPayload();
-    payload.SetPosition(0);
-    const int nCount = payload.ReadInteger();
-    std::vector<std::unique_ptr<CDigitalMapFeature>> apFeatures;
+    p_payload.SetPosition(0);
+    const int nCount = p_payload.ReadInteger();
+    CFeatures apFeatures;
     for (int i = 0; i < nCount; ++i) {
         apFeatures.push_back(std::make_unique<CDigitalMapFeature>());
-        apFeatures.back()->LoadFromStream(&payload, 0);
+        apFeatures.back()->LoadFromStream(&p_payload, p_nFormat);
     }
     return apFeatures;
 }
 
-// The same features, already decoded, each drawn as one plain fill or stroke.
-void BM_VectorTile_PlainFill_Reference(benchmark::State& p_state)
+// The features of the dense tile, decoded.
+CFeatures DecodedFeatures()
 {
-    const std::vector<std::unique_ptr<CDigitalMapFeature>> apFeatures = DecodedFeatures();
+    CByteStream payload = VectorPayload();
+    return Decode(payload, 0);
+}
+
+// Features already decoded, each drawn as one plain fill (areas: all their
+// rings, even-odd), stroke (lines) or dot (points) into a 512-pixel square
+// showing p_dMetres from (p_dWest, p_dSouth).
+void DrawPlain(benchmark::State& p_state, const CFeatures& p_apFeatures, double p_dWest, double p_dSouth,
+               double p_dMetres)
+{
     for (auto _ : p_state) {
         platform::CBitmapContext context(kVectorSide, kVectorSide, platform::EPixelFormat::kPremultipliedARGB);
         context.SetFillColor({0.88, 0.94, 0.97, 1});
         context.FillRect({0, 0, kVectorSide, kVectorSide});
-        context.ScaleCTM(static_cast<double>(kVectorSide) / kTileMetres, static_cast<double>(kVectorSide) / kTileMetres);
-        context.TranslateCTM(-kLeft, -kBottom);
+        context.ScaleCTM(kVectorSide / p_dMetres, kVectorSide / p_dMetres);
+        context.TranslateCTM(-p_dWest, -p_dSouth);
         context.SetLineWidth(4);
-        for (const auto& pFeature : apFeatures) {
-            CDigitalMapPath* pPath = pFeature->Path(0);
-            if (pPath->Count() == 1) {
-                const double x = pPath->East(0), y = pPath->North(0);
-                context.FillEllipseInRect({x - 8, y - 8, 16, 16});
-                continue;
+        for (const auto& pFeature : p_apFeatures) {
+            const bool bArea = pFeature->Polygon() || (pFeature->Class() >= 300 && pFeature->Class() < 400);
+            for (int i = 0; i < pFeature->PathCount(); ++i) {
+                CDigitalMapPath* pPath = pFeature->Path(i);
+                if (pPath->Count() == 1) {
+                    const double x = pPath->East(0), y = pPath->North(0);
+                    context.FillEllipseInRect({x - 8, y - 8, 16, 16});
+                    continue;
+                }
+                context.MoveToPoint(pPath->East(0), pPath->North(0));
+                for (int k = 1; k < pPath->Count(); ++k)
+                    context.AddLineToPoint(pPath->East(k), pPath->North(k));
+                if (!bArea)
+                    context.StrokePath();
             }
-            context.MoveToPoint(pPath->East(0), pPath->North(0));
-            for (int k = 1; k < pPath->Count(); ++k)
-                context.AddLineToPoint(pPath->East(k), pPath->North(k));
-            if (pFeature->Class() >= 300 && pFeature->Class() < 400)
+            if (bArea)
                 context.FillPath(platform::EFillRule::kEvenOdd);
-            else
-                context.StrokePath();
         }
         benchmark::DoNotOptimize(context.Image().Qt().constBits());
     }
+}
+
+void BM_VectorTile_PlainFill_Reference(benchmark::State& p_state)
+{
+    DrawPlain(p_state, DecodedFeatures(), kLeft, kBottom, kTileMetres);
 }
 
 // The same plain drawing by the painter alone, without the drawing layer's
@@ -302,6 +328,87 @@ void BM_VectorTile_PlainFill_PainterOnly_Reference(benchmark::State& p_state)
     }
 }
 
+// The demo installation's vector tile of the most bytes, made once.
+struct SDemoTile {
+    CMemoryTable table{"Series"};
+    CSourceMap series;
+    int nRow = 0, nColumn = 0;
+    std::filesystem::path path;
+    std::string strError;
+};
+
+SDemoTile& DemoTile()
+{
+    static SDemoTile s_tile;
+    static const bool s_bMade = [] {
+        const std::string strRoot = Folder() + "/demo";
+        if (!demo::WriteDemoInstallation(strRoot.c_str(), platform::ResourceFolder().c_str(), demo::kDefaultSeed,
+                                         s_tile.strError))
+            return false;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(strRoot + "/Demo/Vector50"))
+            if (entry.path().extension() == ".dig"
+                && (s_tile.path.empty() || entry.file_size() > std::filesystem::file_size(s_tile.path)))
+                s_tile.path = entry.path();
+        // The key: the row's folder and the column's file name, six places each.
+        const std::string strRow = s_tile.path.parent_path().filename().string();
+        const std::string strColumn = s_tile.path.stem().string();
+        int iRow = 0;
+        const bool bRead = ParsePaddedOffset(strRow.c_str(), static_cast<int>(strRow.size()), s_tile.nRow)
+                           && ParsePaddedOffset(strColumn.c_str(), static_cast<int>(strColumn.size()), s_tile.nColumn)
+                           && s_tile.table.LoadFromBinFile((platform::ResourceFolder() + "/Series.dat").c_str(), "");
+        while (bRead && iRow < s_tile.table.Count()
+               && s_tile.table.AsString(iRow, "sSeriesName").CompareNoCase("Demo Vector50") != 0)
+            ++iRow;
+        if (!bRead || iRow == s_tile.table.Count()) {
+            s_tile.strError = "no demo vector series";
+            return false;
+        }
+        s_tile.series.LoadFromMemoryTable(&s_tile.table, iRow);
+        s_tile.series.SetPath(strRoot.c_str());
+        return true;
+    }();
+    if (!s_bMade && s_tile.strError.empty())
+        s_tile.strError = "no demo installation";
+    return s_tile;
+}
+
+// The densest demo tile drawn as a map view loads it: 512 pixels a side,
+// every layer of detail.
+void BM_VectorTile_LoadAndDraw512_DemoDensest(benchmark::State& p_state)
+{
+    SDemoTile& tile = DemoTile();
+    if (!tile.strError.empty()) {
+        p_state.SkipWithError(tile.strError.c_str());
+        return;
+    }
+    tilerender::STileDrawing drawing;
+    drawing.nLayer = kDrawLayer4;
+    drawing.nSide = kVectorSide;
+    for (auto _ : p_state)
+        if (tilerender::RenderTile(tile.series, tile.nRow, tile.nColumn, drawing).IsNull())
+            p_state.SkipWithError("no picture");
+    p_state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(tile.path));
+}
+
+// Its features, already decoded, drawn plainly.
+void BM_VectorTile_DemoDensest_PlainFill_Reference(benchmark::State& p_state)
+{
+    SDemoTile& tile = DemoTile();
+    if (!tile.strError.empty()) {
+        p_state.SkipWithError(tile.strError.c_str());
+        return;
+    }
+    CByteStream file, content;
+    file.LoadFromFile(tile.path.string().c_str());
+    if (!file.Uncompress(&content)) {
+        p_state.SkipWithError("damaged");
+        return;
+    }
+    const CProjectedRect rect = tile.series.SegmentRect(tile.nColumn, tile.nRow);
+    DrawPlain(p_state, Decode(content, tile.series.DigitalFormat()), rect.Left(), rect.Bottom(),
+              rect.Right() - rect.Left());
+}
+
 }  // namespace
 
 BENCHMARK(BM_RasterTile_tjDecompress2_Reference)->Unit(benchmark::kMicrosecond);
@@ -311,6 +418,8 @@ BENCHMARK(BM_VectorTile_PlainFill_Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorTile_PlainFill_PainterOnly_Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorTile_LoadAndDraw512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorTile_ReadAndDecodeOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorTile_DemoDensest_PlainFill_Reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorTile_LoadAndDraw512_DemoDensest)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
