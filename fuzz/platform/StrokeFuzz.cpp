@@ -1,7 +1,8 @@
-// Any stroke (width, caps, joins, miter limit, transform, clip rectangle,
-// alpha and points, NaN, infinities and huge numbers included), with a fill
-// by either rule first when asked, draws into a small image in bounded time
-// without undefined behaviour, and nothing lands outside the clip rectangle.
+// Any path of lines and curves (width, caps, joins, miter limit, transform,
+// clip rectangle, alpha and points, NaN, infinities and huge numbers
+// included), stroked, with a fill by either rule first when asked, draws into
+// a small image in bounded time without undefined behaviour, and nothing
+// lands outside the clip rectangle.
 #include "FuzzNumbers.h"
 #include "platform/graphics/BitmapContext.h"
 
@@ -37,9 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_data, size_t p_nSize)
     context.SetStrokeColor({0, 0, 0, (in.Byte() % 3) / 2.0});
     context.SetFillColor({0.2, 0.4, 0.6, 1});
     for (int nOps = 0; in.More() && nOps < 200; ++nOps) {
-        switch (in.Byte() % 4) {
+        switch (in.Byte() % 5) {
         case 0: context.MoveToPoint(in.Number(), in.Number()); break;
         case 3: context.ClosePath(); break;
+        case 4: {
+            const double x1 = in.Number(), y1 = in.Number(), x2 = in.Number(), y2 = in.Number();
+            context.AddCurveToPoint(x1, y1, x2, y2, in.Number(), in.Number());
+            break;
+        }
         default: context.AddLineToPoint(in.Number(), in.Number()); break;
         }
     }

@@ -16,6 +16,12 @@ namespace {
 constexpr double kMaxCoordinate = 1e7;
 // Points closer than this along both axes are one point.
 constexpr double kMinStep = 1e-6;
+// How far (pixels) the straight pieces of a curve may stray from it, and the
+// most pieces a curve, and all curves of a path, are drawn with here (longer
+// ones are the painter's).
+constexpr double kFlatness = 0.05;
+constexpr double kMaxCurveSteps = 4096;
+constexpr double kMaxCurvePoints = 1 << 22;  // all curves of a path
 
 // How much of a pixel a sum of signed area covers, by the fill rule.
 template <bool EvenOdd>
@@ -339,11 +345,15 @@ bool ToDevicePath(const CPath& p_path, const CAffineTransform& p_toDevice, SDevi
     size_t iPoint = 0;
     SPoint ptStart{0, 0};
     bool bOpen = false, bWild = false;
+    double dCurvePoints = 0;
     double xMin = HUGE_VAL, yMin = HUGE_VAL, xMax = -HUGE_VAL, yMax = -HUGE_VAL;
-    auto add = [&](const CPoint2D& p_pt) {
-        const SPoint pt = {p_toDevice.a * p_pt.x + p_toDevice.c * p_pt.y + p_toDevice.tx,
-                           p_toDevice.b * p_pt.x + p_toDevice.d * p_pt.y + p_toDevice.ty};
-        if (!(std::fabs(pt.x) <= kMaxCoordinate && std::fabs(pt.y) <= kMaxCoordinate)) {
+    auto toDevice = [&](const CPoint2D& p_pt) {
+        return SPoint{p_toDevice.a * p_pt.x + p_toDevice.c * p_pt.y + p_toDevice.tx,
+                      p_toDevice.b * p_pt.x + p_toDevice.d * p_pt.y + p_toDevice.ty};
+    };
+    auto wild = [](SPoint p) { return !(std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate); };
+    auto add = [&](SPoint pt) {
+        if (wild(pt)) {
             bWild = true;
             return;
         }
@@ -357,27 +367,53 @@ bool ToDevicePath(const CPath& p_path, const CAffineTransform& p_toDevice, SDevi
         yMin = std::min(yMin, pt.y);
         yMax = std::max(yMax, pt.y);
     };
+    // A line or curve after a close starts again where that subpath began.
+    auto reopen = [&] {
+        if (!bOpen) {
+            aapt.emplace_back(1, ptStart);
+            abClosed.push_back(false);
+            bOpen = true;
+        }
+    };
     for (CPath::EElement e : aElements) {
         switch (e) {
         case CPath::EElement::kMoveTo:
             aapt.emplace_back();
             abClosed.push_back(false);
-            add(aPoints[iPoint++]);
+            add(toDevice(aPoints[iPoint++]));
             if (!bWild)
                 ptStart = aapt.back().front();
             bOpen = true;
             break;
         case CPath::EElement::kLineTo:
-            if (!bOpen) {
-                // A line after a close starts again where that subpath began.
-                aapt.emplace_back(1, ptStart);
-                abClosed.push_back(false);
-                bOpen = true;
-            }
-            add(aPoints[iPoint++]);
+            reopen();
+            add(toDevice(aPoints[iPoint++]));
             break;
-        case CPath::EElement::kCurveTo:
-            return false;
+        case CPath::EElement::kCurveTo: {
+            reopen();
+            // Straight pieces of equal steps in t, enough that none strays
+            // further than kFlatness from the curve: a cubic lies within
+            // 3/4 d / n^2 of its n chords, d the larger second difference of
+            // its points.
+            const SPoint p0 = aapt.back().back(), p1 = toDevice(aPoints[iPoint]),
+                         p2 = toDevice(aPoints[iPoint + 1]), p3 = toDevice(aPoints[iPoint + 2]);
+            iPoint += 3;
+            if (wild(p1) || wild(p2) || wild(p3))
+                return false;
+            const SPoint d1 = p0 - p1 * 2 + p2, d2 = p1 - p2 * 2 + p3;
+            const double d = std::sqrt(std::max(d1.x * d1.x + d1.y * d1.y, d2.x * d2.x + d2.y * d2.y));
+            const double dSteps = std::ceil(std::sqrt(0.75 * d / kFlatness));
+            dCurvePoints += dSteps;
+            if (!(dSteps <= kMaxCurveSteps) || dCurvePoints > kMaxCurvePoints)
+                return false;
+            const int nSteps = std::max(1, static_cast<int>(dSteps));
+            for (int k = 1; k < nSteps; ++k) {
+                const double t = static_cast<double>(k) / nSteps, u = 1 - t;
+                add(p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + p3 * (t * t * t));
+            }
+            add(p3);
+            break;
+        }
         case CPath::EElement::kClose:
             if (bOpen) {
                 abClosed.back() = true;

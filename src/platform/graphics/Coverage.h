@@ -67,16 +67,18 @@ private:
 // The coverage cells of the calling thread.
 CCoverage& ThreadCoverage();
 
-// A path's subpaths in device pixels, consecutive points closer than a
-// millionth of a pixel made one.
+// A path's subpaths in device pixels, curves made straight pieces within a
+// twentieth of a pixel of them, consecutive points closer than a millionth
+// of a pixel made one.
 struct SDevicePath {
     std::vector<std::vector<SPoint>> aapt;
     std::vector<bool> abClosed;
     double xMin = 0, yMin = 0, xMax = -1, yMax = -1;  // the points' bounds
 };
 
-// False for what is not drawn here: curves, and points further than ten
-// million pixels (or not finite).
+// False for what is not drawn here: points further than ten million pixels
+// (or not finite), and curves that would take more than 4096 pieces (or
+// more than four million all together).
 bool ToDevicePath(const CPath& p_path, const CAffineTransform& p_toDevice, SDevicePath& p_device);
 
 // The pixels the shape may touch: its bounds p_dReach further out and a
@@ -95,8 +97,8 @@ void CompositeInto(CCoverage& p_coverage, QImage& p_image, const QRect& p_box, u
 
 // Fills the path, mapped to y-down device pixels by p_toDevice, by the rule
 // in the premultiplied colour, inside p_rectClip (device pixels, y down).
-// Each subpath is closed. Returns false, having drawn nothing, for curves,
-// far or non-finite points and images of another pixel layout.
+// Each subpath is closed. Returns false, having drawn nothing, for what
+// ToDevicePath leaves and images of another pixel layout.
 bool FillIntoImage(QImage& p_image, const QRect& p_rectClip, const CPath& p_path, const CAffineTransform& p_toDevice,
                    EFillRule p_eRule, uint32_t p_nColour);
 

@@ -273,6 +273,11 @@ bool StrokeIntoImage(QImage& p_image, const QRect& p_rectClip, const CPath& p_pa
     if (!DrawableFormat(p_image) || !(p_style.dWidth > 0 && p_style.dWidth <= kMaxWidth)
         || !(p_style.dMiterLimit <= kMaxMiterLimit))
         return false;
+    // Curves are the painter's: the ends and joins of their straight pieces
+    // would follow the pieces, not the curve (a butt end would tilt).
+    const auto& aElements = p_path.Elements();
+    if (std::find(aElements.begin(), aElements.end(), CPath::EElement::kCurveTo) != aElements.end())
+        return false;
     thread_local SDevicePath s_device;
     if (!ToDevicePath(p_path, p_toDevice, s_device))
         return false;

@@ -30,8 +30,9 @@ struct SStrokeStyle {
 // Strokes the path, mapped to y-down device pixels by p_toDevice, in the
 // premultiplied colour (alpha in the top byte, then red, green, blue), over
 // what the image holds, inside p_rectClip (device pixels, y down). Returns
-// false, having drawn nothing, for what it does not draw: curves, a cap on
-// a subpath of no length, an image of another pixel layout.
+// false, having drawn nothing, for what it does not draw: curves, a path
+// ToDevicePath leaves, a cap on a subpath of no length, an image of another
+// pixel layout.
 bool StrokeIntoImage(QImage& p_image, const QRect& p_rectClip, const CPath& p_path,
                      const CAffineTransform& p_toDevice, const SStrokeStyle& p_style, uint32_t p_nColour);
 

@@ -300,6 +300,43 @@ TEST(DirectFills, AgreeWithThePainterButForEdgeShading)
     }
 }
 
+TEST(DirectFills, CurvesAgreeWithThePainter)
+{
+    // Discs from tiny to large, and a closed shape of cubic curves both ways
+    // round, under a scale and rotation too.
+    struct SCurved {
+        const char* szName;
+        double dScale, dRotate;
+    };
+    for (const SCurved& t : {SCurved{"curves", 1, 0}, SCurved{"curves scaled and rotated", 0.8, 0.6}}) {
+        SCOPED_TRACE(t.szName);
+        SFillCase c{t.szName, {}};
+        c.colour = {0.2, 0.3, 0.6, 1};
+        c.dScale = t.dScale;
+        c.dRotate = t.dRotate;
+        const QImage actual = ThroughContext(c, [&](CBitmapContext& context) {
+            context.SetFillColor(c.colour);
+            for (double r : {0.75, 2.0, 5.5, 30.0})
+                context.AddEllipseInRect({40 + 2 * r, 120 - r, 2 * r, 2 * r});
+            context.MoveToPoint(20, 20);
+            context.AddCurveToPoint(60, -10, 100, 70, 140, 30);
+            context.AddCurveToPoint(150, 60, 60, 90, 20, 20);
+            context.FillPath();
+        });
+        const QImage expected = ByThePainter(c, [&](QPainter& p) {
+            QPainterPath path;
+            for (double r : {0.75, 2.0, 5.5, 30.0})
+                path.addEllipse(QRectF(40 + 2 * r, 120 - r, 2 * r, 2 * r));
+            path.moveTo(20, 20);
+            path.cubicTo(60, -10, 100, 70, 140, 30);
+            path.cubicTo(150, 60, 60, 90, 20, 20);
+            path.setFillRule(Qt::WindingFill);
+            p.fillPath(path, QColor::fromRgbF(c.colour.r, c.colour.g, c.colour.b, c.colour.a));
+        });
+        ExpectSameInk(actual, expected, c.eFormat, t.szName);
+    }
+}
+
 TEST(DirectStrokes, LinesOfAPixelOrLessCoverTheAreaOfTheirWidth)
 {
     // Black on white: the darkening summed over the image is the area the
