@@ -22,6 +22,8 @@ constexpr double kMinStep = 1e-6;
 constexpr double kFlatness = 0.05;
 constexpr double kMaxCurveSteps = 4096;
 constexpr double kMaxCurvePoints = 1 << 22;  // all curves of a path
+// The most coverage cells a shape is drawn with at once (4 MB).
+constexpr int kMaxBandCells = 1 << 20;
 
 // How much of a pixel a sum of signed area covers, by the fill rule.
 template <bool EvenOdd>
@@ -328,12 +330,6 @@ void CCoverage::Line(SPoint p, SPoint q)
     Row(pCells + m_nStride, yLast, xTop, xAt(y1), static_cast<float>(y1 - yLast) * fDirection, 0);
 }
 
-CCoverage& ThreadCoverage()
-{
-    thread_local CCoverage s_coverage;
-    return s_coverage;
-}
-
 bool ToDevicePath(const CPath& p_path, const CAffineTransform& p_toDevice, SDevicePath& p_device)
 {
     auto& aapt = p_device.aapt;
@@ -469,9 +465,10 @@ bool DrawableFormat(const QImage& p_image)
     }
 }
 
-void CompositeInto(CCoverage& p_coverage, QImage& p_image, const QRect& p_box, uint32_t p_nColour,
-                   EFillRule p_eRule)
+void DrawShape(QImage& p_image, const QRect& p_box, uint32_t p_nColour, EFillRule p_eRule,
+               const std::function<void(CCoverage&, SPoint p_ptOffset)>& p_edges)
 {
+    thread_local CCoverage s_coverage;
     uint32_t nColour = p_nColour;
     const QImage::Format eFormat = p_image.format();
     if (eFormat == QImage::Format_RGBX8888 || eFormat == QImage::Format_RGBA8888_Premultiplied)
@@ -480,8 +477,14 @@ void CompositeInto(CCoverage& p_coverage, QImage& p_image, const QRect& p_box, u
     // The painter draws into the image's buffer as it was when it began;
     // writing through the const pointer keeps to that buffer.
     auto* pPixels = reinterpret_cast<uint32_t*>(const_cast<uchar*>(p_image.constBits()));
-    p_coverage.Composite(pPixels + static_cast<ptrdiff_t>(p_box.top()) * nPixelsPerRow + p_box.left(), nPixelsPerRow,
-                         nColour, p_eRule);
+    const int nBandRows = std::max(1, kMaxBandCells / (p_box.width() + 8));
+    for (int y = p_box.top(); y <= p_box.bottom(); y += nBandRows) {
+        const int nRows = std::min(nBandRows, p_box.bottom() + 1 - y);
+        s_coverage.Begin(p_box.width(), nRows);
+        p_edges(s_coverage, {static_cast<double>(p_box.left()), static_cast<double>(y)});
+        s_coverage.Composite(pPixels + static_cast<ptrdiff_t>(y) * nPixelsPerRow + p_box.left(), nPixelsPerRow,
+                             nColour, p_eRule);
+    }
 }
 
 bool FillIntoImage(QImage& p_image, const QRect& p_rectClip, const CPath& p_path, const CAffineTransform& p_toDevice,
@@ -493,13 +496,11 @@ bool FillIntoImage(QImage& p_image, const QRect& p_rectClip, const CPath& p_path
     QRect box;
     if (!ShapeBox(s_device, 0, p_rectClip, p_image, box))
         return true;
-    CCoverage& coverage = ThreadCoverage();
-    coverage.Begin(box.width(), box.height());
-    const SPoint ptOffset{static_cast<double>(box.left()), static_cast<double>(box.top())};
-    for (const std::vector<SPoint>& apt : s_device.aapt)
-        for (size_t i = 0, j = apt.size() - 1; apt.size() > 2 && i < apt.size(); j = i++)
-            coverage.Edge(apt[j] - ptOffset, apt[i] - ptOffset);
-    CompositeInto(coverage, p_image, box, p_nColour, p_eRule);
+    DrawShape(p_image, box, p_nColour, p_eRule, [&](CCoverage& p_coverage, SPoint p_ptOffset) {
+        for (const std::vector<SPoint>& apt : s_device.aapt)
+            for (size_t i = 0, j = apt.size() - 1; apt.size() > 2 && i < apt.size(); j = i++)
+                p_coverage.Edge(apt[j] - p_ptOffset, apt[i] - p_ptOffset);
+    });
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace platform::detail {
@@ -64,9 +65,6 @@ private:
     std::vector<int> m_anFirst, m_anLast;
 };
 
-// The coverage cells of the calling thread.
-CCoverage& ThreadCoverage();
-
 // A path's subpaths in device pixels, curves made straight pieces within a
 // twentieth of a pixel of them, consecutive points closer than a millionth
 // of a pixel made one.
@@ -90,10 +88,14 @@ bool ShapeBox(const SDevicePath& p_device, double p_dReach, const QRect& p_rectC
 // last, whose colour channels run red to blue or the other way.
 bool DrawableFormat(const QImage& p_image);
 
-// Composites the coverage of the box into the image in the premultiplied
-// colour (alpha in the top byte, then red, green, blue).
-void CompositeInto(CCoverage& p_coverage, QImage& p_image, const QRect& p_box, uint32_t p_nColour,
-                   EFillRule p_eRule);
+// Draws a shape into the pixels of the box: p_edges gives its edges to the
+// coverage, less the offset (the top-left corner of the part of the box
+// drawn; edges outside that part add nothing), and the coverage is
+// composited in the premultiplied colour (alpha in the top byte, then red,
+// green, blue). A box of many cells is drawn in bands of rows, p_edges
+// called once a band, so that the cells stay a few megabytes.
+void DrawShape(QImage& p_image, const QRect& p_box, uint32_t p_nColour, EFillRule p_eRule,
+               const std::function<void(CCoverage&, SPoint p_ptOffset)>& p_edges);
 
 // Fills the path, mapped to y-down device pixels by p_toDevice, by the rule
 // in the premultiplied colour, inside p_rectClip (device pixels, y down).

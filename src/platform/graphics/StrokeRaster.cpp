@@ -296,13 +296,12 @@ bool StrokeIntoImage(QImage& p_image, const QRect& p_rectClip, const CPath& p_pa
     QRect box;
     if (!ShapeBox(s_device, dReach, p_rectClip, p_image, box))
         return true;
-    CCoverage& coverage = ThreadCoverage();
-    coverage.Begin(box.width(), box.height());
-    CStrokePieces pieces(coverage, p_style, {static_cast<double>(box.left()), static_cast<double>(box.top())});
-    for (size_t i = 0; i < s_device.aapt.size(); ++i)
-        if (s_device.aapt[i].size() > 1)
-            pieces.Subpath(s_device.aapt[i], s_device.abClosed[i]);
-    CompositeInto(coverage, p_image, box, p_nColour, EFillRule::kNonZero);
+    DrawShape(p_image, box, p_nColour, EFillRule::kNonZero, [&](CCoverage& p_coverage, SPoint p_ptOffset) {
+        CStrokePieces pieces(p_coverage, p_style, p_ptOffset);
+        for (size_t i = 0; i < s_device.aapt.size(); ++i)
+            if (s_device.aapt[i].size() > 1)
+                pieces.Subpath(s_device.aapt[i], s_device.abClosed[i]);
+    });
     return true;
 }
 

@@ -35,6 +35,7 @@ struct SCase {
     double dScale = 1, dRotate = 0;          // user space to device
     CRect2D clip{};                          // device pixels, y up; empty: none
     EPixelFormat eFormat = EPixelFormat::kPremultipliedARGB;
+    int nSide = kSide;
 };
 
 std::vector<CPoint2D> Zigzag(double p_dStep, double p_dHeight, int p_n)
@@ -77,7 +78,7 @@ void Background(QImage& p_image)
 {
     p_image.fill(QColor(250, 245, 230));
     QPainter p(&p_image);
-    p.fillRect(QRect(0, 100, kSide, 30), QColor(90, 140, 200));
+    p.fillRect(QRect(0, 100, p_image.width(), 30), QColor(90, 140, 200));
 }
 
 // The ink (darkening over the background) of both pictures must agree
@@ -85,14 +86,14 @@ void Background(QImage& p_image)
 void ExpectSameInk(const QImage& p_actual, const QImage& p_expected, EPixelFormat p_eFormat, const char* p_szName)
 {
     const QImage background = [&] {
-        QImage image(kSide, kSide, ToQFormat(p_eFormat));
+        QImage image(p_actual.width(), p_actual.height(), ToQFormat(p_eFormat));
         Background(image);
         return image.convertToFormat(QImage::Format_ARGB32);
     }();
     double dInkActual = 0, dInkExpected = 0, dDiff = 0;
     int nFar = 0;
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
+    for (int y = 0; y < p_actual.height(); ++y) {
+        for (int x = 0; x < p_actual.width(); ++x) {
             const QRgb a = p_actual.pixel(x, y), e = p_expected.pixel(x, y), b = background.pixel(x, y);
             auto distance = [](QRgb p, QRgb q) {
                 return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
@@ -120,9 +121,10 @@ void ExpectSameInk(const QImage& p_actual, const QImage& p_expected, EPixelForma
 template <class Case>
 QImage ThroughContext(const Case& c, const std::function<void(CBitmapContext&)>& p_draw)
 {
-    CBitmapContext context(kSide, kSide, c.eFormat);
+    CBitmapContext context(c.nSide, c.nSide, c.eFormat);
     {
-        QImage image(const_cast<uint8_t*>(context.Data()), kSide, kSide, context.BytesPerRow(), ToQFormat(c.eFormat));
+        QImage image(const_cast<uint8_t*>(context.Data()), c.nSide, c.nSide, context.BytesPerRow(),
+                     ToQFormat(c.eFormat));
         Background(image);
     }
     if (c.clip.size.width > 0)
@@ -138,11 +140,11 @@ QImage ThroughContext(const Case& c, const std::function<void(CBitmapContext&)>&
 template <class Case>
 QImage ByThePainter(const Case& c, const std::function<void(QPainter&)>& p_draw)
 {
-    QImage image(kSide, kSide, ToQFormat(c.eFormat));
+    QImage image(c.nSide, c.nSide, ToQFormat(c.eFormat));
     Background(image);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const QTransform flip(1, 0, 0, -1, 0, kSide);
+    const QTransform flip(1, 0, 0, -1, 0, c.nSide);
     if (c.clip.size.width > 0) {
         p.setTransform(flip);
         p.setClipRect(QRectF(c.clip.origin.x, c.clip.origin.y, c.clip.size.width, c.clip.size.height));
@@ -221,6 +223,9 @@ TEST(DirectStrokes, AgreeWithThePainterButForEdgeShading)
         {"red green blue bytes", Zigzag(14, 50, 9), false, 2, ELineCap::kButt, ELineJoin::kMiter, red, 1, 1, 0, {},
          EPixelFormat::kRGBX},
     };
+    SCase big{"larger than a band", Wander(2, 300), false, 2, ELineCap::kButt, ELineJoin::kMiter, red, 1, 9};
+    big.nSide = 1600;
+    ExpectSameInk(ThroughContext(big), ByThePainter(big), big.eFormat, big.szName);
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.szName);
         ExpectSameInk(ThroughContext(c), ByThePainter(c), c.eFormat, c.szName);
@@ -236,6 +241,7 @@ struct SFillCase {
     double dScale = 1, dRotate = 0;  // user space to device
     CRect2D clip{};                  // device pixels, y up; empty: none
     EPixelFormat eFormat = EPixelFormat::kPremultipliedARGB;
+    int nSide = kSide;
 };
 
 QImage ThroughContext(const SFillCase& c)
@@ -294,6 +300,10 @@ TEST(DirectFills, AgreeWithThePainterButForEdgeShading)
         {"red green blue bytes", {Star(70)}, EFillRule::kNonZero, green, 1, 1, 0, {}, EPixelFormat::kRGBX},
         {"reaching past the image", {{{-500, -40}, {900, 70}, {-300, 300}}}, EFillRule::kNonZero, green},
     };
+    // Shapes over more rows than one band of cells holds, drawn band by band.
+    SFillCase big{"larger than a band", {Star(70), Circle(60, 120)}, kEvenOdd, green, 1, 10};
+    big.nSide = 1600;
+    ExpectSameInk(ThroughContext(big), ByThePainter(big), big.eFormat, big.szName);
     for (const SFillCase& c : aCases) {
         SCOPED_TRACE(c.szName);
         ExpectSameInk(ThroughContext(c), ByThePainter(c), c.eFormat, c.szName);
