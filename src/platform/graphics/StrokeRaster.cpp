@@ -18,6 +18,33 @@ constexpr double kSmoothTolerance = 0.05;
 constexpr double kMaxWidth = 256;
 constexpr double kMaxMiterLimit = 1000;
 
+// Whether a subpath of the path has a curve and is left open.
+bool OpenCurve(const CPath& p_path)
+{
+    bool bCurve = false, bOpen = false;
+    for (CPath::EElement e : p_path.Elements()) {
+        switch (e) {
+        case CPath::EElement::kMoveTo:
+            if (bCurve && bOpen)
+                return true;
+            bCurve = false;
+            bOpen = true;
+            break;
+        case CPath::EElement::kLineTo:
+            bOpen = true;
+            break;
+        case CPath::EElement::kCurveTo:
+            bCurve = bOpen = true;
+            break;
+        case CPath::EElement::kClose:
+            // (A line or curve after it starts a new subpath.)
+            bCurve = bOpen = false;
+            break;
+        }
+    }
+    return bCurve && bOpen;
+}
+
 // The pieces of one stroke: segment quadrilaterals, joins and caps.
 class CStrokePieces {
 public:
@@ -273,10 +300,11 @@ bool StrokeIntoImage(QImage& p_image, const QRect& p_rectClip, const CPath& p_pa
     if (!DrawableFormat(p_image) || !(p_style.dWidth > 0 && p_style.dWidth <= kMaxWidth)
         || !(p_style.dMiterLimit <= kMaxMiterLimit))
         return false;
-    // Curves are the painter's: the ends and joins of their straight pieces
-    // would follow the pieces, not the curve (a butt end would tilt).
-    const auto& aElements = p_path.Elements();
-    if (std::find(aElements.begin(), aElements.end(), CPath::EElement::kCurveTo) != aElements.end())
+    // An open subpath with curves is the painter's unless its ends are
+    // round: the ends of the curve's straight pieces would follow the
+    // pieces, not the curve (a butt end would tilt). Closed ones (glyph
+    // outlines, ellipses) have no ends.
+    if (p_style.eCap != ELineCap::kRound && OpenCurve(p_path))
         return false;
     thread_local SDevicePath s_device;
     if (!ToDevicePath(p_path, p_toDevice, s_device))

@@ -9,6 +9,8 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -38,8 +40,8 @@ QString ToQString(std::u16string_view p_str)
 // engine's own limits.
 constexpr double kReferenceEm = 1024;
 
-// The reference font and its metrics for the last family and traits used on
-// this thread; labels are drawn in a handful of fonts, one after another.
+// The reference fonts and their metrics for the last few families and
+// traits used on this thread; labels are drawn in a handful of fonts.
 struct SReference {
     std::string strFamily;
     bool bBold = false;
@@ -48,18 +50,51 @@ struct SReference {
     std::unique_ptr<QFontMetricsF> pMetrics;
 };
 
+constexpr size_t kReferenceFonts = 8;
+
 const SReference& Reference(const CFont& p_font)
 {
-    thread_local SReference t_ref;
-    if (!t_ref.pMetrics || t_ref.strFamily != p_font.Family() || t_ref.bBold != p_font.Bold() ||
-        t_ref.bItalic != p_font.Italic()) {
-        t_ref.strFamily = p_font.Family();
-        t_ref.bBold = p_font.Bold();
-        t_ref.bItalic = p_font.Italic();
-        t_ref.font = MakeQFont(CFont(p_font.Family(), kReferenceEm, p_font.Bold(), p_font.Italic()));
-        t_ref.pMetrics = std::make_unique<QFontMetricsF>(t_ref.font, &ReferenceDevice());
+    thread_local std::vector<std::unique_ptr<SReference>> t_apRef;  // the latest last
+    for (size_t i = t_apRef.size(); i-- > 0;) {
+        const SReference& ref = *t_apRef[i];
+        if (ref.strFamily == p_font.Family() && ref.bBold == p_font.Bold() && ref.bItalic == p_font.Italic())
+            return ref;
     }
-    return t_ref;
+    if (t_apRef.size() == kReferenceFonts)
+        t_apRef.erase(t_apRef.begin());
+    auto pRef = std::make_unique<SReference>();
+    pRef->strFamily = p_font.Family();
+    pRef->bBold = p_font.Bold();
+    pRef->bItalic = p_font.Italic();
+    pRef->font = MakeQFont(CFont(p_font.Family(), kReferenceEm, p_font.Bold(), p_font.Italic()));
+    pRef->pMetrics = std::make_unique<QFontMetricsF>(pRef->font, &ReferenceDevice());
+    t_apRef.push_back(std::move(pRef));
+    return *t_apRef.back();
+}
+
+// Outlines at the reference em by font and text, for this thread: labels
+// repeat within a tile and from tile to tile, and outlining a glyph takes
+// the font engine a while. Forgotten all at once when full.
+const QPainterPath& ReferenceOutline(const CFont& p_font, std::u16string_view p_str)
+{
+    constexpr size_t kOutlines = 4096;
+    thread_local std::unordered_map<std::u16string, QPainterPath> t_outlines;
+    std::u16string strKey;
+    strKey.reserve(p_font.Family().size() + p_str.size() + 3);
+    for (char c : p_font.Family())
+        strKey += static_cast<char16_t>(static_cast<unsigned char>(c));
+    strKey += u'\0';
+    strKey += p_font.Bold() ? u'b' : u'-';
+    strKey += p_font.Italic() ? u'i' : u'-';
+    strKey += p_str;
+    const auto it = t_outlines.find(strKey);
+    if (it != t_outlines.end())
+        return it->second;
+    if (t_outlines.size() >= kOutlines)
+        t_outlines.clear();
+    QPainterPath qpath;
+    qpath.addText(0, 0, Reference(p_font).font, ToQString(p_str));
+    return t_outlines.emplace(std::move(strKey), std::move(qpath)).first->second;
 }
 
 class CQtFontMeasurer : public ITextMeasurer {
@@ -99,8 +134,7 @@ CPath GlyphOutline(const CFont& p_font, std::u16string_view p_str)
     CPath path;
     if (p_str.empty())
         return path;
-    QPainterPath qpath;
-    qpath.addText(0, 0, Reference(p_font).font, ToQString(p_str));
+    const QPainterPath& qpath = ReferenceOutline(p_font, p_str);
     // To the font's size, and from the outline's y-down to y-up.
     const double k = p_font.Size() / kReferenceEm;
     for (int i = 0; i < qpath.elementCount(); ++i) {

@@ -116,6 +116,23 @@ TEST(TextMeasurer, FontWidthsScaleWithSizeAndAddUp)
     EXPECT_DOUBLE_EQ(fixed.Metrics(font).dAscent, 16);
 }
 
+TEST(TextMeasurer, OutlinesFollowFamilyTraitsAndSizeWhenRepeated)
+{
+    // Outlines are kept by font and text: the same text in other traits or
+    // another family must still come out in those, and again as before.
+    const std::u16string str = u"Tarn Hut";
+    const CFont regular("DejaVu Sans", 12, false, false);
+    const CPath first = GlyphOutline(regular, str);
+    ASSERT_FALSE(first.IsEmpty());
+    for (const CFont& other : {CFont("DejaVu Sans", 12, true, false), CFont("DejaVu Sans", 12, false, true),
+                               CFont("DejaVu Sans Condensed", 12, false, false), CFont("DejaVu Sans", 24, false, false)}) {
+        SCOPED_TRACE(other.Family() + (other.Bold() ? " bold" : "") + (other.Italic() ? " italic" : ""));
+        EXPECT_NE(GlyphOutline(other, str), first);
+        EXPECT_EQ(GlyphOutline(regular, str), first);
+    }
+    EXPECT_NE(GlyphOutline(regular, u"Tarn Hat"), first);
+}
+
 TEST(TextBox, WrapsAtBlanksBreaksLongWordsAndCutsWithAnEllipsis)
 {
     const CFixedTextMeasurer m(0.5);  // 5 units a character at size 10
