@@ -135,21 +135,32 @@ CPath GlyphOutline(const CFont& p_font, std::u16string_view p_str)
     if (p_str.empty())
         return path;
     const QPainterPath& qpath = ReferenceOutline(p_font, p_str);
-    // To the font's size, and from the outline's y-down to y-up.
+    // To the font's size, and from the outline's y-down to y-up. A glyph's
+    // contour that comes back to where it began is a closed one (a stroke
+    // around it has no ends).
     const double k = p_font.Size() / kReferenceEm;
+    QPointF ptStart, ptLast;
+    auto closeContour = [&] {
+        if (!path.IsEmpty() && ptLast == ptStart)
+            path.Close();
+    };
     for (int i = 0; i < qpath.elementCount(); ++i) {
         const QPainterPath::Element e = qpath.elementAt(i);
         switch (e.type) {
         case QPainterPath::MoveToElement:
+            closeContour();
             path.MoveTo(e.x * k, -e.y * k);
+            ptStart = ptLast = e;
             break;
         case QPainterPath::LineToElement:
             path.LineTo(e.x * k, -e.y * k);
+            ptLast = e;
             break;
         case QPainterPath::CurveToElement: {
             const QPainterPath::Element c2 = qpath.elementAt(i + 1);
             const QPainterPath::Element p = qpath.elementAt(i + 2);
             path.CurveTo(e.x * k, -e.y * k, c2.x * k, -c2.y * k, p.x * k, -p.y * k);
+            ptLast = p;
             i += 2;
             break;
         }
@@ -157,6 +168,7 @@ CPath GlyphOutline(const CFont& p_font, std::u16string_view p_str)
             break;
         }
     }
+    closeContour();
     return path;
 }
 

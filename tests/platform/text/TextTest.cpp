@@ -131,6 +131,10 @@ TEST(TextMeasurer, OutlinesFollowFamilyTraitsAndSizeWhenRepeated)
         EXPECT_EQ(GlyphOutline(regular, str), first);
     }
     EXPECT_NE(GlyphOutline(regular, u"Tarn Hat"), first);
+    // Every contour is closed: a stroke around the letters has no ends.
+    const auto& aElements = first.Elements();
+    EXPECT_EQ(std::count(aElements.begin(), aElements.end(), CPath::EElement::kMoveTo),
+              std::count(aElements.begin(), aElements.end(), CPath::EElement::kClose));
 }
 
 TEST(TextBox, WrapsAtBlanksBreaksLongWordsAndCutsWithAnEllipsis)
