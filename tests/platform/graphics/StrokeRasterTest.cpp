@@ -347,6 +347,51 @@ TEST(DirectFills, CurvesAgreeWithThePainter)
     }
 }
 
+TEST(DirectStrokes, ClosedCurvesAndRoundEndsAgreeWithThePainter)
+{
+    // Curves in closed subpaths (no ends) and in an open one with round ends.
+    struct SCurved {
+        const char* szName;
+        double dWidth;
+        ELineJoin eJoin;
+        ELineCap eCap;
+    };
+    for (const SCurved& t : {SCurved{"closed curves, miter", 3, ELineJoin::kMiter, ELineCap::kButt},
+                             SCurved{"closed curves, round", 6, ELineJoin::kRound, ELineCap::kButt},
+                             SCurved{"open curve, round ends", 4, ELineJoin::kMiter, ELineCap::kRound}}) {
+        SCOPED_TRACE(t.szName);
+        const bool bOpen = t.eCap == ELineCap::kRound;
+        SCase c{t.szName, {}, false, t.dWidth, t.eCap, t.eJoin, {0.6, 0.1, 0.3, 1}};
+        const QImage actual = ThroughContext(c, [&](CBitmapContext& context) {
+            context.SetLineWidth(c.dWidth);
+            context.SetLineCap(c.eCap);
+            context.SetLineJoin(c.eJoin);
+            context.SetStrokeColor(c.colour);
+            context.AddEllipseInRect({20, 90, 60, 40});
+            context.MoveToPoint(20, 20);
+            context.AddCurveToPoint(60, -10, 100, 70, 140, 30);
+            context.AddCurveToPoint(150, 60, 60, 90, 30, 40);
+            if (!bOpen)
+                context.ClosePath();
+            context.StrokePath();
+        });
+        const QImage expected = ByThePainter(c, [&](QPainter& p) {
+            QPainterPath path;
+            path.addEllipse(QRectF(20, 90, 60, 40));
+            path.moveTo(20, 20);
+            path.cubicTo(60, -10, 100, 70, 140, 30);
+            path.cubicTo(150, 60, 60, 90, 30, 40);
+            if (!bOpen)
+                path.closeSubpath();
+            QPen pen(QColor::fromRgbF(c.colour.r, c.colour.g, c.colour.b, c.colour.a), c.dWidth, Qt::SolidLine,
+                     bOpen ? Qt::RoundCap : Qt::FlatCap, c.eJoin == ELineJoin::kRound ? Qt::RoundJoin : Qt::SvgMiterJoin);
+            pen.setMiterLimit(10);
+            p.strokePath(path, pen);
+        });
+        ExpectSameInk(actual, expected, c.eFormat, t.szName);
+    }
+}
+
 TEST(DirectStrokes, LinesOfAPixelOrLessCoverTheAreaOfTheirWidth)
 {
     // Black on white: the darkening summed over the image is the area the
