@@ -107,6 +107,10 @@ void BlurImage(QImage& p_image, double p_dBlur)
     const int w = p_image.width(), h = p_image.height();
     const int nWindow = 2 * r + 1;
     std::vector<uint32_t> aLine(static_cast<size_t>(std::max(w, h)));
+    // A window's sum to its rounded mean, looked up rather than divided.
+    std::vector<uint8_t> aMean(static_cast<size_t>(255 * nWindow + 1));
+    for (size_t i = 0; i < aMean.size(); ++i)
+        aMean[i] = static_cast<uint8_t>((static_cast<int>(i) + nWindow / 2) / nWindow);
     auto pass = [&](uint32_t* p_pFirst, int p_nCount, int p_nStride) {
         for (int k = 0; k < p_nCount; ++k)
             aLine[k] = p_pFirst[static_cast<ptrdiff_t>(k) * p_nStride];
@@ -117,7 +121,7 @@ void BlurImage(QImage& p_image, double p_dBlur)
         for (int k = 0; k < p_nCount; ++k) {
             uint32_t n = 0;
             for (int c = 0; c < 4; ++c)
-                n |= static_cast<uint32_t>((aSum[c] + nWindow / 2) / nWindow) << (8 * c);
+                n |= static_cast<uint32_t>(aMean[static_cast<size_t>(aSum[c])]) << (8 * c);
             p_pFirst[static_cast<ptrdiff_t>(k) * p_nStride] = n;
             const int nIn = k + r + 1, nOut = k - r;
             for (int c = 0; c < 4; ++c) {
