@@ -1,8 +1,8 @@
 // Any path of lines and curves (width, caps, joins, miter limit, transform,
 // clip rectangle, alpha and points, NaN, infinities and huge numbers
-// included), stroked, with a fill by either rule first when asked, draws into
-// a small image in bounded time without undefined behaviour, and nothing
-// lands outside the clip rectangle.
+// included), stroked, with a fill by either rule first and a shadow when
+// asked, draws into a small image in bounded time without undefined
+// behaviour, and nothing lands outside the clip rectangle.
 #include "FuzzNumbers.h"
 #include "platform/graphics/BitmapContext.h"
 
@@ -37,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_data, size_t p_nSize)
     context.SetAlpha((in.Byte() % 5) / 4.0);
     context.SetStrokeColor({0, 0, 0, (in.Byte() % 3) / 2.0});
     context.SetFillColor({0.2, 0.4, 0.6, 1});
+    if (nFlags & 16) {
+        const double dX = in.Byte() % 9 - 4.0, dY = in.Byte() % 9 - 4.0;
+        context.SetShadowWithColor({dX, dY}, in.Byte() % 6, CColor{0, 0, 0, 0.5});
+    }
     for (int nOps = 0; in.More() && nOps < 200; ++nOps) {
         switch (in.Byte() % 5) {
         case 0: context.MoveToPoint(in.Number(), in.Number()); break;

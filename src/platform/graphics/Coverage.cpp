@@ -504,4 +504,37 @@ bool FillIntoImage(QImage& p_image, const QRect& p_rectClip, const CPath& p_path
     return true;
 }
 
+void TintByAlpha(QImage& p_layer, uint32_t p_nColour)
+{
+    for (int y = 0; y < p_layer.height(); ++y) {
+        auto* pRow = reinterpret_cast<uint32_t*>(p_layer.scanLine(y));
+        for (int x = 0; x < p_layer.width(); ++x)
+            pRow[x] = ByteMul(p_nColour, pRow[x] >> 24);
+    }
+}
+
+void CompositeLayer(QImage& p_image, const QImage& p_layer, QPoint p_ptAt, const QRect& p_rectClip)
+{
+    const QRect rect = QRect(p_ptAt, p_layer.size()).intersected(p_rectClip).intersected(p_image.rect());
+    if (rect.isEmpty())
+        return;
+    const QImage::Format eFormat = p_image.format();
+    const bool bSwap = eFormat == QImage::Format_RGBX8888 || eFormat == QImage::Format_RGBA8888_Premultiplied;
+    const int nPixelsPerRow = static_cast<int>(p_image.bytesPerLine() / 4);
+    // As in DrawShape: the painter's buffer, written through its const pointer.
+    auto* pPixels = reinterpret_cast<uint32_t*>(const_cast<uchar*>(p_image.constBits()));
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const auto* pSource = reinterpret_cast<const uint32_t*>(p_layer.constScanLine(y - p_ptAt.y())) - p_ptAt.x();
+        uint32_t* pRow = pPixels + static_cast<ptrdiff_t>(y) * nPixelsPerRow;
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            uint32_t nSource = pSource[x];
+            if (nSource == 0)
+                continue;
+            if (bSwap)
+                nSource = (nSource & 0xff00ff00) | ((nSource >> 16) & 0xff) | ((nSource & 0xff) << 16);
+            pRow[x] = nSource + ByteMul(pRow[x], 255 - (nSource >> 24));
+        }
+    }
+}
+
 }  // namespace platform::detail

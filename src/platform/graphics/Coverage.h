@@ -104,4 +104,13 @@ void DrawShape(QImage& p_image, const QRect& p_box, uint32_t p_nColour, EFillRul
 bool FillIntoImage(QImage& p_image, const QRect& p_rectClip, const CPath& p_path, const CAffineTransform& p_toDevice,
                    EFillRule p_eRule, uint32_t p_nColour);
 
+// Every pixel of a premultiplied ARGB layer becomes the premultiplied
+// colour (alpha in the top byte) times the pixel's alpha: the layer's shape
+// in that colour.
+void TintByAlpha(QImage& p_layer, uint32_t p_nColour);
+
+// Src-over of a premultiplied ARGB layer into the image (of a drawable
+// format), its top-left pixel at p_ptAt, only inside p_rectClip (y down).
+void CompositeLayer(QImage& p_image, const QImage& p_layer, QPoint p_ptAt, const QRect& p_rectClip);
+
 }  // namespace platform::detail

@@ -290,22 +290,30 @@ void CPainterContext::Sync()
     }
 }
 
+QRect CPainterContext::ShadowLayer(const CRect2D& p_rectUser, double p_dOutset) const
+{
+    const SState& state = State();
+    const SShadow& shadow = *state.shadow;
+    const CRect2D rDevice = state.ctm.Apply(p_rectUser);
+    const double dMargin = std::ceil(shadow.dBlur * 1.5) + 2 + p_dOutset;
+    const double h = DeviceSize().height;
+    // The shape in y-down device pixels, and the part of it whose shadow lands on the device.
+    QRectF rShape(rDevice.MinX(), h - rDevice.MaxY(), rDevice.Width(), rDevice.Height());
+    rShape.adjust(-dMargin, -dMargin, dMargin, dMargin);
+    QRectF rVisible(-shadow.offset.width, shadow.offset.height, DeviceSize().width, h);
+    rVisible.adjust(-dMargin, -dMargin, dMargin, dMargin);
+    const QRect rLayer = rShape.intersected(rVisible).toAlignedRect();
+    return static_cast<double>(rLayer.width()) * rLayer.height() < 64e6 ? rLayer : QRect();
+}
+
 void CPainterContext::DrawShadowed(const CRect2D& p_rectUser, double p_dOutset,
                                    const std::function<void(QPainter&)>& p_draw)
 {
     const SState& state = State();
     if (state.shadow) {
         const SShadow& shadow = *state.shadow;
-        const CRect2D rDevice = state.ctm.Apply(p_rectUser);
-        const double dMargin = std::ceil(shadow.dBlur * 1.5) + 2 + p_dOutset;
-        const double h = DeviceSize().height;
-        // The shape in y-down device pixels, and the part of it whose shadow lands on the device.
-        QRectF rShape(rDevice.MinX(), h - rDevice.MaxY(), rDevice.Width(), rDevice.Height());
-        rShape.adjust(-dMargin, -dMargin, dMargin, dMargin);
-        QRectF rVisible(-shadow.offset.width, shadow.offset.height, DeviceSize().width, h);
-        rVisible.adjust(-dMargin, -dMargin, dMargin, dMargin);
-        const QRect rLayer = rShape.intersected(rVisible).toAlignedRect();
-        if (!rLayer.isEmpty() && static_cast<double>(rLayer.width()) * rLayer.height() < 64e6) {
+        const QRect rLayer = ShadowLayer(p_rectUser, p_dOutset);
+        if (!rLayer.isEmpty()) {
             QImage layer(rLayer.size(), QImage::Format_ARGB32_Premultiplied);
             layer.fill(Qt::transparent);
             {
@@ -338,7 +346,7 @@ void CPainterContext::RenderPath(const CPath* p_pFill, EFillRule p_eRule, const 
         return;
     // Without a shadow, the fill and then the stroke go straight into the
     // pixels where they can, each through the painter where not.
-    if (DrawsDirectly()) {
+    auto drawDirectly = [&] {
         if (p_pFill && !FillDirectly(*p_pFill, p_eRule)) {
             ToQPath(*p_pFill, m_qpathFill);
             m_qpathFill.setFillRule(p_eRule == EFillRule::kEvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
@@ -348,7 +356,25 @@ void CPainterContext::RenderPath(const CPath* p_pFill, EFillRule p_eRule, const 
             ToQPath(*p_pStroke, m_qpathStroke);
             m_painter.strokePath(m_qpathStroke, m_pen);
         }
+    };
+    if (DrawsDirectly()) {
+        drawDirectly();
         return;
+    }
+    CRect2D r = CRect2D::Null();
+    double dOutset = 0;
+    if (State().shadow) {
+        r = p_pFill ? p_pFill->Bounds() : CRect2D::Null();
+        if (p_pStroke) {
+            r = r.Union(p_pStroke->Bounds());
+            const CAffineTransform& t = State().ctm;
+            const double dScale = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+            dOutset = State().dLineWidth * dScale * std::max(State().dMiterLimit, 2.0) / 2 + 1;
+        }
+        if (ShadowedDirectly(p_pFill, p_eRule, p_pStroke, r, dOutset)) {
+            drawDirectly();
+            return;
+        }
     }
     if (p_pFill) {
         ToQPath(*p_pFill, m_qpathFill);
@@ -362,32 +388,30 @@ void CPainterContext::RenderPath(const CPath* p_pFill, EFillRule p_eRule, const 
         if (p_pStroke)
             p.strokePath(m_qpathStroke, m_pen);
     };
-    if (State().shadow) {
-        CRect2D r = p_pFill ? p_pFill->Bounds() : CRect2D::Null();
-        double dOutset = 0;
-        if (p_pStroke) {
-            r = r.Union(p_pStroke->Bounds());
-            const CAffineTransform& t = State().ctm;
-            const double dScale = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
-            dOutset = State().dLineWidth * dScale * std::max(State().dMiterLimit, 2.0) / 2 + 1;
-        }
+    if (State().shadow)
         DrawShadowed(r, dOutset, draw);
-    } else {
+    else
         draw(m_painter);
-    }
 }
 
-bool CPainterContext::DrawsDirectly() const
+bool CPainterContext::DrawsDirectly(bool p_bShadowToo) const
 {
     // Antialiased shapes in an image, with no shadow, drawn over what is
     // there, by a transform that scales both axes alike.
     const SState& state = State();
-    if (!m_pImage || state.shadow || !state.bAntialias || m_painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    if (!m_pImage || (state.shadow && !p_bShadowToo) || !state.bAntialias
+        || m_painter.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
     const CAffineTransform& t = state.ctm;
     const double dXX = t.a * t.a + t.b * t.b, dYY = t.c * t.c + t.d * t.d;
     return !(std::fabs(dXX - dYY) > 1e-9 * std::max(dXX, dYY))
            && !(std::fabs(t.a * t.c + t.b * t.d) > 1e-9 * std::max(dXX, dYY));
+}
+
+CAffineTransform CPainterContext::ToDevice() const
+{
+    const CAffineTransform& t = State().ctm;
+    return CAffineTransform(t.a, -t.b, t.c, -t.d, t.tx, DeviceSize().height - t.ty);
 }
 
 namespace {
@@ -410,15 +434,10 @@ bool CPainterContext::FillDirectly(const CPath& p_path, EFillRule p_eRule)
     if (!WholePixelClip(state.aClip, *m_pImage, rectClip))
         return false;
     const uint32_t nColour = DirectColour(state.fill, state.dAlpha);
-    if (qAlpha(nColour) == 0)
-        return true;
-    const double h = m_pImage->height();
-    const CAffineTransform& t = state.ctm;
-    const CAffineTransform toDevice(t.a, -t.b, t.c, -t.d, t.tx, h - t.ty);
-    return detail::FillIntoImage(*m_pImage, rectClip, p_path, toDevice, p_eRule, nColour);
+    return qAlpha(nColour) == 0 || detail::FillIntoImage(*m_pImage, rectClip, p_path, ToDevice(), p_eRule, nColour);
 }
 
-bool CPainterContext::StrokeDirectly(const CPath& p_path)
+bool CPainterContext::DeviceStrokeStyle(detail::SStrokeStyle& p_style) const
 {
     // A line of no width is the painter's thinnest line. (The painter would
     // draw lines up to a pixel wide with a pen of one whole pixel, twice as
@@ -426,23 +445,58 @@ bool CPainterContext::StrokeDirectly(const CPath& p_path)
     // its own width.)
     const SState& state = State();
     const CAffineTransform& t = state.ctm;
-    const double dWidth = state.dLineWidth * std::sqrt(t.a * t.a + t.b * t.b);
-    if (!(dWidth > 0))
-        return false;
+    p_style.dWidth = state.dLineWidth * std::sqrt(t.a * t.a + t.b * t.b);
+    p_style.eCap = state.eCap;
+    p_style.eJoin = state.eJoin;
+    p_style.dMiterLimit = state.dMiterLimit;
+    return p_style.dWidth > 0;
+}
+
+bool CPainterContext::StrokeDirectly(const CPath& p_path)
+{
+    const SState& state = State();
+    detail::SStrokeStyle style;
     QRect rectClip;
-    if (!WholePixelClip(state.aClip, *m_pImage, rectClip))
+    if (!DeviceStrokeStyle(style) || !WholePixelClip(state.aClip, *m_pImage, rectClip))
         return false;
     const uint32_t nColour = DirectColour(state.stroke, state.dAlpha);
-    if (qAlpha(nColour) == 0)
-        return true;
-    const double h = m_pImage->height();
-    const CAffineTransform toDevice(t.a, -t.b, t.c, -t.d, t.tx, h - t.ty);
+    return qAlpha(nColour) == 0 || detail::StrokeIntoImage(*m_pImage, rectClip, p_path, ToDevice(), style, nColour);
+}
+
+bool CPainterContext::ShadowedDirectly(const CPath* p_pFill, EFillRule p_eRule, const CPath* p_pStroke,
+                                       const CRect2D& p_rectUser, double p_dOutset)
+{
+    // As the painter draws it (DrawShadowed): the shape in a layer, made the
+    // shadow's colour where it covers, blurred, and laid under the shape at
+    // the shadow's offset, here for offsets of whole pixels.
+    const SState& state = State();
+    const SShadow& shadow = *state.shadow;
+    QRect rectClip;
     detail::SStrokeStyle style;
-    style.dWidth = dWidth;
-    style.eCap = state.eCap;
-    style.eJoin = state.eJoin;
-    style.dMiterLimit = state.dMiterLimit;
-    return detail::StrokeIntoImage(*m_pImage, rectClip, p_path, toDevice, style, nColour);
+    if (!DrawsDirectly(true) || shadow.offset.width != std::round(shadow.offset.width)
+        || shadow.offset.height != std::round(shadow.offset.height) || !(std::fabs(shadow.offset.width) < 1e6)
+        || !(std::fabs(shadow.offset.height) < 1e6) || !WholePixelClip(state.aClip, *m_pImage, rectClip)
+        || (p_pStroke && !DeviceStrokeStyle(style)))
+        return false;
+    const QRect rLayer = ShadowLayer(p_rectUser, p_dOutset);
+    if (rLayer.isEmpty())
+        return true;
+    QImage layer(rLayer.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(0);
+    const CAffineTransform t = ToDevice();
+    const CAffineTransform toLayer(t.a, t.b, t.c, t.d, t.tx - rLayer.x(), t.ty - rLayer.y());
+    const uint32_t nFill = DirectColour(state.fill, state.dAlpha), nStroke = DirectColour(state.stroke, state.dAlpha);
+    if (p_pFill && qAlpha(nFill) != 0 && !detail::FillIntoImage(layer, layer.rect(), *p_pFill, toLayer, p_eRule, nFill))
+        return false;
+    if (p_pStroke && qAlpha(nStroke) != 0
+        && !detail::StrokeIntoImage(layer, layer.rect(), *p_pStroke, toLayer, style, nStroke))
+        return false;
+    detail::TintByAlpha(layer, qPremultiply(ToQColor(shadow.colour).rgba()));
+    BlurImage(layer, shadow.dBlur);
+    const QPoint ptAt(rLayer.x() + static_cast<int>(shadow.offset.width),
+                      rLayer.y() - static_cast<int>(shadow.offset.height));
+    detail::CompositeLayer(*m_pImage, layer, ptAt, rectClip);
+    return true;
 }
 
 void CPainterContext::RenderImage(const CRect2D& r, const CImage& p_image)

@@ -5,6 +5,7 @@
 // over between them; such contexts must be used from one thread.
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/StrokeRaster.h"
 
 #include <QBrush>
 #include <QPainter>
@@ -52,15 +53,27 @@ private:
     const void* DeviceKey() const;
     // Draws through draw() with the shadow first, when one is set.
     void DrawShadowed(const CRect2D& p_rectUser, double p_dOutset, const std::function<void(QPainter&)>& p_draw);
+    // The pixels (y down) of the layer a shadow of the shape is drawn in:
+    // the shape's box, p_dOutset and the blur's reach further out, where its
+    // shadow lands on the device.
+    QRect ShadowLayer(const CRect2D& p_rectUser, double p_dOutset) const;
     QTransform FlipTransform() const;
+    // User space to device pixels, y down.
+    CAffineTransform ToDevice() const;
     // Whether fills and strokes go straight into the image's pixels
     // (Coverage.h, StrokeRaster.h) rather than through the painter, as far
-    // as the state tells.
-    bool DrawsDirectly() const;
+    // as the state tells (p_bShadowToo: a shadow does not stop them).
+    bool DrawsDirectly(bool p_bShadowToo = false) const;
     // Draw the fill or the stroke into the image's pixels; false, having
     // drawn nothing, when the painter must draw it.
     bool FillDirectly(const CPath& p_path, EFillRule p_eRule);
     bool StrokeDirectly(const CPath& p_path);
+    // The state's line in device pixels; false for a line of no width.
+    bool DeviceStrokeStyle(detail::SStrokeStyle& p_style) const;
+    // Draws the shape's shadow, then the shape, into the image's pixels;
+    // false, having drawn nothing, when the painter must draw them.
+    bool ShadowedDirectly(const CPath* p_pFill, EFillRule p_eRule, const CPath* p_pStroke, const CRect2D& p_rectUser,
+                          double p_dOutset);
 
     QPaintDevice* m_pDevice;
     QImage* m_pImage;  // the device when it is an image

@@ -392,6 +392,43 @@ TEST(DirectStrokes, ClosedCurvesAndRoundEndsAgreeWithThePainter)
     }
 }
 
+TEST(DirectShadows, AgreeWithThePaintersShadows)
+{
+    // The same shadowed fill and stroke drawn straight into the pixels and,
+    // behind a clip of five corners that covers everything (a clip only the
+    // painter takes), by the painter.
+    struct SShadowCase {
+        const char* szName;
+        double dBlur;
+        CSize2D offset;
+        CColor shadow;
+    };
+    for (const SShadowCase& t : {SShadowCase{"sharp", 0, {3, -4}, {0, 0, 0, 1}},
+                                 SShadowCase{"blurred", 4, {2, -3}, {0.1, 0.1, 0.3, 0.6}},
+                                 SShadowCase{"wide blur, no offset", 9, {0, 0}, {0, 0, 0, 0.8}}}) {
+        SCOPED_TRACE(t.szName);
+        auto picture = [&](bool p_bPainter) {
+            SFillCase c{t.szName, {}};
+            return ThroughContext(c, [&](CBitmapContext& context) {
+                if (p_bPainter) {
+                    const CPoint2D apt[5] = {{0, 0}, {kSide, 0}, {kSide, kSide}, {0, kSide}, {0, kSide / 2.0}};
+                    context.AddLines(apt, 5);
+                    context.ClosePath();
+                    context.Clip();
+                }
+                context.SetShadowWithColor(t.offset, t.dBlur, t.shadow);
+                context.SetFillColor({0.9, 0.6, 0.2, 1});
+                context.SetStrokeColor({0.2, 0.2, 0.2, 1});
+                context.SetLineWidth(3);
+                for (const std::vector<CPoint2D>& apt : {Star(50), Square(20, 110, 30)})
+                    AddSubpath(context, apt, true);
+                context.DrawPath(EPathDrawingMode::kFillStroke);
+            });
+        };
+        ExpectSameInk(picture(false), picture(true), EPixelFormat::kPremultipliedARGB, t.szName);
+    }
+}
+
 TEST(DirectStrokes, LinesOfAPixelOrLessCoverTheAreaOfTheirWidth)
 {
     // Black on white: the darkening summed over the image is the area the
