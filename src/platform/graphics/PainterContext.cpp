@@ -295,13 +295,15 @@ QRect CPainterContext::ShadowLayer(const CRect2D& p_rectUser, double p_dOutset) 
     const SState& state = State();
     const SShadow& shadow = *state.shadow;
     const CRect2D rDevice = state.ctm.Apply(p_rectUser);
-    const double dMargin = std::ceil(shadow.dBlur * 1.5) + 2 + p_dOutset;
+    const double dBlurMargin = std::ceil(shadow.dBlur * 1.5) + 2;
+    const double dMargin = dBlurMargin + p_dOutset;
     const double h = DeviceSize().height;
-    // The shape in y-down device pixels, and the part of it whose shadow lands on the device.
+    // The shape in y-down device pixels, and the part of it whose shadow
+    // lands on the device (the blur reaching in from beyond it).
     QRectF rShape(rDevice.MinX(), h - rDevice.MaxY(), rDevice.Width(), rDevice.Height());
     rShape.adjust(-dMargin, -dMargin, dMargin, dMargin);
     QRectF rVisible(-shadow.offset.width, shadow.offset.height, DeviceSize().width, h);
-    rVisible.adjust(-dMargin, -dMargin, dMargin, dMargin);
+    rVisible.adjust(-dBlurMargin, -dBlurMargin, dBlurMargin, dBlurMargin);
     const QRect rLayer = rShape.intersected(rVisible).toAlignedRect();
     return static_cast<double>(rLayer.width()) * rLayer.height() < 64e6 ? rLayer : QRect();
 }
