@@ -304,7 +304,13 @@ QRect CPainterContext::ShadowLayer(const CRect2D& p_rectUser, double p_dOutset) 
     rShape.adjust(-dMargin, -dMargin, dMargin, dMargin);
     QRectF rVisible(-shadow.offset.width, shadow.offset.height, DeviceSize().width, h);
     rVisible.adjust(-dBlurMargin, -dBlurMargin, dBlurMargin, dBlurMargin);
-    const QRect rLayer = rShape.intersected(rVisible).toAlignedRect();
+    const QRectF r = rShape.intersected(rVisible);
+    // Shapes, offsets or blurs past all reason (or not finite) cast no shadow.
+    constexpr double kFar = 1e8;
+    if (r.isEmpty() || !(std::fabs(r.left()) < kFar && std::fabs(r.right()) < kFar && std::fabs(r.top()) < kFar
+                         && std::fabs(r.bottom()) < kFar))
+        return QRect();
+    const QRect rLayer = r.toAlignedRect();
     return static_cast<double>(rLayer.width()) * rLayer.height() < 64e6 ? rLayer : QRect();
 }
 

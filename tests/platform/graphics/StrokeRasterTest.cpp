@@ -503,22 +503,30 @@ TEST(DirectStrokes, WildCoordinatesDrawWhatLiesInsideAndNothingElse)
         {{10, 10}, {std::numeric_limits<double>::infinity(), 20}},
         {{1e-300, 1e-300}, {2e-300, 1e-300}, {50, 50}},
     };
+    // Each also filled and stroked with a shadow, and once more with a
+    // miter limit that would have the shadow's layer reach to the horizon.
     for (size_t i = 0; i < aapt.size(); ++i) {
-        SCOPED_TRACE(i);
-        CBitmapContext context(60, 60, EPixelFormat::kPremultipliedARGB);
-        graphicstest::Clear(context);
-        context.SetLineWidth(3);
-        context.MoveToPoint(aapt[i][0].x, aapt[i][0].y);
-        for (size_t k = 1; k < aapt[i].size(); ++k)
-            context.AddLineToPoint(aapt[i][k].x, aapt[i][k].y);
-        context.StrokePath();
-        const graphicstest::SInk ink = graphicstest::InkOf(context.Image().Qt());
-        if (i == 0) {
-            EXPECT_EQ(ink.Width(), 60);
-        } else if (i == 1) {
-            EXPECT_EQ(ink.Height(), 60);
-        } else if (i == 2) {
-            EXPECT_EQ(ink.nCount, 0);
+        for (int nShadow = 0; nShadow < 3; ++nShadow) {
+            SCOPED_TRACE(testing::Message() << i << (nShadow ? " with a shadow" : ""));
+            CBitmapContext context(60, 60, EPixelFormat::kPremultipliedARGB);
+            graphicstest::Clear(context);
+            context.SetLineWidth(3);
+            if (nShadow > 0)
+                context.SetShadowWithColor({2, -2}, 3, CColor{0, 0, 0, 0.5});
+            if (nShadow == 2)
+                context.SetMiterLimit(1e12);
+            context.MoveToPoint(aapt[i][0].x, aapt[i][0].y);
+            for (size_t k = 1; k < aapt[i].size(); ++k)
+                context.AddLineToPoint(aapt[i][k].x, aapt[i][k].y);
+            context.DrawPath(nShadow > 0 ? EPathDrawingMode::kFillStroke : EPathDrawingMode::kStroke);
+            const graphicstest::SInk ink = graphicstest::InkOf(context.Image().Qt());
+            if (i == 0) {
+                EXPECT_EQ(ink.Width(), 60);
+            } else if (i == 1) {
+                EXPECT_EQ(ink.Height(), 60);
+            } else if (i == 2 && nShadow == 0) {
+                EXPECT_EQ(ink.nCount, 0);
+            }
         }
     }
 }
