@@ -77,7 +77,7 @@ const SReference& Reference(const CFont& p_font)
 // the font engine a while. Forgotten all at once when full.
 const QPainterPath& ReferenceOutline(const CFont& p_font, std::u16string_view p_str)
 {
-    constexpr size_t kOutlines = 4096;
+    constexpr size_t kOutlines = 512;  // some 10 KB each
     thread_local std::unordered_map<std::u16string, QPainterPath> t_outlines;
     std::u16string strKey;
     strKey.reserve(p_font.Family().size() + p_str.size() + 3);
