@@ -69,9 +69,11 @@ QTransform ToQTransform(const CAffineTransform& t)
     return QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty);
 }
 
-void ToQPath(const CPath& p_path, QPainterPath& p_qpath)
+// The path for the painter, filled by the rule when it is filled.
+void ToQPath(const CPath& p_path, QPainterPath& p_qpath, EFillRule p_eRule = EFillRule::kNonZero)
 {
     p_qpath.clear();
+    p_qpath.setFillRule(p_eRule == EFillRule::kEvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
     const auto& aPoints = p_path.Points();
     size_t i = 0;
     for (CPath::EElement e : p_path.Elements()) {
@@ -260,8 +262,7 @@ void CPainterContext::Sync()
             bool bFirst = true;
             QPainterPath qpath;
             for (const SClip& clip : state.aClip) {
-                ToQPath(clip.path, qpath);
-                qpath.setFillRule(clip.eRule == EFillRule::kEvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+                ToQPath(clip.path, qpath, clip.eRule);
                 m_painter.setClipPath(qpath, bFirst ? Qt::ReplaceClip : Qt::IntersectClip);
                 bFirst = false;
             }
@@ -356,8 +357,7 @@ void CPainterContext::RenderPath(const CPath* p_pFill, EFillRule p_eRule, const 
     // pixels where they can, each through the painter where not.
     auto drawDirectly = [&] {
         if (p_pFill && !FillDirectly(*p_pFill, p_eRule)) {
-            ToQPath(*p_pFill, m_qpathFill);
-            m_qpathFill.setFillRule(p_eRule == EFillRule::kEvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+            ToQPath(*p_pFill, m_qpathFill, p_eRule);
             m_painter.fillPath(m_qpathFill, m_brush);
         }
         if (p_pStroke && !StrokeDirectly(*p_pStroke)) {
@@ -385,8 +385,7 @@ void CPainterContext::RenderPath(const CPath* p_pFill, EFillRule p_eRule, const 
         }
     }
     if (p_pFill) {
-        ToQPath(*p_pFill, m_qpathFill);
-        m_qpathFill.setFillRule(p_eRule == EFillRule::kEvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+        ToQPath(*p_pFill, m_qpathFill, p_eRule);
     }
     if (p_pStroke)
         ToQPath(*p_pStroke, m_qpathStroke);
@@ -537,7 +536,6 @@ void CPainterContext::RenderGradient(const CPath& p_area, const CGradient& p_gra
     gradient.setSpread(QGradient::PadSpread);
     const QBrush brush(gradient);
     ToQPath(p_area, m_qpathFill);
-    m_qpathFill.setFillRule(Qt::WindingFill);
     auto draw = [&](QPainter& p) { p.fillPath(m_qpathFill, brush); };
     if (State().shadow)
         DrawShadowed(p_area.Bounds(), 0, draw);
@@ -579,8 +577,7 @@ void CPainterContext::RenderPatternFill(const CPath& p_path, EFillRule p_eRule)
     const QTransform toPattern(pattern.dXStep / nWidth, 0, 0, -pattern.dYStep / nHeight, 0, pattern.dYStep);
     QBrush brush(cell.Image().Qt());
     brush.setTransform(toPattern * ToQTransform(m) * FlipTransform());
-    ToQPath(p_path, m_qpathFill);
-    m_qpathFill.setFillRule(p_eRule == EFillRule::kEvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+    ToQPath(p_path, m_qpathFill, p_eRule);
     // The cells are drawn with the default settings: fully opaque, no shadow.
     const QPainterPath qpathDevice = m_painter.transform().map(m_qpathFill);
     m_painter.save();

@@ -174,16 +174,34 @@ void AddSubpath(QPainterPath& p_path, const std::vector<CPoint2D>& p_apt, bool p
         p_path.closeSubpath();
 }
 
+// The context's line set as the case asks.
+void SetLine(CBitmapContext& p_context, const SCase& c)
+{
+    p_context.SetLineWidth(c.dWidth);
+    p_context.SetLineCap(c.eCap);
+    p_context.SetLineJoin(c.eJoin);
+    p_context.SetStrokeColor(c.colour);
+}
+
 QImage ThroughContext(const SCase& c)
 {
     return ThroughContext(c, [&](CBitmapContext& context) {
-        context.SetLineWidth(c.dWidth);
-        context.SetLineCap(c.eCap);
-        context.SetLineJoin(c.eJoin);
-        context.SetStrokeColor(c.colour);
+        SetLine(context, c);
         AddSubpath(context, c.apt, c.bClosed);
         context.StrokePath();
     });
+}
+
+// The painter's pen for the case's line.
+QPen PainterPen(const SCase& c)
+{
+    QPen pen(QColor::fromRgbF(c.colour.r, c.colour.g, c.colour.b, c.colour.a), c.dWidth, Qt::SolidLine,
+             c.eCap == ELineCap::kButt ? Qt::FlatCap : c.eCap == ELineCap::kRound ? Qt::RoundCap : Qt::SquareCap,
+             c.eJoin == ELineJoin::kMiter   ? Qt::SvgMiterJoin
+             : c.eJoin == ELineJoin::kRound ? Qt::RoundJoin
+                                            : Qt::BevelJoin);
+    pen.setMiterLimit(10);
+    return pen;
 }
 
 QImage ByThePainter(const SCase& c)
@@ -191,14 +209,32 @@ QImage ByThePainter(const SCase& c)
     return ByThePainter(c, [&](QPainter& p) {
         QPainterPath path;
         AddSubpath(path, c.apt, c.bClosed);
-        QPen pen(QColor::fromRgbF(c.colour.r, c.colour.g, c.colour.b, c.colour.a), c.dWidth, Qt::SolidLine,
-                 c.eCap == ELineCap::kButt ? Qt::FlatCap : c.eCap == ELineCap::kRound ? Qt::RoundCap : Qt::SquareCap,
-                 c.eJoin == ELineJoin::kMiter   ? Qt::SvgMiterJoin
-                 : c.eJoin == ELineJoin::kRound ? Qt::RoundJoin
-                                                : Qt::BevelJoin);
-        pen.setMiterLimit(10);
-        p.strokePath(path, pen);
+        p.strokePath(path, PainterPen(c));
     });
+}
+
+// Ellipses in the rectangles and a shape of two cubic curves, closed when
+// asked, both ways.
+void AddCurves(CBitmapContext& p_context, const std::vector<CRect2D>& p_aEllipses, bool p_bClose)
+{
+    for (const CRect2D& r : p_aEllipses)
+        p_context.AddEllipseInRect(r);
+    p_context.MoveToPoint(20, 20);
+    p_context.AddCurveToPoint(60, -10, 100, 70, 140, 30);
+    p_context.AddCurveToPoint(150, 60, 60, 90, 30, 40);
+    if (p_bClose)
+        p_context.ClosePath();
+}
+
+void AddCurves(QPainterPath& p_path, const std::vector<CRect2D>& p_aEllipses, bool p_bClose)
+{
+    for (const CRect2D& r : p_aEllipses)
+        p_path.addEllipse(QRectF(r.origin.x, r.origin.y, r.size.width, r.size.height));
+    p_path.moveTo(20, 20);
+    p_path.cubicTo(60, -10, 100, 70, 140, 30);
+    p_path.cubicTo(150, 60, 60, 90, 30, 40);
+    if (p_bClose)
+        p_path.closeSubpath();
 }
 
 TEST(DirectStrokes, AgreeWithThePainterButForEdgeShading)
@@ -318,6 +354,9 @@ TEST(DirectFills, CurvesAgreeWithThePainter)
         const char* szName;
         double dScale, dRotate;
     };
+    std::vector<CRect2D> aDiscs;
+    for (double r : {0.75, 2.0, 5.5, 30.0})
+        aDiscs.push_back({40 + 2 * r, 120 - r, 2 * r, 2 * r});
     for (const SCurved& t : {SCurved{"curves", 1, 0}, SCurved{"curves scaled and rotated", 0.8, 0.6}}) {
         SCOPED_TRACE(t.szName);
         SFillCase c{t.szName, {}};
@@ -326,20 +365,12 @@ TEST(DirectFills, CurvesAgreeWithThePainter)
         c.dRotate = t.dRotate;
         const QImage actual = ThroughContext(c, [&](CBitmapContext& context) {
             context.SetFillColor(c.colour);
-            for (double r : {0.75, 2.0, 5.5, 30.0})
-                context.AddEllipseInRect({40 + 2 * r, 120 - r, 2 * r, 2 * r});
-            context.MoveToPoint(20, 20);
-            context.AddCurveToPoint(60, -10, 100, 70, 140, 30);
-            context.AddCurveToPoint(150, 60, 60, 90, 20, 20);
+            AddCurves(context, aDiscs, false);
             context.FillPath();
         });
         const QImage expected = ByThePainter(c, [&](QPainter& p) {
             QPainterPath path;
-            for (double r : {0.75, 2.0, 5.5, 30.0})
-                path.addEllipse(QRectF(40 + 2 * r, 120 - r, 2 * r, 2 * r));
-            path.moveTo(20, 20);
-            path.cubicTo(60, -10, 100, 70, 140, 30);
-            path.cubicTo(150, 60, 60, 90, 20, 20);
+            AddCurves(path, aDiscs, false);
             path.setFillRule(Qt::WindingFill);
             p.fillPath(path, QColor::fromRgbF(c.colour.r, c.colour.g, c.colour.b, c.colour.a));
         });
@@ -363,30 +394,14 @@ TEST(DirectStrokes, ClosedCurvesAndRoundEndsAgreeWithThePainter)
         const bool bOpen = t.eCap == ELineCap::kRound;
         SCase c{t.szName, {}, false, t.dWidth, t.eCap, t.eJoin, {0.6, 0.1, 0.3, 1}};
         const QImage actual = ThroughContext(c, [&](CBitmapContext& context) {
-            context.SetLineWidth(c.dWidth);
-            context.SetLineCap(c.eCap);
-            context.SetLineJoin(c.eJoin);
-            context.SetStrokeColor(c.colour);
-            context.AddEllipseInRect({20, 90, 60, 40});
-            context.MoveToPoint(20, 20);
-            context.AddCurveToPoint(60, -10, 100, 70, 140, 30);
-            context.AddCurveToPoint(150, 60, 60, 90, 30, 40);
-            if (!bOpen)
-                context.ClosePath();
+            SetLine(context, c);
+            AddCurves(context, {{20, 90, 60, 40}}, !bOpen);
             context.StrokePath();
         });
         const QImage expected = ByThePainter(c, [&](QPainter& p) {
             QPainterPath path;
-            path.addEllipse(QRectF(20, 90, 60, 40));
-            path.moveTo(20, 20);
-            path.cubicTo(60, -10, 100, 70, 140, 30);
-            path.cubicTo(150, 60, 60, 90, 30, 40);
-            if (!bOpen)
-                path.closeSubpath();
-            QPen pen(QColor::fromRgbF(c.colour.r, c.colour.g, c.colour.b, c.colour.a), c.dWidth, Qt::SolidLine,
-                     bOpen ? Qt::RoundCap : Qt::FlatCap, c.eJoin == ELineJoin::kRound ? Qt::RoundJoin : Qt::SvgMiterJoin);
-            pen.setMiterLimit(10);
-            p.strokePath(path, pen);
+            AddCurves(path, {{20, 90, 60, 40}}, !bOpen);
+            p.strokePath(path, PainterPen(c));
         });
         ExpectSameInk(actual, expected, c.eFormat, t.szName);
     }
