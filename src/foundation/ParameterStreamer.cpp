@@ -3,6 +3,8 @@
 #include "foundation/ByteStream.h"
 #include "platform/system/NumberText.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -81,6 +83,12 @@ double CParameterStreamer::AsDouble(const char* p_szName)
     return platform::ParseDoublePrefix(*pstr);
 }
 
+double CParameterStreamer::AsFiniteDouble(const char* p_szName)
+{
+    const double d = AsDouble(p_szName);
+    return std::isfinite(d) ? d : 0;
+}
+
 void CParameterStreamer::ReadStringVector(const char* p_szName, CAsciiStringVector* p_plist)
 {
     p_plist->SetAsCommaText(AsString(p_szName));
@@ -129,6 +137,18 @@ void CParameterStreamer::WriteAsDouble(const char* p_szName, double p_d)
 {
     if (p_d != 0)
         WritePair(p_szName, platform::FormatNumber("%g", p_d).c_str());
+}
+
+void CParameterStreamer::WriteAsExactDouble(const char* p_szName, double p_d)
+{
+    if (p_d == 0)
+        return;
+    // to_chars without a format or precision gives the shortest text that
+    // round-trips, independent of any locale.
+    char sz[64];
+    const std::to_chars_result result = std::to_chars(sz, sz + sizeof(sz) - 1, p_d);
+    *result.ptr = 0;
+    WritePair(p_szName, sz);
 }
 
 void CParameterStreamer::WriteAsString(const char* p_szName, const char* p_szText)

@@ -37,6 +37,9 @@ public:
     bool AsBool(const char* p_szName);
     // "n", "na" and "nan" (any case) give 0; anything else its number prefix.
     double AsDouble(const char* p_szName);
+    // As AsDouble, but a value that is not finite ("inf", "-nan", "1e999")
+    // reads as 0, for values where only a finite number means anything.
+    double AsFiniteDouble(const char* p_szName);
     void ReadStringVector(const char* p_szName, CAsciiStringVector* p_plist);
     void ReadULongArray(const char* p_szName, CULongArray& p_array);
 
@@ -47,6 +50,10 @@ public:
     void WriteAsInt64(const char* p_szName, long long p_n);
     // "%g": six significant digits.
     void WriteAsDouble(const char* p_szName, double p_d);
+    // The shortest text that reads back to the very same double ("45413.4",
+    // "45413.59027777778", "1e-07"), in the C locale; "inf", "-inf", "nan" or
+    // "-nan" for values that are not finite.
+    void WriteAsExactDouble(const char* p_szName, double p_d);
     void WriteAsString(const char* p_szName, const char* p_szText);
     void WriteAsStringVector(const char* p_szName, CAsciiStringVector* p_plist);
     void WriteAsULongArray(const char* p_szName, CULongArray& p_array);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,62 @@ TEST(CParameterStreamerTest, WriteAsDoubleWritesNaNAsTheCLibraryPrintsIt)
     CParameterStreamer ps(&stream, eParameterRead);
     EXPECT_STREQ(ps.AsString("d"), "nan");
     EXPECT_EQ(ps.AsDouble("d"), 0);
+}
+
+TEST(CParameterStreamerTest, ExactDoublesReadBackBitForBit)
+{
+    // Day counts with a time of day (14:10:00, one second past noon, the last
+    // second of a day), and values far from them.
+    const double ad[] = {45413.0 + 51000.0 / 86400.0, 45413.5 + 1.0 / 86400.0, 45413.0 + 86399.0 / 86400.0,
+                         45413.4, 0.1, 1.0 / 3.0, -174.7762534, 1e-7, 5e-324, -1.7976931348623157e308};
+    CByteStream stream;
+    {
+        CParameterStreamer ps(&stream, eParameterWrite);
+        for (size_t i = 0; i < std::size(ad); ++i)
+            ps.WriteAsExactDouble(std::to_string(i).c_str(), ad[i]);
+        ps.WriteAsExactDouble("zero", 0.0);
+        ps.WriteAsExactDouble("negzero", -0.0);
+        ps.WriteAsExactDouble("inf", INFINITY);
+    }
+    stream.SetPosition(0);
+    CParameterStreamer ps(&stream, eParameterRead);
+    for (size_t i = 0; i < std::size(ad); ++i) {
+        const std::string strName = std::to_string(i);
+        const double d = ps.AsFiniteDouble(strName.c_str());
+        EXPECT_EQ(std::memcmp(&d, &ad[i], sizeof d), 0) << ps.AsString(strName.c_str());
+        EXPECT_EQ(ps.AsDouble(strName.c_str()), ad[i]);
+    }
+    // The shortest such text, with a point whatever the locale.
+    EXPECT_STREQ(ps.AsString("3"), "45413.4");
+    EXPECT_STREQ(ps.AsString("4"), "0.1");
+    EXPECT_STREQ(ps.AsString("7"), "1e-07");
+    EXPECT_EQ(ps.AsString("zero"), nullptr);
+    EXPECT_EQ(ps.AsString("negzero"), nullptr);
+    EXPECT_STREQ(ps.AsString("inf"), "inf");
+}
+
+TEST(CParameterStreamerTest, FiniteDoublesReadOldTextsAsBeforeAndTheRestAsZero)
+{
+    struct Case {
+        const char* szValue;
+        double d;
+    };
+    const Case cases[] = {
+        {"45413.4", 45413.4}, {"45413.6", 45413.6}, {"4.54134e+04", 45413.4}, {"-3", -3},
+        {"inf", 0},           {"-inf", 0},          {"INFINITY", 0},          {"nan", 0},
+        {"-nan", 0},          {"NaN(1)", 0},        {"1e999", 0},             {"-1e999", 0},
+    };
+    CByteStream stream;
+    {
+        CParameterStreamer ps(&stream, eParameterWrite);
+        for (const Case& c : cases)
+            ps.WriteAsString(c.szValue, c.szValue);
+    }
+    stream.SetPosition(0);
+    CParameterStreamer ps(&stream, eParameterRead);
+    for (const Case& c : cases)
+        EXPECT_EQ(ps.AsFiniteDouble(c.szValue), c.d) << c.szValue;
+    EXPECT_EQ(ps.AsFiniteDouble("absent"), 0);
 }
 
 TEST(ExtractTest, TakesTheTextBeforeTheFirstSlash)
