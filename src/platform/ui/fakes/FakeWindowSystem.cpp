@@ -138,7 +138,7 @@ void CDialogWindow::BeginModalSession(IWindow* p_pParent)
 
 int CDialogWindow::RunModalSessionOnce()
 {
-    if (const auto it = m_system.m_mapTurns.find(m_strLayout); it != m_system.m_mapTurns.end())
+    if (const auto it = m_system.m_mapTurns.find(m_strLayout); it != m_system.m_mapTurns.end() && it->second)
         it->second(*this, m_nTurn++);
     return m_bStopped ? m_nStopCode : kRunContinues;
 }
