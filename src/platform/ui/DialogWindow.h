@@ -51,8 +51,9 @@ public:
     // Shows the window and runs the modal loop until StopModal; answers the
     // code given to it.
     virtual int RunModal(IWindow* p_pParent) = 0;
-    // Modal session: the caller's job pumps it one turn at a time.
-    virtual void BeginModalSession(IWindow* p_pParent) = 0;
+    // Modal session: the caller's job pumps it one turn at a time. A sheet
+    // blocks only its parent window, the others go on.
+    virtual void BeginModalSession(IWindow* p_pParent, bool p_bSheet = false) = 0;
     // kRunContinues, or the code given to StopModal since the last turn.
     virtual int RunModalSessionOnce() = 0;
     virtual void EndModalSession() = 0;

@@ -231,17 +231,50 @@ void CQtViewHost::wheelEvent(QWheelEvent* p_pEvent)
     m_pDelegate->ScrollWheel(event);
 }
 
+bool IsModifierKey(int p_nKey)
+{
+    return p_nKey == Qt::Key_Shift || p_nKey == Qt::Key_Control || p_nKey == Qt::Key_Meta || p_nKey == Qt::Key_Alt;
+}
+
 void CQtViewHost::keyPressEvent(QKeyEvent* p_pEvent)
 {
+    if (m_pDelegate && IsModifierKey(p_pEvent->key())) {
+        m_pDelegate->FlagsChanged(Modifiers(p_pEvent->modifiers()));
+        return;
+    }
     if (!m_pDelegate || !m_pDelegate->KeyDown(KeyEvent(p_pEvent)))
         QWidget::keyPressEvent(p_pEvent);
 }
 
 void CQtViewHost::keyReleaseEvent(QKeyEvent* p_pEvent)
 {
+    if (m_pDelegate && IsModifierKey(p_pEvent->key())) {
+        m_pDelegate->FlagsChanged(Modifiers(p_pEvent->modifiers()));
+        return;
+    }
     if (m_pDelegate)
         m_pDelegate->KeyUp(KeyEvent(p_pEvent));
     QWidget::keyReleaseEvent(p_pEvent);
+}
+
+void CQtViewHost::enterEvent(QEnterEvent* p_pEvent)
+{
+    if (!m_pDelegate)
+        return;
+    SMouseEvent event;
+    event.point = FromWidget(p_pEvent->position());
+    event.nModifiers = Modifiers(QGuiApplication::keyboardModifiers());
+    m_pDelegate->MouseEntered(event);
+}
+
+void CQtViewHost::leaveEvent(QEvent*)
+{
+    if (!m_pDelegate)
+        return;
+    SMouseEvent event;
+    event.point = FromWidget(mapFromGlobal(QCursor::pos()));
+    event.nModifiers = Modifiers(QGuiApplication::keyboardModifiers());
+    m_pDelegate->MouseExited(event);
 }
 
 void CQtViewHost::resizeEvent(QResizeEvent* p_pEvent)

@@ -26,6 +26,7 @@ public:
     void Scroll(const CRect2D& p_rect, double p_dDx, double p_dDy) override;
     void SetCursor(const CImage& p_image, CPoint2D p_hotSpot) override;
     SScreenPoint ToScreen(CPoint2D p_point) const override;
+    void SetMouseMovedEvents(bool p_b) override { setMouseTracking(p_b); }
 
     // A rectangle of the view (y up) in widget pixels (y down), grown to
     // whole pixels.
@@ -43,6 +44,8 @@ protected:
     void keyPressEvent(QKeyEvent* p_pEvent) override;
     void keyReleaseEvent(QKeyEvent* p_pEvent) override;
     void resizeEvent(QResizeEvent* p_pEvent) override;
+    void enterEvent(QEnterEvent* p_pEvent) override;
+    void leaveEvent(QEvent* p_pEvent) override;
 
 private:
     void Press(QMouseEvent* p_pEvent, int p_nClickCount);

@@ -602,12 +602,12 @@ int CQtDialogWindow::RunModal(IWindow* p_pParent)
     return m_nStopCode;
 }
 
-void CQtDialogWindow::BeginModalSession(IWindow* p_pParent)
+void CQtDialogWindow::BeginModalSession(IWindow* p_pParent, bool p_bSheet)
 {
     if (m_bInSession)
         return;
     SetParentWindow(p_pParent);
-    setWindowModality(Qt::ApplicationModal);
+    setWindowModality(p_bSheet && p_pParent ? Qt::WindowModal : Qt::ApplicationModal);
     m_bStopped = false;
     m_nStopCode = 0;
     m_bInSession = true;

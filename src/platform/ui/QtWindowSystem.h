@@ -52,7 +52,7 @@ public:
     void RemoveFromParent() override;
     void Close() override;
     int RunModal(IWindow* p_pParent) override;
-    void BeginModalSession(IWindow* p_pParent) override;
+    void BeginModalSession(IWindow* p_pParent, bool p_bSheet = false) override;
     int RunModalSessionOnce() override;
     void EndModalSession() override;
     void StopModal(int p_nCode) override;

@@ -66,6 +66,10 @@ public:
     virtual void RightMouseDown(const SMouseEvent&) {}
     virtual void RightMouseUp(const SMouseEvent&) {}
     virtual void ScrollWheel(const SWheelEvent&) {}
+    virtual void MouseEntered(const SMouseEvent&) {}
+    virtual void MouseExited(const SMouseEvent&) {}
+    // A modifier key went down or up: the modifiers held now.
+    virtual void FlagsChanged(unsigned /*p_nModifiers*/) {}
     // True when handled; otherwise the key goes on to the window.
     virtual bool KeyDown(const SKeyEvent&) { return false; }
     virtual void KeyUp(const SKeyEvent&) {}
@@ -87,6 +91,8 @@ public:
     // A cursor from an image and its hot spot (pixels from the image's
     // top-left); a null image restores the arrow.
     virtual void SetCursor(const CImage& p_image, CPoint2D p_hotSpot) = 0;
+    // Whether MouseMoved arrives while no button is down (on at first).
+    virtual void SetMouseMovedEvents(bool p_b) = 0;
     // A view point (y up) on the screen.
     virtual SScreenPoint ToScreen(CPoint2D p_point) const = 0;
 };

@@ -2,6 +2,7 @@
 // painting through a drawing context, scrolling, menus built from a model,
 // alerts and the desktop's argument lists.
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/QtMenus.h"
 #include "platform/ui/QtViewHost.h"
 #include "platform/ui/QtWindowSystem.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QWheelEvent>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -323,4 +325,62 @@ TEST(QtDesktop, HostileTextsArriveAsOneArgumentAndNothingRuns)
     EXPECT_FALSE(std::filesystem::exists(tmp.File("x")));
     EXPECT_FALSE(std::filesystem::exists(tmp.File("y")));
     std::filesystem::current_path(strCwd);
+}
+
+TEST(QtViewHost, CursorFromImageAndHotSpot)
+{
+    CQtViewHost host;
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    host.SetCursor(CImage(image), {3, 12});
+    EXPECT_EQ(host.cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(host.cursor().hotSpot(), QPoint(3, 12));
+    host.SetCursor(CImage(), {});
+    EXPECT_EQ(host.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(QtToolbar, ItemsByIdentifierRebuiltAndSendingTheirSelectors)
+{
+    QToolBar bar;
+    CQtToolbar toolbar(&bar);
+    CToggleValidator target;
+    SToolbarItem zoom{"ZoomIn", "Zoom in", "Zoom in one step", "", "OnZoomIn:", 0, true, false};
+    SToolbarItem separator;
+    separator.bSeparator = true;
+    SToolbarItem draw{"Draw", "Draw", "", "", "OnDrawTrack:", 3, true, false};
+    toolbar.SetItems({zoom, separator, draw}, &target);
+    toolbar.SetItems({draw, zoom}, &target);  // another mode
+    EXPECT_EQ(toolbar.Identifiers(), (std::vector<std::string>{"Draw", "ZoomIn"}));
+    ASSERT_EQ(bar.actions().size(), 2);
+    QAction* pZoom = bar.findChild<QAction*>("ZoomIn");
+    ASSERT_TRUE(pZoom);
+    EXPECT_EQ(pZoom->toolTip(), "Zoom in one step");
+    pZoom->trigger();
+    EXPECT_EQ(target.astrCommands, std::vector<std::string>{"OnZoomIn:"});
+}
+
+TEST(QtTimers, DefaultModeTimerHeldThroughAModalRunThenFiresOnce)
+{
+    CQtWindowSystem system;
+    std::unique_ptr<ITimer> pTimer = system.CreateTimer();
+    std::unique_ptr<ITimer> pCommon = system.CreateTimer();
+    int nDefault = 0;
+    int nCommon = 0;
+    QDialog dialog;
+    int nDuringRun = -1;
+    pTimer->Start(0.005, true, true, [&] { ++nDefault; });
+    pCommon->Start(0.005, true, false, [&] { ++nCommon; });
+    QTimer::singleShot(150, [&] {
+        nDuringRun = nDefault;
+        dialog.done(1);
+    });
+    {
+        CRunLoopModes::CScope modal;  // as a modal run of this system does
+        dialog.exec();
+    }
+    EXPECT_EQ(nDuringRun, 0) << "held while the modal run lasts";
+    EXPECT_EQ(nDefault, 1) << "fired once on the return to the default mode";
+    EXPECT_GT(nCommon, 3) << "a timer for every mode fires in the modal loop";
+    pTimer->Stop();
+    pCommon->Stop();
 }

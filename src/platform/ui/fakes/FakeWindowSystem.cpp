@@ -124,11 +124,12 @@ int CDialogWindow::RunModal(IWindow* p_pParent)
     return m_bStopped ? m_nStopCode : nCode;
 }
 
-void CDialogWindow::BeginModalSession(IWindow* p_pParent)
+void CDialogWindow::BeginModalSession(IWindow* p_pParent, bool p_bSheet)
 {
     if (m_bInSession)
         return;
     m_pParent = p_pParent;
+    m_bSheet = p_bSheet;
     m_bInSession = true;
     m_bVisible = true;
     m_bClosed = false;

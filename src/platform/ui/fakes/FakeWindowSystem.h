@@ -110,7 +110,7 @@ public:
     void RemoveFromParent() override { m_pParent = nullptr; }
     void Close() override;
     int RunModal(IWindow* p_pParent) override;
-    void BeginModalSession(IWindow* p_pParent) override;
+    void BeginModalSession(IWindow* p_pParent, bool p_bSheet) override;
     int RunModalSessionOnce() override;
     void EndModalSession() override;
     void StopModal(int p_nCode) override;
@@ -130,6 +130,7 @@ public:
     const std::string& AutosaveName() const { return m_strAutosave; }
     bool InModalRun() const { return m_bInRun; }
     bool InSession() const { return m_bInSession; }
+    bool IsSheet() const { return m_bSheet; }
     int CloseCount() const { return m_nCloses; }
     // Where SetTopLeft placed the window, when it did.
     std::optional<SScreenPoint> TopLeft() const { return m_topLeft; }
@@ -145,6 +146,7 @@ private:
     bool m_bInClose = false;
     bool m_bInRun = false;
     bool m_bInSession = false;
+    bool m_bSheet = false;
     bool m_bStopped = false;
     int m_nStopCode = 0;
     int m_nCloses = 0;
@@ -289,6 +291,7 @@ public:
         aScrolls.push_back({p_rect, p_dDx, p_dDy});
     }
     void SetCursor(const CImage& p_image, CPoint2D p_hotSpot) override;
+    void SetMouseMovedEvents(bool p_b) override { bMouseMoved = p_b; }
     SScreenPoint ToScreen(CPoint2D p_point) const override
     {
         return {static_cast<int>(p_point.x), static_cast<int>(size.height - p_point.y)};
@@ -305,6 +308,7 @@ public:
     std::vector<SScroll> aScrolls;
     int nDisplays = 0;
     bool bCustomCursor = false;
+    bool bMouseMoved = true;
     CPoint2D hotSpot;
 };
 
