@@ -208,28 +208,28 @@ int DialogController::FieldIntegerValue(const std::string& p_strText)
     return static_cast<int>(std::clamp<long>(n, INT_MIN, INT_MAX));
 }
 
-bool DialogController::ValidateIntegerTextField(ITextField* p_pField)
+bool DialogController::ValidateCharacters(ITextField* p_pField, const char* p_szAllowed, const char* p_szMessage)
 {
     if (!p_pField)
         return false;
     const std::string str = Trimmed(p_pField->Text(), " ");
-    if (str.find_first_not_of("0123456789-") == std::string::npos)
+    if (str.find_first_not_of(p_szAllowed) == std::string::npos)
         return true;
-    DisplayMessage("Error", "Integer value required", p_pField);
+    DisplayMessage("Error", p_szMessage, p_pField);
     p_pField->Focus();
     return false;
 }
 
+bool DialogController::ValidateIntegerTextField(ITextField* p_pField)
+{
+    // The sign may stand anywhere, any number of times.
+    return ValidateCharacters(p_pField, "0123456789-", "Integer value required");
+}
+
 bool DialogController::ValidateDecimalTextField(ITextField* p_pField)
 {
-    if (!p_pField)
-        return false;
-    const std::string str = Trimmed(p_pField->Text(), " ");
-    if (str.find_first_not_of("0123456789.") == std::string::npos)
-        return true;
-    DisplayMessage("Error", "Decimal value required", p_pField);
-    p_pField->Focus();
-    return false;
+    // No sign; any number of points.
+    return ValidateCharacters(p_pField, "0123456789.", "Decimal value required");
 }
 
 bool DialogController::ValidateIntegerRangeTextField(ITextField* p_pField, int p_nMin, int p_nMax)

@@ -102,6 +102,8 @@ public:
 
 protected:
     bool MakeWindow(const std::string& p_strNib);
+    // Valid when the trimmed text is empty or only of the allowed characters.
+    bool ValidateCharacters(platform::ITextField* p_pField, const char* p_szAllowed, const char* p_szMessage);
     CStateManager* StateManager() const;
 
     platform::IWindow* m_pwndParent = nullptr;

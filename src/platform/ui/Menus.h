@@ -86,6 +86,9 @@ struct SToolbarItem {
     bool bSeparator = false;
 };
 
+// The identifiers of the items, separators left out.
+std::vector<std::string> ToolbarIdentifiers(const std::vector<SToolbarItem>& p_aItems);
+
 class IToolbar {
 public:
     virtual ~IToolbar() = default;

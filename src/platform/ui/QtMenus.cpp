@@ -273,11 +273,7 @@ void CQtToolbar::SetItems(const std::vector<SToolbarItem>& p_aItems, ICommandTar
 
 std::vector<std::string> CQtToolbar::Identifiers() const
 {
-    std::vector<std::string> astr;
-    for (const SToolbarItem& item : m_aItems)
-        if (!item.bSeparator)
-            astr.push_back(item.strIdentifier);
-    return astr;
+    return ToolbarIdentifiers(m_aItems);
 }
 
 }  // namespace platform

@@ -314,12 +314,7 @@ class CQtTimer : public ITimer {
 public:
     CQtTimer()
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_bDefaultModeOnly)
-                CRunLoopModes::RunWhenDefault(this, m_fire);
-            else
-                m_fire();
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { CRunLoopModes::FireTimer(this, m_bDefaultModeOnly, m_fire); });
     }
     ~CQtTimer() override { CRunLoopModes::Forget(this); }
 

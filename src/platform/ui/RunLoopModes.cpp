@@ -57,6 +57,14 @@ void CRunLoopModes::RunWhenDefault(const void* p_pKey, std::function<void()> p_f
     s_aHeld.push_back({p_pKey, std::move(p_fire)});
 }
 
+void CRunLoopModes::FireTimer(const void* p_pKey, bool p_bDefaultModeOnly, const std::function<void()>& p_fire)
+{
+    if (p_bDefaultModeOnly)
+        RunWhenDefault(p_pKey, p_fire);
+    else
+        p_fire();
+}
+
 void CRunLoopModes::Forget(const void* p_pKey)
 {
     std::erase_if(s_aHeld, [p_pKey](const SHeld& p_held) { return p_held.pKey == p_pKey; });

@@ -19,6 +19,9 @@ public:
     // Runs p_fire now in the default mode, else once on the return to it.
     // p_pKey identifies the holder: holding again while held adds nothing.
     static void RunWhenDefault(const void* p_pKey, std::function<void()> p_fire);
+    // A timer's firing: a default-mode one through RunWhenDefault, any
+    // other at once.
+    static void FireTimer(const void* p_pKey, bool p_bDefaultModeOnly, const std::function<void()>& p_fire);
     // Forgets what p_pKey holds (its owner is going away).
     static void Forget(const void* p_pKey);
 

@@ -55,6 +55,15 @@ std::string SavePanelPath(const std::string& p_strTyped, const SFilePanel& p_pan
     return p_strTyped + "." + p_panel.astrTypes.front();
 }
 
+std::vector<std::string> ToolbarIdentifiers(const std::vector<SToolbarItem>& p_aItems)
+{
+    std::vector<std::string> astr;
+    for (const SToolbarItem& item : p_aItems)
+        if (!item.bSeparator)
+            astr.push_back(item.strIdentifier);
+    return astr;
+}
+
 std::string KeySequenceText(const std::string& p_strKey, unsigned p_nModifiers)
 {
     if (p_strKey.empty())

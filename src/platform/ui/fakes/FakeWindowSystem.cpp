@@ -247,10 +247,7 @@ void CTimer::Elapse()
         return;
     if (!m_bRepeating)
         m_bActive = false;
-    if (m_bDefaultModeOnly)
-        CRunLoopModes::RunWhenDefault(this, m_fire);
-    else
-        m_fire();
+    CRunLoopModes::FireTimer(this, m_bDefaultModeOnly, m_fire);
 }
 
 void CMenus::SetMainMenu(const std::vector<SMenuItem>& p_aMenus, IMenuValidator* p_pValidator,
@@ -326,11 +323,7 @@ std::optional<SMenuItem> CMenus::PopUp(const std::vector<SMenuItem>& p_aItems, S
 
 std::vector<std::string> CToolbar::Identifiers() const
 {
-    std::vector<std::string> astr;
-    for (const SToolbarItem& item : aItems)
-        if (!item.bSeparator)
-            astr.push_back(item.strIdentifier);
-    return astr;
+    return ToolbarIdentifiers(aItems);
 }
 
 void CViewHost::SetCursor(const CImage& p_image, CPoint2D p_hotSpot)
