@@ -59,6 +59,13 @@ void ProgressDialog::OnCancel()
         m_pWindow->StopModal(0);
 }
 
+void ProgressDialog::WindowWillClose()
+{
+    if (m_bSession)
+        m_bCanceled = true;
+    DialogController::WindowWillClose();
+}
+
 void ProgressDialog::Close()
 {
     if (m_bSession) {

@@ -19,6 +19,9 @@ public:
     void Close();
     void UserCancelled();
     void OnCancel() override;
+    // The close box (or Escape) while the job runs counts as Cancel: the
+    // job would otherwise go on behind a window that is gone.
+    void WindowWillClose() override;
 
 private:
     void SetCaption(const char* p_szCaption);

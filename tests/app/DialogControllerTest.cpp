@@ -188,6 +188,23 @@ TEST_F(DialogTest, CloseBoxEndsAModalRunAsCancelWithOneSave)
     EXPECT_TRUE(ok.bLastSave);
 }
 
+TEST_F(DialogTest, HelpButtonOpensTheDialogsAnchor)
+{
+    struct CHelped : CFieldDialog {
+        std::string HelpPage() override { return "Options"; }
+    } helped;
+    CFieldDialog plain;
+    for (CFieldDialog* pDialog : {static_cast<CFieldDialog*>(&helped), &plain}) {
+        m_system.ExpectModal("FieldDialog", [](CDialogWindow& p_window) {
+            p_window.Press("OnHelp");
+            p_window.Press("OnCancel");
+            return 0;
+        });
+        pDialog->DoModal("FieldDialog", nullptr);
+    }
+    EXPECT_EQ(m_system.desktop.astrHelp, (std::vector<std::string>{"Options", ""}));
+}
+
 TEST_F(DialogTest, UnknownLayoutFailsWithoutRunning)
 {
     m_system.SetKnownLayouts({"MessageDialog"});
@@ -475,6 +492,16 @@ TEST_F(DialogTest, ProgressShowsBarOrAnimationAndCancelEndsWithUserCancelled)
     EXPECT_TRUE(m_system.Window("ProgressDialog")->Button("m_btnCancel")->IsHidden());
     quiet.Close();
     EXPECT_EQ(m_system.alerts.aShown.size(), 1u);
+
+    // The close box while the job runs: the job stops as after Cancel.
+    ProgressDialog closed;
+    ASSERT_TRUE(closed.Create("ProgressDialog", nullptr));
+    closed.DoShow(true, "Sending");
+    m_system.Window("ProgressDialog")->Close();
+    EXPECT_TRUE(closed.Canceled());
+    m_system.alerts.Expect(0);
+    closed.Close();
+    EXPECT_EQ(m_system.alerts.aShown.back().strMessage, "User cancelled");
 }
 
 namespace {

@@ -107,6 +107,18 @@ TEST_F(QtDialogTest, CloseBoxAndEscapeEndAsCancelOnce)
     }
 }
 
+TEST_F(QtDialogTest, ModelessWindowClosedBeforeItWasShownStillEndsOnce)
+{
+    CFieldDialog dialog;
+    dialog.SetDontAutoRelease(true);
+    ASSERT_TRUE(dialog.Create("FieldDialog", nullptr));
+    dialog.Show(false);
+    dialog.Show(false);
+    EXPECT_EQ(dialog.nSaves, 1);
+    EXPECT_FALSE(dialog.bLastSave);
+    EXPECT_TRUE(dialog.Closing());
+}
+
 TEST_F(QtDialogTest, UnknownLayoutFailsClearly)
 {
     CFieldDialog dialog;
