@@ -34,14 +34,18 @@ function(orograf_library name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
 endfunction()
 
-# orograf_test(NAME LABEL lib SOURCES ... [LIBS ...] [GUI] [ENVIRONMENT k=v ...] [TIMEOUT s])
+# orograf_test(NAME LABEL lib SOURCES ... [LIBS ...] [GUI|WIDGETS] [XVFB] [ENVIRONMENT k=v ...] [TIMEOUT s])
 # One GoogleTest program, run by ctest in an isolated home (tests/run-isolated).
-# GUI tests get a QGuiApplication, the others a QCoreApplication, before any test runs.
+# GUI tests get a QGuiApplication, WIDGETS tests a QApplication, the others a
+# QCoreApplication, before any test runs. XVFB runs the program on its own X
+# server (tests/run-xvfb, Xvfb -displayfd) instead of Qt's offscreen platform.
 function(orograf_test name)
-  cmake_parse_arguments(A "GUI" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "GUI;WIDGETS;XVFB" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${OROGRAF_WARNINGS})
-  if(A_GUI)
+  if(A_WIDGETS OR A_XVFB)
+    target_link_libraries(${name} PRIVATE orograf_test_main_widgets)
+  elseif(A_GUI)
     target_link_libraries(${name} PRIVATE orograf_test_main_gui)
   else()
     target_link_libraries(${name} PRIVATE orograf_test_main_core)
@@ -50,7 +54,11 @@ function(orograf_test name)
   target_compile_definitions(${name} PRIVATE
     OROGRAF_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     OROGRAF_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/run-isolated $<TARGET_FILE:${name}>)
+  set(wrapper)
+  if(A_XVFB)
+    set(wrapper ${PROJECT_SOURCE_DIR}/tests/run-xvfb)
+  endif()
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/run-isolated ${wrapper} $<TARGET_FILE:${name}>)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()

@@ -100,6 +100,10 @@ std::string FolderPath(EFolder p_eFolder, bool p_bCreate)
         str = EnvAbsolute("XDG_DATA_HOME");
         str = str.empty() ? Home() + "/.local/share" : StripTrailingSlashes(str);
         break;
+    case EFolder::State:
+        str = EnvAbsolute("XDG_STATE_HOME");
+        str = str.empty() ? Home() + "/.local/state" : StripTrailingSlashes(str);
+        break;
     case EFolder::Documents:
         str = EnvAbsolute("XDG_DOCUMENTS_DIR");
         if (str.empty())
@@ -107,6 +111,14 @@ std::string FolderPath(EFolder p_eFolder, bool p_bCreate)
         str = str.empty() ? Home() + "/Documents" : StripTrailingSlashes(str);
         break;
     }
+    if (p_bCreate)
+        MakeFolders(str);
+    return str;
+}
+
+std::string StateFolder(bool p_bCreate)
+{
+    const std::string str = FolderPath(EFolder::State, false) + "/Orograf";
     if (p_bCreate)
         MakeFolders(str);
     return str;

@@ -2,6 +2,8 @@
 // Where the system's folders lie on Linux. The original's per-user Library is
 // spread over the XDG folders: its Preferences are the configuration home, its
 // Application Support the data home; Documents is the user's documents folder.
+// What the program keeps of its windows (frames) goes in the state home, so
+// the settings folder holds only the named states.
 // The layout below each folder is the caller's.
 
 #include <string>
@@ -13,7 +15,12 @@ enum class EFolder {
     Preferences,         // $XDG_CONFIG_HOME, else ~/.config
     ApplicationSupport,  // $XDG_DATA_HOME, else ~/.local/share
     Documents,           // $XDG_DOCUMENTS_DIR, else user-dirs.dirs, else ~/Documents
+    State,               // $XDG_STATE_HOME, else ~/.local/state
 };
+
+// The program's own folder in the state home: "<State>/Orograf", made when
+// p_bCreate. Without a trailing "/".
+std::string StateFolder(bool p_bCreate = true);
 
 // The folder's absolute path without a trailing "/". With p_bCreate the folder
 // and its missing parents are made (mode 0700 for new levels); the path is

@@ -28,6 +28,7 @@ const FolderCase kFolderCases[] = {
     {EFolder::Preferences, "XDG_CONFIG_HOME", "/.config"},
     {EFolder::ApplicationSupport, "XDG_DATA_HOME", "/.local/share"},
     {EFolder::Documents, "XDG_DOCUMENTS_DIR", "/Documents"},
+    {EFolder::State, "XDG_STATE_HOME", "/.local/state"},
 };
 
 }  // namespace

@@ -1,0 +1,88 @@
+#pragma once
+// The controls of a dialog window as its controller sees them: each a narrow
+// interface over the window system's widget, found by its name in the layout.
+// Texts are UTF-8 and plain (never markup).
+
+#include "platform/ui/UiTypes.h"
+
+#include <string>
+
+namespace platform {
+
+class ITextField {
+public:
+    virtual ~ITextField() = default;
+    virtual std::string Text() const = 0;
+    virtual void SetText(const std::string& p_str) = 0;
+    // Gives the field the keyboard focus, its text selected.
+    virtual void Focus() = 0;
+    virtual bool HasFocus() const = 0;
+    // The screen point just below the field's bottom-left corner.
+    virtual SScreenPoint BottomLeftOnScreen() const = 0;
+};
+
+class ILabel {
+public:
+    virtual ~ILabel() = default;
+    virtual std::string Text() const = 0;
+    virtual void SetText(const std::string& p_str) = 0;
+};
+
+class IComboBox {
+public:
+    virtual ~IComboBox() = default;
+    virtual int Count() const = 0;
+    virtual std::string ItemText(int p_i) const = 0;
+    virtual void AddItem(const std::string& p_str) = 0;
+    virtual void InsertItem(int p_i, const std::string& p_str) = 0;
+    virtual void RemoveItem(int p_i) = 0;
+    // Makes item p_i the current one: its text becomes the combo's text.
+    virtual void SelectItem(int p_i) = 0;
+    // The text in the combo's edit field.
+    virtual std::string Text() const = 0;
+    virtual void SetText(const std::string& p_str) = 0;
+};
+
+// A table's columns in display order.
+class ITableColumns {
+public:
+    virtual ~ITableColumns() = default;
+    virtual int Count() const = 0;
+    virtual std::string Identifier(int p_i) const = 0;
+    virtual int Width(int p_i) const = 0;
+    virtual void SetWidth(int p_i, int p_nWidth) = 0;
+    // Moves the column at display position p_iFrom to p_iTo.
+    virtual void Move(int p_iFrom, int p_iTo) = 0;
+};
+
+class IProgressIndicator {
+public:
+    virtual ~IProgressIndicator() = default;
+    // Indeterminate: an animated bar without a value.
+    virtual void SetIndeterminate(bool p_b) = 0;
+    virtual bool IsIndeterminate() const = 0;
+    // 0 to 100.
+    virtual void SetValue(double p_d) = 0;
+    virtual double Value() const = 0;
+};
+
+class IButton {
+public:
+    virtual ~IButton() = default;
+    virtual void SetHidden(bool p_b) = 0;
+    virtual bool IsHidden() const = 0;
+    virtual void SetEnabled(bool p_b) = 0;
+    virtual bool IsEnabled() const = 0;
+};
+
+class ITextView {
+public:
+    virtual ~ITextView() = default;
+    virtual std::string Text() const = 0;
+    virtual void SetText(const std::string& p_str) = 0;
+    virtual void AppendText(const std::string& p_str) = 0;
+    // The control-content font at the size in points.
+    virtual void SetControlFont(double p_dSize) = 0;
+};
+
+}  // namespace platform

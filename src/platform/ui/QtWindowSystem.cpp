@@ -1,0 +1,771 @@
+#include "platform/ui/QtWindowSystem.h"
+
+#include "platform/system/Folders.h"
+#include "platform/ui/LayoutRegistry.h"
+#include "platform/ui/QtMenus.h"
+#include "platform/ui/RunLoopModes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPageSize>
+#include <QPlainTextEdit>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeView>
+#include <QWindow>
+#include <cmath>
+#include <sys/stat.h>
+
+namespace platform {
+
+class CQtControlBase {
+public:
+    virtual ~CQtControlBase() = default;
+};
+
+namespace {
+
+QString Q(const std::string& p_str)
+{
+    return QString::fromStdString(p_str);
+}
+
+std::string S(const QString& p_str)
+{
+    return p_str.toStdString();
+}
+
+SFrame FrameOf(const QRect& p_rect)
+{
+    return {p_rect.x(), p_rect.y(), p_rect.width(), p_rect.height()};
+}
+
+// ---- Controls --------------------------------------------------------------
+
+class CQtTextField : public CQtControlBase, public ITextField {
+public:
+    explicit CQtTextField(QLineEdit* p_p) : m_p(p_p) {}
+    std::string Text() const override { return S(m_p->text()); }
+    void SetText(const std::string& p_str) override { m_p->setText(Q(p_str)); }
+    void Focus() override
+    {
+        m_p->setFocus(Qt::OtherFocusReason);
+        m_p->selectAll();
+    }
+    bool HasFocus() const override { return m_p->hasFocus() || QApplication::focusWidget() == m_p; }
+    SScreenPoint BottomLeftOnScreen() const override
+    {
+        const QPoint point = m_p->mapToGlobal(QPoint(0, m_p->height()));
+        return {point.x(), point.y()};
+    }
+
+private:
+    QLineEdit* m_p;
+};
+
+class CQtLabel : public CQtControlBase, public ILabel {
+public:
+    explicit CQtLabel(QLabel* p_p) : m_p(p_p) { m_p->setTextFormat(Qt::PlainText); }
+    std::string Text() const override { return S(m_p->text()); }
+    void SetText(const std::string& p_str) override { m_p->setText(Q(p_str)); }
+
+private:
+    QLabel* m_p;
+};
+
+class CQtComboBox : public CQtControlBase, public IComboBox {
+public:
+    explicit CQtComboBox(QComboBox* p_p) : m_p(p_p) { m_p->setInsertPolicy(QComboBox::NoInsert); }
+    int Count() const override { return m_p->count(); }
+    std::string ItemText(int p_i) const override { return S(m_p->itemText(p_i)); }
+    void AddItem(const std::string& p_str) override { Keeping([&] { m_p->addItem(Q(p_str)); }); }
+    void InsertItem(int p_i, const std::string& p_str) override { Keeping([&] { m_p->insertItem(p_i, Q(p_str)); }); }
+    // Qt moves the current item, and with it the edit text, when the current
+    // item goes: the text typed stays.
+    void RemoveItem(int p_i) override { Keeping([&] { m_p->removeItem(p_i); }); }
+    void SelectItem(int p_i) override { m_p->setCurrentIndex(p_i); }
+    std::string Text() const override { return S(m_p->currentText()); }
+    void SetText(const std::string& p_str) override
+    {
+        if (m_p->isEditable())
+            m_p->setEditText(Q(p_str));
+        else
+            m_p->setCurrentIndex(m_p->findText(Q(p_str)));
+    }
+
+private:
+    template <typename F> void Keeping(F p_f)
+    {
+        const QString str = m_p->currentText();
+        p_f();
+        if (m_p->isEditable() && m_p->currentText() != str)
+            m_p->setEditText(str);
+    }
+
+    QComboBox* m_p;
+};
+
+class CQtTableColumns : public CQtControlBase, public ITableColumns {
+public:
+    explicit CQtTableColumns(QHeaderView* p_p) : m_p(p_p) {}
+    int Count() const override { return m_p->count(); }
+    std::string Identifier(int p_i) const override
+    {
+        const int nLogical = m_p->logicalIndex(p_i);
+        if (!m_p->model())
+            return {};
+        QVariant v = m_p->model()->headerData(nLogical, Qt::Horizontal, Qt::UserRole);
+        if (!v.isValid())
+            v = m_p->model()->headerData(nLogical, Qt::Horizontal, Qt::DisplayRole);
+        return S(v.toString());
+    }
+    int Width(int p_i) const override { return m_p->sectionSize(m_p->logicalIndex(p_i)); }
+    void SetWidth(int p_i, int p_nWidth) override { m_p->resizeSection(m_p->logicalIndex(p_i), p_nWidth); }
+    void Move(int p_iFrom, int p_iTo) override { m_p->moveSection(p_iFrom, p_iTo); }
+
+private:
+    QHeaderView* m_p;
+};
+
+class CQtProgress : public CQtControlBase, public IProgressIndicator {
+public:
+    explicit CQtProgress(QProgressBar* p_p) : m_p(p_p) {}
+    void SetIndeterminate(bool p_b) override
+    {
+        // A range of 0..0 makes Qt's busy bar, animated by the style.
+        if (p_b)
+            m_p->setRange(0, 0);
+        else
+            m_p->setRange(0, 100);
+    }
+    bool IsIndeterminate() const override { return m_p->minimum() == 0 && m_p->maximum() == 0; }
+    void SetValue(double p_d) override
+    {
+        m_dValue = p_d;
+        m_p->setValue(static_cast<int>(std::lround(std::clamp(p_d, 0.0, 100.0))));
+    }
+    double Value() const override { return m_dValue; }
+
+private:
+    QProgressBar* m_p;
+    double m_dValue = 0;
+};
+
+class CQtButton : public CQtControlBase, public IButton {
+public:
+    explicit CQtButton(QAbstractButton* p_p) : m_p(p_p) {}
+    void SetHidden(bool p_b) override { m_p->setHidden(p_b); }
+    bool IsHidden() const override { return m_p->isHidden(); }
+    void SetEnabled(bool p_b) override { m_p->setEnabled(p_b); }
+    bool IsEnabled() const override { return m_p->isEnabled(); }
+
+private:
+    QAbstractButton* m_p;
+};
+
+class CQtTextView : public CQtControlBase, public ITextView {
+public:
+    explicit CQtTextView(QPlainTextEdit* p_p) : m_p(p_p) {}
+    std::string Text() const override { return S(m_p->toPlainText()); }
+    void SetText(const std::string& p_str) override { m_p->setPlainText(Q(p_str)); }
+    void AppendText(const std::string& p_str) override
+    {
+        QTextCursor cursor(m_p->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(Q(p_str));
+    }
+    void SetControlFont(double p_dSize) override
+    {
+        QFont font = QApplication::font();
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(p_dSize))));
+        m_p->setFont(font);
+    }
+
+private:
+    QPlainTextEdit* m_p;
+};
+
+template <typename TWrapper, typename TWidget> TWrapper* Wrap(TWidget* p_p)
+{
+    return p_p ? new TWrapper(p_p) : nullptr;
+}
+
+// ---- Alerts, panels, timers, desktop, printers -----------------------------
+
+class CQtAlerts : public IAlerts {
+public:
+    int Run(const SAlert& p_alert, IWindow* p_pParent) override
+    {
+        QMessageBox box(WidgetOf(p_pParent));
+        box.setWindowTitle(Q(p_alert.strTitle));
+        box.setTextFormat(Qt::PlainText);
+        box.setText(Q(p_alert.strMessage));
+        box.setIcon(QMessageBox::NoIcon);
+        std::vector<QAbstractButton*> apButtons;
+        const std::vector<std::string> astr =
+            p_alert.astrButtons.empty() ? std::vector<std::string>{"OK"} : p_alert.astrButtons;
+        for (size_t i = 0; i < astr.size() && i < 3; ++i)
+            apButtons.push_back(box.addButton(Q(astr[i]), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+        box.setDefaultButton(static_cast<QPushButton*>(apButtons.front()));
+        box.setEscapeButton(apButtons.back());
+        {
+            CRunLoopModes::CScope scope;
+            box.exec();
+        }
+        for (size_t i = 0; i < apButtons.size(); ++i)
+            if (box.clickedButton() == apButtons[i])
+                return static_cast<int>(i);
+        return static_cast<int>(apButtons.size()) - 1;
+    }
+};
+
+// Shows folders always and files by the panel's rule.
+class CPanelFilter : public QSortFilterProxyModel {
+public:
+    explicit CPanelFilter(const SFilePanel& p_panel) : m_panel(p_panel) {}
+
+protected:
+    bool filterAcceptsRow(int p_nRow, const QModelIndex& p_parent) const override
+    {
+        const auto* pModel = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!pModel)
+            return true;
+        const QModelIndex index = pModel->index(p_nRow, 0, p_parent);
+        if (pModel->isDir(index))
+            return true;
+        if (m_panel.bFolders)
+            return false;
+        const std::string strPath = S(pModel->filePath(index));
+        if (m_panel.shouldShow)
+            return m_panel.shouldShow(strPath);
+        return m_panel.astrTypes.empty() || HasOneOfTypes(strPath, m_panel.astrTypes);
+    }
+
+private:
+    SFilePanel m_panel;
+};
+
+class CQtFilePanels : public IFilePanels {
+public:
+    std::vector<std::string> RunOpen(const SFilePanel& p_panel, IWindow* p_pParent) override
+    {
+        QFileDialog dialog(WidgetOf(p_pParent), Q(p_panel.strTitle));
+        Prepare(dialog, p_panel);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(p_panel.bFolders    ? QFileDialog::Directory
+                           : p_panel.bMultiple ? QFileDialog::ExistingFiles
+                                               : QFileDialog::ExistingFile);
+        std::vector<std::string> astr;
+        if (Exec(dialog))
+            for (const QString& str : dialog.selectedFiles())
+                astr.push_back(S(str));
+        return astr;
+    }
+
+    std::optional<std::string> RunSave(const SFilePanel& p_panel, IWindow* p_pParent) override
+    {
+        QFileDialog dialog(WidgetOf(p_pParent), Q(p_panel.strTitle));
+        Prepare(dialog, p_panel);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (!p_panel.strName.empty())
+            dialog.selectFile(Q(p_panel.strName));
+        if (!Exec(dialog) || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return SavePanelPath(S(dialog.selectedFiles().front()), p_panel);
+    }
+
+private:
+    static void Prepare(QFileDialog& p_dialog, const SFilePanel& p_panel)
+    {
+        // Qt's own panel: the filter below needs its model, and tests drive it.
+        p_dialog.setOption(QFileDialog::DontUseNativeDialog);
+        p_dialog.setOption(QFileDialog::ReadOnly, !p_panel.bCanCreateFolders);
+        if (!p_panel.strFolder.empty())
+            p_dialog.setDirectory(Q(p_panel.strFolder));
+        p_dialog.setProxyModel(new CPanelFilter(p_panel));
+    }
+
+    static bool Exec(QFileDialog& p_dialog)
+    {
+        CRunLoopModes::CScope scope;
+        return p_dialog.exec() == QDialog::Accepted;
+    }
+};
+
+class CQtTimer : public ITimer {
+public:
+    CQtTimer()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { CRunLoopModes::FireTimer(this, m_bDefaultModeOnly, m_fire); });
+    }
+    ~CQtTimer() override { CRunLoopModes::Forget(this); }
+
+    void Start(double p_dSeconds, bool p_bRepeating, bool p_bDefaultModeOnly, std::function<void()> p_fire) override
+    {
+        CRunLoopModes::Forget(this);
+        m_fire = std::move(p_fire);
+        m_bDefaultModeOnly = p_bDefaultModeOnly;
+        m_timer.setSingleShot(!p_bRepeating);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.start(std::max(0, static_cast<int>(std::lround(p_dSeconds * 1000))));
+    }
+    void Stop() override
+    {
+        m_timer.stop();
+        CRunLoopModes::Forget(this);
+    }
+    bool IsActive() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+    std::function<void()> m_fire;
+    bool m_bDefaultModeOnly = false;
+};
+
+// Only letters, digits, "-" and "_" make an anchor: anything else could
+// reach outside the help folder.
+bool IsSafeAnchor(const std::string& p_str)
+{
+    if (p_str.empty())
+        return false;
+    for (const char ch : p_str)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '_')
+            return false;
+    return true;
+}
+
+bool IsFile(const std::string& p_str)
+{
+    struct stat st;
+    return stat(p_str.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+class CQtDesktop : public IDesktop {
+public:
+    bool OpenHelp(const std::string& p_strAnchor) override
+    {
+        const std::string strFolder = ResourceFolder() + "/help/";
+        std::string strPage = strFolder + "index.html";
+        if (IsSafeAnchor(p_strAnchor) && IsFile(strFolder + p_strAnchor + ".html"))
+            strPage = strFolder + p_strAnchor + ".html";
+        return Start("xdg-open", {Q(strPage)});
+    }
+    bool SendMail(const std::string& p_strAttachment) override
+    {
+        return Start("xdg-email", {"--attach", Q(p_strAttachment)});
+    }
+
+private:
+    // An argument list straight to the program: no shell sees the texts.
+    static bool Start(const QString& p_strProgram, const QStringList& p_astrArguments)
+    {
+        return QProcess::startDetached(p_strProgram, p_astrArguments);
+    }
+};
+
+class CQtPrinters : public IPrinters {
+public:
+    std::vector<std::string> PrinterNames() override
+    {
+        std::vector<std::string> astr;
+        for (const QString& str : QPrinterInfo::availablePrinterNames())
+            astr.push_back(S(str));
+        return astr;
+    }
+    std::vector<std::string> PaperNames(const std::string& p_strPrinter) override
+    {
+        std::vector<std::string> astr;
+        for (const QPageSize& size : QPrinterInfo::printerInfo(Q(p_strPrinter)).supportedPageSizes())
+            astr.push_back(S(size.name()));
+        return astr;
+    }
+};
+
+}  // namespace
+
+// ---- Windows ---------------------------------------------------------------
+
+QWidget* WidgetOf(IWindow* p_pWindow)
+{
+    if (!p_pWindow)
+        return nullptr;
+    if (auto* pDialog = dynamic_cast<CQtDialogWindow*>(p_pWindow))
+        return pDialog;
+    if (auto* pWindow = dynamic_cast<CQtWindow*>(p_pWindow))
+        return pWindow->Widget();
+    if (auto* pWidget = dynamic_cast<QWidget*>(p_pWindow))
+        return pWidget->window();
+    return nullptr;
+}
+
+SFrame CQtWindow::Frame() const
+{
+    return m_pWidget ? FrameOf(m_pWidget->geometry()) : SFrame{};
+}
+
+std::string CQtWindow::Title() const
+{
+    return m_pWidget ? S(m_pWidget->windowTitle()) : std::string();
+}
+
+void CQtWindow::SetTitle(const std::string& p_str)
+{
+    if (m_pWidget)
+        m_pWidget->setWindowTitle(Q(p_str));
+}
+
+CQtDialogWindow::CQtDialogWindow(const std::string& p_strLayout, CFrameStore* p_pFrames)
+    : m_strLayout(p_strLayout), m_pFrames(p_pFrames)
+{
+    CLayoutRegistry::Setup(p_strLayout, this);
+    // Buttons send the action named in their "action" property.
+    for (QAbstractButton* pButton : findChildren<QAbstractButton*>()) {
+        const QString strAction = pButton->property("action").toString();
+        if (strAction.isEmpty())
+            continue;
+        QObject::connect(pButton, &QAbstractButton::clicked, this, [this, strAction] {
+            if (m_pDelegate)
+                m_pDelegate->OnAction(S(strAction));
+        });
+    }
+}
+
+CQtDialogWindow::~CQtDialogWindow()
+{
+    m_pDelegate = nullptr;
+    if (m_pLoop)
+        m_pLoop->exit(0);
+}
+
+SFrame CQtDialogWindow::Frame() const
+{
+    return FrameOf(geometry());
+}
+
+std::string CQtDialogWindow::Title() const
+{
+    return S(windowTitle());
+}
+
+void CQtDialogWindow::SetTitle(const std::string& p_str)
+{
+    setWindowTitle(Q(p_str));
+}
+
+bool CQtDialogWindow::Resizable() const
+{
+    if (layout() && layout()->sizeConstraint() == QLayout::SetFixedSize)
+        return false;
+    return minimumSize() != maximumSize();
+}
+
+void CQtDialogWindow::SetFrame(const SFrame& p_frame)
+{
+    setGeometry(p_frame.x, p_frame.y, p_frame.width, p_frame.height);
+}
+
+void CQtDialogWindow::SetTopLeft(SScreenPoint p_point)
+{
+    move(p_point.x, p_point.y);
+}
+
+void CQtDialogWindow::SetAutosaveName(const std::string& p_strName)
+{
+    m_strAutosave = p_strName;
+    if (m_strAutosave.empty() || !m_pFrames)
+        return;
+    const std::optional<SFrame> saved = m_pFrames->Get(m_strAutosave);
+    if (!saved)
+        return;
+    if (!isVisible())
+        adjustSize();
+    const SFrame frame = PlaceSavedFrame(*saved, Frame(), Resizable(), QtScreens());
+    if (Resizable())
+        SetFrame(frame);
+    else
+        move(frame.x, frame.y);
+}
+
+void CQtDialogWindow::SaveFrame()
+{
+    if (!m_strAutosave.empty() && m_pFrames)
+        m_pFrames->Set(m_strAutosave, Frame());
+}
+
+void CQtDialogWindow::SetParentWindow(IWindow* p_pParent)
+{
+    // A transient parent keeps the window above its parent without Qt
+    // owning (and deleting) it: the controller owns the window.
+    QWidget* pParent = WidgetOf(p_pParent);
+    winId();
+    if (windowHandle())
+        windowHandle()->setTransientParent(pParent && pParent->window()->windowHandle()
+                                               ? pParent->window()->windowHandle()
+                                               : nullptr);
+}
+
+void CQtDialogWindow::ShowAsChild(IWindow* p_pParent)
+{
+    SetParentWindow(p_pParent);
+    setWindowModality(Qt::NonModal);
+    show();
+    raise();
+}
+
+void CQtDialogWindow::RemoveFromParent()
+{
+    if (windowHandle())
+        windowHandle()->setTransientParent(nullptr);
+}
+
+void CQtDialogWindow::Close()
+{
+    if (m_bClosed)
+        return;
+    close();
+}
+
+void CQtDialogWindow::reject()
+{
+    Close();
+}
+
+void CQtDialogWindow::closeEvent(QCloseEvent* p_pEvent)
+{
+    p_pEvent->accept();
+    if (m_bInClose || m_bClosed)
+        return;
+    m_bInClose = true;
+    if (m_pDelegate)
+        m_pDelegate->WindowWillClose();
+    m_bInClose = false;
+    m_bClosed = true;
+}
+
+void CQtDialogWindow::showEvent(QShowEvent* p_pEvent)
+{
+    m_bClosed = false;
+    QDialog::showEvent(p_pEvent);
+}
+
+void CQtDialogWindow::hideEvent(QHideEvent* p_pEvent)
+{
+    SaveFrame();
+    QDialog::hideEvent(p_pEvent);
+    // Hidden without a stop: the run ends as cancelled.
+    if (m_pLoop && !m_bStopped)
+        StopModal(0);
+}
+
+int CQtDialogWindow::RunModal(IWindow* p_pParent)
+{
+    SetParentWindow(p_pParent);
+    setWindowModality(Qt::ApplicationModal);
+    m_bStopped = false;
+    m_nStopCode = 0;
+    CRunLoopModes::CScope scope;
+    show();
+    raise();
+    activateWindow();
+    if (!m_bStopped) {
+        QEventLoop loop;
+        m_pLoop = &loop;
+        loop.exec(QEventLoop::DialogExec);
+        m_pLoop = nullptr;
+    }
+    if (isVisible())
+        hide();
+    setWindowModality(Qt::NonModal);
+    return m_nStopCode;
+}
+
+void CQtDialogWindow::BeginModalSession(IWindow* p_pParent, bool p_bSheet)
+{
+    if (m_bInSession)
+        return;
+    SetParentWindow(p_pParent);
+    setWindowModality(p_bSheet && p_pParent ? Qt::WindowModal : Qt::ApplicationModal);
+    m_bStopped = false;
+    m_nStopCode = 0;
+    m_bInSession = true;
+    CRunLoopModes::EnterTracking();
+    show();
+    raise();
+}
+
+int CQtDialogWindow::RunModalSessionOnce()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return m_bStopped ? m_nStopCode : kRunContinues;
+}
+
+void CQtDialogWindow::EndModalSession()
+{
+    if (!m_bInSession)
+        return;
+    m_bInSession = false;
+    CRunLoopModes::LeaveTracking();
+}
+
+void CQtDialogWindow::StopModal(int p_nCode)
+{
+    m_nStopCode = p_nCode;
+    m_bStopped = true;
+    if (m_pLoop)
+        m_pLoop->exit(p_nCode);
+}
+
+template <typename TControl, typename TWidget> TControl* CQtDialogWindow::Control(const std::string& p_strName)
+{
+    const std::string strKey = std::string(typeid(TControl).name()) + ":" + p_strName;
+    auto it = m_mapControls.find(strKey);
+    if (it == m_mapControls.end()) {
+        CQtControlBase* pControl = nullptr;
+        if constexpr (std::is_same_v<TWidget, QHeaderView>) {
+            QAbstractItemView* pView = findChild<QTableView*>(Q(p_strName));
+            QHeaderView* pHeader = nullptr;
+            if (auto* pTable = qobject_cast<QTableView*>(pView))
+                pHeader = pTable->horizontalHeader();
+            else if (auto* pTree = findChild<QTreeView*>(Q(p_strName)))
+                pHeader = pTree->header();
+            pControl = Wrap<TControl>(pHeader);
+        } else {
+            pControl = Wrap<TControl>(findChild<TWidget*>(Q(p_strName)));
+        }
+        if (!pControl)
+            qWarning("Layout \"%s\" has no control \"%s\" of the kind asked for", m_strLayout.c_str(),
+                     p_strName.c_str());
+        it = m_mapControls.emplace(strKey, std::unique_ptr<CQtControlBase>(pControl)).first;
+    }
+    return dynamic_cast<TControl*>(it->second.get());
+}
+
+ITextField* CQtDialogWindow::TextField(const std::string& p_strName)
+{
+    return Control<CQtTextField, QLineEdit>(p_strName);
+}
+
+ILabel* CQtDialogWindow::Label(const std::string& p_strName)
+{
+    return Control<CQtLabel, QLabel>(p_strName);
+}
+
+IComboBox* CQtDialogWindow::ComboBox(const std::string& p_strName)
+{
+    return Control<CQtComboBox, QComboBox>(p_strName);
+}
+
+ITableColumns* CQtDialogWindow::TableColumns(const std::string& p_strName)
+{
+    return Control<CQtTableColumns, QHeaderView>(p_strName);
+}
+
+IProgressIndicator* CQtDialogWindow::ProgressIndicator(const std::string& p_strName)
+{
+    return Control<CQtProgress, QProgressBar>(p_strName);
+}
+
+IButton* CQtDialogWindow::Button(const std::string& p_strName)
+{
+    return Control<CQtButton, QAbstractButton>(p_strName);
+}
+
+ITextView* CQtDialogWindow::TextView(const std::string& p_strName)
+{
+    return Control<CQtTextView, QPlainTextEdit>(p_strName);
+}
+
+// ---- The system ------------------------------------------------------------
+
+std::vector<SFrame> QtScreens()
+{
+    std::vector<SFrame> a;
+    for (QScreen* pScreen : QGuiApplication::screens())
+        a.push_back(FrameOf(pScreen->availableGeometry()));
+    return a;
+}
+
+CQtWindowSystem::CQtWindowSystem()
+    : m_pAlerts(std::make_unique<CQtAlerts>()),
+      m_pPanels(std::make_unique<CQtFilePanels>()),
+      m_pDesktop(std::make_unique<CQtDesktop>()),
+      m_pPrinters(std::make_unique<CQtPrinters>()),
+      m_pMenus(std::make_unique<CQtMenus>())
+{
+}
+
+CQtWindowSystem::~CQtWindowSystem() = default;
+
+std::unique_ptr<IDialogWindow> CQtWindowSystem::CreateDialogWindow(const std::string& p_strLayout)
+{
+    if (!CLayoutRegistry::Has(p_strLayout)) {
+        qWarning("No dialog layout is named \"%s\"", p_strLayout.c_str());
+        return nullptr;
+    }
+    return std::make_unique<CQtDialogWindow>(p_strLayout, &m_frames);
+}
+
+std::unique_ptr<ITimer> CQtWindowSystem::CreateTimer()
+{
+    return std::make_unique<CQtTimer>();
+}
+
+IAlerts& CQtWindowSystem::Alerts()
+{
+    return *m_pAlerts;
+}
+
+IFilePanels& CQtWindowSystem::FilePanels()
+{
+    return *m_pPanels;
+}
+
+IDesktop& CQtWindowSystem::Desktop()
+{
+    return *m_pDesktop;
+}
+
+IPrinters& CQtWindowSystem::Printers()
+{
+    return *m_pPrinters;
+}
+
+IMenus& CQtWindowSystem::Menus()
+{
+    return *m_pMenus;
+}
+
+void CQtWindowSystem::Defer(std::function<void()> p_do)
+{
+    QTimer::singleShot(0, qApp, std::move(p_do));
+}
+
+std::vector<SFrame> CQtWindowSystem::Screens()
+{
+    return QtScreens();
+}
+
+void CQtWindowSystem::SetMenuBar(QMenuBar* p_pBar)
+{
+    m_pMenus->SetMenuBar(p_pBar);
+}
+
+}  // namespace platform

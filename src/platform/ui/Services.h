@@ -1,0 +1,89 @@
+#pragma once
+// The window system's services other than windows: alerts, open and save
+// panels, timers, the desktop (help and e-mail), printers and screens.
+
+#include "platform/ui/UiTypes.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class IWindow;
+
+struct SAlert {
+    std::string strTitle;
+    std::string strMessage;
+    // One to three; the first is the default, the last answers Escape and
+    // the close box.
+    std::vector<std::string> astrButtons;
+};
+
+class IAlerts {
+public:
+    virtual ~IAlerts() = default;
+    // Runs the alert modally over p_pParent; answers the index of the button.
+    virtual int Run(const SAlert& p_alert, IWindow* p_pParent) = 0;
+};
+
+struct SFilePanel {
+    std::string strTitle;
+    std::string strFolder;    // where it opens; empty: the last place
+    std::string strName;      // save: the suggested file name
+    // Extensions without the dot; empty: any file.
+    std::vector<std::string> astrTypes;
+    bool bAllowOtherTypes = true;  // save: another extension may stand
+    bool bFolders = false;         // open: folders are chosen, not files
+    bool bMultiple = false;        // open: more than one may be chosen
+    bool bCanCreateFolders = true;
+    // Which files to show (folders always show); null: all of the types.
+    std::function<bool(const std::string& p_strPath)> shouldShow;
+};
+
+class IFilePanels {
+public:
+    virtual ~IFilePanels() = default;
+    // The chosen paths; empty when cancelled.
+    virtual std::vector<std::string> RunOpen(const SFilePanel& p_panel, IWindow* p_pParent) = 0;
+    virtual std::optional<std::string> RunSave(const SFilePanel& p_panel, IWindow* p_pParent) = 0;
+};
+
+// A save panel's answer as the user meant it: when other types are not
+// allowed and the typed name's extension is none of the allowed types (any
+// letter case), the first allowed type is appended ("x" and "x.txt" with
+// "gpx" become "x.gpx" and "x.txt.gpx").
+std::string SavePanelPath(const std::string& p_strTyped, const SFilePanel& p_panel);
+// Whether the file's extension is one of the types (any letter case).
+bool HasOneOfTypes(const std::string& p_strPath, const std::vector<std::string>& p_astrTypes);
+
+class ITimer {
+public:
+    virtual ~ITimer() = default;
+    // Calls p_fire after p_dSeconds, and again every p_dSeconds when
+    // repeating. A default-mode timer is held while a modal run or session,
+    // a popup menu or a mouse drag is in progress and then fires once.
+    virtual void Start(double p_dSeconds, bool p_bRepeating, bool p_bDefaultModeOnly, std::function<void()> p_fire) = 0;
+    virtual void Stop() = 0;
+    virtual bool IsActive() const = 0;
+};
+
+class IDesktop {
+public:
+    virtual ~IDesktop() = default;
+    // Opens the help page of the anchor ("index" when it has none) in the
+    // desktop's browser; false when nothing could be started.
+    virtual bool OpenHelp(const std::string& p_strAnchor) = 0;
+    // A new mail message in the desktop's mail program with the file attached.
+    virtual bool SendMail(const std::string& p_strAttachment) = 0;
+};
+
+class IPrinters {
+public:
+    virtual ~IPrinters() = default;
+    virtual std::vector<std::string> PrinterNames() = 0;
+    virtual std::vector<std::string> PaperNames(const std::string& p_strPrinter) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,91 @@
+// The window-system rules that need no window system: save panel names, key
+// equivalents, the installed window system.
+#include "platform/ui/Menus.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/WindowSystem.h"
+
+#include <cctype>
+#include <strings.h>
+
+namespace platform {
+namespace {
+
+IWindowSystem* s_pWindowSystem = nullptr;
+
+std::string Extension(const std::string& p_strPath)
+{
+    const size_t nSlash = p_strPath.find_last_of('/');
+    const size_t nDot = p_strPath.find_last_of('.');
+    if (nDot == std::string::npos || (nSlash != std::string::npos && nDot < nSlash) ||
+        nDot == (nSlash == std::string::npos ? 0 : nSlash + 1))
+        return {};
+    return p_strPath.substr(nDot + 1);
+}
+
+}  // namespace
+
+IWindowSystem* WindowSystem()
+{
+    return s_pWindowSystem;
+}
+
+IWindowSystem* SetWindowSystem(IWindowSystem* p_pSystem)
+{
+    IWindowSystem* pOld = s_pWindowSystem;
+    s_pWindowSystem = p_pSystem;
+    return pOld;
+}
+
+bool HasOneOfTypes(const std::string& p_strPath, const std::vector<std::string>& p_astrTypes)
+{
+    const std::string strExtension = Extension(p_strPath);
+    if (strExtension.empty())
+        return false;
+    for (const std::string& strType : p_astrTypes)
+        if (strcasecmp(strType.c_str(), strExtension.c_str()) == 0)
+            return true;
+    return false;
+}
+
+std::string SavePanelPath(const std::string& p_strTyped, const SFilePanel& p_panel)
+{
+    if (p_strTyped.empty() || p_panel.bAllowOtherTypes || p_panel.astrTypes.empty() ||
+        HasOneOfTypes(p_strTyped, p_panel.astrTypes))
+        return p_strTyped;
+    return p_strTyped + "." + p_panel.astrTypes.front();
+}
+
+std::vector<std::string> ToolbarIdentifiers(const std::vector<SToolbarItem>& p_aItems)
+{
+    std::vector<std::string> astr;
+    for (const SToolbarItem& item : p_aItems)
+        if (!item.bSeparator)
+            astr.push_back(item.strIdentifier);
+    return astr;
+}
+
+std::string KeySequenceText(const std::string& p_strKey, unsigned p_nModifiers)
+{
+    if (p_strKey.empty())
+        return {};
+    std::string strKey = p_strKey;
+    unsigned nModifiers = p_nModifiers;
+    if (strKey.size() == 1) {
+        const unsigned char ch = static_cast<unsigned char>(strKey[0]);
+        if (std::isupper(ch))
+            nModifiers |= kModShift;
+        strKey[0] = static_cast<char>(std::toupper(ch));
+    }
+    std::string str;
+    if (nModifiers & kModCommand)
+        str += "Ctrl+";
+    if (nModifiers & kModControl)
+        str += "Meta+";
+    if (nModifiers & kModOption)
+        str += "Alt+";
+    if (nModifiers & kModShift)
+        str += "Shift+";
+    return str + strKey;
+}
+
+}  // namespace platform

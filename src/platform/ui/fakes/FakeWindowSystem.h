@@ -1,0 +1,375 @@
+#pragma once
+// A scripted window system for tests: records what was asked, answers from a
+// script, and fails the running test on anything it was not told to expect
+// (an alert, a modal run, a panel, a popup menu without an answer).
+
+#include "platform/ui/ViewHost.h"
+#include "platform/ui/WindowSystem.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::fake {
+
+class CFakeWindowSystem;
+
+struct CTextField : ITextField {
+    std::string strText;
+    bool bFocused = false;
+    SScreenPoint bottomLeft{40, 80};
+    std::string Text() const override { return strText; }
+    void SetText(const std::string& p_str) override { strText = p_str; }
+    void Focus() override { bFocused = true; }
+    bool HasFocus() const override { return bFocused; }
+    SScreenPoint BottomLeftOnScreen() const override { return bottomLeft; }
+};
+
+struct CLabel : ILabel {
+    std::string strText;
+    std::string Text() const override { return strText; }
+    void SetText(const std::string& p_str) override { strText = p_str; }
+};
+
+struct CComboBox : IComboBox {
+    std::vector<std::string> astrItems;
+    std::string strText;
+    int Count() const override { return static_cast<int>(astrItems.size()); }
+    std::string ItemText(int p_i) const override { return astrItems.at(static_cast<size_t>(p_i)); }
+    void AddItem(const std::string& p_str) override { astrItems.push_back(p_str); }
+    void InsertItem(int p_i, const std::string& p_str) override
+    {
+        astrItems.insert(astrItems.begin() + p_i, p_str);
+    }
+    void RemoveItem(int p_i) override { astrItems.erase(astrItems.begin() + p_i); }
+    void SelectItem(int p_i) override { strText = ItemText(p_i); }
+    std::string Text() const override { return strText; }
+    void SetText(const std::string& p_str) override { strText = p_str; }
+};
+
+struct CTableColumns : ITableColumns {
+    struct SColumn {
+        std::string strIdentifier;
+        int nWidth;
+    };
+    std::vector<SColumn> aColumns;
+    int Count() const override { return static_cast<int>(aColumns.size()); }
+    std::string Identifier(int p_i) const override { return aColumns.at(static_cast<size_t>(p_i)).strIdentifier; }
+    int Width(int p_i) const override { return aColumns.at(static_cast<size_t>(p_i)).nWidth; }
+    void SetWidth(int p_i, int p_nWidth) override { aColumns.at(static_cast<size_t>(p_i)).nWidth = p_nWidth; }
+    void Move(int p_iFrom, int p_iTo) override;
+};
+
+struct CProgress : IProgressIndicator {
+    bool bIndeterminate = false;
+    double dValue = 0;
+    void SetIndeterminate(bool p_b) override { bIndeterminate = p_b; }
+    bool IsIndeterminate() const override { return bIndeterminate; }
+    void SetValue(double p_d) override { dValue = p_d; }
+    double Value() const override { return dValue; }
+};
+
+struct CButton : IButton {
+    bool bHidden = false;
+    bool bEnabled = true;
+    void SetHidden(bool p_b) override { bHidden = p_b; }
+    bool IsHidden() const override { return bHidden; }
+    void SetEnabled(bool p_b) override { bEnabled = p_b; }
+    bool IsEnabled() const override { return bEnabled; }
+};
+
+struct CTextView : ITextView {
+    std::string strText;
+    double dFontSize = 0;
+    std::string Text() const override { return strText; }
+    void SetText(const std::string& p_str) override { strText = p_str; }
+    void AppendText(const std::string& p_str) override { strText += p_str; }
+    void SetControlFont(double p_dSize) override { dFontSize = p_dSize; }
+};
+
+class CDialogWindow : public IDialogWindow {
+public:
+    CDialogWindow(CFakeWindowSystem& p_system, std::string p_strLayout);
+    ~CDialogWindow() override;
+
+    SFrame Frame() const override { return m_frame; }
+    std::string Title() const override { return m_strTitle; }
+    void SetTitle(const std::string& p_str) override { m_strTitle = p_str; }
+    const std::string& LayoutName() const override { return m_strLayout; }
+    void SetDelegate(IDialogWindowDelegate* p_pDelegate) override { m_pDelegate = p_pDelegate; }
+    bool Resizable() const override { return m_bResizable; }
+    void SetFrame(const SFrame& p_frame) override { m_frame = p_frame; }
+    void SetTopLeft(SScreenPoint p_point) override;
+    void SetAutosaveName(const std::string& p_strName) override;
+    bool IsVisible() const override { return m_bVisible; }
+    void ShowAsChild(IWindow* p_pParent) override;
+    void RemoveFromParent() override { m_pParent = nullptr; }
+    void Close() override;
+    int RunModal(IWindow* p_pParent) override;
+    void BeginModalSession(IWindow* p_pParent, bool p_bSheet) override;
+    int RunModalSessionOnce() override;
+    void EndModalSession() override;
+    void StopModal(int p_nCode) override;
+
+    ITextField* TextField(const std::string& p_strName) override { return &m_mapText[p_strName]; }
+    ILabel* Label(const std::string& p_strName) override { return &m_mapLabel[p_strName]; }
+    IComboBox* ComboBox(const std::string& p_strName) override { return &m_mapCombo[p_strName]; }
+    ITableColumns* TableColumns(const std::string& p_strName) override { return &m_mapTable[p_strName]; }
+    IProgressIndicator* ProgressIndicator(const std::string& p_strName) override { return &m_mapProgress[p_strName]; }
+    IButton* Button(const std::string& p_strName) override { return &m_mapButton[p_strName]; }
+    ITextView* TextView(const std::string& p_strName) override { return &m_mapTextView[p_strName]; }
+
+    // The test's side.
+    void Press(const std::string& p_strAction);
+    void SetResizable(bool p_b) { m_bResizable = p_b; }
+    IWindow* Parent() const { return m_pParent; }
+    const std::string& AutosaveName() const { return m_strAutosave; }
+    bool InModalRun() const { return m_bInRun; }
+    bool InSession() const { return m_bInSession; }
+    bool IsSheet() const { return m_bSheet; }
+    int CloseCount() const { return m_nCloses; }
+    // Where SetTopLeft placed the window, when it did.
+    std::optional<SScreenPoint> TopLeft() const { return m_topLeft; }
+
+private:
+    CFakeWindowSystem& m_system;
+    std::string m_strLayout;
+    std::string m_strTitle;
+    SFrame m_frame{200, 150, 320, 180};
+    bool m_bResizable = true;
+    bool m_bVisible = false;
+    bool m_bClosed = false;
+    bool m_bInClose = false;
+    bool m_bInRun = false;
+    bool m_bInSession = false;
+    bool m_bSheet = false;
+    bool m_bStopped = false;
+    int m_nStopCode = 0;
+    int m_nCloses = 0;
+    int m_nTurn = 0;
+    std::optional<SScreenPoint> m_topLeft;
+    IDialogWindowDelegate* m_pDelegate = nullptr;
+    IWindow* m_pParent = nullptr;
+    std::string m_strAutosave;
+    std::map<std::string, CTextField> m_mapText;
+    std::map<std::string, CLabel> m_mapLabel;
+    std::map<std::string, CComboBox> m_mapCombo;
+    std::map<std::string, CTableColumns> m_mapTable;
+    std::map<std::string, CProgress> m_mapProgress;
+    std::map<std::string, CButton> m_mapButton;
+    std::map<std::string, CTextView> m_mapTextView;
+};
+
+class CAlerts : public IAlerts {
+public:
+    // The next alert answers this button.
+    void Expect(int p_nButton) { m_anAnswers.push_back(p_nButton); }
+    int Run(const SAlert& p_alert, IWindow* p_pParent) override;
+    std::vector<SAlert> aShown;
+
+private:
+    std::deque<int> m_anAnswers;
+};
+
+class CFilePanels : public IFilePanels {
+public:
+    void ExpectOpen(std::vector<std::string> p_astr) { m_aOpen.push_back(std::move(p_astr)); }
+    // The name the user types (the panel's rule for types applies), or
+    // nullopt for Cancel.
+    void ExpectSave(std::optional<std::string> p_str) { m_aSave.push_back(std::move(p_str)); }
+    std::vector<std::string> RunOpen(const SFilePanel& p_panel, IWindow* p_pParent) override;
+    std::optional<std::string> RunSave(const SFilePanel& p_panel, IWindow* p_pParent) override;
+    std::vector<SFilePanel> aShown;
+
+private:
+    std::deque<std::vector<std::string>> m_aOpen;
+    std::deque<std::optional<std::string>> m_aSave;
+};
+
+class CDesktop : public IDesktop {
+public:
+    bool OpenHelp(const std::string& p_strAnchor) override
+    {
+        astrHelp.push_back(p_strAnchor);
+        return true;
+    }
+    bool SendMail(const std::string& p_strAttachment) override
+    {
+        astrMail.push_back(p_strAttachment);
+        return true;
+    }
+    std::vector<std::string> astrHelp;
+    std::vector<std::string> astrMail;
+};
+
+class CPrinters : public IPrinters {
+public:
+    std::vector<std::string> PrinterNames() override;
+    std::vector<std::string> PaperNames(const std::string& p_strPrinter) override;
+    std::map<std::string, std::vector<std::string>> mapPapers;
+};
+
+class CTimer : public ITimer {
+public:
+    ~CTimer() override;
+    void Start(double p_dSeconds, bool p_bRepeating, bool p_bDefaultModeOnly, std::function<void()> p_fire) override;
+    void Stop() override;
+    bool IsActive() const override { return m_bActive; }
+    // The interval elapses: fires now, or is held as the mode says.
+    void Elapse();
+    double Interval() const { return m_dSeconds; }
+    bool Repeating() const { return m_bRepeating; }
+    bool DefaultModeOnly() const { return m_bDefaultModeOnly; }
+
+private:
+    bool m_bActive = false;
+    bool m_bRepeating = false;
+    bool m_bDefaultModeOnly = false;
+    double m_dSeconds = 0;
+    std::function<void()> m_fire;
+};
+
+class CMenus : public IMenus {
+public:
+    void SetMainMenu(const std::vector<SMenuItem>& p_aMenus, IMenuValidator* p_pValidator,
+                     ICommandTarget* p_pTarget) override;
+    bool SetSubmenu(const std::string& p_strTitle, const std::vector<SMenuItem>& p_aItems) override;
+    std::optional<SMenuItem> PopUp(const std::vector<SMenuItem>& p_aItems, SScreenPoint p_point,
+                                   IMenuValidator* p_pValidator) override;
+    void Validate() override { ++nValidations; }
+    void ScheduleValidation() override { ++nScheduled; }
+
+    // Chooses the main-menu item with that selector as a key equivalent or
+    // a click does: validated first; false when it validated off.
+    bool Choose(const std::string& p_strSelector);
+    // The next popup answers the item with that selector (empty: dismissed);
+    // p_whileOpen runs while the popup is open.
+    void ExpectPopUp(std::string p_strSelector, std::function<void()> p_whileOpen = {});
+    const SMenuItem* Find(const std::string& p_strSelector) const;
+
+    std::vector<SMenuItem> aMain;
+    std::vector<std::vector<SMenuItem>> aPopUps;
+    int nValidations = 0;
+    int nScheduled = 0;
+
+private:
+    struct SAnswer {
+        std::string strSelector;
+        std::function<void()> whileOpen;
+    };
+    IMenuValidator* m_pValidator = nullptr;
+    ICommandTarget* m_pTarget = nullptr;
+    std::deque<SAnswer> m_aAnswers;
+};
+
+class CToolbar : public IToolbar {
+public:
+    void SetItems(const std::vector<SToolbarItem>& p_aItems, ICommandTarget*) override
+    {
+        aItems = p_aItems;
+        ++nBuilds;
+    }
+    std::vector<std::string> Identifiers() const override;
+    std::vector<SToolbarItem> aItems;
+    int nBuilds = 0;
+};
+
+// A view host without pixels: records what the view asked of it.
+class CViewHost : public IViewHost {
+public:
+    void SetDelegate(IViewDelegate* p_pDelegate) override { pDelegate = p_pDelegate; }
+    CSize2D Size() const override { return size; }
+    void Invalidate(const CRect2D& p_rect) override { aInvalid.push_back(p_rect); }
+    void InvalidateAll() override { aInvalid.push_back(CRect2D({0, 0}, size)); }
+    void DisplayNow() override { ++nDisplays; }
+    void Scroll(const CRect2D& p_rect, double p_dDx, double p_dDy) override
+    {
+        aScrolls.push_back({p_rect, p_dDx, p_dDy});
+    }
+    void SetCursor(const CImage& p_image, CPoint2D p_hotSpot) override;
+    void SetMouseMovedEvents(bool p_b) override { bMouseMoved = p_b; }
+    SScreenPoint ToScreen(CPoint2D p_point) const override
+    {
+        return {static_cast<int>(p_point.x), static_cast<int>(size.height - p_point.y)};
+    }
+
+    struct SScroll {
+        CRect2D rect;
+        double dDx;
+        double dDy;
+    };
+    IViewDelegate* pDelegate = nullptr;
+    CSize2D size{400, 300};
+    std::vector<CRect2D> aInvalid;
+    std::vector<SScroll> aScrolls;
+    int nDisplays = 0;
+    bool bCustomCursor = false;
+    bool bMouseMoved = true;
+    CPoint2D hotSpot;
+};
+
+class CFakeWindowSystem : public IWindowSystem {
+public:
+    using FModal = std::function<int(CDialogWindow&)>;
+    using FTurn = std::function<void(CDialogWindow&, int p_nTurn)>;
+
+    // Frames in the given file (a test's temporary folder).
+    explicit CFakeWindowSystem(const std::string& p_strFramesPath);
+    ~CFakeWindowSystem() override;
+
+    // Installs itself as the window system for its lifetime.
+    void Install();
+
+    // The next modal run of that layout calls p_run, which may press
+    // buttons; the run answers the code given to StopModal, else p_run's.
+    void ExpectModal(const std::string& p_strLayout, FModal p_run);
+    // Each turn of a modal session of that layout calls p_turn.
+    void OnSessionTurn(const std::string& p_strLayout, FTurn p_turn);
+    // The newest window of that layout still alive, or null.
+    CDialogWindow* Window(const std::string& p_strLayout) const;
+    // Runs what was deferred, as the event loop would.
+    void RunDeferred();
+    // Layouts the system knows; empty means any.
+    void SetKnownLayouts(std::vector<std::string> p_astr) { m_astrKnown = std::move(p_astr); }
+
+    std::unique_ptr<IDialogWindow> CreateDialogWindow(const std::string& p_strLayout) override;
+    std::unique_ptr<ITimer> CreateTimer() override;
+    IAlerts& Alerts() override { return alerts; }
+    IFilePanels& FilePanels() override { return panels; }
+    IDesktop& Desktop() override { return desktop; }
+    IPrinters& Printers() override { return printers; }
+    IMenus& Menus() override { return menus; }
+    CFrameStore& Frames() override { return m_frames; }
+    void Defer(std::function<void()> p_do) override { m_aDeferred.push_back(std::move(p_do)); }
+    std::vector<SFrame> Screens() override { return aScreens; }
+
+    CAlerts alerts;
+    CFilePanels panels;
+    CDesktop desktop;
+    CPrinters printers;
+    CMenus menus;
+    std::vector<SFrame> aScreens{{0, 0, 1920, 1080}};
+    // Every timer made, in order (owned by whoever asked for it).
+    std::vector<CTimer*> apTimers;
+    // Layouts of the modal runs, in order.
+    std::vector<std::string> astrModalRuns;
+
+private:
+    friend class CDialogWindow;
+    friend class CTimer;
+
+    CFrameStore m_frames;
+    std::map<std::string, std::deque<FModal>> m_mapModal;
+    std::map<std::string, FTurn> m_mapTurns;
+    std::vector<CDialogWindow*> m_apWindows;
+    std::vector<std::function<void()>> m_aDeferred;
+    std::vector<std::string> m_astrKnown;
+    IWindowSystem* m_pPrevious = nullptr;
+    bool m_bInstalled = false;
+};
+
+}  // namespace platform::fake

@@ -1,0 +1,47 @@
+#pragma once
+// What the Qt dialog tests share: a dialog with a field, a combo and a table
+// from tests/app/FieldDialog.ui, registered beside the application's layouts,
+// and a way to act inside a modal run.
+
+#include "app/DialogController.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <functional>
+
+class QWidget;
+
+namespace apptest {
+
+// Registers the application's layouts and "FieldDialog".
+void RegisterLayouts();
+
+// Runs p_act once a modal widget of type T is up (checked every 10 ms).
+template <typename T> void WhenModal(std::function<void(T*)> p_act, int p_nTries = 300)
+{
+    QTimer::singleShot(10, [p_act, p_nTries] {
+        if (auto* p = qobject_cast<T*>(QApplication::activeModalWidget()))
+            p_act(p);
+        else if (p_nTries > 0)
+            WhenModal<T>(p_act, p_nTries - 1);
+    });
+}
+
+// Checks the field with the range rule 6..255 and counts its saves.
+class CFieldDialog : public DialogController {
+public:
+    bool ValidateDialogData() override
+    {
+        return ValidateIntegerRangeTextField(m_pWindow->TextField("m_tfValue"), 6, 255);
+    }
+    void SaveDialogData(bool p_bOk) override
+    {
+        ++nSaves;
+        bLastSave = p_bOk;
+    }
+    std::string HelpPage() override { return "FieldDialog"; }
+    int nSaves = 0;
+    bool bLastSave = true;
+};
+
+}  // namespace apptest

@@ -1,0 +1,386 @@
+// The Qt side of the window system, offscreen: y-up events and click counts,
+// painting through a drawing context, scrolling, menus built from a model,
+// alerts and the desktop's argument lists.
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/QtMenus.h"
+#include "platform/ui/QtViewHost.h"
+#include "platform/ui/QtWindowSystem.h"
+#include "platform/ui/RunLoopModes.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QWheelEvent>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace platform;
+
+namespace {
+
+class CRecordingView : public IViewDelegate {
+public:
+    void Draw(CGraphicsContext& p_context, const CRect2D&) override
+    {
+        p_context.SetFillColor({1, 1, 1, 1});
+        p_context.FillRect(CRect2D(0, 0, 1000, 1000));
+        // A marker at the bottom-left corner, in y-up coordinates.
+        p_context.SetFillColor({1, 0, 0, 1});
+        p_context.FillRect(CRect2D(0, 0, 10, 10));
+    }
+    void MouseDown(const SMouseEvent& p_event) override { aEvents.push_back({"down", p_event}); }
+    void MouseUp(const SMouseEvent& p_event) override { aEvents.push_back({"up", p_event}); }
+    void MouseDragged(const SMouseEvent& p_event) override { aEvents.push_back({"drag", p_event}); }
+    void RightMouseDown(const SMouseEvent& p_event) override { aEvents.push_back({"rdown", p_event}); }
+    void ScrollWheel(const SWheelEvent& p_event) override { aWheels.push_back(p_event); }
+    bool KeyDown(const SKeyEvent& p_event) override
+    {
+        aKeys.push_back(p_event);
+        return true;
+    }
+
+    struct SEvent {
+        std::string strKind;
+        SMouseEvent event;
+    };
+    std::vector<SEvent> aEvents;
+    std::vector<SWheelEvent> aWheels;
+    std::vector<SKeyEvent> aKeys;
+};
+
+}  // namespace
+
+TEST(QtViewHost, EventsArriveYUpWithOriginalModifiersAndClickCounts)
+{
+    CQtViewHost host;
+    CRecordingView view;
+    host.SetDelegate(&view);
+    host.resize(200, 100);
+    host.show();
+
+    QTest::mousePress(&host, Qt::LeftButton, Qt::ControlModifier, QPoint(10, 20));
+    EXPECT_FALSE(CRunLoopModes::InDefaultMode()) << "a drag holds default-mode timers";
+    QTest::mouseRelease(&host, Qt::LeftButton, Qt::ControlModifier, QPoint(10, 20));
+    EXPECT_TRUE(CRunLoopModes::InDefaultMode());
+    // Qt sends the double-click event in place of the second press.
+    QTest::mouseDClick(&host, Qt::LeftButton, Qt::MetaModifier | Qt::ShiftModifier, QPoint(30, 99));
+    QTest::mouseRelease(&host, Qt::LeftButton, Qt::NoModifier, QPoint(30, 99));
+    QTest::mousePress(&host, Qt::LeftButton, Qt::NoModifier, QPoint(31, 99));
+    QTest::mouseRelease(&host, Qt::LeftButton, Qt::NoModifier, QPoint(31, 99));
+    QTest::mousePress(&host, Qt::RightButton, Qt::AltModifier, QPoint(1, 1));
+    QTest::mouseRelease(&host, Qt::RightButton, Qt::AltModifier, QPoint(1, 1));
+
+    ASSERT_EQ(view.aEvents.size(), 7u);
+    struct Expected {
+        const char* szKind;
+        CPoint2D point;
+        int nClicks;
+        unsigned nModifiers;
+    } const aExpected[] = {
+        {"down", {10, 80}, 1, kModCommand},
+        {"up", {10, 80}, 1, kModCommand},
+        {"down", {30, 1}, 2, kModControl | kModShift},
+        {"up", {30, 1}, 2, 0},
+        {"down", {31, 1}, 3, 0},
+        {"up", {31, 1}, 3, 0},
+        {"rdown", {1, 99}, 1, kModOption},
+    };
+    for (size_t i = 0; i < std::size(aExpected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(view.aEvents[i].strKind, aExpected[i].szKind);
+        EXPECT_EQ(view.aEvents[i].event.point, aExpected[i].point);
+        EXPECT_EQ(view.aEvents[i].event.nClickCount, aExpected[i].nClicks);
+        EXPECT_EQ(view.aEvents[i].event.nModifiers, aExpected[i].nModifiers);
+    }
+
+    // Wheel deltas in notches: away from the user is up, positive.
+    QWheelEvent wheel(QPointF(50, 25), host.mapToGlobal(QPointF(50, 25)), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&host, &wheel);
+    ASSERT_EQ(view.aWheels.size(), 1u);
+    EXPECT_EQ(view.aWheels[0].dDeltaY, 2.0);
+    EXPECT_EQ(view.aWheels[0].point, (CPoint2D{50, 75}));
+    EXPECT_EQ(view.aWheels[0].nModifiers, kModCommand);
+
+    QTest::keyClick(&host, Qt::Key_Escape);
+    QTest::keyClick(&host, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&host, Qt::Key_A);
+    // QTest presses the modifier keys too.
+    std::erase_if(view.aKeys, [](const SKeyEvent& p_key) { return p_key.eKey == EKey::kOther && p_key.strText.empty(); });
+    ASSERT_EQ(view.aKeys.size(), 3u);
+    EXPECT_EQ(view.aKeys[0].eKey, EKey::kEscape);
+    EXPECT_EQ(view.aKeys[1].eKey, EKey::kLeft);
+    EXPECT_EQ(view.aKeys[1].nModifiers, kModShift);
+    EXPECT_EQ(view.aKeys[2].strText, "a");
+}
+
+TEST(QtViewHost, PaintsYUpAndScrollsWithoutMovingChildViews)
+{
+    CQtViewHost host;
+    CRecordingView view;
+    host.SetDelegate(&view);
+    host.resize(120, 80);
+    QLabel child("child", &host);
+    child.move(20, 30);
+    host.show();
+
+    const QImage image = host.grab().toImage();
+    EXPECT_EQ(image.pixelColor(2, 77), QColor(Qt::red)) << "the marker at the bottom-left";
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::white));
+
+    EXPECT_EQ(host.ToWidget(CRect2D(10.5, 0, 20, 10)), QRect(10, 70, 21, 10));
+    host.Scroll(CRect2D(0, 0, 120, 80), 15, 10);
+    EXPECT_EQ(child.pos(), QPoint(20, 30)) << "a scroll of the view's pixels leaves child views alone";
+}
+
+namespace {
+
+class CToggleValidator : public IMenuValidator, public ICommandTarget {
+public:
+    bool ValidateMenuItem(SMenuItem& p_item) override
+    {
+        ++nValidations;
+        p_item.bChecked = p_item.strSelector == "OnRedo:";
+        return bEnabled;
+    }
+    void DoCommand(const SMenuItem& p_item) override { astrCommands.push_back(p_item.strSelector); }
+    bool bEnabled = true;
+    int nValidations = 0;
+    std::vector<std::string> astrCommands;
+};
+
+SMenuItem Item(const char* p_szTitle, const char* p_szSelector, int p_nTag, const char* p_szKey)
+{
+    SMenuItem item;
+    item.strTitle = p_szTitle;
+    item.strSelector = p_szSelector;
+    item.nTag = p_nTag;
+    item.strKey = p_szKey;
+    return item;
+}
+
+SMenuItem Menu(const char* p_szTitle, std::vector<SMenuItem> p_aItems)
+{
+    SMenuItem item;
+    item.strTitle = p_szTitle;
+    item.aSubmenu = std::move(p_aItems);
+    return item;
+}
+
+std::vector<SMenuItem> EditMenu()
+{
+    return {Menu("Edit", {Item("Undo", "OnUndo:", 1, "z"), Item("Redo", "OnRedo:", 2, "Z"), SMenuItem::Separator(),
+                          Menu("Series", {})})};
+}
+
+}  // namespace
+
+TEST(QtMenus, ActionsNamedAfterSelectorsAndKeyEquivalentsValidatedWhenTheyFire)
+{
+    QMainWindow window;
+    CQtMenus menus;
+    menus.SetMenuBar(window.menuBar());
+    CToggleValidator validator;
+    menus.SetMainMenu(EditMenu(), &validator, &validator);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QAction* pUndo = menus.Action("OnUndo");
+    QAction* pRedo = menus.Action("OnRedo");
+    ASSERT_TRUE(pUndo && pRedo);
+    EXPECT_EQ(pUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(pRedo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    EXPECT_TRUE(pRedo->isChecked()) << "the validator's check mark";
+    EXPECT_TRUE(pUndo->isEnabled());
+
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(validator.astrCommands, std::vector<std::string>{"OnUndo:"});
+
+    // The state changes without a validation in between: the key equivalent
+    // still finds the action enabled, asks again and does nothing.
+    validator.bEnabled = false;
+    ASSERT_TRUE(pUndo->isEnabled());
+    const int nBefore = validator.nValidations;
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(validator.astrCommands.size(), 1u);
+    EXPECT_GT(validator.nValidations, nBefore);
+    EXPECT_FALSE(pUndo->isEnabled());
+
+    // After a handled event the menus validate again, once, later.
+    validator.bEnabled = true;
+    menus.ScheduleValidation();
+    menus.ScheduleValidation();
+    const int nScheduled = validator.nValidations;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(validator.nValidations, nScheduled + 2) << "one validation of both items";
+    EXPECT_TRUE(pUndo->isEnabled());
+
+    // A submenu rebuilt at run time.
+    ASSERT_TRUE(menus.SetSubmenu("Series", {Item("Topo50", "OnSelectSeries:", 7, "")}));
+    QAction* pSeries = menus.Action("OnSelectSeries");
+    ASSERT_TRUE(pSeries);
+    pSeries->trigger();
+    EXPECT_EQ(validator.astrCommands.back(), "OnSelectSeries:");
+    EXPECT_FALSE(menus.SetSubmenu("Nothing", {}));
+}
+
+TEST(QtAlerts, PlainTextFirstButtonDefaultEscapeAnswersTheLast)
+{
+    CQtWindowSystem system;
+    struct Seen {
+        QString strText;
+        Qt::TextFormat eFormat = Qt::AutoText;
+        QString strDefault;
+    } seen;
+    QTimer::singleShot(0, [&] {
+        auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(pBox);
+        seen = {pBox->text(), pBox->textFormat(), pBox->defaultButton() ? pBox->defaultButton()->text() : QString()};
+        QTest::keyClick(pBox, Qt::Key_Escape);
+    });
+    const int n = system.Alerts().Run({"Verify", "Delete <b>Hut</b> & 2 routes?", {"Yes", "No"}}, nullptr);
+    EXPECT_EQ(n, 1) << "Escape answers the last button";
+    EXPECT_EQ(seen.strText, "Delete <b>Hut</b> & 2 routes?");
+    EXPECT_EQ(seen.eFormat, Qt::PlainText);
+    EXPECT_EQ(seen.strDefault, "Yes");
+
+    QTimer::singleShot(0, [&] {
+        auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(pBox);
+        QTest::keyClick(pBox, Qt::Key_Return);
+    });
+    EXPECT_EQ(system.Alerts().Run({"Error", "x", {"OK", "Cancel copying"}}, nullptr), 0) << "Return: the default";
+}
+
+namespace {
+
+// A recording stand-in for a desktop program: writes each argument it got on
+// a line of its own into <folder>/<program>.args, and runs nothing else.
+void WriteRecorder(const std::string& p_strFolder, const std::string& p_strProgram)
+{
+    const std::string strPath = p_strFolder + "/" + p_strProgram;
+    ASSERT_TRUE(testsupport::WriteWholeFile(
+        strPath, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + strPath + ".args.new\"\n"
+                 "mv \"" + strPath + ".args.new\" \"" + strPath + ".args\"\n"));
+    chmod(strPath.c_str(), 0755);
+}
+
+std::string WaitForFile(const std::string& p_strPath)
+{
+    for (int i = 0; i < 200 && !std::filesystem::exists(p_strPath); ++i)
+        QTest::qWait(25);
+    return testsupport::ReadWholeFile(p_strPath);
+}
+
+}  // namespace
+
+TEST(QtDesktop, HostileTextsArriveAsOneArgumentAndNothingRuns)
+{
+    testsupport::CTempFolder tmp;
+    const std::string strBin = tmp.File("bin");
+    std::filesystem::create_directories(strBin);
+    WriteRecorder(strBin, "xdg-open");
+    WriteRecorder(strBin, "xdg-email");
+    const std::string strPath = std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin");
+    testsupport::CScopedEnv path("PATH", (strBin + ":" + strPath).c_str());
+    const std::string strResources = tmp.File("resources");
+    std::filesystem::create_directories(strResources + "/help");
+    testsupport::WriteWholeFile(strResources + "/help/index.html", "<html></html>");
+    testsupport::WriteWholeFile(strResources + "/help/Options.html", "<html></html>");
+    testsupport::CScopedEnv resources("OROGRAF_RESOURCES", strResources.c_str());
+    const std::string strCwd = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.Path());
+
+    CQtWindowSystem system;
+    const std::string strHostile = tmp.File("my maps/\"q\" 'a'; $(touch x) `touch y`.gpx");
+    ASSERT_TRUE(system.Desktop().SendMail(strHostile));
+    EXPECT_EQ(WaitForFile(strBin + "/xdg-email.args"), "--attach\n" + strHostile + "\n");
+
+    struct Case {
+        const char* szAnchor;
+        const char* szPage;
+    } const aCases[] = {
+        {"Options", "/help/Options.html"},
+        {"Missing", "/help/index.html"},
+        {"", "/help/index.html"},
+        {"../../etc/passwd", "/help/index.html"},
+        {"$(touch x)", "/help/index.html"},
+    };
+    for (const Case& c : aCases) {
+        std::filesystem::remove(strBin + "/xdg-open.args");
+        ASSERT_TRUE(system.Desktop().OpenHelp(c.szAnchor));
+        EXPECT_EQ(WaitForFile(strBin + "/xdg-open.args"), strResources + c.szPage + "\n") << c.szAnchor;
+    }
+    EXPECT_FALSE(std::filesystem::exists(tmp.File("x")));
+    EXPECT_FALSE(std::filesystem::exists(tmp.File("y")));
+    std::filesystem::current_path(strCwd);
+}
+
+TEST(QtViewHost, CursorFromImageAndHotSpot)
+{
+    CQtViewHost host;
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    host.SetCursor(CImage(image), {3, 12});
+    EXPECT_EQ(host.cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(host.cursor().hotSpot(), QPoint(3, 12));
+    host.SetCursor(CImage(), {});
+    EXPECT_EQ(host.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(QtToolbar, ItemsByIdentifierRebuiltAndSendingTheirSelectors)
+{
+    QToolBar bar;
+    CQtToolbar toolbar(&bar);
+    CToggleValidator target;
+    SToolbarItem zoom{"ZoomIn", "Zoom in", "Zoom in one step", "", "OnZoomIn:", 0, true, false};
+    SToolbarItem separator;
+    separator.bSeparator = true;
+    SToolbarItem draw{"Draw", "Draw", "", "", "OnDrawTrack:", 3, true, false};
+    toolbar.SetItems({zoom, separator, draw}, &target);
+    toolbar.SetItems({draw, zoom}, &target);  // another mode
+    EXPECT_EQ(toolbar.Identifiers(), (std::vector<std::string>{"Draw", "ZoomIn"}));
+    ASSERT_EQ(bar.actions().size(), 2);
+    QAction* pZoom = bar.findChild<QAction*>("ZoomIn");
+    ASSERT_TRUE(pZoom);
+    EXPECT_EQ(pZoom->toolTip(), "Zoom in one step");
+    pZoom->trigger();
+    EXPECT_EQ(target.astrCommands, std::vector<std::string>{"OnZoomIn:"});
+}
+
+TEST(QtTimers, DefaultModeTimerHeldThroughAModalRunThenFiresOnce)
+{
+    CQtWindowSystem system;
+    std::unique_ptr<ITimer> pTimer = system.CreateTimer();
+    std::unique_ptr<ITimer> pCommon = system.CreateTimer();
+    int nDefault = 0;
+    int nCommon = 0;
+    QDialog dialog;
+    int nDuringRun = -1;
+    pTimer->Start(0.005, true, true, [&] { ++nDefault; });
+    pCommon->Start(0.005, true, false, [&] { ++nCommon; });
+    QTimer::singleShot(150, [&] {
+        nDuringRun = nDefault;
+        dialog.done(1);
+    });
+    {
+        CRunLoopModes::CScope modal;  // as a modal run of this system does
+        dialog.exec();
+    }
+    EXPECT_EQ(nDuringRun, 0) << "held while the modal run lasts";
+    EXPECT_EQ(nDefault, 1) << "fired once on the return to the default mode";
+    EXPECT_GT(nCommon, 3) << "a timer for every mode fires in the modal loop";
+    pTimer->Stop();
+    pCommon->Stop();
+}
