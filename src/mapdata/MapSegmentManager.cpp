@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <pthread.h>
 
 namespace {
 
@@ -26,18 +25,6 @@ struct SExtraLoader {
     int nProcessorsAbove;
 };
 constexpr SExtraLoader kExtraLoaders[] = {{2, 1}, {4, 2}, {6, 3}};
-
-bool StartDetachedThread(void* (*p_pBody)(void*), void* p_pArgument)
-{
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0)
-        return false;
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    const bool bStarted = pthread_create(&thread, &attr, p_pBody, p_pArgument) == 0;
-    pthread_attr_destroy(&attr);
-    return bStarted;
-}
 
 // Waits on the event until the test, made under the lock, holds. The
 // workers signal after every change the test looks at, and the event keeps a
@@ -85,8 +72,7 @@ CMapSegment* CMapSegmentManager::MakeSegment(const char* p_szKey, CSize p_size)
         pSegment->Init(0, 0, p_size, m_bPrinting, m_eDrawLayer);
         return pSegment;
     }
-    const bool bAddGrid = m_pOptions && !m_pSourceMap->HasGrid() && m_pSourceMap->GridSize().X() > 0
-                          && m_pOptions->AddGrid();
+    const bool bAddGrid = m_pSourceMap->AddsGridTo(m_pOptions);
     const bool bAddOverlay = m_pOptions && m_pOptions->AddOverlay();
     return m_pSourceMap->MapSegment(p_szKey, p_size, m_bPrinting, bAddGrid, bAddOverlay, m_eDrawLayer);
 }
