@@ -8,13 +8,17 @@
 #include "features/DatabaseObjectCollection.h"
 #include "foundation/ByteStream.h"
 #include "foundation/SQLiteDatabase.h"
+#include "TestSupport.h"
 
 #include <QProcess>
 #include <QStringList>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 namespace featuretest {
 
@@ -150,5 +154,31 @@ inline std::string Sqlite3(std::string const& p_strPath, std::string const& p_st
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     return process.readAllStandardOutput().toStdString();
 }
+
+// A folder on a RAM file system (/dev/shm when there is one, else below the
+// test's temporary folder), for tests that save thousands of rows one
+// transaction each: a disk's flushes would make them slow.
+class CMemoryFolder {
+public:
+    CMemoryFolder()
+    {
+        std::string strTemplate = (access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : m_fallback.Path())
+                                  + "/orograf-XXXXXX";
+        m_strPath = mkdtemp(strTemplate.data()) ? strTemplate : m_fallback.Path();
+    }
+    ~CMemoryFolder()
+    {
+        if (m_strPath != m_fallback.Path())
+            std::filesystem::remove_all(m_strPath);
+    }
+    CMemoryFolder(CMemoryFolder const&) = delete;
+    CMemoryFolder& operator=(CMemoryFolder const&) = delete;
+    std::string const& Path() const { return m_strPath; }
+    std::string File(char const* p_szName) const { return m_strPath + "/" + p_szName; }
+
+private:
+    testsupport::CTempFolder m_fallback;
+    std::string m_strPath;
+};
 
 }  // namespace featuretest
