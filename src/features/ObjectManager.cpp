@@ -264,6 +264,10 @@ void CObjectManager::AddObjectToCache(CDatabaseObject* p_pObject)
     if (!p_pObject)
         return;
     CLocker lock(&m_csCache);
+    CObjectManager* pCache = p_pObject->m_pCache.load();
+    FEATURES_CHECK(!pCache || pCache == this, "cached by two managers", p_pObject);
+    if (pCache && pCache != this)
+        return;
     int i = 0;
     if (m_cache.Find(p_pObject->Id(), i)) {
         if (m_cache[i] == p_pObject)
