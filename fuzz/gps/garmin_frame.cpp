@@ -39,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* p_pData, size_t p_nSize)
                 CGarminPacket again;
                 if (!again.Input(&framed) || again.State() != CGarminPacket::eComplete ||
                     again.PacketID() != packet.PacketID() || again.PayloadSize() != packet.PayloadSize() ||
+                    (packet.PayloadSize() > 0 &&
                     std::memcmp(again.Payload()->GetData(), packet.Payload()->GetData(),
-                                static_cast<size_t>(packet.PayloadSize())) != 0)
+                                static_cast<size_t>(packet.PayloadSize())) != 0))
                     abort();
             }
             packet.Clear();
