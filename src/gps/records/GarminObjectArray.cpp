@@ -29,6 +29,12 @@ void CGarminObjectArray::Clear()
     m_vp.clear();
 }
 
+void CGarminObjectArray::RemoveAt(int p_i)
+{
+    delete m_vp.at(static_cast<size_t>(p_i));
+    m_vp.erase(m_vp.begin() + p_i);
+}
+
 bool CGarminObjectArray::Contains(char const* p_szName) const
 {
     for (CGarminObject* p : m_vp) {

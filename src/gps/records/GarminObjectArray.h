@@ -23,6 +23,8 @@ public:
     CGarminObject* GetAt(int p_i) const { return m_vp.at(static_cast<size_t>(p_i)); }
     int GetSize() const { return static_cast<int>(m_vp.size()); }
     void Clear();
+    // Deletes the object and closes the gap.
+    void RemoveAt(int p_i);
     // An object of that name (case ignored), or a route with a point of it.
     bool Contains(char const* p_szName) const;
     // Moves the other list's objects to the end of this one.
