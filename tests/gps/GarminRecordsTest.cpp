@@ -2,12 +2,14 @@
 // of reading them back (ranges, rounding, the track-point keep rule).
 
 #include "GpsTestSupport.h"
+#include "gps/records/CaptureData.h"
 #include "gps/records/GarminGPS.h"
 #include "gps/records/GarminObjectArray.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -524,4 +526,46 @@ TEST(GarminTrackRecords, ReadersKeepPointsByTimeAndPlace)
     ASSERT_EQ(active.Count(), 2);
     EXPECT_NEAR(active.Position(0).Time(), dStart, 1e-9);
     EXPECT_EQ(active.Position(1).Time(), 0.0);
+}
+
+TEST(GarminPositionRecords, D800FixesTakeTheWeekNearestNow)
+{
+    auto fix = [](double p_dTow, short p_nLeap, float p_fEast, float p_fNorth, double p_dNow) {
+        CGarminPacket packet;
+        packet.WriteFloat(100.5f);
+        Bytes skipped(14, 0x55);
+        packet.WriteData(skipped.data(), 14);
+        for (double d : {p_dTow, -0.7, 3.04}) {
+            uint64_t n;
+            std::memcpy(&n, &d, 8);
+            packet.WriteInteger(static_cast<int>(n));
+            packet.WriteInteger(static_cast<int>(n >> 32));
+        }
+        packet.WriteFloat(p_fEast);
+        packet.WriteFloat(p_fNorth);
+        packet.WriteFloat(0.0f);
+        packet.WriteFloat(-20.9f);
+        packet.WriteShort(p_nLeap);
+        return FixFromD800(&packet, p_dNow);
+    };
+    // 2026-12-13 is a Sunday, day 46369; Wednesday the 16th is 46372.
+    const double dWednesdayMorning = 46372.25;
+    CaptureData f = fix(3.5 * 86400 + 20, 20, -1.0f, 0.0f, dWednesdayMorning);
+    EXPECT_NEAR(f.WorldPoint().Time(), 46372.5, 1e-9);
+    EXPECT_EQ(f.Bearing(), 270);
+    EXPECT_NEAR(f.Velocity(), 1.0, 1e-9);
+    EXPECT_EQ(f.WorldPoint().Altitude(), 79);
+    EXPECT_NEAR(f.WorldPoint().Latitude() / (2147483648.0 / 180), -0.7 * 180 / 3.1415926535, 1e-6);
+    EXPECT_EQ(fix(0, 0, 0.0f, 0.0f, dWednesdayMorning).Bearing(), 0);
+    EXPECT_EQ(fix(0, 0, 1.0f, 1.0f, dWednesdayMorning).Bearing(), 45);
+    // Stamped one second before the week's end, read just after it.
+    const double dSundayJustAfter = 46369.0 + 2.0 / 86400;
+    EXPECT_NEAR(fix(7 * 86400 - 1, 0, 0.0f, 0.0f, dSundayJustAfter).WorldPoint().Time(), 46369.0 - 1.0 / 86400, 1e-9);
+    // And the other way: a new week's first second read just before it starts.
+    EXPECT_NEAR(fix(1, 0, 0.0f, 0.0f, 46369.0 - 1.0 / 86400).WorldPoint().Time(), 46369.0 + 1.0 / 86400, 1e-9);
+    // Hostile values give a finite fix.
+    CaptureData wild = fix(NAN, 0, NAN, INFINITY, dWednesdayMorning);
+    EXPECT_EQ(wild.WorldPoint().Time(), dWednesdayMorning);
+    EXPECT_GE(wild.Bearing(), 0);
+    EXPECT_LE(wild.Bearing(), 359);
 }

@@ -453,8 +453,6 @@ bool CReceiverSimulator::SendAndWait(int p_nID, std::vector<unsigned char> const
             const int nFor = reply.vbData.empty() ? -1 : reply.vbData[0];
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                if (reply.nID == kPidAck && nFor == 0)
-                    ++m_nAckZero;
                 if (reply.nID == kPidNak)
                     m_vnNaks.push_back(nFor);
             }
@@ -518,7 +516,7 @@ void CReceiverSimulator::HandleHostPacket(SPacket const& p_packet)
     if (p_packet.nID == kPidAck || p_packet.nID == kPidNak)
         return;
     const int nHostPacket = m_nHostPackets++;
-    if (m_switches.bNoAck)
+    if (m_switches.nNoAckFrom >= 0 && nHostPacket >= m_switches.nNoAckFrom)
         return;
     if (nHostPacket == m_switches.nNakAt) {
         Acknowledge(p_packet.nID, true);
@@ -528,10 +526,6 @@ void CReceiverSimulator::HandleHostPacket(SPacket const& p_packet)
     const int nWord = p_packet.vbData.size() >= 2 ? p_packet.vbData[0] | (p_packet.vbData[1] << 8) : -1;
     switch (p_packet.nID) {
     case kPidProductRequest:
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            ++m_nProductRequests;
-        }
         SendProduct();
         return;
     case kPidCommand:
@@ -611,6 +605,10 @@ void CReceiverSimulator::Loop()
     while (!m_bStop) {
         SPacket packet;
         const bool bGot = Poll(50, &packet);
+        if (bGot && packet.nID == kPidProductRequest) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_nProductRequests;
+        }
         if (m_bNmea || m_switches.bMute || m_bSilent)
             continue;
         if (bGot)
@@ -636,7 +634,6 @@ ACCESSOR(int, UploadsKept, m_nKept)
 ACCESSOR(std::vector<int>, NaksReceived, m_vnNaks)
 ACCESSOR(int, ProductRequests, m_nProductRequests)
 ACCESSOR(int, StopPvtCommands, m_nStopPvt)
-ACCESSOR(int, AcksForIdZero, m_nAckZero)
 #undef ACCESSOR
 
 }  // namespace gpssim

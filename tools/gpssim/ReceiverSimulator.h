@@ -33,7 +33,7 @@ struct SSwitches {
     int nSilenceAfter = -1;        // after this many records sent, answer nothing more
     int nPauseAt = -1;             // wait before sending this record
     double dPauseSeconds = 0;
-    bool bNoAck = false;           // never acknowledge the host
+    int nNoAckFrom = -1;           // acknowledge none of the host's data packets from the n-th (from 0) on
     int nNakAt = -1;               // refuse the host's n-th data packet (from 0) once
     bool bPaced = false;           // write no faster than the baud rate
     unsigned nBaud = 9600;
@@ -74,7 +74,6 @@ public:
     std::vector<int> NaksReceived();   // the ids the host's NAKs carried
     int ProductRequests();
     int StopPvtCommands();
-    int AcksForIdZero();
 
 private:
     enum class ECategory { eWaypoints, eProximity, eRoutes, eTracks };
@@ -122,7 +121,6 @@ private:
     std::vector<int> m_vnNaks;
     int m_nProductRequests = 0;
     int m_nStopPvt = 0;
-    int m_nAckZero = 0;
 };
 
 }  // namespace gpssim
