@@ -346,6 +346,7 @@ void CReceiverSimulator::SendRaw(std::vector<unsigned char> const& p_bytes)
         const ssize_t n = write(m_nMaster, p_bytes.data() + nDone, nChunk);
         if (n > 0) {
             nDone += static_cast<size_t>(n);
+            m_nBytesOut += n;
             if (m_switches.bPaced && m_switches.nBaud > 0)
                 std::this_thread::sleep_for(std::chrono::microseconds(n * 10LL * 1000000 / m_switches.nBaud));
         } else if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) {
@@ -387,6 +388,7 @@ bool CReceiverSimulator::Poll(int p_nMilliseconds, SPacket* p_pPacket)
             if (!packet.Input(&stream))
                 break;
             const int nUsed = stream.Position() > 0 ? stream.Position() : 1;
+            ++m_nFramesIn;
             m_vbInput.erase(m_vbInput.begin(), m_vbInput.begin() + nUsed);
             if (packet.State() == CGarminPacket::eComplete) {
                 *p_pPacket = PacketOf(&packet);
@@ -403,8 +405,10 @@ bool CReceiverSimulator::Poll(int p_nMilliseconds, SPacket* p_pPacket)
         if (poll(&fd, 1, nWait < 20 ? nWait : 20) > 0 && (fd.revents & POLLIN)) {
             unsigned char ab[4096];
             const ssize_t n = read(m_nMaster, ab, sizeof ab);
-            if (n > 0)
+            if (n > 0) {
                 m_vbInput.insert(m_vbInput.end(), ab, ab + n);
+                m_nBytesIn += n;
+            }
         }
     }
 }
@@ -512,6 +516,42 @@ std::vector<Transfer>& CReceiverSimulator::Store(ECategory p_category)
     return m_store[static_cast<int>(p_category)];
 }
 
+void CReceiverSimulator::CommitUpload()
+{
+    if (!m_bUploading)
+        return;
+    m_bUploading = false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (static_cast<int>(m_upload.size()) != m_nUploadExpected) {
+        ++m_nRefused;
+        return;
+    }
+    ++m_nKept;
+    if (m_upload.empty())
+        return;
+    const int nFirst = m_upload.front().nID;
+    ECategory category = ECategory::eWaypoints;
+    if (nFirst == kPidProxWpt)
+        category = ECategory::eProximity;
+    else if (nFirst == kPidRteHdr)
+        category = ECategory::eRoutes;
+    else if (nFirst == kPidTrkHdr || nFirst == kPidTrkData)
+        category = ECategory::eTracks;
+    if (category == ECategory::eWaypoints || category == ECategory::eProximity) {
+        std::vector<Transfer>& store = Store(category);
+        if (store.empty())
+            store.emplace_back();
+        store[0].insert(store[0].end(), m_upload.begin(), m_upload.end());
+    } else {
+        // A unit without links (A200) keeps none.
+        const bool bLinks =
+            std::find(m_vstrProtocols.begin(), m_vstrProtocols.end(), "A201") != m_vstrProtocols.end();
+        if (!bLinks)
+            std::erase_if(m_upload, [](SPacket const& p) { return p.nID == kPidRteLink; });
+        Store(category).push_back(m_upload);
+    }
+}
+
 void CReceiverSimulator::HandleHostPacket(SPacket const& p_packet)
 {
     if (p_packet.nID == kPidAck || p_packet.nID == kPidNak)
@@ -523,6 +563,9 @@ void CReceiverSimulator::HandleHostPacket(SPacket const& p_packet)
         Acknowledge(p_packet.nID, true);
         return;
     }
+    // What an upload brought is kept before the host hears it went.
+    if (p_packet.nID == kPidXferComplete)
+        CommitUpload();
     Acknowledge(p_packet.nID, false);
     const int nWord = p_packet.vbData.size() >= 2 ? p_packet.vbData[0] | (p_packet.vbData[1] << 8) : -1;
     switch (p_packet.nID) {
@@ -545,46 +588,13 @@ void CReceiverSimulator::HandleHostPacket(SPacket const& p_packet)
             return;
         default: return;
         }
+    case kPidXferComplete:
+        return;
     case kPidRecords:
         m_bUploading = true;
         m_nUploadExpected = nWord;
         m_upload.clear();
         return;
-    case kPidXferComplete: {
-        if (!m_bUploading)
-            return;
-        m_bUploading = false;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (static_cast<int>(m_upload.size()) != m_nUploadExpected) {
-            ++m_nRefused;
-            return;
-        }
-        ++m_nKept;
-        if (m_upload.empty())
-            return;
-        const int nFirst = m_upload.front().nID;
-        ECategory category = ECategory::eWaypoints;
-        if (nFirst == kPidProxWpt)
-            category = ECategory::eProximity;
-        else if (nFirst == kPidRteHdr)
-            category = ECategory::eRoutes;
-        else if (nFirst == kPidTrkHdr || nFirst == kPidTrkData)
-            category = ECategory::eTracks;
-        if (category == ECategory::eWaypoints || category == ECategory::eProximity) {
-            std::vector<Transfer>& store = Store(category);
-            if (store.empty())
-                store.emplace_back();
-            store[0].insert(store[0].end(), m_upload.begin(), m_upload.end());
-        } else {
-            // A unit without links (A200) keeps none.
-            const bool bLinks =
-                std::find(m_vstrProtocols.begin(), m_vstrProtocols.end(), "A201") != m_vstrProtocols.end();
-            if (!bLinks)
-                std::erase_if(m_upload, [](SPacket const& p) { return p.nID == kPidRteLink; });
-            Store(category).push_back(m_upload);
-        }
-        return;
-    }
     default:
         if (m_bUploading)
             m_upload.push_back(p_packet);

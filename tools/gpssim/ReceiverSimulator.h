@@ -74,12 +74,18 @@ public:
     std::vector<int> NaksReceived();   // the ids the host's NAKs carried
     int ProductRequests();
     int StopPvtCommands();
+    // Bytes written to and read from the line so far.
+    long long BytesOut() const { return m_nBytesOut; }
+    long long BytesIn() const { return m_nBytesIn; }
+    // Frames the host sent, good or broken.
+    long long FramesIn() const { return m_nFramesIn; }
 
 private:
     enum class ECategory { eWaypoints, eProximity, eRoutes, eTracks };
     void Loop();
     bool Poll(int p_nMilliseconds, SPacket* p_pPacket);
     void HandleHostPacket(SPacket const& p_packet);
+    void CommitUpload();
     void SendRaw(std::vector<unsigned char> const& p_bytes);
     void SendUnacknowledged(int p_nID, std::vector<unsigned char> const& p_data);
     bool SendAndWait(int p_nID, std::vector<unsigned char> const& p_data, int p_iRecord);
@@ -104,6 +110,9 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bNmea{false};
+    std::atomic<long long> m_nBytesOut{0};
+    std::atomic<long long> m_nBytesIn{0};
+    std::atomic<long long> m_nFramesIn{0};
     std::mutex m_mutex;
     std::vector<unsigned char> m_vbInput;
     std::vector<unsigned char> m_vbRawOut;
