@@ -63,45 +63,46 @@ struct SLine {
     long long nFrames;
 };
 
-void BM_TrackDown(benchmark::State& p_state)
-{
-    for (auto _ : p_state) {
-        gpssim::CReceiverSimulator sim;
+// A unit paced at the baud rate and our host identified on its line.
+struct SSession {
+    explicit SSession(bool p_bWithTrack)
+    {
         std::string strError;
-        if (!sim.LoadFixtureText(UnitText(true), &strError)) {
-            p_state.SkipWithError(strError.c_str());
-            return;
-        }
+        bLoaded = sim.LoadFixtureText(UnitText(p_bWithTrack), &strError);
         sim.Switches().bPaced = true;
         sim.Switches().nBaud = kBaud;
         sim.Start();
-        SerialGarminCommunicatorDialog dialog;
         dialog.Create(nullptr);
         dialog.SetComPort(sim.SlavePath().c_str());
         dialog.SetPortSettings("9600,N,8,1");
         dialog.DoShow();
-        const SLine line(sim);
+    }
+    ~SSession() { dialog.Close(false); }
+    gpssim::CReceiverSimulator sim;
+    SerialGarminCommunicatorDialog dialog;
+    bool bLoaded = false;
+};
+
+void BM_TrackDown(benchmark::State& p_state)
+{
+    for (auto _ : p_state) {
+        SSession session(true);
+        const SLine line(session.sim);
         const double dStart = platform::MonotonicSeconds();
         CGarminObjectArray tracks;
-        dialog.GetTracks(&tracks, false);
+        session.dialog.GetTracks(&tracks, false);
         const double dSeconds = platform::MonotonicSeconds() - dStart;
         p_state.SetIterationTime(dSeconds);
-        if (tracks.GetSize() != 1 || static_cast<CGarminTrack*>(tracks.GetAt(0))->Count() != g_nPoints)
+        if (!session.bLoaded || tracks.GetSize() != 1 ||
+            static_cast<CGarminTrack*>(tracks.GetAt(0))->Count() != g_nPoints)
             p_state.SkipWithError("the track did not arrive whole");
         line.Report(p_state, dSeconds);
-        dialog.Close(false);
     }
 }
 
 void BM_TrackUp(benchmark::State& p_state)
 {
     for (auto _ : p_state) {
-        gpssim::CReceiverSimulator sim;
-        std::string strError;
-        sim.LoadFixtureText(UnitText(false), &strError);
-        sim.Switches().bPaced = true;
-        sim.Switches().nBaud = kBaud;
-        sim.Start();
         CGarminObjectArray tracks;
         CGarminTrack* pTrack = new CGarminTrack;
         pTrack->SetName("Long day");
@@ -114,21 +115,16 @@ void BM_TrackUp(benchmark::State& p_state)
         }
         pTrack->SetPath(&path);
         tracks.Add(pTrack);
-        SerialGarminCommunicatorDialog dialog;
-        dialog.Create(nullptr);
-        dialog.SetComPort(sim.SlavePath().c_str());
-        dialog.SetPortSettings("9600,N,8,1");
-        dialog.DoShow();
-        const SLine line(sim);
+        SSession session(false);
+        const SLine line(session.sim);
         const double dStart = platform::MonotonicSeconds();
-        dialog.SendTracks(&tracks);
+        session.dialog.SendTracks(&tracks);
         const double dSeconds = platform::MonotonicSeconds() - dStart;
         p_state.SetIterationTime(dSeconds);
-        if (dialog.TransferFailed() || sim.Tracks().size() != 1 ||
-            sim.Tracks()[0].size() != static_cast<size_t>(g_nPoints) + 1)
+        if (session.dialog.TransferFailed() || session.sim.Tracks().size() != 1 ||
+            session.sim.Tracks()[0].size() != static_cast<size_t>(g_nPoints) + 1)
             p_state.SkipWithError("the track did not land whole");
         line.Report(p_state, dSeconds);
-        dialog.Close(false);
     }
 }
 

@@ -287,106 +287,98 @@ void BaseGarminCommunicatorDialog::GetWayPoints(CGarminObjectArray* p_pArray, bo
     p_pArray->Append(&proximity);
 }
 
-void BaseGarminCommunicatorDialog::GetRoutes(CGarminObjectArray* p_pArray, bool p_bShow)
+std::unique_ptr<CGarminPacketBaseArray> BaseGarminCommunicatorDialog::ReadLines(bool p_bShow, char const* p_szProtocol1,
+                                                                              char const* p_szProtocol2, int p_nCommand)
 {
     if (p_bShow)
         DoShow();
     if (!m_bShowing)
-        return;
+        return nullptr;
     if (!m_pggps->Supported()) {
         Unsupported();
-        return;
+        return nullptr;
     }
-    if (!m_pggps->ImportSupports("A201") && !m_pggps->ImportSupports("A200"))
-        return;
-    std::unique_ptr<CGarminPacketBaseArray> pPackets(RunCommand(kCmdTransferRte));
-    if (!pPackets || Canceled())
-        return;
-    const EFormat format = Choose(false, kaszReadRoutes);
-    CGarminObjectArray read;
+    if (!m_pggps->ImportSupports(p_szProtocol1) && !m_pggps->ImportSupports(p_szProtocol2))
+        return nullptr;
+    std::unique_ptr<CGarminPacketBaseArray> pPackets(RunCommand(p_nCommand));
+    if (Canceled())
+        return nullptr;
+    return pPackets;
+}
+
+bool BaseGarminCommunicatorDialog::ForEachGroup(CGarminPacketBaseArray* p_pPackets, int p_nHeaderID,
+                                                std::function<bool(CGarminPacketBaseArray*, bool)> const& p_fnLoad)
+{
     std::unique_ptr<CGarminPacketBaseArray> pGroup(CreatePacketArray());
-    // Loads the group gathered so far; false when no format reads it.
-    auto load = [&](bool p_bLast) {
-        if (pGroup->GetSize() > 2) {
-            auto pRoute = std::make_unique<CGarminRoute>();
-            switch (format) {
-            case EFormat::eD103: pRoute->LoadFromD103Format(pGroup.get()); break;
-            case EFormat::eD108: pRoute->LoadFromD108Format(pGroup.get()); break;
-            case EFormat::eD109: pRoute->LoadFromD109Format(pGroup.get()); break;
-            case EFormat::eD110: pRoute->LoadFromD110Format(pGroup.get()); break;
-            case EFormat::eD154: pRoute->LoadFromD154Format(pGroup.get()); break;
-            default:
-                if (!p_bLast)
-                    return false;
-                break;
-            }
-            read.Add(pRoute.release());
-        }
-        pGroup->Clear();
-        return true;
-    };
-    for (int i = 0; i < pPackets->GetSize(); ++i) {
-        CGarminPacketBase* pPacket = pPackets->GetAt(i);
-        if (pPacket->PacketID() == kPidRteHdr && !load(false)) {
-            Unsupported();
-            p_pArray->Append(&read);
-            return;
+    for (int i = 0; i < p_pPackets->GetSize(); ++i) {
+        CGarminPacketBase* pPacket = p_pPackets->GetAt(i);
+        if (pPacket->PacketID() == p_nHeaderID) {
+            if (!p_fnLoad(pGroup.get(), false))
+                return false;
+            pGroup->Clear();
         }
         CGarminPacketBase* pCopy = CreatePacket();
         pCopy->Assign(*pPacket);
         pGroup->Add(pCopy);
     }
-    load(true);
+    return p_fnLoad(pGroup.get(), true);
+}
+
+void BaseGarminCommunicatorDialog::GetRoutes(CGarminObjectArray* p_pArray, bool p_bShow)
+{
+    std::unique_ptr<CGarminPacketBaseArray> pPackets = ReadLines(p_bShow, "A201", "A200", kCmdTransferRte);
+    if (!pPackets)
+        return;
+    const EFormat format = Choose(false, kaszReadRoutes);
+    CGarminObjectArray read;
+    // A group of a header and a single point makes no route.
+    const bool bAll = ForEachGroup(pPackets.get(), kPidRteHdr, [&](CGarminPacketBaseArray* p_pGroup, bool p_bLast) {
+        if (p_pGroup->GetSize() <= 2)
+            return true;
+        if (format == EFormat::eNone && !p_bLast)
+            return false;
+        auto pRoute = std::make_unique<CGarminRoute>();
+        switch (format) {
+        case EFormat::eD103: pRoute->LoadFromD103Format(p_pGroup); break;
+        case EFormat::eD108: pRoute->LoadFromD108Format(p_pGroup); break;
+        case EFormat::eD109: pRoute->LoadFromD109Format(p_pGroup); break;
+        case EFormat::eD110: pRoute->LoadFromD110Format(p_pGroup); break;
+        case EFormat::eD154: pRoute->LoadFromD154Format(p_pGroup); break;
+        default: break;
+        }
+        read.Add(pRoute.release());
+        return true;
+    });
+    if (!bAll)
+        Unsupported();
     p_pArray->Append(&read);
 }
 
 void BaseGarminCommunicatorDialog::GetTracks(CGarminObjectArray* p_pArray, bool p_bShow)
 {
-    if (p_bShow)
-        DoShow();
-    if (!m_bShowing)
-        return;
-    if (!m_pggps->Supported()) {
-        Unsupported();
-        return;
-    }
-    if (!m_pggps->ImportSupports("A301") && !m_pggps->ImportSupports("A300"))
-        return;
-    std::unique_ptr<CGarminPacketBaseArray> pPackets(RunCommand(kCmdTransferTrk));
-    if (!pPackets || Canceled())
+    std::unique_ptr<CGarminPacketBaseArray> pPackets = ReadLines(p_bShow, "A301", "A300", kCmdTransferTrk);
+    if (!pPackets)
         return;
     CGarminObjectArray read;
-    std::unique_ptr<CGarminPacketBaseArray> pGroup(CreatePacketArray());
-    auto load = [&](bool p_bLast) {
-        if (pGroup->GetSize() > 1) {
-            const EFormat format = Choose(false, p_bLast ? kaszLastTrack : kaszTracks);
-            auto pTrack = std::make_unique<CGarminTrack>();
-            switch (format) {
-            case EFormat::eD300: pTrack->LoadFromD300Format(pGroup.get()); break;
-            case EFormat::eD301: pTrack->LoadFromD301Format(pGroup.get()); break;
-            case EFormat::eD302: pTrack->LoadFromD302Format(pGroup.get()); break;
-            default:
-                if (!p_bLast)
-                    return false;
-                break;
-            }
-            read.Add(pTrack.release());
+    // The last group may have no header (A300 sends none).
+    const bool bAll = ForEachGroup(pPackets.get(), kPidTrkHdr, [&](CGarminPacketBaseArray* p_pGroup, bool p_bLast) {
+        if (p_pGroup->GetSize() <= 1)
+            return true;
+        const EFormat format = Choose(false, p_bLast ? kaszLastTrack : kaszTracks);
+        if (format == EFormat::eNone && !p_bLast)
+            return false;
+        auto pTrack = std::make_unique<CGarminTrack>();
+        switch (format) {
+        case EFormat::eD300: pTrack->LoadFromD300Format(p_pGroup); break;
+        case EFormat::eD301: pTrack->LoadFromD301Format(p_pGroup); break;
+        case EFormat::eD302: pTrack->LoadFromD302Format(p_pGroup); break;
+        default: break;
         }
-        pGroup->Clear();
+        read.Add(pTrack.release());
         return true;
-    };
-    for (int i = 0; i < pPackets->GetSize(); ++i) {
-        CGarminPacketBase* pPacket = pPackets->GetAt(i);
-        if (pPacket->PacketID() == kPidTrkHdr && !load(false)) {
-            Unsupported();
-            p_pArray->Append(&read);
-            return;
-        }
-        CGarminPacketBase* pCopy = CreatePacket();
-        pCopy->Assign(*pPacket);
-        pGroup->Add(pCopy);
-    }
-    load(true);
+    });
+    if (!bAll)
+        Unsupported();
     p_pArray->Append(&read);
 }
 

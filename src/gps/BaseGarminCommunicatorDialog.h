@@ -9,6 +9,7 @@
 #include "foundation/AsciiString.h"
 #include "gps/records/CaptureData.h"
 #include "gps/records/GarminGPS.h"
+#include "gps/records/GarminPacket.h"
 
 #include <functional>
 #include <memory>
@@ -136,4 +137,11 @@ private:
     bool LoadWayPoint(EFormat p_format, CGarminPacketBase* p_pPacket, CGarminObjectArray* p_pArray);
     bool SaveWayPoints(CGarminObjectArray* p_pArray, int p_nPacketID, int p_nCommand);
     void TransferIncomplete();
+    // The common start of reading routes or tracks: the transfer, or null.
+    std::unique_ptr<CGarminPacketBaseArray> ReadLines(bool p_bShow, char const* p_szProtocol1, char const* p_szProtocol2,
+                                                      int p_nCommand);
+    // Hands the packets on in groups, each opened by a header packet, the
+    // last one marked; false as soon as a group could not be read.
+    bool ForEachGroup(CGarminPacketBaseArray* p_pPackets, int p_nHeaderID,
+                      std::function<bool(CGarminPacketBaseArray*, bool)> const& p_fnLoad);
 };

@@ -58,4 +58,14 @@ inline void PutRepeated(Bytes& p_b, unsigned char p_ch, int p_n)
     p_b.insert(p_b.end(), static_cast<size_t>(p_n), p_ch);
 }
 
+// "$", the body, "*", its checksum and the line end.
+inline std::string WithChecksum(std::string const& p_strBody, char const* p_szEnd = "\r\n")
+{
+    unsigned char n = 0;
+    for (char ch : p_strBody)
+        n ^= static_cast<unsigned char>(ch);
+    static char const kHex[] = "0123456789ABCDEF";
+    return "$" + p_strBody + "*" + kHex[n >> 4] + kHex[n & 15] + p_szEnd;
+}
+
 }  // namespace gpstest

@@ -1,29 +1,23 @@
 // NMEA sentences into fixes: the check, GGA and RMC, speeds in metres per
 // second from both, and the day a time-only GGA belongs to.
 
+#include "GpsTestSupport.h"
 #include "foundation/DateTime.h"
 #include "gps/NmeaCapture.h"
+#include "platform/system/NumberText.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+using gpstest::WithChecksum;
+
 namespace {
 
 constexpr double kDegree = 2147483648.0 / 180.0;
 // 2026-12-13 00:00 UTC.
 constexpr double kToday = 46369.0;
-
-std::string WithChecksum(std::string const& p_strBody, char const* p_szEnd = "\r\n")
-{
-    unsigned char n = 0;
-    for (char ch : p_strBody)
-        n ^= static_cast<unsigned char>(ch);
-    char sz[8];
-    std::snprintf(sz, sizeof sz, "*%02X", n);
-    return "$" + p_strBody + sz + p_szEnd;
-}
 
 bool Take(CNmeaCapture& p_capture, std::string const& p_str, double p_dNow, CaptureData* p_pFix)
 {
@@ -112,11 +106,10 @@ TEST(NmeaCapture, SpeedsAreMetresPerSecondFromRmcAndFromGgaPositions)
     walk.Start(dStart - 1);
     double dSpeed = 0;
     for (int i = 0; i < 25; ++i) {
-        char szBody[128];
         const double dMinutes = 24.0 - i * (10.0 / 1852.0);  // 10 m of latitude
-        std::snprintf(szBody, sizeof szBody, "GPGGA,12%02d%02d,41%07.4f,S,17446.3500,E,1,08,0.9,100.0,M,,M,,", i / 60,
-                      i % 60, dMinutes);
-        ASSERT_TRUE(Take(walk, WithChecksum(szBody, "\n"), dStart + i / 86400.0, &fix)) << szBody;
+        const std::string strBody = platform::FormatNumber(
+            "GPGGA,12%02d%02d,41%07.4f,S,17446.3500,E,1,08,0.9,100.0,M,,M,,", i / 60, i % 60, dMinutes);
+        ASSERT_TRUE(Take(walk, WithChecksum(strBody, "\n"), dStart + i / 86400.0, &fix)) << strBody;
         if (i > 2) {
             EXPECT_GT(fix.Velocity(), dSpeed - 1e-9);
         }

@@ -2,6 +2,7 @@
 // only, split by the port, a start in mid-sentence), and GPSBabel playing a
 // GPX track onto the line.
 
+#include "GpsTestSupport.h"
 #include "SerialTestSupport.h"
 #include "foundation/DateTime.h"
 #include "platform/system/NumberText.h"
@@ -17,20 +18,6 @@
 #include <unistd.h>
 
 using namespace gpstest;
-
-namespace {
-
-std::string WithChecksum(std::string const& p_strBody, char const* p_szEnd)
-{
-    unsigned char n = 0;
-    for (char ch : p_strBody)
-        n ^= static_cast<unsigned char>(ch);
-    char sz[8];
-    std::snprintf(sz, sizeof sz, "*%02X", n);
-    return "$" + p_strBody + sz + p_szEnd;
-}
-
-}  // namespace
 
 TEST(NmeaSerial, LinesWithEitherEndingSplitOrCutAtTheStart)
 {
