@@ -58,9 +58,13 @@ CDatabaseObject* COrografObjectManager::DatabaseObjectFactory(CRuntimeClass cons
     return pObject ? AdoptOrCache(pObject) : nullptr;
 }
 
-CDatabaseObject* COrografObjectManager::UserFeatureFactory(uint32_t p_nId)
+CUserFeature* COrografObjectManager::UserFeatureFactory(uint32_t p_nId)
 {
-    return DatabaseObjectFactory(m_userFeatureClass, p_nId);
+    CDatabaseObject* pObject = DatabaseObjectFactory(m_userFeatureClass, p_nId);
+    auto* pFeature = dynamic_cast<CUserFeature*>(pObject);
+    if (pObject && !pFeature)
+        pObject->Release();
+    return pFeature;
 }
 
 CDatabaseObjectCollection* COrografObjectManager::NewUserFeatureCollection()
