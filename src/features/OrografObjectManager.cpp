@@ -72,6 +72,11 @@ CDatabaseObjectCollection* COrografObjectManager::NewUserFeatureCollection()
     return new CDatabaseObjectCollection(m_userFeatureClass, this);
 }
 
+IViewportFeatureCollection* COrografObjectManager::NewViewportFeatureCollection()
+{
+    return new CUserFeatureCollection(m_userFeatureClass, this);
+}
+
 void COrografObjectManager::LoadCollection(CDatabaseObjectCollection* p_pCollection, int p_iFrom, int p_iTo)
 {
     if (p_iTo == -1 || p_iTo >= p_pCollection->Count())

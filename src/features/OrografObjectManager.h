@@ -4,10 +4,11 @@
 
 #include "features/ObjectManager.h"
 #include "features/UserFeature.h"
+#include "features/UserFeatureCollection.h"
 
 class COrografDatabaseManager;
 
-class COrografObjectManager : public CObjectManager {
+class COrografObjectManager : public CObjectManager, public IViewportObjectManager {
 public:
     static constexpr char const* kDatabaseFileName = "UserFeatures.sqlite";
 
@@ -36,6 +37,8 @@ public:
     CUserFeature* UserFeatureFactory(uint32_t p_nId);
     // A new empty collection of the user-feature class served by this manager.
     CDatabaseObjectCollection* NewUserFeatureCollection();
+    // The same, for a map view.
+    IViewportFeatureCollection* NewViewportFeatureCollection() override;
     // True for an empty collection; false when a statement failed or for a
     // delete, which collections never do in one call.
     bool MaintainDatabaseObjectCollection(CDatabaseObjectCollection* p_pCollection, CMaintenanceTypetag p_eAction);

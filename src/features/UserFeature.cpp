@@ -220,8 +220,12 @@ void CUserFeature::BuildNavigationPath()
 
 void CUserFeature::CalcBounds()
 {
-    if (m_bBoundsValid || !IsTrackOrNavRoute())
-        return;
+    if (!m_bBoundsValid && IsTrackOrNavRoute())
+        CalcFeatureBounds();
+}
+
+void CUserFeature::CalcFeatureBounds()
+{
     long nTop = m_nTop, nLeft = m_nLeft, nBottom = m_nBottom, nRight = m_nRight;
     Path()->CalcBounds(nTop, nLeft, nBottom, nRight);
     m_nTop = nTop;

@@ -5,13 +5,17 @@
 // stored forms are the row of "UserFeatures" (an attribute block and a path
 // blob), the feature byte stream of snapshots and comparisons, and Assign.
 
+#include "display/ViewportFeatures.h"
 #include "features/DatabaseObject.h"
 #include "features/FeatureVocabulary.h"
 #include "features/GpsSymbols.h"
 #include "foundation/AsciiString.h"
 #include "foundation/StringLists.h"
+#include "geodesy/WorldBounds.h"
 #include "geodesy/WorldPath.h"
 #include "geodesy/WorldPoint.h"
+#include "mapdata/Symbology.h"
+#include "platform/geometry/Rect2D.h"
 
 #include <cstdint>
 
@@ -19,13 +23,19 @@ class CByteStream;
 class CDatabaseObjectCollection;
 class CSQLiteRecord;
 
-class CUserFeature : public CDatabaseObject {
+namespace platform {
+class ITextMeasurer;
+}
+
+class CUserFeature : public CDatabaseObject, public IViewportFeature {
 public:
     CUserFeature();
     // A copy through Assign: every persistent field; not stored, not cached.
     CUserFeature(CUserFeature const& p_feature);
     CUserFeature& operator=(CUserFeature const&) = delete;
     ~CUserFeature() override;
+
+    unsigned Id() const override { return CDatabaseObject::Id(); }
 
     static CDatabaseObject* CUserFeatureCreateObject();
     // The class "CUserFeature" with the factory above.
@@ -65,7 +75,7 @@ public:
     bool CanDraw() const { return FeatureClass(m_nType) == eFeatureClassLine; }
     bool IsNavigationRoute() const { return m_nType == eFeatureNavigationRoute; }
     bool IsNavRouteFeature() const { return IsNavigationRoute(); }
-    bool IsTrackOrNavRoute() const { return FeatureClass(m_nType) != eFeatureClassPoint; }
+    bool IsTrackOrNavRoute() const override { return FeatureClass(m_nType) != eFeatureClassPoint; }
     bool IsPointFeature() const { return !IsTrackOrNavRoute(); }
 
     // ------------------------------------------------------------ position and path
@@ -101,6 +111,31 @@ public:
     int64_t Right() const { return m_nRight; }
     // Computed from the path (a track, route or navigation route) when not valid.
     void CalcBounds();
+    // Computed from the path whatever the flag says; the flag becomes valid.
+    void CalcFeatureBounds();
+
+    // ------------------------------------------------------------ drawing (UserFeatureDraw.cpp)
+    // Paints the symbol or line, the end markers and, where the view places
+    // no labels itself, the name. Nothing without a projection.
+    void Draw(CBaseOrografViewPort* p_pPort, platform::CGraphicsContext* p_pContext) override;
+    // The symbol or line and the name, in metres.
+    void GetDrawingBounds(CProjectedRect& p_rect, CBaseOrografViewPort* p_pPort) override;
+    // The path's rectangle alone.
+    void GetDrawingBounds(CProjectedRect& p_rect);
+    void GetWorldBounds(CWorldBounds& p_bounds, CBaseOrografViewPort* p_pPort);
+    // (0, 0, width, ascent) of the name at the stored size read as metres.
+    platform::CRect2D GetNameRect(CBaseOrografViewPort* p_pPort);
+    // Where the name stands, in client points.
+    platform::CRect2D GetNameClientRect(CBaseOrografViewPort* p_pPort);
+    CProjectedRect GetNameProjectedRect(CBaseOrografViewPort* p_pPort) override;
+    // Metres between a point feature's symbol and its label on a layer.
+    int GetMargin(EDrawLayer p_eLayer) const;
+    // The smaller of the square metres to the root and to the path, times 16
+    // for a navigation route and 9 for a line (a point wins a tie).
+    int64_t ProjectedDistanceSqrd(CProjectedPoint p_pt) override;
+    // SetProjection under the feature's own lock.
+    void MatchProjection(EProjection p_proj) override;
+    int Joining() const { return m_nJoinEnd; }
 
     // ------------------------------------------------------------ plain accessors
     char const* ShortName() const { return m_strShortName; }
@@ -142,11 +177,11 @@ public:
     void SetFlyClearance(int p_n) { m_nFlyClearance = p_n; }
     ELineStyle LineStyle() const { return m_nLineStyle; }
     void SetLineStyle(ELineStyle p_n) { m_nLineStyle = p_n; }
-    bool HideOnScreen() const { return m_bHideOnScreen; }
+    bool HideOnScreen() const override { return m_bHideOnScreen; }
     void SetHideOnScreen(bool p_b) { m_bHideOnScreen = p_b; }
-    bool HideOnPrintout() const { return m_bHideOnPrintout; }
+    bool HideOnPrintout() const override { return m_bHideOnPrintout; }
     void SetHideOnPrintout(bool p_b) { m_bHideOnPrintout = p_b; }
-    bool DontShowNameOnMap() const { return m_bDontShowNameOnMap; }
+    bool DontShowNameOnMap() const override { return m_bDontShowNameOnMap; }
     void SetDontShowNameOnMap(bool p_b) { m_bDontShowNameOnMap = p_b; }
     bool PresentPoint() const { return m_bPresentPoint; }
     void SetPresentPoint(bool p_b) { m_bPresentPoint = p_b; }
@@ -165,6 +200,11 @@ public:
 
 private:
     void ReadRoutePoints(CByteStream* p_pStream);
+    void DrawSymbol(CBaseOrografViewPort* p_pPort, platform::CGraphicsContext* p_pContext, double p_dS, double p_dL);
+    void DrawLine(CBaseOrografViewPort* p_pPort, platform::CGraphicsContext* p_pContext, double p_dL);
+    void DrawName(CBaseOrografViewPort* p_pPort, platform::CGraphicsContext* p_pContext);
+    platform::CRect2D NameRect(CBaseOrografViewPort* p_pPort, platform::ITextMeasurer const& p_measurer);
+    platform::CRect2D NameClientRect(CBaseOrografViewPort* p_pPort, platform::ITextMeasurer const& p_measurer);
     void WriteRoutePoints(CByteStream* p_pStream);
 
     CAsciiString m_strShortName;
@@ -205,6 +245,7 @@ private:
     bool m_bPresentPoint;
     bool m_bBoundsValid;
     EProjection m_proj;
+    CCriticalSection m_csFeature;
     // Owned; null until the feature is a navigation route or asked for it.
     CDatabaseObjectCollection* m_pcollNavigationPoints;
 };
