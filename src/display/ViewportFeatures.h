@@ -19,6 +19,9 @@ protected:
 class IViewportFeatureCollection {
 public:
     virtual ~IViewportFeatureCollection() = default;
+    // The features in collection order (labels are removed by feature id).
+    virtual int FeatureCount() const = 0;
+    virtual IViewportFeature* FeatureAt(int p_i) const = 0;
 };
 
 // Loads and caches the user's features; the view only keeps it.
