@@ -17,6 +17,9 @@
 namespace {
 
 constexpr double kUnrotated = 0.01;
+// Beyond this many pixels a label is larger than any bitmap it could be
+// legible in; tile bytes can ask for any size.
+constexpr float kMaxFontPixels = 32768;
 constexpr double kHaloAlpha = 0.25;
 
 // The label styles: colour, bold, italic, halo, alpha rule, classes by layer.
@@ -330,6 +333,10 @@ void CNameManager::DrawFeatureText(platform::CGraphicsContext* p_pContext, CScre
     const auto bitmapY = [&](double p_dNorth) { return static_cast<float>((p_dNorth - dBottom) * dScaleY); };
 
     const float s = roundf(static_cast<float>(p_pLabel->FontHeight() * dScaleY));
+    if (!(s >= 0 && s <= kMaxFontPixels)) {
+        p_pContext->RestoreGState();
+        return;
+    }
     const double dAngle = quad.Point(0)->Angle(quad.Point(1));
     std::string strFont = p_pLabel->FontName();
     if (p_pLabel->Bold())

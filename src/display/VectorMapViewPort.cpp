@@ -323,8 +323,12 @@ void CVectorMapViewPort::CalculateSegmentsRequired(const platform::CRect2D& p_re
         TruncatedInt((p_rect.size.height * m_dBitmapScale + y0 + nTileHeight - 1) / static_cast<double>(nTileHeight));
     for (int i = 0; i < nRows; ++i) {
         for (int j = 0; j < nColumns; ++j) {
-            const CProjectedPoint pt(Sum32(p.East(), TruncatedInt(double(j) * sizeSegment.X())),
-                                     Sum32(p.North(), TruncatedInt(-double(i) * sizeSegment.Y())));
+            // Whole tiles from the corner of the first one: the same keys as
+            // whole tiles from p inside the grid, and the right ones west or
+            // north of the grid's origin, where addresses cut toward zero and
+            // the tile "containing" p lies beyond it.
+            const CProjectedPoint pt(Sum32(t.Left(), TruncatedInt(double(j) * sizeSegment.X())),
+                                     Sum32(t.Top(), TruncatedInt(-double(i) * sizeSegment.Y())));
             const CAsciiString strKey = m_pSourceMap->RecordKey(pt);
             if (p_pExclude && p_pExclude->IndexOf(strKey) >= 0)
                 continue;

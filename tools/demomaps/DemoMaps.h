@@ -152,9 +152,10 @@ bool WriteDemoInstallation(const char* p_szMapRoot, const char* p_szResourceFold
 bool InstallDemoIfMissing(const char* p_szMapRoot, const char* p_szResourceFolder, uint32_t p_nSeed, bool& p_bMade,
                           std::string& p_strError);
 
-// The tiles of the demo area for one vector series (not 3D) made of the
-// world's features only, for tests that need a series of their own; a
-// database series gets the world's labels. False with a reason.
+// The tiles of the demo area for one vector series, made of the world's
+// features alone (altitudes from a terrain without places), for tests that
+// need a series of their own; a database series gets the world's labels.
+// False with a reason.
 bool WriteVectorSeries(CSourceMap& p_series, const SDemoWorld& p_world, std::string& p_strError);
 
 // Tile contents, for the tests and the writer alike.

@@ -661,8 +661,8 @@ bool InstallDemoIfMissing(const char* p_szMapRoot, const char* p_szResourceFolde
 
 bool WriteVectorSeries(CSourceMap& p_series, const SDemoWorld& p_world, std::string& p_strError)
 {
-    if (!p_series.Digital() || p_series.Is3D()) {
-        p_strError = std::string("series ") + p_series.SeriesName() + " is not a plain vector series";
+    if (!p_series.Digital()) {
+        p_strError = std::string("series ") + p_series.SeriesName() + " is not a vector series";
         return false;
     }
     const CDemoTerrain terrain(kDefaultSeed, {});
