@@ -11,7 +11,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/text/TextMeasurer.h"
 
-#include <QGuiApplication>
+#include "../FuzzTiles.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,43 +20,14 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-// Glyphs need the GUI application's fonts; it lives until the process ends.
-QGuiApplication* g_pApp = nullptr;
-
-void EnsureApplication()
-{
-    if (g_pApp || QGuiApplication::instance())
-        return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int s_argc = 1;
-    static char s_szName[] = "fuzz_vector_labels";
-    static char* s_argv[] = {s_szName, nullptr};
-    g_pApp = new QGuiApplication(s_argc, s_argv);
-}
-
-void Check(bool p_b)
-{
-    if (!p_b)
-        abort();
-}
-
-}  // namespace
+using fuzzsupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* p_pData, size_t p_nSize)
 {
     if (p_nSize < 1 || p_nSize > (1u << 20))
         return 0;
-    EnsureApplication();
-    static const std::string s_strRoot = [] {
-        std::atexit([] {
-            std::error_code error;
-            std::filesystem::remove_all(
-                std::filesystem::temp_directory_path() / ("fuzz_vector_labels." + std::to_string(getpid())), error);
-        });
-        return (std::filesystem::temp_directory_path() / ("fuzz_vector_labels." + std::to_string(getpid()))).string();
-    }();
+    fuzzsupport::EnsureGuiApplication("fuzz_vector_labels");
+    const std::string& strRoot = fuzzsupport::TemporaryRoot("fuzz_vector_labels");
 
     CSourceMap series;
     series.SetSeriesDirectory("Tiles");
@@ -67,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* p_pData, size_t p_nSize)
     size.Set(4000, 4000);
     series.SetGridSize(size);
     series.SetSourceSegmentSize(size);
-    series.SetPath(s_strRoot.c_str());
+    series.SetPath(strRoot.c_str());
     const std::string strPath = std::string(series.SourcePath()) + "/000000/000000.dig";
     std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
     FILE* pFile = fopen(strPath.c_str(), "wb");

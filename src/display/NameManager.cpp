@@ -7,6 +7,7 @@
 #include "mapdata/DigitalMapFeature.h"
 #include "mapdata/MapSegment.h"
 #include "mapdata/SourceMap.h"
+#include "mapdata/TileAddressing.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <climits>
@@ -36,30 +37,6 @@ constexpr SLabelStyle kaStyles[] = {
     {10, 0x082864, false, false, 8, false, false, {5414, 5314, 5014, 5114, 5214}},
     {11, 0x004000, true, false, 8, false, false, {0, 5320, 5020, 5120, 5220}},
 };
-
-// The float truncated toward zero, held to int.
-int AttributeAsInt(float p_f)
-{
-    if (!(p_f == p_f))
-        return 0;
-    if (p_f >= 2147483520.0f)
-        return INT_MAX;
-    if (p_f <= -2147483648.0f)
-        return INT_MIN;
-    return static_cast<int>(p_f);
-}
-
-int ClampToInt(int64_t p_n)
-{
-    return p_n > INT_MAX ? INT_MAX : p_n < INT_MIN ? INT_MIN : static_cast<int>(p_n);
-}
-
-int TruncToInt(double p_d)
-{
-    if (!(p_d == p_d))
-        return 0;
-    return p_d >= INT_MAX ? INT_MAX : p_d <= INT_MIN ? INT_MIN : static_cast<int>(p_d);
-}
 
 }  // namespace
 
@@ -141,7 +118,7 @@ void CNameManager::AddNamePath(CScreenTextList* p_pList, const char* p_szOrigina
     const SLabelStyle* pStyle = StyleFor(eLayer, p_pFeature->Class());
     if (!pStyle)
         return;
-    const int nA = 255 - AttributeAsInt(p_pFeature->NumericAttribute(kAttributeTransparency));
+    const int nA = 255 - TruncatedInt(p_pFeature->NumericAttribute(kAttributeTransparency));
     const bool bAttributeAlpha =
         pStyle->bAlphaFromAttribute || (pStyle->bAlphaFromAttributeOnLayer0 && static_cast<int>(eLayer) == 0);
     auto* pLabel = new CScreenText(p_pFeature->Name(), kszMapFont, p_pFeature->Path(0), pStyle->nColour,
@@ -178,7 +155,7 @@ void CNameManager::AddSecondaryNamePaths(const char* p_szOwnKey, CDigitalMapFeat
         return;
     for (int64_t i = 0; i < nRows; ++i) {
         for (int64_t j = 0; j < nColumns; ++j) {
-            const CProjectedPoint p(ClampToInt(s.Left() + j * W), ClampToInt(s.Top() - i * H));
+            const CProjectedPoint p(TruncatedInt(double(s.Left() + j * W)), TruncatedInt(double(s.Top() - i * H)));
             const CAsciiString strKey = pMap->RecordKey(p);
             if (strKey.CompareNoCase(p_szOwnKey ? p_szOwnKey : "") != 0)
                 AddSecondarySegmentText(strKey, p_szOwnKey, p_pFeature);
@@ -219,7 +196,7 @@ int CNameManager::Score(CDigitalMapPath* p_pCandidate)
         const CProjectedPoint c = p_pCandidate->Centroid();
         const double dE = static_cast<double>(c.East()) - m_ptVisibleCentroid.East();
         const double dN = static_cast<double>(c.North()) - m_ptVisibleCentroid.North();
-        nScore = 90000 / nVisible + TruncToInt(std::sqrt(dE * dE + dN * dN));
+        nScore = 90000 / nVisible + TruncatedInt(std::sqrt(dE * dE + dN * dN));
     }
     for (int i = 0; i < m_pathUserPoints.Count(); ++i) {
         if (p_pCandidate->PointInPolygon(m_pathUserPoints.Point(i)))
@@ -234,16 +211,16 @@ void CNameManager::CreateNamePath(CWorldPoint& p_ptAnchor, CDigitalMapPath& p_pa
     if (p_pathResult.Count() < 4)
         return;
     const double s = std::sin(p_dAngle), c = std::cos(p_dAngle);
-    const int e0 = TruncToInt(p_ptAnchor.East() - p_dOffset * s);
-    const int n0 = TruncToInt(p_ptAnchor.North() + p_dOffset * c);
-    const int wc = TruncToInt(p_nWidth * c), ws = TruncToInt(p_nWidth * s);
-    const int hs = TruncToInt(p_nHeight * s), hc = TruncToInt(-p_nHeight * c);
-    const auto add = [](int a, int b) { return ClampToInt(int64_t{a} + b); };
+    const int e0 = TruncatedInt(p_ptAnchor.East() - p_dOffset * s);
+    const int n0 = TruncatedInt(p_ptAnchor.North() + p_dOffset * c);
+    const int wc = TruncatedInt(p_nWidth * c), ws = TruncatedInt(p_nWidth * s);
+    const int hs = TruncatedInt(p_nHeight * s), hc = TruncatedInt(-p_nHeight * c);
+    const auto add = [](int a, int b) { return TruncatedInt(double(a) + b); };
     p_pathResult.SetPoint(0, e0, n0);
     p_pathResult.SetPoint(1, add(e0, wc), add(n0, ws));
     p_pathResult.SetPoint(2, add(p_pathResult.East(1), hs), add(p_pathResult.North(1), hc));
-    p_pathResult.SetPoint(3, ClampToInt(int64_t{p_pathResult.East(2)} - wc),
-                          ClampToInt(int64_t{p_pathResult.North(2)} - ws));
+    p_pathResult.SetPoint(3, TruncatedInt(double(p_pathResult.East(2)) - wc),
+                          TruncatedInt(double(p_pathResult.North(2)) - ws));
     p_pathResult.CalculateBounds();
 }
 

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int kBytesPerPixel = 4;
-constexpr double kHitRadius = 3;
 
 int CeilToInt(double p_d)
 {
@@ -217,16 +216,7 @@ void CVectorMapViewPort::WorldToClient(CWorldPoint p_pt, platform::CPoint2D& p_p
 
 unsigned CVectorMapViewPort::HitTest(platform::CPoint2D& p_pt)
 {
-    if (m_pLastHitFeature && std::fabs(p_pt.x - m_ptLastHit.x) < kHitRadius
-        && std::fabs(p_pt.y - m_ptLastHit.y) < kHitRadius)
-        return m_pLastHitFeature->Id();
-    CProjectedPoint pt;
-    ClientToProjected(p_pt, pt);
-    IViewportFeature* pFeature = HitTest(pt);
-    if (!pFeature)
-        return 0;
-    m_ptLastHit = p_pt;
-    return pFeature->Id();
+    return HitTestNearLastHit(p_pt);
 }
 
 // ------------------------------------------------------------------ painting

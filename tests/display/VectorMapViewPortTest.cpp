@@ -16,6 +16,7 @@
 #include "platform/text/TextMeasurer.h"
 
 #include "DisplayTestSupport.h"
+#include "PictureGolden.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -470,28 +471,7 @@ TEST_F(VectorView, ASmallLabelledViewLooksAsBefore)
     pView->SetCenter(CProjectedPoint(1696000, 5646300));
     platform::CBitmapContext context(240, 160, platform::EPixelFormat::kRGBX);
     pView->Draw(&context, false, CRect2D(0, 0, 240, 160));
-    const QImage actual = context.Image().Qt().convertToFormat(QImage::Format_RGB32);
-    const std::string strPath = testsupport::Fixture("display/vector-view-labelled.png");
-    if (std::getenv("OROGRAF_UPDATE_GOLDENS") != nullptr) {
-        ASSERT_TRUE(actual.save(QString::fromStdString(strPath), "PNG", 0));
-    }
-    const QImage expected = QImage(QString::fromStdString(strPath)).convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(expected.size(), actual.size());
-    // Fonts and smoothing may differ a little between machines.
-    long long nSum = 0;
-    int nFar = 0;
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
-            const int d = std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
-                                    std::abs(qBlue(a) - qBlue(e))});
-            nSum += d;
-            nFar += d > 48;
-        }
-    }
-    const int nPixels = actual.width() * actual.height();
-    EXPECT_LT(double(nSum) / nPixels, 2.0);
-    EXPECT_LT(nFar, nPixels / 100);
+    testsupport::ExpectLooksLikeGolden(context.Image().Qt(), testsupport::Fixture("display/vector-view-labelled.png"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // decompression, deciphering and altitude trailers.
 
 #include "DemoMaps.h"
+#include "PictureGolden.h"
 #include "TestSupport.h"
 #include "TileBlock.h"
 
@@ -497,29 +498,8 @@ TEST_F(DemoInstallation, TilesLookAsBefore)
         ASSERT_TRUE(platform::DecodeJpeg(reader.Data(), reader.JpegSize(), image));
         ASSERT_EQ(image.Width(), 400);
         // The middle of the tile is enough, and keeps the pictures small.
-        const QImage actual = image.Qt().copy(100, 100, 200, 200).convertToFormat(QImage::Format_RGB32);
-        const std::string strPath = testsupport::Fixture(std::string("demo/") + golden.szFile);
-        if (std::getenv("OROGRAF_UPDATE_GOLDENS") != nullptr) {
-            ASSERT_TRUE(actual.save(QString::fromStdString(strPath), "PNG", 0));
-        }
-        const QImage expected = QImage(QString::fromStdString(strPath)).convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(expected.size(), actual.size());
-        // Fonts and anti-aliasing may differ a little between machines.
-        long long nSum = 0;
-        int nFar = 0;
-        for (int y = 0; y < actual.height(); ++y) {
-            for (int x = 0; x < actual.width(); ++x) {
-                const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
-                const int d = std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
-                                        std::abs(qBlue(a) - qBlue(e))});
-                nSum += d;
-                if (d > 48)
-                    ++nFar;
-            }
-        }
-        const int nPixels = actual.width() * actual.height();
-        EXPECT_LT(double(nSum) / nPixels, 2.0);
-        EXPECT_LT(nFar, nPixels / 100);
+        testsupport::ExpectLooksLikeGolden(image.Qt().copy(100, 100, 200, 200),
+                                           testsupport::Fixture(std::string("demo/") + golden.szFile));
     }
 }
 
