@@ -340,9 +340,15 @@ TEST_F(VectorView, DragsRenderStripsThatMatchAFreshRender)
     };
     for (SDrag drag : {SDrag{10, 0}, SDrag{0, -7}, SDrag{-33, 21}, SDrag{-900, 0}, SDrag{5, 400}}) {
         SCOPED_TRACE(testing::Message() << drag.dx << "," << drag.dy);
-        const int nFull = pView->FullRebuilds();
+        const int nFull = pView->FullRebuilds(), nLists = pView->NameManager()->LabelMap().Count();
         pView->Move(drag.dx, drag.dy);
         EXPECT_FALSE(pView->FullDirty());
+        // A drag keeps the placed names and moves the visible area.
+        EXPECT_GE(pView->NameManager()->LabelMap().Count(), nLists);
+        CProjectedRect rectView;
+        pView->ClientToProjected(pView->CGViewPort(), rectView);
+        EXPECT_EQ(pView->NameManager()->VisibleCentroid().East(), int((double(rectView.Left()) + rectView.Right()) / 2));
+        EXPECT_EQ(pView->NameManager()->VisibleCentroid().North(), int((double(rectView.Top()) + rectView.Bottom()) / 2));
         EXPECT_EQ(pView->FullRebuilds(), nFull);
         auto pFresh = FreshAt(*pView, eScaling100);
         EXPECT_EQ(std::memcmp(pView->BasicBits(), pFresh->BasicBits(), nBytes), 0);
@@ -366,6 +372,10 @@ TEST_F(VectorView, DragsRenderStripsThatMatchAFreshRender)
         Paint(*pView);
         EXPECT_EQ(pView->FullRebuilds(), nFull + 1);
     }
+    // A new scale starts the names afresh.
+    pView->SetScale(eScaling50, false);
+    EXPECT_TRUE(pView->NameManager()->LabelMap().IsEmpty());
+    EXPECT_TRUE(pView->BasicDirty() && pView->FullDirty());
 }
 
 TEST_F(VectorView, AtAThirdTilesHaveFractionalSizesAndDragsDifferOnlyOnSeams)
