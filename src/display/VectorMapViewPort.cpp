@@ -3,7 +3,6 @@
 #include "display/NameManager.h"
 #include "display/ViewportFeatures.h"
 #include "foundation/StringLists.h"
-#include "foundation/SystemUtilities.h"
 #include "mapdata/MapSegment.h"
 #include "mapdata/MapSegmentManager.h"
 #include "mapdata/SourceMap.h"
@@ -272,8 +271,11 @@ void CVectorMapViewPort::DrawToBasicBitmap(platform::CRect2D p_rect)
         m_pSegmentManager->QueueOrPinMapSegment(keys.GetAtConst(i), sizeTile);
         ++m_nSegmentsRequested;
     }
-    m_pSegmentManager->StartLoading();
-    m_pSegmentManager->WaitForAllLoaders();
+    // Strips of a drag mostly find their tiles pinned: no loader to start.
+    if (m_pSegmentManager->LoadQueueCount() > 0) {
+        m_pSegmentManager->StartLoading();
+        m_pSegmentManager->WaitForAllLoaders();
+    }
     for (int i = 0; i < keys.Count(); ++i) {
         CMapSegment* pSegment = m_pSegmentManager->GetPinnedSegment(keys.GetAtConst(i));
         if (!pSegment)
@@ -410,6 +412,34 @@ void CVectorMapViewPort::CopyBasicToFull(int p_nX, int p_nY, int p_nWidth, int p
     }
 }
 
+void CVectorMapViewPort::ShiftPixels(uint8_t* p_pbyBits, int p_nDX, int p_nDY)
+{
+    // In place, row by row, in the order that reads every row before it is
+    // overwritten: a drag step moves whole bitmaps, and a scratch copy of
+    // them would cost as much again.
+    const int W = m_nBitmapWidth, H = m_nBitmapHeight;
+    const int nKeptWidth = W - std::abs(p_nDX), nKeptHeight = H - std::abs(p_nDY);
+    if (nKeptWidth <= 0 || nKeptHeight <= 0)
+        return;
+    const size_t nRowBytes = static_cast<size_t>(W) * kBytesPerPixel;
+    const size_t nFromX = static_cast<size_t>(p_nDX >= 0 ? 0 : -p_nDX) * kBytesPerPixel;
+    const size_t nToX = static_cast<size_t>(p_nDX >= 0 ? p_nDX : 0) * kBytesPerPixel;
+    const size_t nBytes = static_cast<size_t>(nKeptWidth) * kBytesPerPixel;
+    // Memory rows count from the top: the map moving down (dy > 0) moves
+    // each kept row dy rows further into memory.
+    const auto move = [&](int p_iFromRow) {
+        std::memmove(p_pbyBits + static_cast<size_t>(p_iFromRow + p_nDY) * nRowBytes + nToX,
+                     p_pbyBits + static_cast<size_t>(p_iFromRow) * nRowBytes + nFromX, nBytes);
+    };
+    if (p_nDY > 0) {
+        for (int r = H - 1 - p_nDY; r >= 0; --r)
+            move(r);
+    } else {
+        for (int r = -p_nDY; r < H; ++r)
+            move(r);
+    }
+}
+
 void CVectorMapViewPort::Move(int p_nDX, int p_nDY)
 {
     m_dLeft -= p_nDX / m_dScaleX;
@@ -432,16 +462,15 @@ void CVectorMapViewPort::Move(int p_nDX, int p_nDY)
             CopyBasicToFull(0, 0, W, H);
         } else {
             const int wKept = W - std::abs(dx), hKept = H - std::abs(dy);
-            platform::CRect2D rectFrom(dx >= 0 ? 0 : -dx, dy >= 0 ? dy : 0, wKept, hKept);
-            platform::CRect2D rectTo(dx >= 0 ? dx : 0, dy >= 0 ? 0 : -dy, wKept, hKept);
+            // The uncovered strips, in pixels from the bottom left.
             const int aVertical[4] = {dx >= 0 ? 0 : wKept, 0, std::abs(dx), H};
             const int aHorizontal[4] = {0, dy >= 0 ? hKept : 0, W, std::abs(dy)};
-            ScrollBitmap(m_pbyBasicBits, W, H, rectTo, rectFrom);
+            ShiftPixels(m_pbyBasicBits, dx, dy);
             if (dx != 0)
                 DrawToBasicBitmap(ClientRectOfPixels(aVertical[0], aVertical[1], aVertical[2], aVertical[3]));
             if (dy != 0)
                 DrawToBasicBitmap(ClientRectOfPixels(aHorizontal[0], aHorizontal[1], aHorizontal[2], aHorizontal[3]));
-            ScrollBitmap(m_pbyFullBits, W, H, rectTo, rectFrom);
+            ShiftPixels(m_pbyFullBits, dx, dy);
             // The strips show the plain map until the drag ends.
             if (dx != 0)
                 CopyBasicToFull(aVertical[0], aVertical[1], aVertical[2], aVertical[3]);

@@ -91,6 +91,8 @@ private:
     // The client rectangle of a rectangle of bitmap pixels.
     platform::CRect2D ClientRectOfPixels(double p_dX, double p_dY, double p_dWidth, double p_dHeight) const;
     CProjectedRect ProjectedViewRect();
+    // Moves the pixels that stay visible by (dx, dy) pixels, dy > 0 down.
+    void ShiftPixels(uint8_t* p_pbyBits, int p_nDX, int p_nDY);
     // Copies a pixel rectangle (rows from the bottom) of the basic bitmap
     // into the full one.
     void CopyBasicToFull(int p_nX, int p_nY, int p_nWidth, int p_nHeight);
