@@ -1,10 +1,13 @@
 // Scenes built, loading and deleted mid-load while the display asks every
 // millisecond for their tiles to be loaded, two scenes at a time sharing
 // tiles as consecutive scenes do: no tile is ever loaded by two threads at
-// once, nor loaded again while it is loaded. Runs under ThreadSanitizer too.
+// once, nor loaded again while it is loaded. And scene builders beside the
+// main thread's clean-up of idle tile data. Runs under ThreadSanitizer too.
 #include "terrain3d/3DScene.h"
 
+#include "terrain3d/3DOrografViewPort.h"
 #include "terrain3d/3DSegmentData.h"
+#include "mapdata/SourceMap.h"
 
 #include <gtest/gtest.h>
 
@@ -96,4 +99,48 @@ TEST(C3DSceneThreadsTest, NoTileIsLoadedTwiceOrByTwoThreadsAtOnce)
     EXPECT_LE(nReloads, nRefreshes * kTilesPerScene);
     EXPECT_LE(nLoads, kTiles + nRefreshes * kTilesPerScene);
     EXPECT_GE(nLoads, kTiles);
+}
+
+TEST(C3DSceneThreadsTest, CleanUpNeverFreesTileDataBeingHandedOut)
+{
+    // A series of 4000 m tiles with no tile files: map tiles stay blank.
+    CSourceMap series;
+    CProjectedSize size;
+    size.Set(4000, 4000);
+    series.SetSourceSegmentSize(size);
+    series.SetSourceSegmentPixelSize(CSize(400, 400));
+    series.SetScaleFactor(1);
+    series.SetRealScale(50000);
+    series.SetOrigin(CProjectedPoint(1680000, 5660000));
+    C3DOrografViewPort view(&series, true);
+    std::atomic<double> dNow{1000};
+    view.SetClock([&] { return dNow.load(); });
+
+    std::atomic<bool> bDone{false};
+    std::thread builder([&] {
+        std::mt19937 rng(3);
+        for (int s = 0; s < 400; ++s) {
+            C3DScene scene(nullptr);
+            CProjectedPoint ptLookAt(1690000, 5650000);
+            C3DVector direction(0, 400, -500, 1);
+            scene.SetViewParams(ptLookAt, 0, 3000, 1.0, &direction, 1.5);
+            for (int k = 0; k < 6; ++k) {
+                CProjectedPoint pt(1680000 + static_cast<int>(rng() % 24000), 5640000 + static_cast<int>(rng() % 20000));
+                view.CheckPoint(pt, &scene, 256, 256);
+            }
+            for (int i = 0; i < scene.Count(); ++i)
+                EXPECT_GE(scene.Item(i)->RefCount(), 1);
+        }
+        bDone = true;
+    });
+    while (!bDone) {
+        dNow = dNow + 30;
+        view.ManageSegmentData();
+        std::this_thread::yield();
+    }
+    builder.join();
+    dNow = dNow + 30;
+    view.ManageSegmentData();
+    EXPECT_EQ(view.SegmentDataCount(), 0);
+    EXPECT_EQ(view.CacheCount(), 0);
 }
