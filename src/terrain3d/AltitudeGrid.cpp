@@ -48,7 +48,8 @@ short CAltitudeRow::AltitudeByIndex(int p_i) const
 
 double CAltitudeRow::Altitude(int p_nLongitude) const
 {
-    if (p_nLongitude < m_nEastStart || p_nLongitude > m_nEastEnd || m_nEastStep == 0)
+    // A row whose step is below 1 holds no samples: 0 everywhere.
+    if (p_nLongitude < m_nEastStart || p_nLongitude > m_nEastEnd || m_nEastStep < 1)
         return 0;
     const int64_t d = static_cast<int64_t>(p_nLongitude) - m_nEastStart;
     const int64_t k = d / m_nEastStep;

@@ -115,6 +115,12 @@ TEST(CAltitudeGridTest, RowWithoutStepIsZeroAndCountsForNothing)
     CAltitudeGrid grid;
     grid.Load(WriteGrid(folder, 0, 20, 10, {{0, 20, 10, {90, 90, 90}}, {0, 20, 0, {}}, {0, 20, 10, {30, 30, 30}}})
                   .c_str());
+    // A negative step alike.
+    CAltitudeGrid negative;
+    negative.Load(WriteGrid(folder, 0, 20, 10, {{0, 20, -10, {}}, {0, 20, 10, {30, 30, 30}}}).c_str());
+    EXPECT_EQ(negative.Row(0).Size(), 0);
+    EXPECT_EQ(negative.Row(0).Altitude(15), 0);
+    EXPECT_EQ(negative.Altitude(15, 5), 15);
     EXPECT_EQ(grid.Row(1).Size(), 0);
     EXPECT_EQ(grid.Row(1).Altitude(10), 0);
     EXPECT_EQ(grid.Altitude(10, 19), 27);  // from 0 on row 1 towards 30 on row 2
