@@ -44,30 +44,27 @@ SFrames* FramesOrSkip(benchmark::State& p_state)
     return &s_frames;
 }
 
-void BM_SceneFrameTexturesKept(benchmark::State& p_state)
+void SceneFrames(benchmark::State& p_state, bool p_bKeepTextures)
 {
     SFrames* pFrames = FramesOrSkip(p_state);
     if (!pFrames)
         return;
     for (auto _ : p_state) {
-        pFrames->pPainter->DrawScene(*pFrames->pScene, true);
+        pFrames->pPainter->DrawScene(*pFrames->pScene, p_bKeepTextures);
         pFrames->pPainter->Finish();
     }
     p_state.counters["tiles"] = pFrames->pScene->Count();
     p_state.counters["fps"] = benchmark::Counter(static_cast<double>(p_state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void BM_SceneFrameTexturesKept(benchmark::State& p_state)
+{
+    SceneFrames(p_state, true);
+}
+
 void BM_SceneFrameTexturesUploaded(benchmark::State& p_state)
 {
-    SFrames* pFrames = FramesOrSkip(p_state);
-    if (!pFrames)
-        return;
-    for (auto _ : p_state) {
-        pFrames->pPainter->DrawScene(*pFrames->pScene, false);
-        pFrames->pPainter->Finish();
-    }
-    p_state.counters["tiles"] = pFrames->pScene->Count();
-    p_state.counters["fps"] = benchmark::Counter(static_cast<double>(p_state.iterations()), benchmark::Counter::kIsRate);
+    SceneFrames(p_state, false);
 }
 
 // The reference: one quad over the view with a view-sized texture, kept.

@@ -15,6 +15,24 @@ namespace {
 constexpr double kApproximateRayStep = 250;
 constexpr double kPreciseRayStep = 30;
 
+// Deletes, last first, every entry nobody holds that has been idle too long,
+// or every one nobody holds while the list is crowded; true when any went.
+template <typename T, typename LastAccess>
+bool DropIdle(std::vector<T*>& p_ap, double p_dNow, LastAccess p_lastAccess)
+{
+    const bool bCrowded = p_ap.size() > C3DOrografViewPort::kMaxIdleEntries;
+    bool bRemoved = false;
+    for (size_t i = p_ap.size(); i-- > 0;) {
+        T* p = p_ap[i];
+        if (p->RefCount() == 0 && (p_dNow - p_lastAccess(p) > C3DOrografViewPort::kIdleSeconds || bCrowded)) {
+            delete p;
+            p_ap.erase(p_ap.begin() + static_cast<std::ptrdiff_t>(i));
+            bRemoved = true;
+        }
+    }
+    return bRemoved;
+}
+
 }  // namespace
 
 C3DOrografViewPort::C3DOrografViewPort(CSourceMap* p_pSourceMap, bool p_bPow2Required)
@@ -244,15 +262,7 @@ void C3DOrografViewPort::ManageSegmentData()
     bool bRemoved = false;
     {
         CLocker lock(&m_csSegmentData);
-        const bool bCrowded = m_apSegmentData.size() > kMaxIdleEntries;
-        for (size_t i = m_apSegmentData.size(); i-- > 0;) {
-            C3DSegmentData* pData = m_apSegmentData[i];
-            if (pData->RefCount() == 0 && (dNow - pData->LastAccess() > kIdleSeconds || bCrowded)) {
-                delete pData;
-                m_apSegmentData.erase(m_apSegmentData.begin() + static_cast<std::ptrdiff_t>(i));
-                bRemoved = true;
-            }
-        }
+        bRemoved = DropIdle(m_apSegmentData, dNow, [](C3DSegmentData* p_p) { return p_p->LastAccess(); });
     }
     if (bRemoved)
         ManageMapSegments();
@@ -263,14 +273,7 @@ void C3DOrografViewPort::ManageMapSegments()
 {
     const double dNow = Now();
     CLocker lock(&m_csSegmentCache);
-    const bool bCrowded = m_apSegmentCache.size() > kMaxIdleEntries;
-    for (size_t i = m_apSegmentCache.size(); i-- > 0;) {
-        CMapSegment* pSegment = m_apSegmentCache[i];
-        if (pSegment->RefCount() == 0 && (dNow - pSegment->TimeLastAccessed() > kIdleSeconds || bCrowded)) {
-            delete pSegment;
-            m_apSegmentCache.erase(m_apSegmentCache.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-    }
+    DropIdle(m_apSegmentCache, dNow, [](CMapSegment* p_p) { return p_p->TimeLastAccessed(); });
 }
 
 int C3DOrografViewPort::SegmentDataCount()
