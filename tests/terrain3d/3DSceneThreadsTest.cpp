@@ -142,5 +142,9 @@ TEST(C3DSceneThreadsTest, CleanUpNeverFreesTileDataBeingHandedOut)
     dNow = dNow + 30;
     view.ManageSegmentData();
     EXPECT_EQ(view.SegmentDataCount(), 0);
+    // A map tile stamped after its tile data was last touched (the clock
+    // moved in between) may outlive it by a clean-up; the map tiles' own
+    // clean-up takes it.
+    view.ManageMapSegments();
     EXPECT_EQ(view.CacheCount(), 0);
 }
