@@ -6,6 +6,7 @@
 // The small value types of the options are plain ints, in memory and stored.
 
 #include "foundation/AsciiString.h"
+#include "foundation/FeatureStyle.h"
 
 class CByteStream;
 
@@ -19,16 +20,9 @@ enum EScaleMethod : int { eScaleKeepRealScale = 1, eScaleUserScaling = 2, eScale
 enum EDistanceUnits : int { eDistanceKilometres = 0, eDistanceNauticalMiles = 1, eDistanceStatuteMiles = 2 };
 // Any value but feet means metres.
 enum EAltitudeUnits : int { eAltitudeMetres = 0, eAltitudeFeet = 1 };
-// Normal, thin, thick, extra thick, then the same dashed; -1 is not set.
-enum ELineStyle : int {
-    eLineStyleNotSet = -1, eLineNormal, eLineThin, eLineThick, eLineExtraThick,
-    eLineNormalDashed, eLineThinDashed, eLineThickDashed, eLineExtraThickDashed,
-};
 enum EOrientation : int { eOrientationPortrait = 0, eOrientationLandscape = 1 };
 // Degrees and decimal minutes, or decimal degrees.
 enum ELatLonFormat : int { eLatLonDegreesMinutes = 0, eLatLonDecimalDegrees = 1 };
-// Index of a GPS display colour, 0 (black) to 16 (transparent).
-using TGPSColor = int;
 
 class COrografOptions {
 public:
@@ -99,7 +93,7 @@ public:
     void SetDontAlignPrintoutOnGrid(bool p_b) { m_bDontAlignPrintoutOnGrid = p_b; }
     bool AutoRemoveExcessPoints() const { return m_bAutoRemoveExcessPoints; }
     void SetAutoRemoveExcessPoints(bool p_b) { m_bAutoRemoveExcessPoints = p_b; }
-    TGPSColor GPSColor() const { return m_nGPSColor; }
+    TGPSColor GPSColor() const { return static_cast<TGPSColor>(m_nGPSColor); }
     void SetGPSColor(TGPSColor p_n) { m_nGPSColor = p_n; }
     bool AddGrid() const { return m_bAddGrid; }
     void SetAddGrid(bool p_b) { m_bAddGrid = p_b; }
