@@ -85,8 +85,7 @@ CMapSegment* CMapSegmentManager::MakeSegment(const char* p_szKey, CSize p_size)
         pSegment->Init(0, 0, p_size, m_bPrinting, m_eDrawLayer);
         return pSegment;
     }
-    const bool bAddGrid = m_pOptions && !m_pSourceMap->HasGrid() && m_pSourceMap->GridSize().X() > 0
-                          && m_pOptions->AddGrid();
+    const bool bAddGrid = m_pSourceMap->AddsGridTo(m_pOptions);
     const bool bAddOverlay = m_pOptions && m_pOptions->AddOverlay();
     return m_pSourceMap->MapSegment(p_szKey, p_size, m_bPrinting, bAddGrid, bAddOverlay, m_eDrawLayer);
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/FilePrimitives.h"
 #include "foundation/MemoryTable.h"
+#include "foundation/Options.h"
 #include "mapdata/TileAddressing.h"
 
 int ScaleToEScale(int p_nPercent)
@@ -105,6 +106,11 @@ void CSourceMap::RootPaths(const char* p_szRoot, CAsciiString& p_strSource, CAsc
     // Overlay folders keep their backslashes: stored paths rely on it.
     if (!m_strOverlayDirectory.IsEmpty())
         p_strOverlay = CAsciiString(p_szRoot) + "/" + m_strOverlayDirectory;
+}
+
+bool CSourceMap::AddsGridTo(const COrografOptions* p_pOptions) const
+{
+    return p_pOptions && !m_bHasGrid && m_sizeGrid.X() > 0 && p_pOptions->AddGrid();
 }
 
 bool CSourceMap::MapInstalled() const

@@ -17,6 +17,7 @@ class CDigitalMapFeature;
 class CDigitalMapLineList;
 class CMapSegment;
 class CMemoryTable;
+class COrografOptions;
 enum EDrawLayer : int;
 class CSQLiteDatabase;
 class CSQLiteRecordSet;
@@ -99,6 +100,9 @@ public:
     void SetOrigin(CProjectedPoint p_pt) { m_ptOrigin = p_pt; }
     // Setting it also lowers the smallest zoom step to 15 %.
     void SetIsSQLite(bool p_b);
+    // Whether tiles made for a map view get the grid drawn over them: only
+    // when the tiles lack it, the series has one and the options ask for it.
+    bool AddsGridTo(const COrografOptions* p_pOptions) const;
 
     // Tile addressing (TileAddressing.cpp). An address is a pair of pixel
     // offsets from the origin (row south, column east), multiples of the

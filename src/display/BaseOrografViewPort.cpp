@@ -1,0 +1,273 @@
+#include "display/BaseOrografViewPort.h"
+
+#include "display/ViewportFeatures.h"
+#include "foundation/Options.h"
+#include "mapdata/SourceMap.h"
+#include "mapdata/TileAddressing.h"
+
+#include <cmath>
+
+namespace {
+
+// add 0.5 and cut toward zero; far or broken values stay within int.
+int Rounded(double p_d)
+{
+    return TruncatedInt(p_d + 0.5);
+}
+
+// The client points per metre of a zoom step from those of 100 %: the
+// fractional steps multiply and divide by whole numbers, so that their
+// values are the same doubles wherever the scale is computed.
+double ScaledToStep(double p_dFull, EScaling p_eScaling)
+{
+    switch (p_eScaling) {
+    case eScaling15: return p_dFull * 3 / 20;
+    case eScaling33: return p_dFull / 3;
+    case eScaling75: return p_dFull * 3 / 4;
+    case eScaling150: return p_dFull * 3 / 2;
+    default: return p_dFull * ScalingAsDouble(p_eScaling);
+    }
+}
+
+bool IsZoomStep(EScaling p_eScaling)
+{
+    return p_eScaling >= eScaling2 && p_eScaling <= eScaling1200;
+}
+
+// The percentage a zoom step shows, by step from 2 %.
+constexpr double kadStepPercent[] = {2, 5, 10, 15, 20, 100.0 / 3, 50, 75, 100, 150, 200, 300, 400, 600, 800, 1200};
+
+// The vector detail level of an SQLite series at a scale denominator.
+EDrawLayer DrawLayerForScale(int p_nScale)
+{
+    if (p_nScale > 250000)
+        return kDrawLayer0;
+    if (p_nScale >= 150000)
+        return kDrawLayer1;
+    if (p_nScale >= 33333)
+        return kDrawLayer2;
+    if (p_nScale >= 16666)
+        return kDrawLayer3;
+    return kDrawLayer4;
+}
+
+}  // namespace
+
+CBaseOrografViewPort::CBaseOrografViewPort(CSourceMap* p_pSourceMap)
+    : m_bPrintPreviewPort(false), m_dScalePercent(0), m_dTop(0), m_dLeft(0), m_dBottom(0),
+      m_pSourceMap(p_pSourceMap), m_bCacheSegments(true), m_pOptions(nullptr), m_pmtUserFeatures(nullptr),
+      m_pObjectManager(nullptr), m_bPrinterViewPort(false), m_dScaleX(0.2), m_dScaleY(0.2),
+      m_pUserFeatureCollection(nullptr), m_bViewHiddenFeatures(false), m_pLastHitFeature(nullptr),
+      m_pContext(nullptr), m_eDrawLayer(kDrawLayer2), m_pNameManager(nullptr), m_dPrintInfoFontScale(1.0),
+      m_dBitmapScale(1.0), m_nCacheBudget(0)
+{
+}
+
+CBaseOrografViewPort::~CBaseOrografViewPort()
+{
+    delete m_pUserFeatureCollection;
+    ClearCache();
+}
+
+// ------------------------------------------------------------------ operations of the base
+
+void CBaseOrografViewPort::Draw(platform::CGraphicsContext*, bool, platform::CRect2D) {}
+
+void CBaseOrografViewPort::DrawUserFeatures(platform::CGraphicsContext*, platform::CRect2D) {}
+
+void CBaseOrografViewPort::Move(int, int) {}
+
+unsigned CBaseOrografViewPort::HitTest(platform::CPoint2D&)
+{
+    return 0;
+}
+
+CDigitalMapFeature* CBaseOrografViewPort::MapObjectHitTest(CProjectedPoint& p_pt)
+{
+    return m_pSourceMap ? m_pSourceMap->MapObjectHitTest(p_pt) : nullptr;
+}
+
+IViewportFeature* CBaseOrografViewPort::HitTest(CProjectedPoint&)
+{
+    m_pLastHitFeature = nullptr;
+    return m_pLastHitFeature;
+}
+
+void CBaseOrografViewPort::InvalidateFeature(IViewportFeature*) {}
+
+void CBaseOrografViewPort::GetFeatureDrawingBounds(IViewportFeature*, platform::CRect2D& p_rect)
+{
+    p_rect = platform::CRect2D();
+}
+
+// ------------------------------------------------------------------ scale and position
+
+void CBaseOrografViewPort::SetScale(EScaling p_eScaling, bool p_bKeepPosition)
+{
+    const CProjectedPoint ptCenter = Center();
+    if (m_pSourceMap && IsZoomStep(p_eScaling)) {
+        const CSize sizePixels = m_pSourceMap->SourceSegmentPixelSize();
+        const CProjectedSize sizeMetres = m_pSourceMap->SourceSegmentSize();
+        m_dScaleX = ScaledToStep(static_cast<double>(sizePixels.cx) / sizeMetres.X(), p_eScaling);
+        m_dScaleY = ScaledToStep(static_cast<double>(sizePixels.cy) / sizeMetres.Y(), p_eScaling);
+        m_dScalePercent = kadStepPercent[p_eScaling - eScaling2];
+    }
+    if (m_pSourceMap && m_pSourceMap->IsSQLite())
+        m_eDrawLayer = DrawLayerForScale(TruncatedInt(m_pSourceMap->RealScale() / ScalingAsDouble(p_eScaling) + 0.001));
+    ClearCache();
+    m_pLastHitFeature = nullptr;
+    if (!p_bKeepPosition)
+        SetCenter(ptCenter);
+}
+
+void CBaseOrografViewPort::SetScaleX(double p_d)
+{
+    m_dScaleX = p_d;
+    ClearCache();
+}
+
+void CBaseOrografViewPort::SetScaleY(double p_d)
+{
+    m_dScaleY = p_d;
+    ClearCache();
+}
+
+CProjectedPoint CBaseOrografViewPort::Center()
+{
+    const double dWidth = m_rectCGViewPort.size.width, dHeight = m_rectCGViewPort.size.height;
+    return CProjectedPoint(Sum32(Rounded(m_dLeft), TruncatedInt(dWidth / 2 / m_dScaleX)),
+                           Sum32(Rounded(m_dTop), TruncatedInt(-dHeight / 2 / m_dScaleY)));
+}
+
+void CBaseOrografViewPort::SetCenter(CProjectedPoint p_ptCenter)
+{
+    const double dWidth = m_rectCGViewPort.size.width, dHeight = m_rectCGViewPort.size.height;
+    m_dLeft = p_ptCenter.East() - dWidth / m_dScaleX / 2;
+    m_dTop = p_ptCenter.North() + dHeight / m_dScaleY / 2;
+    m_dBottom = m_dTop - dHeight / m_dScaleY;
+}
+
+CProjectedPoint CBaseOrografViewPort::BottomLeft()
+{
+    return CProjectedPoint(Rounded(m_dLeft), Rounded(m_dBottom));
+}
+
+CWorldPoint CBaseOrografViewPort::WorldCenter()
+{
+    CWorldPoint pt;
+    pt.SetFromProjectedCoordinates(Center(), 0, 0.0, m_pSourceMap ? m_pSourceMap->Projection() : eProjNone);
+    return pt;
+}
+
+double CBaseOrografViewPort::ProjectedWidth()
+{
+    return m_rectCGViewPort.size.width / m_dScaleX;
+}
+
+bool CBaseOrografViewPort::PointIsVisible(CProjectedPoint p_pt)
+{
+    CProjectedRect rect;
+    ClientToProjected(m_rectCGViewPort, rect);
+    return rect.Left() <= p_pt.East() && p_pt.East() <= rect.Right() && rect.Bottom() <= p_pt.North()
+           && p_pt.North() <= rect.Top();
+}
+
+CProjectedPoint CBaseOrografViewPort::Snap(CProjectedPoint p_pt)
+{
+    if (!m_pSourceMap)
+        return p_pt;
+    const int nGridX = m_pSourceMap->GridSize().X(), nGridY = m_pSourceMap->GridSize().Y();
+    if (nGridX <= 0 || (m_pOptions && m_pOptions->DontAlignPrintoutOnGrid()))
+        return p_pt;
+    const auto snap = [](int p_n, int p_nGrid) {
+        return static_cast<int>(static_cast<int64_t>(TruncatedInt(static_cast<double>(p_n) / p_nGrid + 0.5)) * p_nGrid);
+    };
+    return CProjectedPoint(snap(p_pt.East(), nGridX), snap(p_pt.North(), nGridY));
+}
+
+// ------------------------------------------------------------------ transforms
+
+void CBaseOrografViewPort::ProjectedToClient(CProjectedPoint p_pt, platform::CPoint2D& p_ptClient)
+{
+    p_ptClient.x = Rounded((p_pt.East() - m_dLeft) * m_dScaleX + m_rectCGViewPort.origin.x);
+    p_ptClient.y = Rounded((p_pt.North() - m_dBottom) * m_dScaleY + m_rectCGViewPort.origin.y);
+}
+
+void CBaseOrografViewPort::ProjectedToBitmapClient(CProjectedPoint p_pt, platform::CPoint2D& p_ptClient)
+{
+    // The origin is added unscaled.
+    p_ptClient.x = Rounded((p_pt.East() - m_dLeft) * m_dScaleX * m_dBitmapScale + m_rectCGViewPort.origin.x);
+    p_ptClient.y = Rounded((p_pt.North() - m_dBottom) * m_dScaleY * m_dBitmapScale + m_rectCGViewPort.origin.y);
+}
+
+void CBaseOrografViewPort::WorldToClient(CWorldPoint p_pt, platform::CPoint2D& p_ptClient)
+{
+    // Through single precision, then up: one point right of ProjectedToClient
+    // for most positions, and features are drawn where this puts them.
+    const auto ceiling = [](double p_d) { return TruncatedInt(std::ceil(static_cast<double>(static_cast<float>(p_d)))); };
+    p_ptClient.x = ceiling((p_pt.East() - m_dLeft) * m_dScaleX + m_rectCGViewPort.origin.x);
+    p_ptClient.y = ceiling((p_pt.North() - m_dBottom) * m_dScaleY + m_rectCGViewPort.origin.y);
+}
+
+void CBaseOrografViewPort::WorldToBitmapClient(CWorldPoint p_pt, platform::CPoint2D& p_ptClient)
+{
+    ProjectedToBitmapClient(p_pt.ProjectedPoint(), p_ptClient);
+}
+
+void CBaseOrografViewPort::ProjectedToClient(CProjectedRect p_rect, platform::CRect2D& p_rectClient)
+{
+    p_rectClient.origin.x = (p_rect.Left() - m_dLeft) * m_dScaleX + m_rectCGViewPort.origin.x;
+    p_rectClient.origin.y = (p_rect.Bottom() - m_dBottom) * m_dScaleY + m_rectCGViewPort.origin.y;
+    p_rectClient.size.width = p_rect.Width() * m_dScaleX;
+    p_rectClient.size.height = p_rect.Height() * m_dScaleY;
+}
+
+void CBaseOrografViewPort::ProjectedToClient(CProjectedRect* p_prect, platform::CRect2D& p_rectClient)
+{
+    ProjectedToClient(*p_prect, p_rectClient);
+}
+
+void CBaseOrografViewPort::ClientToProjected(platform::CPoint2D p_pt, CProjectedPoint& p_ptProjected)
+{
+    p_ptProjected.Set(TruncatedInt(m_dLeft + (p_pt.x - m_rectCGViewPort.origin.x) / m_dScaleX),
+                      TruncatedInt(m_dBottom + (p_pt.y - m_rectCGViewPort.origin.y) / m_dScaleY));
+}
+
+void CBaseOrografViewPort::ClientToProjected(platform::CRect2D p_rect, CProjectedRect& p_rectProjected)
+{
+    const int nLeft = TruncatedInt(m_dLeft + (p_rect.origin.x - m_rectCGViewPort.origin.x) / m_dScaleX);
+    const int nBottom = TruncatedInt(m_dBottom + (p_rect.origin.y - m_rectCGViewPort.origin.y) / m_dScaleY);
+    const int nTop = TruncatedInt(nBottom + p_rect.size.height / m_dScaleY);
+    const int nRight = TruncatedInt(nLeft + p_rect.size.width / m_dScaleX);
+    p_rectProjected.Set(nLeft, nTop, nRight, nBottom, m_pSourceMap ? m_pSourceMap->Projection() : eProjNone);
+}
+
+void CBaseOrografViewPort::ClientToProjected(platform::CPoint2D* p_ppt, CProjectedPoint* p_pptProjected)
+{
+    ClientToProjected(*p_ppt, *p_pptProjected);
+}
+
+int CBaseOrografViewPort::ProjectedToClientX(double p_dMetres)
+{
+    return Rounded(p_dMetres * m_dScaleX);
+}
+
+int CBaseOrografViewPort::ProjectedToClientY(double p_dMetres)
+{
+    return Rounded(p_dMetres * m_dScaleY);
+}
+
+int CBaseOrografViewPort::ProjectedToBitmapClientY(double p_dMetres)
+{
+    return Rounded(p_dMetres * m_dScaleY * m_dBitmapScale);
+}
+
+double CBaseOrografViewPort::ClientXToProjected(int p_n)
+{
+    return p_n / m_dScaleX;
+}
+
+double CBaseOrografViewPort::ClientYToProjected(int p_n)
+{
+    return p_n / m_dScaleY;
+}

@@ -1,0 +1,208 @@
+#pragma once
+// CBaseOrografViewPort: the 2D map view's geometry: which ground of one map
+// series is shown, at which zoom step, in which rectangle of a drawing
+// surface; the conversions between client points (y up), bitmap points and
+// projected metres; and the cache of tiles fetched for drawing, held to a
+// memory budget. The raster, vector and 3D views derive from it.
+
+#include "foundation/Locks.h"
+#include "geodesy/ProjectedPoint.h"
+#include "geodesy/ProjectedRect.h"
+#include "geodesy/WorldPoint.h"
+#include "mapdata/Scaling.h"
+#include "mapdata/Symbology.h"
+#include "platform/geometry/Rect2D.h"
+
+#include <cstdint>
+#include <vector>
+
+class CDigitalMapFeature;
+class CMapSegment;
+class CMemoryTable;
+class CNameManager;
+class COrografOptions;
+class CSourceMap;
+class IViewportFeature;
+class IViewportFeatureCollection;
+class IViewportObjectManager;
+
+namespace platform {
+class CGraphicsContext;
+}
+
+class CBaseOrografViewPort {
+public:
+    // Tile memory the cache may keep: vector series render bigger bitmaps.
+    static constexpr uint64_t kVectorCacheBudget = 536870912;
+    static constexpr uint64_t kRasterCacheBudget = 268435456;
+    // The least a cached tile weighs, whatever it holds: blank tiles hold
+    // nothing yet each costs its object and a slot in every lookup, so the
+    // budget also bounds how many tiles the cache keeps.
+    static constexpr uint64_t kSegmentWeightFloor = 65536;
+
+    // Keeps the series (not owned); opens and loads nothing.
+    explicit CBaseOrografViewPort(CSourceMap* p_pSourceMap);
+    // Deletes the feature collection and every cached tile.
+    virtual ~CBaseOrografViewPort();
+    CBaseOrografViewPort(const CBaseOrografViewPort&) = delete;
+    CBaseOrografViewPort& operator=(const CBaseOrografViewPort&) = delete;
+
+    // ------------------------------------------------------------ operations a view may replace
+    // The base draws no map.
+    virtual void Draw(platform::CGraphicsContext* p_pContext, bool p_bUnused, platform::CRect2D p_rectDirty);
+    // The user's features over the map; nothing until features are loaded.
+    virtual void DrawUserFeatures(platform::CGraphicsContext* p_pContext, platform::CRect2D p_rectDirty);
+    virtual void Move(int p_nDX, int p_nDY);
+    // The id of the feature under a client point; 0 for none.
+    virtual unsigned HitTest(platform::CPoint2D& p_pt);
+    // A new map object (the caller owns it) under the point, or null.
+    virtual CDigitalMapFeature* MapObjectHitTest(CProjectedPoint& p_pt);
+    virtual void SetCenter(CProjectedPoint p_ptCenter);
+    // The feature at a ground point, or null; it becomes the last hit.
+    virtual IViewportFeature* HitTest(CProjectedPoint& p_pt);
+    virtual void SetScale(EScaling p_eScaling, bool p_bKeepPosition);
+    virtual void InvalidateFeature(IViewportFeature* p_pFeature);
+    virtual void SetDrawLayer(EDrawLayer p_eLayer) { m_eDrawLayer = p_eLayer; }
+    virtual double ClientXToProjected(int p_n);
+    virtual double ClientYToProjected(int p_n);
+    virtual void FinishMovingMap() {}
+    virtual void GetFeatureDrawingBounds(IViewportFeature* p_pFeature, platform::CRect2D& p_rect);
+    // Unrounded.
+    virtual void ProjectedToClient(CProjectedRect p_rect, platform::CRect2D& p_rectClient);
+    virtual void ProjectedToClient(CProjectedRect* p_prect, platform::CRect2D& p_rectClient);
+    // Truncated toward zero.
+    virtual void ClientToProjected(platform::CPoint2D p_pt, CProjectedPoint& p_ptProjected);
+    // Left and bottom truncated; top and right from the truncated values.
+    virtual void ClientToProjected(platform::CRect2D p_rect, CProjectedRect& p_rectProjected);
+    virtual void ClientToProjected(platform::CPoint2D* p_ppt, CProjectedPoint* p_pptProjected);
+    virtual void SetPrinterViewPort(bool p_b) { m_bPrinterViewPort = p_b; }
+    virtual void SetOptions(COrografOptions* p_pOptions) { m_pOptions = p_pOptions; }
+    virtual void SetViewHiddenFeatures(bool p_b) { m_bViewHiddenFeatures = p_b; }
+    virtual void SetCGViewPort(platform::CRect2D p_rect) { m_rectCGViewPort = p_rect; }
+
+    // ------------------------------------------------------------ scale and position
+    // Store the scale and clear the tile cache (tiles were made for the old one).
+    void SetScaleX(double p_d);
+    void SetScaleY(double p_d);
+    void SetScalePercent(double p_d) { m_dScalePercent = p_d; }
+    void SetLeft(double p_d) { m_dLeft = p_d; }
+    void SetTop(double p_d) { m_dTop = p_d; }
+    void SetBottom(double p_d) { m_dBottom = p_d; }
+    void SetBitmapScale(double p_d) { m_dBitmapScale = p_d; }
+    void SetPrintInfoFontScale(double p_d) { m_dPrintInfoFontScale = p_d; }
+    void SetPrintPreviewPort(bool p_b) { m_bPrintPreviewPort = p_b; }
+    void SetNameManager(CNameManager* p_p) { m_pNameManager = p_p; }
+    void SetUserFeatures(CMemoryTable* p_p) { m_pmtUserFeatures = p_p; }
+    void SetObjectManager(IViewportObjectManager* p_p) { m_pObjectManager = p_p; }
+
+    // The ground point under the middle of the view (saved view states keep it).
+    CProjectedPoint Center();
+    CProjectedPoint BottomLeft();
+    CWorldPoint WorldCenter();
+    // Metres across the view.
+    double ProjectedWidth();
+    // Every edge of the view belongs to it.
+    bool PointIsVisible(CProjectedPoint p_pt);
+    // The point on the nearest grid crossing, for printed pages aligned on
+    // the grid; unchanged without grid or with alignment off.
+    CProjectedPoint Snap(CProjectedPoint p_pt);
+
+    // ------------------------------------------------------------ transforms
+    // Each rounds its own way; callers rely on each.
+    void ProjectedToClient(CProjectedPoint p_pt, platform::CPoint2D& p_ptClient);
+    void ProjectedToBitmapClient(CProjectedPoint p_pt, platform::CPoint2D& p_ptClient);
+    void WorldToClient(CWorldPoint p_pt, platform::CPoint2D& p_ptClient);
+    void WorldToBitmapClient(CWorldPoint p_pt, platform::CPoint2D& p_ptClient);
+    int ProjectedToClientX(double p_dMetres);
+    int ProjectedToClientY(double p_dMetres);
+    int ProjectedToBitmapClientY(double p_dMetres);
+
+    // ------------------------------------------------------------ the tile cache
+    // The tile covering the point at that pixel size, pinned, never null; not
+    // necessarily loaded. With caching off the caller owns it.
+    CMapSegment* MapSegment(CProjectedPoint p_pt, CSize p_size);
+    // The newest cached tile holding the point at any size, marked used; null
+    // when none. Neither pins nor creates.
+    CMapSegment* MapSegment(CProjectedPoint& p_pt);
+    CMapSegment* CachedMapSegment(CProjectedPoint& p_pt);
+    // Evicts the least recently used unpinned tiles until the cache fits its
+    // budget; never below two tiles.
+    void ManageCache();
+    // What the cached tiles weigh.
+    uint64_t ApproxMemoryUsed();
+    // Deletes every cached tile, pinned ones too.
+    void ClearCache();
+    // Hands every tile to the other view (its own tiles deleted first).
+    void TransferCache(CBaseOrografViewPort* p_pOther);
+    void SetCacheSegments(bool p_b) { m_bCacheSegments = p_b; }
+    bool CacheSegments() const { return m_bCacheSegments; }
+    // The budget of the series, unless set here (0 restores it).
+    uint64_t CacheBudget() const;
+    void SetCacheBudget(uint64_t p_nBytes) { m_nCacheBudget = p_nBytes; }
+    // What one tile weighs: the largest of the tile's own estimate, the
+    // bytes its pictures hold and the floor.
+    static uint64_t SegmentWeight(CMapSegment* p_pSegment);
+    // Eviction order: a was used before b.
+    static bool CompareLastUsed(CMapSegment* p_pA, CMapSegment* p_pB);
+    // a was loaded after b.
+    static bool CompareByLoadedTime(CMapSegment* p_pA, CMapSegment* p_pB);
+    // Access stamps: strictly increasing over the whole program, never the
+    // wall clock, so eviction order never ties or jumps.
+    static double NextAccessStamp();
+    int CacheCount() const { return static_cast<int>(m_apSegmentCache.size()); }
+
+    // ------------------------------------------------------------ accessors
+    CSourceMap* SourceMap() const { return m_pSourceMap; }
+    platform::CRect2D CGViewPort() const { return m_rectCGViewPort; }
+    double ScalePercent() const { return m_dScalePercent; }
+    IViewportFeatureCollection* UserFeatureCollection() const { return m_pUserFeatureCollection; }
+    EDrawLayer DrawLayer() const { return m_eDrawLayer; }
+    COrografOptions* Options() const { return m_pOptions; }
+    bool PrinterViewPort() const { return m_bPrinterViewPort; }
+    bool PrintPreviewPort() const { return m_bPrintPreviewPort; }
+    CNameManager* NameManager() const { return m_pNameManager; }
+    IViewportObjectManager* ObjectManager() const { return m_pObjectManager; }
+    CMemoryTable* UserFeatures() const { return m_pmtUserFeatures; }
+    bool ViewHiddenFeatures() const { return m_bViewHiddenFeatures; }
+    double Left() const { return m_dLeft; }
+    double Top() const { return m_dTop; }
+    double Bottom() const { return m_dBottom; }
+    double ScaleX() const { return m_dScaleX; }
+    double ScaleY() const { return m_dScaleY; }
+    double BitmapScale() const { return m_dBitmapScale; }
+    double PrintInfoFontScale() const { return m_dPrintInfoFontScale; }
+    IViewportFeature* LastHitFeature() const { return m_pLastHitFeature; }
+    platform::CGraphicsContext* CurrentContext() const { return m_pContext; }
+
+protected:
+    bool m_bPrintPreviewPort;
+    double m_dScalePercent;
+    double m_dTop;
+    double m_dLeft;
+    double m_dBottom;
+    CSourceMap* m_pSourceMap;
+    // Owned; new tiles go at the end, lookups run from the end.
+    std::vector<CMapSegment*> m_apSegmentCache;
+    // Re-entrant: ManageCache runs inside MapSegment.
+    CCriticalSection m_csSegmentCache;
+    bool m_bCacheSegments;
+    COrografOptions* m_pOptions;
+    CMemoryTable* m_pmtUserFeatures;
+    IViewportObjectManager* m_pObjectManager;
+    bool m_bPrinterViewPort;
+    double m_dScaleX;
+    double m_dScaleY;
+    platform::CRect2D m_rectCGViewPort;
+    // Owned.
+    IViewportFeatureCollection* m_pUserFeatureCollection;
+    bool m_bViewHiddenFeatures;
+    IViewportFeature* m_pLastHitFeature;
+    platform::CPoint2D m_ptLastHit;
+    platform::CGraphicsContext* m_pContext;
+    EDrawLayer m_eDrawLayer;
+    CNameManager* m_pNameManager;
+    double m_dPrintInfoFontScale;
+    double m_dBitmapScale;
+    // 0: the series' budget.
+    uint64_t m_nCacheBudget;
+};

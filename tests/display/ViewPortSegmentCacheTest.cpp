@@ -1,0 +1,306 @@
+// The view's tile cache on real demo tiles: lookups by place and size,
+// pinning, eviction by last use within the budget, caching off, handing the
+// cache to another view; and the budget holding real memory: decoded
+// pictures weigh what they hold and blank tiles are not free.
+
+#include "display/BaseOrografViewPort.h"
+
+#include "foundation/Options.h"
+#include "mapdata/MapSegment.h"
+#include "mapdata/SourceMap.h"
+
+#include "DisplayTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+using displaytest::DemoSeries;
+
+// Tile centres of the demo Topo50 (4000 m tiles from 1680000, 5660000).
+CProjectedPoint Topo50Tile(int p_nColumn, int p_nRow)
+{
+    return CProjectedPoint(1682000 + 4000 * p_nColumn, 5658000 - 4000 * p_nRow);
+}
+
+// Fetches, loads and unpins, as a draw does.
+CMapSegment* Use(CBaseOrografViewPort& p_view, CProjectedPoint p_pt, CSize p_size)
+{
+    CMapSegment* pSegment = p_view.MapSegment(p_pt, p_size);
+    if (!pSegment->Loaded())
+        pSegment->Load(false, false);
+    pSegment->SetPinned(false);
+    return pSegment;
+}
+
+// What the cached pictures really hold.
+uint64_t PictureBytes(CMapSegment* p_pSegment)
+{
+    return static_cast<uint64_t>(p_pSegment->Image().Width()) * p_pSegment->Image().Height() * 4;
+}
+
+}  // namespace
+
+TEST(ViewPortSegmentCache, TheSamePlaceAndSizeGivesTheSameTileAnotherSizeANewOne)
+{
+    auto pMap = DemoSeries("Demo Topo50");
+    CBaseOrografViewPort view(pMap.get());
+    const CProjectedPoint pt = Topo50Tile(2, 1);
+    CMapSegment* pFirst = Use(view, pt, CSize(133, 133));
+    EXPECT_FALSE(pFirst->Blank());
+    EXPECT_EQ(pFirst->Image().Width(), 400);
+    const double dUsed = pFirst->TimeLastAccessed();
+
+    CProjectedPoint ptCorner(static_cast<int>(pFirst->Left()), static_cast<int>(pFirst->Top()));
+    CMapSegment* pAgain = view.MapSegment(ptCorner, CSize(133, 133));
+    EXPECT_EQ(pAgain, pFirst);
+    EXPECT_TRUE(pAgain->Pinned());
+    EXPECT_GT(pAgain->TimeLastAccessed(), dUsed);
+    pAgain->SetPinned(false);
+
+    // After a zoom without clearing: a second tile for the same ground.
+    CMapSegment* pOther = view.MapSegment(pt, CSize(400, 400));
+    EXPECT_NE(pOther, pFirst);
+    EXPECT_EQ(view.CacheCount(), 2);
+    EXPECT_EQ(view.CachedMapSegment(ptCorner), pOther);  // newest first, any size
+    const double dOther = pOther->TimeLastAccessed();
+    EXPECT_EQ(view.MapSegment(ptCorner), pOther);
+    EXPECT_GT(pOther->TimeLastAccessed(), dOther);
+    // The east and south edges belong to the next tile.
+    CProjectedPoint ptEast(static_cast<int>(pFirst->Right()), pt.North());
+    EXPECT_EQ(view.CachedMapSegment(ptEast), nullptr);
+    EXPECT_EQ(view.MapSegment(ptEast), nullptr);
+}
+
+TEST(ViewPortSegmentCache, EvictsTheLeastRecentlyUsedDownToTwoAndNeverAPinnedTile)
+{
+    auto pMap = DemoSeries("Demo Topo50");
+    CBaseOrografViewPort view(pMap.get());
+    // 1000 x 1000 requested: 3 MB each by the tile's own figure.
+    const CSize size(1000, 1000);
+    view.SetCacheBudget(7000000);
+    CMapSegment* pA = Use(view, Topo50Tile(0, 0), size);
+    CMapSegment* pB = Use(view, Topo50Tile(1, 0), size);
+    Use(view, Topo50Tile(0, 0), size);  // A used after B
+    EXPECT_EQ(pA->ApproxMemoryUsed(), 3000000);
+    CMapSegment* pC = Use(view, Topo50Tile(2, 0), size);
+    // C was weighed at the floor when it came in; loaded it tips the budget.
+    EXPECT_EQ(view.CacheCount(), 3);
+    view.ManageCache();
+    ASSERT_EQ(view.CacheCount(), 2);
+    CProjectedPoint ptB = Topo50Tile(1, 0);
+    EXPECT_EQ(view.CachedMapSegment(ptB), nullptr);
+    EXPECT_EQ(view.ApproxMemoryUsed(), 6000000u);
+
+    // Two tiles are kept whatever they weigh.
+    view.SetCacheBudget(1);
+    view.ManageCache();
+    EXPECT_EQ(view.CacheCount(), 2);
+    CProjectedPoint ptA = Topo50Tile(0, 0), ptC = Topo50Tile(2, 0);
+    EXPECT_EQ(view.CachedMapSegment(ptA), pA);
+    EXPECT_EQ(view.CachedMapSegment(ptC), pC);
+
+    // Pinned tiles stay, however far over the budget.
+    CBaseOrografViewPort pinned(pMap.get());
+    for (int i = 0; i < 4; ++i)
+        pinned.MapSegment(Topo50Tile(i, 1), size)->Load(false, false);
+    pinned.SetCacheBudget(1);
+    pinned.ManageCache();
+    EXPECT_EQ(pinned.CacheCount(), 4);
+    (void)pB;
+}
+
+TEST(ViewPortSegmentCache, WithCachingOffEveryCallMakesATileForTheCaller)
+{
+    auto pMap = DemoSeries("Demo Topo50");
+    CBaseOrografViewPort view(pMap.get());
+    for (int i = 0; i < 3; ++i)
+        Use(view, Topo50Tile(i, 2), CSize(1000, 1000));
+    view.SetCacheBudget(1);
+    view.SetCacheSegments(false);
+    std::unique_ptr<CMapSegment> pFirst(view.MapSegment(Topo50Tile(0, 2), CSize(1000, 1000)));
+    std::unique_ptr<CMapSegment> pSecond(view.MapSegment(Topo50Tile(0, 2), CSize(1000, 1000)));
+    EXPECT_NE(pFirst.get(), pSecond.get());
+    EXPECT_FALSE(pFirst->Pinned());
+    // Nothing appended, nothing evicted: the cache was not managed.
+    EXPECT_EQ(view.CacheCount(), 3);
+}
+
+TEST(ViewPortSegmentCache, TransferHandsEveryTileOverInReverseOrder)
+{
+    auto pMap = DemoSeries("Demo Topo50");
+    CBaseOrografViewPort from(pMap.get()), to(pMap.get());
+    CProjectedPoint pt = Topo50Tile(1, 1);
+    CMapSegment* pSmall = from.MapSegment(pt, CSize(10, 10));
+    CMapSegment* pLarge = from.MapSegment(pt, CSize(20, 20));
+    to.MapSegment(pt, CSize(30, 30));  // deleted by the transfer
+    EXPECT_EQ(from.CachedMapSegment(pt), pLarge);
+    from.TransferCache(&to);
+    EXPECT_EQ(from.CacheCount(), 0);
+    ASSERT_EQ(to.CacheCount(), 2);
+    // Still alive (the sanitizer would see a freed tile), order reversed.
+    EXPECT_EQ(to.CachedMapSegment(pt), pSmall);
+    EXPECT_EQ(pSmall->RequestedSize(), CSize(10, 10));
+    EXPECT_EQ(pLarge->RequestedSize(), CSize(20, 20));
+}
+
+TEST(ViewPortSegmentCache, ScaleChangesEmptyTheCachePinnedTilesToo)
+{
+    auto pMap = DemoSeries("Demo Topo50");
+    CBaseOrografViewPort view(pMap.get());
+    using FChange = void (*)(CBaseOrografViewPort&);
+    const FChange aChanges[] = {
+        [](CBaseOrografViewPort& v) { v.SetScale(eScaling50, true); },
+        [](CBaseOrografViewPort& v) { v.SetScaleX(0.3); },
+        [](CBaseOrografViewPort& v) { v.SetScaleY(0.3); },
+        [](CBaseOrografViewPort& v) { v.ClearCache(); },
+    };
+    for (FChange change : aChanges) {
+        view.MapSegment(Topo50Tile(0, 0), CSize(40, 40));  // pinned
+        Use(view, Topo50Tile(1, 0), CSize(40, 40));
+        change(view);
+        EXPECT_EQ(view.CacheCount(), 0);
+    }
+}
+
+TEST(ViewPortSegmentCache, TilesTakeGridOverlayPrintingAndLayerFromTheView)
+{
+    auto pMap = DemoSeries("Demo Topo50");  // no grid in its tiles, a 1000 m grid, an overlay folder
+    ASSERT_FALSE(pMap->HasGrid());
+    COrografOptions options;
+    CBaseOrografViewPort view(pMap.get());
+    view.SetCacheSegments(false);
+    const CProjectedPoint pt = Topo50Tile(1, 2);
+    std::unique_ptr<CMapSegment> pPlain(view.MapSegment(pt, CSize(400, 400)));
+    pPlain->Load(false, false);
+    EXPECT_STREQ(pPlain->OverlayPath(), "");
+
+    view.SetOptions(&options);
+    options.SetAddGrid(true);
+    options.SetAddOverlay(false);
+    std::unique_ptr<CMapSegment> pGrid(view.MapSegment(pt, CSize(400, 400)));
+    pGrid->Load(false, false);
+    EXPECT_FALSE(pGrid->Image().Qt() == pPlain->Image().Qt());  // the grid is drawn in
+    EXPECT_STREQ(pGrid->OverlayPath(), "");
+
+    // A series with the grid printed in its tiles gets none added.
+    pMap->SetHasGrid(true);
+    std::unique_ptr<CMapSegment> pHasGrid(view.MapSegment(pt, CSize(400, 400)));
+    pHasGrid->Load(false, false);
+    EXPECT_TRUE(pHasGrid->Image().Qt() == pPlain->Image().Qt());
+    pMap->SetHasGrid(false);
+
+    options.SetAddGrid(false);
+    options.SetAddOverlay(true);
+    view.SetDrawLayer(kDrawLayer4);
+    std::unique_ptr<CMapSegment> pOverlay(view.MapSegment(pt, CSize(400, 400)));
+    EXPECT_STRNE(pOverlay->OverlayPath(), "");
+    EXPECT_EQ(pOverlay->DrawLayerOfTile(), kDrawLayer4);
+}
+
+// ------------------------------------------------------------------ the budget holds real memory
+
+namespace {
+
+// A raster series of a thousand tile names, every one a copy of one demo
+// JPEG, and the same series with no tile at all.
+class CCopiedSeries {
+public:
+    static constexpr int kColumns = 40, kRows = 25;
+
+    explicit CCopiedSeries(bool p_bWithTiles)
+    {
+        m_pMap = DemoSeries("Demo Topo50", m_folder.Path());
+        auto pDemo = DemoSeries("Demo Topo50");
+        const std::string strTile(pDemo->SegmentFileName(Topo50Tile(1, 1)));
+        std::filesystem::create_directories(m_pMap->SourcePath());
+        if (!p_bWithTiles)
+            return;
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kColumns; ++c) {
+                const std::filesystem::path target(
+                    static_cast<const char*>(m_pMap->PrimarySegmentFileName(Topo50Tile(c, r))));
+                std::filesystem::create_directories(target.parent_path());
+                std::filesystem::copy_file(strTile, target);
+            }
+    }
+    CSourceMap* Map() { return m_pMap.get(); }
+
+private:
+    testsupport::CTempFolder m_folder;
+    std::unique_ptr<CSourceMap> m_pMap;
+};
+
+}  // namespace
+
+TEST(ViewPortSegmentBudget, DecodedPicturesStayWithinTheBudgetAtEveryZoom)
+{
+    CCopiedSeries series(true);
+    constexpr uint64_t kBudget = 8 * 1024 * 1024;
+    for (EScaling eStep : {eScaling33, eScaling10}) {
+        SCOPED_TRACE(eStep);
+        CBaseOrografViewPort view(series.Map());
+        view.SetScale(eStep, true);
+        view.SetCacheBudget(kBudget);
+        const CSize size(static_cast<int>(4000 * view.ScaleX() + 0.5), static_cast<int>(4000 * view.ScaleY() + 0.5));
+        // Walk the series a view of 3 x 2 tiles at a time, pinned while drawn.
+        uint64_t nMostHeld = 0;
+        // Three bands across the series: far more than the budget holds.
+        for (int r = 0; r < 6; r += 2)
+            for (int c = 0; c + 3 <= CCopiedSeries::kColumns; c += 3) {
+                std::vector<CMapSegment*> vView;
+                for (int dr = 0; dr < 2; ++dr)
+                    for (int dc = 0; dc < 3; ++dc) {
+                        vView.push_back(view.MapSegment(Topo50Tile(c + dc, r + dr), size));
+                        vView.back()->Load(false, false);
+                    }
+                uint64_t nPinned = 0, nHeld = 0;
+                for (CMapSegment* pSegment : vView)
+                    nPinned += PictureBytes(pSegment);
+                for (int dr = 0; dr < 2; ++dr)
+                    for (int dc = 0; dc < 3; ++dc) {
+                        CProjectedPoint pt = Topo50Tile(c + dc, r + dr);
+                        ASSERT_NE(view.CachedMapSegment(pt), nullptr);
+                    }
+                // Every picture the cache holds, found through its tiles.
+                std::set<CMapSegment*> setHeld;
+                for (int rr = 0; rr < CCopiedSeries::kRows; ++rr)
+                    for (int cc = 0; cc < CCopiedSeries::kColumns; ++cc) {
+                        CProjectedPoint pt = Topo50Tile(cc, rr);
+                        if (CMapSegment* pSegment = view.CachedMapSegment(pt))
+                            setHeld.insert(pSegment);
+                    }
+                for (CMapSegment* pSegment : setHeld)
+                    nHeld += PictureBytes(pSegment);
+                ASSERT_LE(nHeld, kBudget + nPinned) << c << " " << r;
+                nMostHeld = std::max(nMostHeld, nHeld);
+                for (CMapSegment* pSegment : vView)
+                    pSegment->SetPinned(false);
+            }
+        EXPECT_GT(nMostHeld, kBudget / 2);  // the cache was used, not emptied
+    }
+}
+
+TEST(ViewPortSegmentBudget, BlankTilesDoNotGrowTheCacheWithoutEnd)
+{
+    CCopiedSeries series(false);
+    constexpr uint64_t kBudget = 16 * 1024 * 1024;
+    CBaseOrografViewPort view(series.Map());
+    view.SetScale(eScaling33, true);
+    view.SetCacheBudget(kBudget);
+    const int nCap = static_cast<int>(kBudget / CBaseOrografViewPort::kSegmentWeightFloor);
+    int nMost = 0;
+    for (int i = 0; i < 10000; ++i) {
+        CMapSegment* pSegment = Use(view, Topo50Tile(i % 100, i / 100), CSize(133, 133));
+        ASSERT_TRUE(pSegment->Blank());
+        nMost = std::max(nMost, view.CacheCount());
+    }
+    EXPECT_LE(nMost, nCap + 1);
+    EXPECT_GE(nMost, nCap - 1);
+}
