@@ -209,6 +209,22 @@ CSQLiteRecord* CSQLiteRecordSet::NewRecord()
     return m_vpRecords.back();
 }
 
+void CSQLiteRecordSet::AdoptRecord(CSQLiteRecord* p_pRecord)
+{
+    if (p_pRecord->Count() != FieldCount()) {
+        delete p_pRecord;
+        throw std::invalid_argument("record and table differ in their columns");
+    }
+    m_vpRecords.push_back(p_pRecord);
+}
+
+CSQLiteRecord* CSQLiteRecordSet::TakeRecord(int p_i)
+{
+    CSQLiteRecord* pRecord = Record(p_i);
+    m_vpRecords.erase(m_vpRecords.begin() + p_i);
+    return pRecord;
+}
+
 void CSQLiteRecordSet::Clear()
 {
     for (CSQLiteRecord* pRecord : m_vpRecords)
@@ -324,6 +340,17 @@ bool CSQLiteRecordSet::SelectIds(sqlite3* p_pDatabase, char const* p_szWhere, CI
     while ((nResult = sqlite3_step(statement.Get())) == kRow)
         p_parrIds->Add(sqlite3_column_int(statement.Get(), 0));
     return nResult == SQLITE_DONE;
+}
+
+bool CSQLiteRecordSet::MaximumId(sqlite3* p_pDatabase, long long* p_pnMaximum)
+{
+    CAsciiString strSql("SELECT MAX(Id)");
+    strSql += WhereClause(nullptr);
+    CStatement statement(p_pDatabase, strSql);
+    if (!statement.Ready(nullptr) || sqlite3_step(statement.Get()) != kRow)
+        return false;
+    *p_pnMaximum = sqlite3_column_int64(statement.Get(), 0);
+    return true;
 }
 
 int CSQLiteRecordSet::RecordCount(sqlite3* p_pDatabase, char const* p_szWhere, CSQLiteValues const* p_pValues)
@@ -482,6 +509,19 @@ bool CSQLiteDatabase::SelectRecordIds(char const* p_szTable, char const* p_szWhe
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     CSQLiteRecordSet* pSet = RecordSet(p_szTable);
     return pSet && p_parrIds && pSet->SelectIds(m_pDatabase, p_szWhere, p_parrIds, p_pValues);
+}
+
+bool CSQLiteDatabase::IsReadOnly() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_pDatabase && sqlite3_db_readonly(m_pDatabase, "main") == 1;
+}
+
+bool CSQLiteDatabase::MaximumId(char const* p_szTable, long long* p_pnMaximum)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    CSQLiteRecordSet* pSet = RecordSet(p_szTable);
+    return pSet && p_pnMaximum && pSet->MaximumId(m_pDatabase, p_pnMaximum);
 }
 
 int CSQLiteDatabase::RecordCount(char const* p_szTable, char const* p_szWhere, CSQLiteValues const* p_pValues)

@@ -124,6 +124,10 @@ public:
     CSQLiteRecord* Record(int p_i) const;
     // Appends a record with one field per column.
     CSQLiteRecord* NewRecord();
+    // Appends a record built elsewhere (one field per column); the set owns it.
+    void AdoptRecord(CSQLiteRecord* p_pRecord);
+    // Takes record p_i out of the set; the caller owns it.
+    CSQLiteRecord* TakeRecord(int p_i);
     void DeleteRecord(int p_nId) { m_arrDeleteIds.Add(p_nId); }
     // Deletes the records and empties the deletion queue.
     void Clear();
@@ -139,6 +143,7 @@ public:
     bool Select(sqlite3* p_pDatabase, char const* p_szWhere, CSQLiteValues const* p_pValues = nullptr);
     bool SelectIds(sqlite3* p_pDatabase, char const* p_szWhere, CIntegerArray* p_parrIds,
                    CSQLiteValues const* p_pValues = nullptr);
+    bool MaximumId(sqlite3* p_pDatabase, long long* p_pnMaximum);
     int RecordCount(sqlite3* p_pDatabase, char const* p_szWhere, CSQLiteValues const* p_pValues = nullptr);
     // Writes the records (INSERT OR REPLACE), then deletes the queued ids; the
     // records and the queue stay for the caller to clear.
@@ -169,6 +174,8 @@ public:
     CSQLiteDatabase& operator=(CSQLiteDatabase const&) = delete;
 
     bool IsConnected() const { return m_pDatabase != nullptr; }
+    // SQLite opens a file it may not write read-only, without an error.
+    bool IsReadOnly() const;
     char const* DatabasePath() const { return m_strPath; }
     // Whether the file did not exist before the open (":memory:" is always new).
     bool FileWasNew() const { return m_bFileWasNew; }
@@ -185,6 +192,9 @@ public:
     bool LoadRecordSet(CSQLiteRecordSet* p_pSet, char const* p_szWhere, CSQLiteValues const* p_pValues = nullptr);
     bool SelectRecordIds(char const* p_szTable, char const* p_szWhere, CIntegerArray* p_parrIds,
                          CSQLiteValues const* p_pValues = nullptr);
+    // The greatest Id of the table (0 when it is empty); false when the table
+    // is not declared or the statement fails.
+    bool MaximumId(char const* p_szTable, long long* p_pnMaximum);
     // -1 when the table is not declared or the statement fails.
     int RecordCount(char const* p_szTable, char const* p_szWhere, CSQLiteValues const* p_pValues = nullptr);
     bool CompactDatabase();

@@ -1,0 +1,61 @@
+#pragma once
+// The user-feature store: the file "UserFeatures.sqlite" with its two tables,
+// and the id counter from which every new feature gets its id.
+
+#include "features/SQLiteDatabaseManager.h"
+
+extern char const* const UserFeatureTableName;
+extern char const* UserFeatureFields[5];
+extern int UserFeatureFieldTypes[5];
+extern char const* const UniqueIdTableName;
+extern char const* UniqueIdFields[2];
+extern int UniqueIdFieldTypes[2];
+
+// The store's id counter: one row of "UniqueId".
+class CUniqueId : public CDatabaseObject {
+public:
+    static constexpr uint32_t kCounterId = 999999998;
+
+    CUniqueId();
+    ~CUniqueId() override;
+    static CDatabaseObject* CUniqueIdCreateObject();
+    static CRuntimeClass const& Class();
+
+    void LoadFromByteStream(CByteStream* p_pStream) override;
+    void SaveToByteStream(CByteStream* p_pStream) override;
+    void Assign(CDatabaseObject const& p_object) override;
+    void LoadFromDatabase(CSQLiteRecord* p_pRecord) override;
+    void SaveToDatabase(CSQLiteRecord* p_pRecord) override;
+
+    int NextId() const { return m_nNextId; }
+    void SetNextId(int p_n) { m_nNextId = p_n; }
+
+private:
+    int m_nNextId;
+};
+
+// Opened on a path, the store declares its tables and reads (or writes) the
+// counter. A file that cannot serve as the store (not a database, read-only,
+// tables or counter that cannot be declared, read or written) leaves it
+// unconnected, and nothing has been written to the file.
+class COrografDatabaseManager : public CSQLiteDatabaseManager {
+public:
+    // The user-feature class is the one stored in "UserFeatures".
+    COrografDatabaseManager(char const* p_szPath, CRuntimeClass const& p_userFeatureClass);
+    ~COrografDatabaseManager() override;
+
+    bool OpenTables() override;
+    // Registers the two classes and loads the counter, creating it when it is
+    // missing; NextId is raised above every stored feature id. False when the
+    // counter cannot be read or written.
+    bool Init();
+    // Returns NextId, adds n to it and saves the counter at once. Ids go on
+    // rising in this session even when the save fails; the next Init starts
+    // above every stored id in any case. 0 when the store has no counter.
+    int GetNextId(int p_n);
+    CUniqueId* Counter() const { return m_pCounter; }
+
+private:
+    CRuntimeClass m_userFeatureClass;
+    CUniqueId* m_pCounter;
+};

@@ -1,0 +1,47 @@
+#pragma once
+// The program's object manager: owns the user-feature store, builds its file
+// path from the database folder, and serves the user-feature class.
+
+#include "features/ObjectManager.h"
+
+class COrografDatabaseManager;
+
+class COrografObjectManager : public CObjectManager {
+public:
+    static constexpr char const* kDatabaseFileName = "UserFeatures.sqlite";
+
+    // The user-feature class is the class of the objects in "UserFeatures".
+    explicit COrografObjectManager(CRuntimeClass const& p_userFeatureClass);
+    // Closes and deletes the store, then empties the cache.
+    ~COrografObjectManager() override;
+
+    void LoadCollection(CDatabaseObjectCollection* p_pCollection, CULongArray* p_parrIds) override;
+    void LoadCollection(CDatabaseObjectCollection* p_pCollection, int p_iFrom, int p_iTo) override;
+    void GetAllObjects(CDatabaseObjectCollection* p_pCollection) override;
+    CDatabaseObject* DatabaseObjectFactory(CRuntimeClass const& p_runtimeClass, uint32_t p_nId) override;
+    // False when the store failed; a failed delete leaves the object as it was.
+    bool MaintainDatabaseObject(CDatabaseObject* p_pObject, CMaintenanceTypetag p_eAction) override;
+
+    // Opens the store in the folder (created when missing). False when the
+    // file cannot serve: the manager then works on an in-memory store.
+    bool InitDatabase(char const* p_szFolder);
+    char const* DatabasePath() const { return m_strDatabasePath; }
+    COrografDatabaseManager* Store() const { return m_pStore; }
+    CRuntimeClass const& UserFeatureClass() const { return m_userFeatureClass; }
+
+    // Null for id 0 or a missing row; the caller owns one reference.
+    CDatabaseObject* UserFeatureFactory(uint32_t p_nId);
+    // A new empty collection of the user-feature class served by this manager.
+    CDatabaseObjectCollection* NewUserFeatureCollection();
+    // True for an empty collection; false when a statement failed or for a
+    // delete, which collections never do in one call.
+    bool MaintainDatabaseObjectCollection(CDatabaseObjectCollection* p_pCollection, CMaintenanceTypetag p_eAction);
+    bool GetAllDatabaseObjectIDs(CDatabaseObjectCollection* p_pCollection);
+    int GetNextId(int p_n);
+    bool CompactDatabase();
+
+private:
+    COrografDatabaseManager* m_pStore;
+    CAsciiString m_strDatabasePath;
+    CRuntimeClass m_userFeatureClass;
+};

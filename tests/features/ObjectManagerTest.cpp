@@ -1,0 +1,162 @@
+// The object cache without a store: the sorted search, one instance per id,
+// the collector against a fake clock, and a manager destroyed while its
+// objects and collections are still held.
+#include "FeatureStoreTestSupport.h"
+
+#include "features/ObjectManager.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <random>
+#include <vector>
+
+using namespace featuretest;
+
+namespace {
+
+// Caches objects with the given ids (in the given order) and keeps no reference.
+void Fill(CObjectManager& p_manager, std::vector<uint32_t> const& p_vIds)
+{
+    for (uint32_t nId : p_vIds)
+        p_manager.AddObjectToCache(new CTestFeature(nId, "cached"));
+}
+
+}  // namespace
+
+TEST(ObjectManager, FindObjectInCache)
+{
+    struct {
+        std::vector<uint32_t> m_vCached;
+        uint32_t m_nWanted;
+        bool m_bFound;
+        int m_index;
+    } const aCases[] = {
+        {{}, 25, false, 0},
+        {{10, 20, 30}, 25, false, 2},
+        {{10, 20, 30}, 35, false, 3},
+        {{10, 20, 30}, 5, false, 0},
+        {{10, 20, 30}, 20, true, 1},
+        // Ids compare unsigned: the top half of the range sorts last.
+        {{10, 0x80000001u, 0xFFFFFFFFu}, 0x80000000u, false, 1},
+        {{10, 0x80000001u, 0xFFFFFFFFu}, 0xFFFFFFFFu, true, 2},
+    };
+    for (auto const& testCase : aCases) {
+        CObjectManager manager;
+        Fill(manager, testCase.m_vCached);
+        int index = -7;
+        EXPECT_EQ(manager.FindObjectInCache(testCase.m_nWanted, index), testCase.m_bFound) << testCase.m_nWanted;
+        EXPECT_EQ(index, testCase.m_index) << testCase.m_nWanted;
+    }
+
+    // Caches big enough to halve, filled in scattered order: even ids 2..2n
+    // are found at their place, odd ids between them give the insertion point.
+    for (int nSize : {100, 3000}) {
+        CObjectManager manager;
+        std::vector<uint32_t> vIds(static_cast<size_t>(nSize));
+        std::iota(vIds.begin(), vIds.end(), 1u);
+        for (uint32_t& n : vIds)
+            n *= 2;
+        std::shuffle(vIds.begin(), vIds.end(), std::mt19937(42));
+        Fill(manager, vIds);
+        ASSERT_EQ(manager.CacheSize(), nSize);
+        for (int i = 0; i < nSize; ++i) {
+            int index = -1;
+            ASSERT_TRUE(manager.FindObjectInCache(static_cast<uint32_t>(2 * (i + 1)), index)) << i;
+            ASSERT_EQ(index, i);
+            ASSERT_FALSE(manager.FindObjectInCache(static_cast<uint32_t>(2 * i + 1), index)) << i;
+            ASSERT_EQ(index, i);
+        }
+        int index = -1;
+        EXPECT_FALSE(manager.FindObjectInCache(static_cast<uint32_t>(2 * nSize + 1), index));
+        EXPECT_EQ(index, nSize);
+    }
+}
+
+TEST(ObjectManager, OneInstancePerIdAndDeletedObjectsAreNotHandedOut)
+{
+    CObjectManager manager;
+    auto* pFirst = new CTestFeature(5, "first");
+    manager.AddObjectToCache(pFirst);
+    CDatabaseObject* pFound = manager.ObjectInCache(5);
+    EXPECT_EQ(pFound, pFirst);
+    EXPECT_EQ(pFirst->RefCount(), 1);
+
+    // Another instance of id 5 takes the cached one's place; the held one is
+    // detached and freed by its last Release.
+    const int nLive = g_nLive;
+    auto* pSecond = new CTestFeature(5, "second");
+    manager.AddObjectToCache(pSecond);
+    EXPECT_EQ(manager.CacheSize(), 1);
+    EXPECT_FALSE(pFirst->InCache());
+    EXPECT_EQ(pFirst->ObjectManager(), nullptr);
+    CDatabaseObject* pAgain = manager.ObjectInCache(5);
+    EXPECT_EQ(pAgain, pSecond);
+    pFound->Release();
+    EXPECT_EQ(g_nLive, nLive);  // "first" freed
+
+    // A collection caching its objects takes the cached instance instead.
+    CDatabaseObjectCollection collection(CTestFeature::Class(), nullptr);
+    collection.Add(new CTestFeature(5, "third"));
+    collection.Add(new CTestFeature(6, "sixth"));
+    manager.AddCollectionToCache(&collection);
+    EXPECT_EQ(collection.Item(0), pSecond);
+    EXPECT_TRUE(collection.Item(1)->InCache());
+    EXPECT_EQ(g_nLive, nLive + 1);  // "third" freed
+
+    pSecond->SetDeleted(true);
+    EXPECT_EQ(manager.ObjectInCache(5), nullptr);
+    EXPECT_EQ(pSecond->RefCount(), 2);
+    pAgain->Release();
+}
+
+TEST(ObjectManager, CollectorAgeOnAFakeClock)
+{
+    CFakeClock clock;
+    CObjectManager manager;
+    manager.SetClock(clock.Function());
+    Fill(manager, {1, 2, 3});
+    CDatabaseObject* pHeld = manager.ObjectInCache(2);
+    CDatabaseObject* pReleased = manager.ObjectInCache(3);
+    clock.Set(1000 + 1);
+    pReleased->Release();  // became destroyable at 1001; the others at 1000
+
+    clock.Set(1000 + 29999);
+    EXPECT_EQ(manager.CollectGarbage(30000), 0);
+    clock.Set(1000 + 30000);
+    EXPECT_EQ(manager.CollectGarbage(30000), 1);  // id 1
+    clock.Set(1e9);
+    EXPECT_EQ(manager.CollectGarbage(30000), 1);  // id 3; id 2 is held
+    EXPECT_EQ(manager.CacheSize(), 1);
+    EXPECT_EQ(manager.ObjectInCache(2), pHeld);
+    pHeld->Release();
+    pHeld->Release();
+    EXPECT_EQ(manager.CollectGarbage(0), 1);
+    EXPECT_EQ(manager.CacheSize(), 0);
+}
+
+TEST(ObjectManager, CollectionsAndObjectsOutliveTheirManager)
+{
+    const int nLive = g_nLive;
+    auto* pManager = new CObjectManager();
+    auto* pCollection = new CDatabaseObjectCollection(CTestFeature::Class(), pManager);
+    Fill(*pManager, {1, 2, 3});
+    CDatabaseObject* pOne = pManager->ObjectInCache(1);
+    pCollection->Add(pOne);
+    pOne->Release();
+    pCollection->Add(new CTestFeature(9, "uncached"));
+    pCollection->AddDefinition(2);  // unloaded: nothing can load it once the manager is gone
+    CDatabaseObject* pHeld = pManager->ObjectInCache(3);
+
+    delete pManager;  // frees 2, detaches 1 and 3, and the collection
+    EXPECT_EQ(g_nLive, nLive + 3);
+    EXPECT_EQ(pCollection->ObjectManager(), nullptr);
+    EXPECT_FALSE(pHeld->InCache());
+    EXPECT_EQ(pHeld->ObjectManager(), nullptr);
+    EXPECT_STREQ(pCollection->Item(0)->Name(), "cached");
+    EXPECT_EQ(pCollection->Item(1)->ObjectManager(), nullptr);
+    EXPECT_EQ(pCollection->Item(2), nullptr);
+    pHeld->Release();
+    delete pCollection;
+    EXPECT_EQ(g_nLive, nLive);
+}
