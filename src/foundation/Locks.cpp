@@ -115,6 +115,18 @@ void CPosixEvent::ResetEvent()
     pthread_mutex_unlock(&m_mutex);
 }
 
+bool StartDetachedThread(void* (*p_pBody)(void*), void* p_pArgument)
+{
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0)
+        return false;
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const bool bStarted = pthread_create(&thread, &attr, p_pBody, p_pArgument) == 0;
+    pthread_attr_destroy(&attr);
+    return bStarted;
+}
+
 unsigned int CTask::Execute(unsigned int)
 {
     return 0;

@@ -72,6 +72,10 @@ public:
     int cy;
 };
 
+// Starts a detached POSIX thread running the body with the argument; false
+// when no thread could be started.
+bool StartDetachedThread(void* (*p_pBody)(void*), void* p_pArgument);
+
 class CTask {
 public:
     virtual ~CTask() = default;

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <pthread.h>
 
 namespace {
 
@@ -26,18 +25,6 @@ struct SExtraLoader {
     int nProcessorsAbove;
 };
 constexpr SExtraLoader kExtraLoaders[] = {{2, 1}, {4, 2}, {6, 3}};
-
-bool StartDetachedThread(void* (*p_pBody)(void*), void* p_pArgument)
-{
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0)
-        return false;
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    const bool bStarted = pthread_create(&thread, &attr, p_pBody, p_pArgument) == 0;
-    pthread_attr_destroy(&attr);
-    return bStarted;
-}
 
 // Waits on the event until the test, made under the lock, holds. The
 // workers signal after every change the test looks at, and the event keeps a

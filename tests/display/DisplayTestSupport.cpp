@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace displaytest {
 
@@ -29,5 +30,32 @@ std::unique_ptr<CSourceMap> DemoSeries(const char* p_szName, const std::string& 
     ADD_FAILURE() << "no series " << p_szName;
     return std::make_unique<CSourceMap>();
 }
+
+}  // namespace displaytest
+
+namespace displaytest {
+
+CProjectedPoint Topo50Tile(int p_nColumn, int p_nRow)
+{
+    return CProjectedPoint(1682000 + 4000 * p_nColumn, 5658000 - 4000 * p_nRow);
+}
+
+CTileCopies::CTileCopies(const std::string& p_strTileBytes)
+    : m_pFolder(std::make_unique<testsupport::CTempFolder>())
+{
+    m_pMap = DemoSeries("Demo Topo50", m_pFolder->Path());
+    std::filesystem::create_directories(static_cast<const char*>(m_pMap->SourcePath()));
+    if (p_strTileBytes.empty())
+        return;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            const std::filesystem::path target(
+                static_cast<const char*>(m_pMap->PrimarySegmentFileName(Topo50Tile(c, r))));
+            std::filesystem::create_directories(target.parent_path());
+            EXPECT_TRUE(testsupport::WriteWholeFile(target.string(), p_strTileBytes));
+        }
+}
+
+CTileCopies::~CTileCopies() = default;
 
 }  // namespace displaytest

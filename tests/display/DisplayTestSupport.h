@@ -4,6 +4,8 @@
 
 #include "mapdata/SourceMap.h"
 
+#include "TestSupport.h"
+
 #include <memory>
 #include <string>
 
@@ -15,5 +17,31 @@ std::string DemoMapRoot();
 // The series of that name from the resources' Series table, rooted at a
 // map root (the demo installation by default); fails the test when missing.
 std::unique_ptr<CSourceMap> DemoSeries(const char* p_szName, const std::string& p_strRoot = DemoMapRoot());
+
+}  // namespace displaytest
+
+namespace displaytest {
+
+// The centre of a tile of the demo Topo50 (4000 m tiles from 1680000,
+// 5660000; 6 columns and 5 rows installed).
+CProjectedPoint Topo50Tile(int p_nColumn, int p_nRow);
+
+// A raster series with the demo Topo50's grid and a thousand tile names
+// (kColumns x kRows from its origin), every tile file holding the same
+// bytes; no tile file at all for empty bytes. Lives in a temporary folder.
+class CTileCopies {
+public:
+    static constexpr int kColumns = 40, kRows = 25;
+
+    explicit CTileCopies(const std::string& p_strTileBytes);
+    ~CTileCopies();
+    CTileCopies(const CTileCopies&) = delete;
+    CTileCopies& operator=(const CTileCopies&) = delete;
+    CSourceMap* Map() { return m_pMap.get(); }
+
+private:
+    std::unique_ptr<testsupport::CTempFolder> m_pFolder;
+    std::unique_ptr<CSourceMap> m_pMap;
+};
 
 }  // namespace displaytest

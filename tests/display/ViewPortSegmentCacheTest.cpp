@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <set>
 #include <vector>
@@ -22,12 +21,8 @@
 namespace {
 
 using displaytest::DemoSeries;
-
-// Tile centres of the demo Topo50 (4000 m tiles from 1680000, 5660000).
-CProjectedPoint Topo50Tile(int p_nColumn, int p_nRow)
-{
-    return CProjectedPoint(1682000 + 4000 * p_nColumn, 5658000 - 4000 * p_nRow);
-}
+using displaytest::Topo50Tile;
+using testsupport::ReadWholeFile;
 
 // Fetches, loads and unpins, as a draw does.
 CMapSegment* Use(CBaseOrografViewPort& p_view, CProjectedPoint p_pt, CSize p_size)
@@ -206,42 +201,10 @@ TEST(ViewPortSegmentCache, TilesTakeGridOverlayPrintingAndLayerFromTheView)
 
 // ------------------------------------------------------------------ the budget holds real memory
 
-namespace {
-
-// A raster series of a thousand tile names, every one a copy of one demo
-// JPEG, and the same series with no tile at all.
-class CCopiedSeries {
-public:
-    static constexpr int kColumns = 40, kRows = 25;
-
-    explicit CCopiedSeries(bool p_bWithTiles)
-    {
-        m_pMap = DemoSeries("Demo Topo50", m_folder.Path());
-        auto pDemo = DemoSeries("Demo Topo50");
-        const std::string strTile(pDemo->SegmentFileName(Topo50Tile(1, 1)));
-        std::filesystem::create_directories(m_pMap->SourcePath());
-        if (!p_bWithTiles)
-            return;
-        for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < kColumns; ++c) {
-                const std::filesystem::path target(
-                    static_cast<const char*>(m_pMap->PrimarySegmentFileName(Topo50Tile(c, r))));
-                std::filesystem::create_directories(target.parent_path());
-                std::filesystem::copy_file(strTile, target);
-            }
-    }
-    CSourceMap* Map() { return m_pMap.get(); }
-
-private:
-    testsupport::CTempFolder m_folder;
-    std::unique_ptr<CSourceMap> m_pMap;
-};
-
-}  // namespace
-
 TEST(ViewPortSegmentBudget, DecodedPicturesStayWithinTheBudgetAtEveryZoom)
 {
-    CCopiedSeries series(true);
+    displaytest::CTileCopies series(
+        ReadWholeFile(static_cast<const char*>(DemoSeries("Demo Topo50")->SegmentFileName(Topo50Tile(1, 1)))));
     constexpr uint64_t kBudget = 8 * 1024 * 1024;
     for (EScaling eStep : {eScaling33, eScaling10}) {
         SCOPED_TRACE(eStep);
@@ -253,7 +216,7 @@ TEST(ViewPortSegmentBudget, DecodedPicturesStayWithinTheBudgetAtEveryZoom)
         uint64_t nMostHeld = 0;
         // Three bands across the series: far more than the budget holds.
         for (int r = 0; r < 6; r += 2)
-            for (int c = 0; c + 3 <= CCopiedSeries::kColumns; c += 3) {
+            for (int c = 0; c + 3 <= displaytest::CTileCopies::kColumns; c += 3) {
                 std::vector<CMapSegment*> vView;
                 for (int dr = 0; dr < 2; ++dr)
                     for (int dc = 0; dc < 3; ++dc) {
@@ -270,8 +233,8 @@ TEST(ViewPortSegmentBudget, DecodedPicturesStayWithinTheBudgetAtEveryZoom)
                     }
                 // Every picture the cache holds, found through its tiles.
                 std::set<CMapSegment*> setHeld;
-                for (int rr = 0; rr < CCopiedSeries::kRows; ++rr)
-                    for (int cc = 0; cc < CCopiedSeries::kColumns; ++cc) {
+                for (int rr = 0; rr < displaytest::CTileCopies::kRows; ++rr)
+                    for (int cc = 0; cc < displaytest::CTileCopies::kColumns; ++cc) {
                         CProjectedPoint pt = Topo50Tile(cc, rr);
                         if (CMapSegment* pSegment = view.CachedMapSegment(pt))
                             setHeld.insert(pSegment);
@@ -289,7 +252,7 @@ TEST(ViewPortSegmentBudget, DecodedPicturesStayWithinTheBudgetAtEveryZoom)
 
 TEST(ViewPortSegmentBudget, BlankTilesDoNotGrowTheCacheWithoutEnd)
 {
-    CCopiedSeries series(false);
+    displaytest::CTileCopies series("");
     constexpr uint64_t kBudget = 16 * 1024 * 1024;
     CBaseOrografViewPort view(series.Map());
     view.SetScale(eScaling33, true);

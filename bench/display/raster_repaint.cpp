@@ -1,0 +1,234 @@
+// A full repaint of a 1920 x 1080 raster view of the demo Topo50 at 100 %,
+// side by side with what lies under it: cold (a new view, every tile read
+// and decoded) against reading the same tile files, decoding them with
+// libjpeg-turbo and drawing them one after another; warm (every tile
+// cached) against drawing the same decoded pictures. The cold paint runs
+// with one processor injected (one loader thread, the reference's pace)
+// and with the machine's own count.
+#include "display/OrografViewPort.h"
+#include "foundation/MemoryTable.h"
+#include "mapdata/SourceMap.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/system/Folders.h"
+#include "platform/system/SystemInfo.h"
+
+#include "BenchSupport.h"
+#include "DemoMaps.h"
+
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <turbojpeg.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+const CProjectedPoint kCentre(1692000, 5650000);
+
+struct SDemo {
+    CMemoryTable table{"Series"};
+    CSourceMap series;
+    std::string strError;
+    std::string strRoot;
+};
+
+SDemo& Demo()
+{
+    static SDemo s_demo;
+    static const bool s_bMade = [] {
+        s_demo.strRoot =
+            (std::filesystem::temp_directory_path() / ("bench_raster_repaint." + std::to_string(getpid()))).string();
+        if (!demo::WriteDemoInstallation(s_demo.strRoot.c_str(), platform::ResourceFolder().c_str(),
+                                         demo::kDefaultSeed, s_demo.strError))
+            return false;
+        if (!s_demo.table.LoadFromBinFile((platform::ResourceFolder() + "/Series.dat").c_str(), "")) {
+            s_demo.strError = "no Series table";
+            return false;
+        }
+        for (int i = 0; i < s_demo.table.Count(); ++i)
+            if (s_demo.table.AsString(i, "sSeriesName").CompareNoCase("Demo Topo50") == 0) {
+                s_demo.series.LoadFromMemoryTable(&s_demo.table, i);
+                s_demo.series.SetPath(s_demo.strRoot.c_str());
+                return true;
+            }
+        s_demo.strError = "no Demo Topo50";
+        return false;
+    }();
+    (void)s_bMade;
+    return s_demo;
+}
+
+// The installation, or null with the benchmark skipped.
+SDemo* DemoOrSkip(benchmark::State& p_state)
+{
+    SDemo& demo = Demo();
+    if (demo.strError.empty())
+        return &demo;
+    p_state.SkipWithError(demo.strError.c_str());
+    return nullptr;
+}
+
+void Place(COrografViewPort& p_view)
+{
+    p_view.SetCGViewPort(platform::CRect2D(0, 0, kWidth, kHeight));
+    p_view.SetScale(eScaling100, true);
+    p_view.SetCenter(kCentre);
+}
+
+// The tile files of the view and where each lands in the picture (row 0 at
+// the top), as the reference draws them.
+struct STile {
+    std::string strPath;
+    QRectF rect;
+};
+
+std::vector<STile> ViewTiles(CSourceMap& p_series)
+{
+    COrografViewPort view(&p_series);
+    Place(view);
+    std::vector<STile> v;
+    const int nMetres = p_series.SourceSegmentSize().X();
+    for (int n = static_cast<int>(view.Bottom()) - nMetres; n < view.Top() + nMetres; n += nMetres)
+        for (int e = static_cast<int>(view.Left()) - nMetres; e < view.Left() + view.ProjectedWidth() + nMetres;
+             e += nMetres) {
+            const CProjectedRect rectGround = p_series.SegmentRect(CProjectedPoint(e, n));
+            const platform::CRect2D rect = view.SegmentDrawRect(rectGround);
+            if (!rect.Intersects(view.CGViewPort()))
+                continue;
+            const std::string strPath(p_series.SegmentFileName(CProjectedPoint(e, n)));
+            if (!strPath.empty() && (v.empty() || v.back().strPath != strPath))
+                v.push_back({strPath, QRectF(rect.origin.x, kHeight - rect.MaxY(), rect.size.width, rect.size.height)});
+        }
+    return v;
+}
+
+QImage Decode(tjhandle p_h, const std::string& p_strPath)
+{
+    std::ifstream file(p_strPath, std::ios::binary);
+    const std::vector<unsigned char> aBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    int w = 0, h = 0, nSub = 0, nSpace = 0;
+    tjDecompressHeader3(p_h, aBytes.data(), aBytes.size(), &w, &h, &nSub, &nSpace);
+    QImage image(w, h, QImage::Format_RGBX8888);
+    tjDecompress2(p_h, aBytes.data(), aBytes.size(), image.bits(), w, static_cast<int>(image.bytesPerLine()), h,
+                  TJPF_RGBX, TJFLAG_ACCURATEDCT);
+    return image;
+}
+
+std::vector<QImage> DecodeAll(const std::vector<STile>& p_vTiles)
+{
+    std::vector<QImage> vImages;
+    tjhandle h = tjInitDecompress();
+    for (const STile& tile : p_vTiles)
+        vImages.push_back(Decode(h, tile.strPath));
+    tjDestroy(h);
+    return vImages;
+}
+
+void Blit(QImage& p_target, const std::vector<STile>& p_vTiles, const std::vector<QImage>& p_vImages)
+{
+    QPainter painter(&p_target);
+    for (size_t i = 0; i < p_vTiles.size(); ++i)
+        painter.drawImage(p_vTiles[i].rect, p_vImages[i]);
+}
+
+void BM_Repaint_Cold(benchmark::State& p_state)
+{
+    SDemo* pDemo = DemoOrSkip(p_state);
+    if (!pDemo)
+        return;
+    platform::SetProcessorCountForTesting(static_cast<int>(p_state.range(0)));
+    platform::CBitmapContext picture(kWidth, kHeight, platform::EPixelFormat::kRGBX);
+    for (auto _ : p_state) {
+        COrografViewPort view(&pDemo->series);
+        Place(view);
+        view.Draw(&picture, false, view.CGViewPort());
+    }
+    p_state.counters["processors"] = static_cast<double>(platform::ProcessorCount());
+    platform::SetProcessorCountForTesting(0);
+}
+
+void BM_Repaint_ReadDecodeBlit_Reference(benchmark::State& p_state)
+{
+    SDemo* pDemo = DemoOrSkip(p_state);
+    if (!pDemo)
+        return;
+    const std::vector<STile> vTiles = ViewTiles(pDemo->series);
+    QImage target(kWidth, kHeight, QImage::Format_RGBX8888);
+    tjhandle h = tjInitDecompress();
+    for (auto _ : p_state) {
+        std::vector<QImage> vImages;
+        for (const STile& tile : vTiles)
+            vImages.push_back(Decode(h, tile.strPath));
+        Blit(target, vTiles, vImages);
+    }
+    tjDestroy(h);
+    p_state.counters["tiles"] = static_cast<double>(vTiles.size());
+}
+
+void BM_Repaint_Warm(benchmark::State& p_state)
+{
+    SDemo* pDemo = DemoOrSkip(p_state);
+    if (!pDemo)
+        return;
+    platform::CBitmapContext picture(kWidth, kHeight, platform::EPixelFormat::kRGBX);
+    COrografViewPort view(&pDemo->series);
+    Place(view);
+    view.Draw(&picture, false, view.CGViewPort());
+    for (auto _ : p_state)
+        view.Draw(&picture, false, view.CGViewPort());
+    p_state.counters["tiles"] = view.CacheCount();
+}
+
+void BM_Repaint_Blit_Reference(benchmark::State& p_state)
+{
+    SDemo* pDemo = DemoOrSkip(p_state);
+    if (!pDemo)
+        return;
+    const std::vector<STile> vTiles = ViewTiles(pDemo->series);
+    const std::vector<QImage> vImages = DecodeAll(vTiles);
+    QImage target(kWidth, kHeight, QImage::Format_RGBX8888);
+    for (auto _ : p_state)
+        Blit(target, vTiles, vImages);
+}
+
+// The same pictures drawn through the platform's bitmap context (y up), as
+// the view draws them: what the platform adds to the blit.
+void BM_Repaint_PlatformBlit(benchmark::State& p_state)
+{
+    SDemo* pDemo = DemoOrSkip(p_state);
+    if (!pDemo)
+        return;
+    const std::vector<STile> vTiles = ViewTiles(pDemo->series);
+    std::vector<platform::CImage> vImages;
+    for (const QImage& image : DecodeAll(vTiles)) {
+        vImages.emplace_back(image);
+        vImages.back().SetShouldInterpolate(false);
+    }
+    platform::CBitmapContext picture(kWidth, kHeight, platform::EPixelFormat::kRGBX);
+    for (auto _ : p_state)
+        for (size_t i = 0; i < vTiles.size(); ++i) {
+            const QRectF& r = vTiles[i].rect;
+            picture.DrawImage(platform::CRect2D(r.x(), kHeight - r.bottom(), r.width(), r.height()), vImages[i]);
+        }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Repaint_PlatformBlit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Repaint_ReadDecodeBlit_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Repaint_Cold)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Repaint_Blit_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Repaint_Warm)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    bench::RunGuiBenchmarks(argc, argv);
+    std::filesystem::remove_all(Demo().strRoot);
+    return 0;
+}

@@ -1,0 +1,224 @@
+#include "display/OrografViewPort.h"
+
+#include "display/ViewportFeatures.h"
+#include "mapdata/MapSegment.h"
+#include "mapdata/SourceMap.h"
+#include "mapdata/TileAddressing.h"
+#include "platform/system/SystemInfo.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+int Rounded(double p_d)
+{
+    return TruncatedInt(p_d + 0.5);
+}
+
+// Halves away from zero.
+int Nearest(double p_d)
+{
+    return TruncatedInt(std::round(p_d));
+}
+
+int OffsetBy(int p_n, int64_t p_nBy)
+{
+    return TruncatedInt(static_cast<double>(p_n + p_nBy));
+}
+
+}  // namespace
+
+COrografViewPort::COrografViewPort(CSourceMap* p_pSourceMap)
+    : CBaseOrografViewPort(p_pSourceMap), m_nLoadsRunning(0), m_pLoadEvent(nullptr), m_nLiveLoaders(0),
+      m_nLoadersStarted(0), m_startThread(StartDetachedThread)
+{
+}
+
+COrografViewPort::~COrografViewPort()
+{
+    WaitForLoadersToExit();
+}
+
+// ------------------------------------------------------------------ painting
+
+platform::CRect2D COrografViewPort::SegmentDrawRect(const CProjectedRect& p_rectGround)
+{
+    platform::CPoint2D ptBottomLeft, ptTopRight;
+    ProjectedToClient(CProjectedPoint(p_rectGround.Left(), p_rectGround.Bottom()), ptBottomLeft);
+    ProjectedToClient(CProjectedPoint(p_rectGround.Right(), p_rectGround.Top()), ptTopRight);
+    return platform::CRect2D(ptBottomLeft.x, ptBottomLeft.y, ptTopRight.x - ptBottomLeft.x,
+                             ptTopRight.y - ptBottomLeft.y);
+}
+
+void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platform::CRect2D p_rectDirty)
+{
+    m_pContext = p_pContext;
+    const double dWidth = m_rectCGViewPort.size.width, dHeight = m_rectCGViewPort.size.height;
+    if (dWidth <= 0 || m_dLeft == 0 || !m_pSourceMap)
+        return;
+
+    // The walk: tiles of (tw, th) pixels from the tile under the bottom-left
+    // corner, bottom row first, left to right.
+    const CProjectedSize sizeSegment = m_pSourceMap->SourceSegmentSize();
+    const int nTileWidth = Rounded(sizeSegment.X() * m_dScaleX);
+    const int nTileHeight = Rounded(sizeSegment.Y() * m_dScaleY);
+    if (nTileWidth > 0 && nTileHeight > 0) {
+        CProjectedPoint ptCorner(Rounded(m_dLeft), Rounded(m_dBottom));
+        const CProjectedRect rectCorner = m_pSourceMap->SegmentRect(ptCorner);
+        const CProjectedPoint ptStart(OffsetBy(rectCorner.Left(), 1), OffsetBy(rectCorner.Bottom(), 1));
+        const int nX0 = Nearest((m_dLeft - rectCorner.Left()) * m_dScaleX);
+        const int nY0 = Nearest((m_dBottom - rectCorner.Bottom()) * m_dScaleY);
+        const int nColumns = TruncatedInt((dWidth + nX0 + nTileWidth - 1) / nTileWidth);
+        const int nRows = TruncatedInt((dHeight + nY0 + nTileHeight - 1) / nTileHeight);
+        for (int i = 0; i < nRows; ++i) {
+            for (int j = 0; j < nColumns; ++j) {
+                const CProjectedPoint pt(OffsetBy(ptStart.East(), int64_t{j} * sizeSegment.X()),
+                                         OffsetBy(ptStart.North(), int64_t{i} * sizeSegment.Y()));
+                // Tested where the tile will be drawn: a thin dirty strip
+                // must not miss a tile that lies a point off the walk's grid.
+                const platform::CRect2D rectDraw = SegmentDrawRect(m_pSourceMap->SegmentRect(pt));
+                if (!rectDraw.Intersects(p_rectDirty))
+                    continue;
+                CMapSegment* pSegment = MapSegment(pt, CSize(nTileWidth, nTileHeight));
+                pSegment->SetNextDrawRect(rectDraw);
+                QueueSegment(pSegment);
+            }
+        }
+    }
+
+    m_pLoadEvent = new CPosixEvent(true, false);
+    m_nLoadersStarted = 0;
+    // One loader always; more for longer queues, never more than processors.
+    const int nProcessors = platform::ProcessorCount();
+    StartSegmentLoadThread();
+    for (int n = 1; n < kMaxLoaders; ++n) {
+        size_t nQueued;
+        {
+            CLocker lock(&m_csQueue);
+            nQueued = m_apLoadQueue.size();
+        }
+        if (nQueued > static_cast<size_t>(n) && nProcessors > n)
+            StartSegmentLoadThread();
+    }
+    while (CMapSegment* pSegment = GetLoadedSegment()) {
+        pSegment->Draw(p_pContext, pSegment->NextDrawRect());
+        if (m_bCacheSegments)
+            pSegment->SetPinned(false);
+        else
+            delete pSegment;  // made for this paint only
+    }
+    WaitForLoadersToExit();
+    delete m_pLoadEvent;
+    m_pLoadEvent = nullptr;
+
+    DrawUserFeatures(p_pContext, p_rectDirty);
+}
+
+void COrografViewPort::QueueSegment(CMapSegment* p_pSegment)
+{
+    CLocker lock(&m_csQueue);
+    if (p_pSegment->Loaded())
+        m_apLoadedList.push_back(p_pSegment);
+    else
+        m_apLoadQueue.push_back(p_pSegment);
+}
+
+bool COrografViewPort::StartSegmentLoadThread()
+{
+    {
+        // Counted before it starts: even a loader that finds the queue empty
+        // looks at the view once.
+        CLocker lock(&m_csQueue);
+        ++m_nLiveLoaders;
+    }
+    if (m_startThread && m_startThread(LoadSegments, this)) {
+        ++m_nLoadersStarted;
+        return true;
+    }
+    LoadSegments(this);
+    return false;
+}
+
+void* COrografViewPort::LoadSegments(void* p_pViewPort)
+{
+    auto* pView = static_cast<COrografViewPort*>(p_pViewPort);
+    for (;;) {
+        CMapSegment* pSegment;
+        {
+            CLocker lock(&pView->m_csQueue);
+            if (pView->m_apLoadQueue.empty()) {
+                // The last touch of the view: once the count drops the
+                // painting thread may delete the event and the view.
+                --pView->m_nLiveLoaders;
+                pView->m_pLoadEvent->Signal();
+                return nullptr;
+            }
+            pSegment = pView->m_apLoadQueue.front();
+            pView->m_apLoadQueue.erase(pView->m_apLoadQueue.begin());
+            ++pView->m_nLoadsRunning;
+        }
+        pSegment->Load(false, false);
+        CLocker lock(&pView->m_csQueue);
+        pView->m_apLoadedList.push_back(pSegment);
+        --pView->m_nLoadsRunning;
+        pView->m_pLoadEvent->Signal();
+    }
+}
+
+CMapSegment* COrografViewPort::GetLoadedSegment()
+{
+    {
+        CLocker lock(&m_csQueue);
+        if (m_nLoadsRunning == 0 && m_apLoadedList.empty() && m_apLoadQueue.empty())
+            return nullptr;
+    }
+    // Only this thread takes from the loaded list: what was counted above
+    // is delivered.
+    for (;;) {
+        {
+            CLocker lock(&m_csQueue);
+            if (!m_apLoadedList.empty()) {
+                CMapSegment* pSegment = m_apLoadedList.front();
+                m_apLoadedList.erase(m_apLoadedList.begin());
+                return pSegment;
+            }
+        }
+        m_pLoadEvent->WaitFor(0);
+    }
+}
+
+void COrografViewPort::WaitForLoadersToExit()
+{
+    for (;;) {
+        {
+            CLocker lock(&m_csQueue);
+            if (m_nLiveLoaders <= 0 || !m_pLoadEvent)
+                return;
+        }
+        m_pLoadEvent->WaitFor(0);
+    }
+}
+
+// ------------------------------------------------------------------ moving and hit testing
+
+void COrografViewPort::Move(int p_nDX, int p_nDY)
+{
+    m_dLeft -= p_nDX / m_dScaleX;
+    m_dTop += p_nDY / m_dScaleY;
+    m_dBottom += p_nDY / m_dScaleY;
+    m_pLastHitFeature = nullptr;
+}
+
+unsigned COrografViewPort::HitTest(platform::CPoint2D& p_pt)
+{
+    if (m_pLastHitFeature && std::fabs(p_pt.x - m_ptLastHit.x) < 3 && std::fabs(p_pt.y - m_ptLastHit.y) < 3)
+        return m_pLastHitFeature->Id();
+    CProjectedPoint pt;
+    ClientToProjected(p_pt, pt);
+    IViewportFeature* pFeature = HitTest(pt);
+    if (!pFeature)
+        return 0;
+    m_ptLastHit = p_pt;
+    return pFeature->Id();
+}

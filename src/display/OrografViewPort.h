@@ -1,0 +1,70 @@
+#pragma once
+// COrografViewPort: the view of a series whose tiles are pictures. A paint
+// walks the tiles under the dirty rectangle, takes them from the tile cache
+// or makes them, loads the missing ones on up to four worker threads while
+// the calling thread draws each tile as soon as it is ready, then draws the
+// user's features over the map.
+
+#include "display/BaseOrografViewPort.h"
+
+#include <functional>
+#include <vector>
+
+class CPosixEvent;
+
+class COrografViewPort : public CBaseOrografViewPort {
+public:
+    // Starts a detached thread running the body with the argument; false
+    // when no thread could be started. Tests count and refuse starts.
+    using ThreadStarter = std::function<bool(void* (*)(void*), void*)>;
+    static constexpr int kMaxLoaders = 4;
+
+    explicit COrografViewPort(CSourceMap* p_pSourceMap);
+    // Returns only once no loader thread can touch the view any more.
+    ~COrografViewPort() override;
+
+    using CBaseOrografViewPort::HitTest;
+    // Returns when every tile under the dirty rectangle is drawn and every
+    // loader thread of this paint has ended.
+    void Draw(platform::CGraphicsContext* p_pContext, bool p_bUnused, platform::CRect2D p_rectDirty) override;
+    void Move(int p_nDX, int p_nDY) override;
+    // A click within 3 points of the last hit gives that feature again
+    // without a search.
+    unsigned HitTest(platform::CPoint2D& p_pt) override;
+
+    // Into the loaded list when the tile is loaded already, else into the
+    // load queue.
+    void QueueSegment(CMapSegment* p_pSegment);
+    // Starts one loader; when no thread can be started the queue is loaded
+    // on the calling thread. True when a thread was started.
+    bool StartSegmentLoadThread();
+    // The loader body: loads queued tiles until the queue is empty.
+    static void* LoadSegments(void* p_pViewPort);
+    // The next loaded tile of the current paint (waiting for one when some
+    // are still loading), or null when the paint has nothing left.
+    CMapSegment* GetLoadedSegment();
+
+    void SetThreadStarter(ThreadStarter p_starter) { m_startThread = std::move(p_starter); }
+    // Loader threads the last paint started.
+    int LoadersStarted() const { return m_nLoadersStarted; }
+    // Where the tile of that ground is drawn: between the rounded client
+    // positions of its edges, so that it stays on the ground the features
+    // and readouts compute, whatever the rounding of its pixel size.
+    platform::CRect2D SegmentDrawRect(const CProjectedRect& p_rectGround);
+
+protected:
+    // Waits until every loader thread started has left the view.
+    void WaitForLoadersToExit();
+
+    // Guarded by the queue lock: the first three, and the live loaders.
+    std::vector<CMapSegment*> m_apLoadQueue;
+    std::vector<CMapSegment*> m_apLoadedList;
+    int m_nLoadsRunning;
+    CCriticalSection m_csQueue;
+    // Exists only during Draw; auto-reset.
+    CPosixEvent* m_pLoadEvent;
+    // Loader loops started and not yet past their last touch of the view.
+    int m_nLiveLoaders;
+    int m_nLoadersStarted;
+    ThreadStarter m_startThread;
+};

@@ -1,0 +1,418 @@
+// The raster view's paint on the demo series: which tiles a dirty rectangle
+// fetches, how many loader threads run, cached tiles, caching off, failed
+// thread starts, unpositioned views, hit tests near the last hit, and the
+// picture registered on the ground at every zoom step against tiles decoded
+// by libjpeg-turbo and placed by the test itself. Views made, drawn and
+// destroyed a thousand times with cold tiles (also run by scripts/tsan).
+
+#include "display/OrografViewPort.h"
+
+#include "display/ViewportFeatures.h"
+#include "foundation/Locks.h"
+#include "mapdata/MapSegment.h"
+#include "mapdata/SourceMap.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/system/SystemInfo.h"
+
+#include "DisplayTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using displaytest::DemoSeries;
+using displaytest::Topo50Tile;
+using platform::CBitmapContext;
+using platform::CPoint2D;
+using platform::CRect2D;
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr uint32_t kBackground = 0xFFFF00FF;  // R 255, G 0, B 255 as RGBX bytes
+
+// The processor count for one test.
+class CProcessors {
+public:
+    explicit CProcessors(int p_n) { platform::SetProcessorCountForTesting(p_n); }
+    ~CProcessors() { platform::SetProcessorCountForTesting(0); }
+};
+
+// Counts thread starts; refuses those whose number (from 1) is listed.
+struct SStarts {
+    std::atomic<int> nAsked{0};
+    std::vector<int> vRefused;
+    COrografViewPort::ThreadStarter Starter()
+    {
+        return [this](void* (*p_pBody)(void*), void* p_pArgument) {
+            const int n = ++nAsked;
+            for (int nRefused : vRefused)
+                if (n == nRefused)
+                    return false;
+            return StartDetachedThread(p_pBody, p_pArgument);
+        };
+    }
+};
+
+// A 640 x 480 picture filled with the background.
+class CPicture {
+public:
+    CPicture() : m_context(kWidth, kHeight, platform::EPixelFormat::kRGBX)
+    {
+        uint32_t* p = Pixels();
+        for (int i = 0; i < kWidth * kHeight; ++i)
+            p[i] = kBackground;
+    }
+    CBitmapContext* Context() { return &m_context; }
+    // Row 0 at the top.
+    uint32_t At(int p_x, int p_yFromTop)
+    {
+        return Pixels()[p_yFromTop * (m_context.BytesPerRow() / 4) + p_x];
+    }
+    bool SameAs(CPicture& p_other)
+    {
+        return std::memcmp(m_context.Data(), p_other.m_context.Data(),
+                           static_cast<size_t>(m_context.BytesPerRow()) * kHeight) == 0;
+    }
+    bool WritePng(const std::string& p_str) { return m_context.Image().WritePng(p_str); }
+
+private:
+    uint32_t* Pixels() { return reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(m_context.Data())); }
+    CBitmapContext m_context;
+};
+
+// A view of the whole picture, centred on a ground point.
+void Place(CBaseOrografViewPort& p_view, EScaling p_eStep, CProjectedPoint p_ptCentre)
+{
+    p_view.SetCGViewPort(CRect2D(0, 0, kWidth, kHeight));
+    p_view.SetScale(p_eStep, true);
+    p_view.SetCenter(p_ptCentre);
+}
+
+void DrawAll(COrografViewPort& p_view, CPicture& p_picture)
+{
+    p_view.Draw(p_picture.Context(), false, CRect2D(0, 0, kWidth, kHeight));
+}
+
+int PinnedCount(CBaseOrografViewPort& p_view, CSourceMap& p_map)
+{
+    int n = 0;
+    const int nStep = p_map.SourceSegmentSize().X();
+    for (int e = 1600000; e < 1800000; e += nStep)
+        for (int nNorth = 5560000; nNorth < 5760000; nNorth += nStep) {
+            CProjectedPoint pt(e + 1, nNorth + 1);
+            if (CMapSegment* pSegment = p_view.CachedMapSegment(pt))
+                n += pSegment->Pinned();
+        }
+    return n;
+}
+
+// The tiles of a plain JPEG series decoded by libjpeg-turbo itself into one
+// mosaic of source pixels; outside the installed tiles, the background.
+class CMosaic {
+public:
+    explicit CMosaic(CSourceMap& p_map)
+        : m_nTileMetres(p_map.SourceSegmentSize().X()), m_nTilePixels(p_map.SourceSegmentPixelSize().cx),
+          m_nWest(p_map.Origin().East()), m_nNorth(p_map.Origin().North()),
+          m_nColumns((24000 + m_nTileMetres - 1) / m_nTileMetres), m_nRows((20000 + m_nTileMetres - 1) / m_nTileMetres),
+          m_aPixels(static_cast<size_t>(m_nColumns * m_nTilePixels) * m_nRows * m_nTilePixels, kBackground)
+    {
+        tjhandle h = tjInitDecompress();
+        std::vector<uint32_t> aTile(static_cast<size_t>(m_nTilePixels) * m_nTilePixels);
+        for (int r = 0; r < m_nRows; ++r)
+            for (int c = 0; c < m_nColumns; ++c) {
+                const CProjectedPoint pt(m_nWest + c * m_nTileMetres + 1, m_nNorth - r * m_nTileMetres - 1);
+                const std::string strJpeg = testsupport::ReadWholeFile(static_cast<const char*>(p_map.SegmentFileName(pt)));
+                EXPECT_FALSE(strJpeg.empty());
+                EXPECT_EQ(tjDecompress2(h, reinterpret_cast<const unsigned char*>(strJpeg.data()), strJpeg.size(),
+                                        reinterpret_cast<unsigned char*>(aTile.data()), m_nTilePixels, 0,
+                                        m_nTilePixels, TJPF_RGBX, TJFLAG_ACCURATEDCT),
+                          0);
+                for (int y = 0; y < m_nTilePixels; ++y)
+                    for (int x = 0; x < m_nTilePixels; ++x)
+                        m_aPixels[Index(c * m_nTilePixels + x, r * m_nTilePixels + y)] =
+                            aTile[static_cast<size_t>(y) * m_nTilePixels + x] | 0xFF000000;
+            }
+        tjDestroy(h);
+    }
+
+    // Metres of ground a source pixel covers.
+    double MetresPerPixel() const { return static_cast<double>(m_nTileMetres) / m_nTilePixels; }
+
+    // Whether the colour is one of the source pixels within the reach (in
+    // source pixels) of the ground point.
+    bool Near(double p_dEast, double p_dNorth, double p_dReach, uint32_t p_nColour) const
+    {
+        const double u = (p_dEast - m_nWest) / MetresPerPixel(), v = (m_nNorth - p_dNorth) / MetresPerPixel();
+        for (int y = static_cast<int>(std::floor(v - p_dReach)); y <= static_cast<int>(std::floor(v + p_dReach)); ++y)
+            for (int x = static_cast<int>(std::floor(u - p_dReach)); x <= static_cast<int>(std::floor(u + p_dReach)); ++x)
+                if (Pixel(x, y) == p_nColour)
+                    return true;
+        return false;
+    }
+
+private:
+    size_t Index(int p_x, int p_y) const { return static_cast<size_t>(p_y) * m_nColumns * m_nTilePixels + p_x; }
+    uint32_t Pixel(int p_x, int p_y) const
+    {
+        if (p_x < 0 || p_y < 0 || p_x >= m_nColumns * m_nTilePixels || p_y >= m_nRows * m_nTilePixels)
+            return kBackground;
+        return m_aPixels[Index(p_x, p_y)];
+    }
+
+    int m_nTileMetres, m_nTilePixels, m_nWest, m_nNorth, m_nColumns, m_nRows;
+    std::vector<uint32_t> m_aPixels;
+};
+
+// A feature that only has an id.
+class CFeature : public IViewportFeature {
+public:
+    explicit CFeature(unsigned p_nId) : m_nId(p_nId) {}
+    unsigned Id() const override { return m_nId; }
+
+private:
+    unsigned m_nId;
+};
+
+// Counts what the paint and the hit test ask of the base.
+class CCountingViewPort : public COrografViewPort {
+public:
+    using COrografViewPort::COrografViewPort;
+    using COrografViewPort::HitTest;
+    IViewportFeature* HitTest(CProjectedPoint& p_pt) override
+    {
+        ++m_nSearches;
+        m_ptSearched = p_pt;
+        m_pLastHitFeature = m_pHit;
+        return m_pHit;
+    }
+    void DrawUserFeatures(platform::CGraphicsContext*, CRect2D p_rectDirty) override
+    {
+        ++m_nFeatureDraws;
+        m_rectFeatures = p_rectDirty;
+    }
+
+    IViewportFeature* m_pHit = nullptr;
+    int m_nSearches = 0;
+    CProjectedPoint m_ptSearched;
+    int m_nFeatureDraws = 0;
+    CRect2D m_rectFeatures;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ the paint
+
+TEST(OrografViewPort, ADirtyRectangleInOneTileFetchesAndDrawsOnlyThatTile)
+{
+    auto pMap = DemoSeries("Demo Topo50");
+    COrografViewPort view(pMap.get());
+    Place(view, eScaling100, CProjectedPoint(1690000, 5650000));  // 400 x 400 point tiles
+    const CRect2D rectTile = view.SegmentDrawRect(pMap->SegmentRect(CProjectedPoint(1690001, 5650001)));
+    CPicture picture;
+    view.Draw(picture.Context(), false, CRect2D(rectTile.origin.x + 10, rectTile.origin.y + 10, 5, 5));
+    EXPECT_EQ(view.CacheCount(), 1);
+    // The tile is drawn whole (clipping is the caller's); nothing else is.
+    const int x = static_cast<int>(rectTile.origin.x), yTop = kHeight - static_cast<int>(rectTile.MaxY());
+    EXPECT_NE(picture.At(std::max(x, 0) + 1, std::max(yTop, 0) + 1), kBackground);
+    EXPECT_EQ(picture.At(x > 2 ? x - 2 : static_cast<int>(rectTile.MaxX()) + 2, kHeight / 2), kBackground);
+}
+
+TEST(OrografViewPort, LoaderThreadsFollowTheQueueAndTheProcessors)
+{
+    auto pMap = DemoSeries("Demo Topo50");
+    struct SCase {
+        int nProcessors;
+        int nExpected;
+    };
+    // 640 x 480 at 75 %: 3 x 3 or more tiles of 300 points, all cold.
+    for (const SCase& c : {SCase{1, 1}, SCase{2, 2}, SCase{3, 3}, SCase{4, 4}, SCase{16, 4}}) {
+        CProcessors processors(c.nProcessors);
+        SStarts starts;
+        COrografViewPort view(pMap.get());
+        view.SetThreadStarter(starts.Starter());
+        Place(view, eScaling75, CProjectedPoint(1690000, 5650000));
+        CPicture picture;
+        DrawAll(view, picture);
+        EXPECT_GE(view.CacheCount(), 9);
+        EXPECT_EQ(view.LoadersStarted(), c.nExpected) << c.nProcessors;
+        EXPECT_EQ(starts.nAsked, c.nExpected);
+        EXPECT_EQ(PinnedCount(view, *pMap), 0);
+
+        // Everything cached and loaded: one loader still starts and finds
+        // nothing; the picture is the same.
+        CPicture again;
+        DrawAll(view, again);
+        EXPECT_EQ(view.LoadersStarted(), 1);
+        EXPECT_TRUE(again.SameAs(picture));
+    }
+}
+
+TEST(OrografViewPort, RefusedThreadsStillDrawEveryTile)
+{
+    auto pMap = DemoSeries("Demo Topo50");
+    CProcessors processors(4);
+    CPicture reference;
+    {
+        COrografViewPort view(pMap.get());
+        Place(view, eScaling50, CProjectedPoint(1692000, 5649000));
+        DrawAll(view, reference);
+    }
+    for (const std::vector<int>& vRefused : {std::vector<int>{1}, std::vector<int>{2, 4}, std::vector<int>{1, 2, 3, 4}}) {
+        SStarts starts;
+        starts.vRefused = vRefused;
+        COrografViewPort view(pMap.get());
+        view.SetThreadStarter(starts.Starter());
+        Place(view, eScaling50, CProjectedPoint(1692000, 5649000));
+        CPicture picture;
+        DrawAll(view, picture);
+        EXPECT_TRUE(picture.SameAs(reference)) << vRefused.size();
+    }
+}
+
+TEST(OrografViewPort, CachingOffDeletesEachTileAfterDrawingIt)
+{
+    auto pMap = DemoSeries("Demo Topo50");
+    COrografViewPort view(pMap.get());
+    Place(view, eScaling50, CProjectedPoint(1692000, 5649000));
+    CPicture cached, uncached;
+    DrawAll(view, cached);
+    const int nCached = view.CacheCount();
+    EXPECT_GT(nCached, 1);
+    EXPECT_EQ(PinnedCount(view, *pMap), 0);
+    view.ClearCache();
+    view.SetCacheSegments(false);
+    DrawAll(view, uncached);  // the sanitizer sees any tile left behind
+    EXPECT_EQ(view.CacheCount(), 0);
+    EXPECT_TRUE(uncached.SameAs(cached));
+}
+
+TEST(OrografViewPort, AnUnpositionedViewDrawsNothingAPositionedOneDrawsFeaturesLast)
+{
+    auto pMap = DemoSeries("Demo Topo50");
+    CCountingViewPort view(pMap.get());
+    view.SetCGViewPort(CRect2D(0, 0, kWidth, kHeight));
+    view.SetScale(eScaling100, true);
+    CPicture picture, blank;
+    DrawAll(view, picture);
+    EXPECT_TRUE(picture.SameAs(blank));
+    EXPECT_EQ(view.CacheCount(), 0);
+    EXPECT_EQ(view.m_nFeatureDraws, 0);
+    EXPECT_EQ(view.CurrentContext(), picture.Context());
+
+    view.SetCenter(CProjectedPoint(1690000, 5650000));
+    const CRect2D rectDirty(5, 6, 70, 80);
+    view.Draw(picture.Context(), false, rectDirty);
+    EXPECT_EQ(view.m_nFeatureDraws, 1);
+    EXPECT_EQ(view.m_rectFeatures, rectDirty);
+}
+
+TEST(OrografViewPort, ClicksNearTheLastHitGiveItWithoutASearch)
+{
+    auto pMap = DemoSeries("Demo Topo50");
+    CCountingViewPort view(pMap.get());
+    Place(view, eScaling100, CProjectedPoint(1690000, 5650000));
+    CFeature feature(42);
+    CPoint2D pt{100, 100};
+    EXPECT_EQ(view.HitTest(pt), 0u);  // nothing there: no last hit
+    view.m_pHit = &feature;
+    pt = {100.5, 100};
+    EXPECT_EQ(view.HitTest(pt), 42u);
+    EXPECT_EQ(view.m_nSearches, 2);
+    CProjectedPoint ptExpected;
+    view.ClientToProjected(pt, ptExpected);
+    EXPECT_EQ(view.m_ptSearched, ptExpected);
+    // Less than 3 points away on both axes: the last hit without a search.
+    struct SClick {
+        CPoint2D pt;
+        bool bSearches;
+    };
+    const SClick aClicks[] = {{{102.5, 102}, false}, {{98.6, 97.6}, false}, {{103.5, 100}, true}, {{100.5, 103}, true}};
+    for (const SClick& c : aClicks) {
+        pt = {100.5, 100};
+        view.m_pHit = nullptr;
+        view.HitTest(pt);  // forgets the last hit
+        view.m_pHit = &feature;
+        view.HitTest(pt);  // the last hit point is (100.5, 100) again
+        const int nBefore = view.m_nSearches;
+        CPoint2D ptClick = c.pt;
+        EXPECT_EQ(view.HitTest(ptClick), 42u);
+        EXPECT_EQ(view.m_nSearches - nBefore, c.bSearches ? 1 : 0) << ptClick.x << " " << ptClick.y;
+    }
+    // Moving forgets the last hit.
+    view.m_nSearches = 0;
+    view.Move(0, 0);
+    EXPECT_EQ(view.HitTest(pt), 42u);
+    EXPECT_EQ(view.m_nSearches, 1);
+}
+
+TEST(OrografViewPort, MoveShiftsTheGroundByWholePoints)
+{
+    auto pMap = DemoSeries("Demo Topo50");
+    COrografViewPort view(pMap.get());
+    Place(view, eScaling50, CProjectedPoint(1690000, 5650000));  // 0.05 point a metre
+    const double dLeft = view.Left(), dTop = view.Top(), dBottom = view.Bottom();
+    view.Move(3, -2);
+    EXPECT_DOUBLE_EQ(view.Left(), dLeft - 60);
+    EXPECT_DOUBLE_EQ(view.Top(), dTop - 40);
+    EXPECT_DOUBLE_EQ(view.Bottom(), dBottom - 40);
+}
+
+// ------------------------------------------------------------------ registration
+
+TEST(OrografViewPortPicture, TilesLieOnTheirGroundAtEveryStep)
+{
+    struct SSeries {
+        const char* szName;
+        CProjectedPoint ptCentre;
+    };
+    for (const SSeries& s : {SSeries{"Demo Topo50", CProjectedPoint(1691237, 5650411)},
+                             SSeries{"Demo Topo250", CProjectedPoint(1692111, 5649999)}}) {
+        auto pMap = DemoSeries(s.szName);
+        const CMosaic mosaic(*pMap);
+        for (int nStep = pMap->MinScale(); nStep <= pMap->MaxScale(); ++nStep) {
+            const auto eStep = static_cast<EScaling>(nStep);
+            SCOPED_TRACE(std::string(s.szName) + " step " + std::to_string(nStep));
+            COrografViewPort view(pMap.get());
+            Place(view, eStep, s.ptCentre);
+            CPicture picture;
+            DrawAll(view, picture);
+            // Each picture pixel shows a source pixel within one picture
+            // pixel (and half a source pixel) of its ground.
+            const double dReach = 1 / (view.ScaleX() * mosaic.MetresPerPixel()) + 0.5;
+            int nWrong = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const double dEast = view.Left() + (x + 0.5) / view.ScaleX();
+                    const double dNorth = view.Bottom() + (kHeight - y - 0.5) / view.ScaleY();
+                    if (!mosaic.Near(dEast, dNorth, dReach, picture.At(x, y)) && nWrong++ < 3)
+                        ADD_FAILURE() << "pixel " << x << ", " << y;
+                }
+            EXPECT_EQ(nWrong, 0);
+            if (nWrong || getenv("OROGRAF_KEEP_PICTURES"))
+                picture.WritePng(std::string(getenv("OROGRAF_KEEP_PICTURES") ? getenv("OROGRAF_KEEP_PICTURES") : "/tmp")
+                                 + "/" + pMap->SeriesId() + "-" + std::to_string(nStep) + ".png");
+        }
+    }
+}
+
+TEST(OrografViewPortPicture, TheEncipheredCopyDrawsTheSamePicture)
+{
+    auto pPlain = DemoSeries("Demo Topo50"), pEnciphered = DemoSeries("Demo Topo50 Enciphered");
+    for (EScaling eStep : {eScaling33, eScaling100, eScaling400}) {
+        CPicture plain, enciphered;
+        COrografViewPort viewPlain(pPlain.get()), viewEnciphered(pEnciphered.get());
+        Place(viewPlain, eStep, CProjectedPoint(1693333, 5651111));
+        Place(viewEnciphered, eStep, CProjectedPoint(1693333, 5651111));
+        DrawAll(viewPlain, plain);
+        DrawAll(viewEnciphered, enciphered);
+        EXPECT_TRUE(enciphered.SameAs(plain)) << eStep;
+    }
+}
