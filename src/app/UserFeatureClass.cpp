@@ -5,16 +5,17 @@
 namespace {
 
 // Until the feature model is here a stored row is read as a bare persistent
-// object (id and name).
-CDatabaseObject* CreateStoredFeature()
-{
-    return new CDatabaseObject;
-}
+// object of the user-feature class (its id).
+class CStoredFeature : public CDatabaseObject {
+public:
+    CStoredFeature() { m_runtimeClass = UserFeatureClass(); }
+    static CDatabaseObject* Create() { return new CStoredFeature; }
+};
 
 }  // namespace
 
 CRuntimeClass const& UserFeatureClass()
 {
-    static const CRuntimeClass s_class("CUserFeature", &CreateStoredFeature);
+    static const CRuntimeClass s_class("CUserFeature", &CStoredFeature::Create);
     return s_class;
 }
