@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLayout>
 #include <QStatusBar>
 
 MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::string> p_astrArguments,
@@ -36,6 +37,10 @@ MainWindow::~MainWindow()
 
 void MainWindow::Start()
 {
+    // The toolbar's items give it its height: in place before the view is
+    // set up, the view has its final size when the map is centred in it.
+    m_pView->CreateToolBar();
+    layout()->activate();
     m_pView->AwakeFromNib();
 }
 
