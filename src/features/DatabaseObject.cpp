@@ -145,14 +145,25 @@ void CDatabaseObject::Release()
     // A cached object is released under its manager's cache lock, so that no
     // look-up can hand it out between its count reaching 0 and its internal
     // objects being dropped, and the collector cannot free it meanwhile. The
-    // cached flag cannot change while the caller still holds its reference,
-    // except by the manager detaching it, which the manager checks again.
-    if (CObjectManager* pCache = m_pCache.load()) {
-        pCache->ReleaseCachedObject(this);
+    // cached flag changes under the object's lock: an object cached after
+    // the first look is released the cached way.
+    for (;;) {
+        if (CObjectManager* pCache = m_pCache.load()) {
+            pCache->ReleaseCachedObject(this);
+            return;
+        }
+        int nCount;
+        {
+            CLocker lock(&m_csLock);
+            if (m_pCache.load())
+                continue;
+            FEATURES_CHECK(m_nRefCount > 0, "released more often than referenced", this);
+            nCount = --m_nRefCount;
+        }
+        if (nCount <= 0)
+            delete this;
         return;
     }
-    if (DecrementReference(0) <= 0)
-        delete this;
 }
 
 bool CDatabaseObject::Commit(CMaintenanceTypetag p_eAction)

@@ -58,6 +58,8 @@ public:
     virtual void SaveToByteStream(CByteStream* p_pStream);
     virtual void Assign(CDatabaseObject const& p_object);
     // Drops the references this object holds to other persistent objects.
+    // For a cached object it runs under the manager's cache lock (as do the
+    // destructors the collector calls), so it must not read the store.
     virtual void ReleaseInternalObjects();
     virtual void DeepSaveToByteStream(CByteStream* p_pStream);
     virtual void DeepLoadFromByteStream(CByteStream* p_pStream);

@@ -119,6 +119,13 @@ void CDatabaseObjectList::RemoveNulls()
                     m_vBlocks.end());
 }
 
+void CDatabaseObjectList::ForEach(std::function<void(CDatabaseObject*&)> const& p_function)
+{
+    for (auto& vBlock : m_vBlocks)
+        for (CDatabaseObject*& pObject : vBlock)
+            p_function(pObject);
+}
+
 std::vector<CDatabaseObject*> CDatabaseObjectList::Snapshot() const
 {
     std::vector<CDatabaseObject*> v;
@@ -257,6 +264,10 @@ void CObjectManager::AddObjectToCache(CDatabaseObject* p_pObject)
     if (!p_pObject)
         return;
     CLocker lock(&m_csCache);
+    CObjectManager* pCache = p_pObject->m_pCache.load();
+    FEATURES_CHECK(!pCache || pCache == this, "cached by two managers", p_pObject);
+    if (pCache && pCache != this)
+        return;
     int i = 0;
     if (m_cache.Find(p_pObject->Id(), i)) {
         if (m_cache[i] == p_pObject)
@@ -350,20 +361,22 @@ int CObjectManager::CollectGarbage(double p_dAge)
     CLocker lock(&m_csCache);
     const double dNow = Now();
     int nDestroyed = 0;
-    for (int i = 0; i < m_cache.GetSize(); ++i) {
-        CDatabaseObject* pObject = m_cache[i];
-        if (!pObject)
-            continue;
+    m_cache.ForEach([&](CDatabaseObject*& p_pObject) {
+        if (!p_pObject)
+            return;
         int nCount;
         double dTime;
-        pObject->ReferenceState(nCount, dTime);
+        p_pObject->ReferenceState(nCount, dTime);
         if (nCount >= 1 || Elapsed(dTime, dNow) < p_dAge)
-            continue;
-        m_cache.SetAt(i, nullptr);
+            return;
+        // Out of the list before it goes: its destructor may release other
+        // cached objects, which then merely drop their internal objects.
+        CDatabaseObject* pObject = p_pObject;
+        p_pObject = nullptr;
         pObject->m_pCache = nullptr;
         Delete(pObject);
         ++nDestroyed;
-    }
+    });
     if (nDestroyed > 0)
         m_cache.RemoveNulls();
     return nDestroyed;

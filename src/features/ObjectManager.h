@@ -33,6 +33,8 @@ public:
     void RemoveAll();
     // Closes the gaps left by null entries.
     void RemoveNulls();
+    // Every entry in order, which the function may set to null.
+    void ForEach(std::function<void(CDatabaseObject*&)> const& p_function);
     std::vector<CDatabaseObject*> Snapshot() const;
     // The sorted search: see CObjectManager::FindObjectInCache.
     bool Find(uint32_t p_nId, int& p_index) const;

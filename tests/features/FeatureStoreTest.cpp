@@ -57,6 +57,15 @@ private:
     sqlite3* m_p = nullptr;
 };
 
+// A manager on a store in a fresh folder.
+class FeatureStoreOpen : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(manager.InitDatabase(folder.Path().c_str())); }
+
+    testsupport::CTempFolder folder;
+    COrografObjectManager manager{CTestFeature::Class()};
+};
+
 }  // namespace
 
 TEST(FeatureStore, TheShellReadsWhatTheStoreWroteAndTheStoreReadsWhatTheShellWrote)
@@ -208,11 +217,8 @@ TEST(FeatureStore, OpenCases)
     }
 }
 
-TEST(FeatureStore, FailedStatementsAreReportedAndChangeNothing)
+TEST_F(FeatureStoreOpen, FailedStatementsAreReportedAndChangeNothing)
 {
-    testsupport::CTempFolder folder;
-    COrografObjectManager manager(CTestFeature::Class());
-    ASSERT_TRUE(manager.InitDatabase(folder.Path().c_str()));
     CTestFeature* pStored = NewFeature(manager, "stored");
     ASSERT_TRUE(manager.MaintainDatabaseObject(pStored, eMaintainSave));
     pStored->AddRef();
@@ -234,11 +240,8 @@ TEST(FeatureStore, FailedStatementsAreReportedAndChangeNothing)
     pStored->Release();
 }
 
-TEST(FeatureStore, CollectionsSaveInBatchesOfFiftyElements)
+TEST_F(FeatureStoreOpen, CollectionsSaveInBatchesOfFiftyElements)
 {
-    testsupport::CTempFolder folder;
-    COrografObjectManager manager(CTestFeature::Class());
-    ASSERT_TRUE(manager.InitDatabase(folder.Path().c_str()));
     CRawConnection other(Store(folder));
     std::unique_ptr<CDatabaseObjectCollection> pCollection(manager.NewUserFeatureCollection());
     std::vector<int> vRowsWhenBuilt;
@@ -268,13 +271,10 @@ TEST(FeatureStore, CollectionsSaveInBatchesOfFiftyElements)
     EXPECT_TRUE(manager.MaintainDatabaseObjectCollection(pEmpty.get(), eMaintainSave));
 }
 
-TEST(FeatureStore, AnObjectMayLoadThroughTheManagerWhileItsRowIsBuilt)
+TEST_F(FeatureStoreOpen, AnObjectMayLoadThroughTheManagerWhileItsRowIsBuilt)
 {
     // As a route loads its points while it saves: the load reuses the
     // table's record set while the route's row is being built.
-    testsupport::CTempFolder folder;
-    COrografObjectManager manager(CTestFeature::Class());
-    ASSERT_TRUE(manager.InitDatabase(folder.Path().c_str()));
     CTestFeature* pPoint = NewFeature(manager, "point");
     ASSERT_TRUE(manager.MaintainDatabaseObject(pPoint, eMaintainSave));
     const uint32_t nPoint = pPoint->Id();
@@ -295,11 +295,8 @@ TEST(FeatureStore, AnObjectMayLoadThroughTheManagerWhileItsRowIsBuilt)
               std::to_string(nPoint) + "|point\n" + std::to_string(pRoute->Id()) + "|route\n");
 }
 
-TEST(FeatureStore, LoadsThroughTheManagerGiveOneInstancePerRow)
+TEST_F(FeatureStoreOpen, LoadsThroughTheManagerGiveOneInstancePerRow)
 {
-    testsupport::CTempFolder folder;
-    COrografObjectManager manager(CTestFeature::Class());
-    ASSERT_TRUE(manager.InitDatabase(folder.Path().c_str()));
     std::vector<uint32_t> vIds;
     for (char const* sz : {"c", "a", "d", "b"}) {
         CTestFeature* p = NewFeature(manager, sz);

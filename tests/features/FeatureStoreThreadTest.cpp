@@ -54,12 +54,32 @@ private:
     std::map<uint32_t, SEntry> m_map;
 };
 
+// A feature that, once loaded, holds a helper object until its count falls
+// to 0: dropping the helper twice, or while another thread holds the feature
+// again, shows as a double release or a race.
+class CHoldingFeature : public CTestFeature {
+public:
+    CHoldingFeature() { m_runtimeClass = Class(); }
+    static CDatabaseObject* Create() { return new CHoldingFeature(); }
+    static CRuntimeClass const& Class()
+    {
+        static const CRuntimeClass s_class("CUserFeature", &CHoldingFeature::Create);
+        return s_class;
+    }
+    void LoadFromDatabase(CSQLiteRecord* p_pRecord) override
+    {
+        CTestFeature::LoadFromDatabase(p_pRecord);
+        m_pHeld = new CTestFeature(0, "helper");
+        m_pHeld->AddRef();
+    }
+};
+
 }  // namespace
 
 TEST(FeatureStoreThreads, LoadersSeeOneInstancePerIdWhileTheMainThreadSavesAndCollects)
 {
     CMemoryFolder folder;
-    COrografObjectManager manager(CTestFeature::Class());
+    COrografObjectManager manager(CHoldingFeature::Class());
     ASSERT_TRUE(manager.InitDatabase(folder.Path().c_str()));
     {
         std::unique_ptr<CDatabaseObjectCollection> pAll(manager.NewUserFeatureCollection());
