@@ -32,6 +32,9 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
 
 MainWindow::~MainWindow()
 {
+    // The menus and the toolbar answer to the view: they go first.
+    m_system.Menus().SetMainMenu({}, nullptr, nullptr);
+    m_pToolbar->SetItems({}, nullptr);
     m_pView.reset();
 }
 
