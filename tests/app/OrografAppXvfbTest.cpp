@@ -84,6 +84,16 @@ QImage Grab(const std::string& p_strName)
     return QImage(QString::fromStdString(strPath)).convertToFormat(QImage::Format_RGB32);
 }
 
+// The id of the first window whose name matches, once there is one.
+QString WaitForWindow(const QString& p_strName)
+{
+    QProcess xdotool;
+    xdotool.start("xdotool", {"search", "--sync", "--name", p_strName});
+    if (!xdotool.waitForFinished(60000))
+        return {};
+    return QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n').first().trimmed();
+}
+
 // What a map looks like: many colours, and no block of one colour (nothing
 // left unpainted).
 void ExpectMap(const QImage& p_image)
@@ -150,12 +160,15 @@ TEST(OrografProgram, ABrokenStoreIsReportedAndLeftAsItWas)
         ch = static_cast<char>(random());
     testsupport::WriteWholeFile(home.StoreFile(), strBytes);
 
+    {
+        // A signal while the alert waits ends the program all the same.
+        CProgram program(home);
+        ASSERT_FALSE(WaitForWindow("^Error$").isEmpty());
+        EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
+    }
     CProgram program(home);
     // The alert comes before the first paint; a user presses Return.
-    QProcess xdotool;
-    xdotool.start("xdotool", {"search", "--sync", "--name", "^Error$"});
-    ASSERT_TRUE(xdotool.waitForFinished(60000));
-    const QString strWindow = QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n').first().trimmed();
+    const QString strWindow = WaitForWindow("^Error$");
     ASSERT_FALSE(strWindow.isEmpty());
     const QImage alert = Grab("orograf-store-alert");
     EXPECT_FALSE(alert.isNull());
