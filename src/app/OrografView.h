@@ -213,8 +213,8 @@ private:
     // The viewport reloads the features of its visible area.
     void ReloadViewPortFeatures();
     void SaveViewState();
-    // The settings path of a per-series state, or empty for a name that
-    // would leave the settings folder.
+    // Whether a series folder may name a state: a relative path that stays
+    // inside the settings folder.
     static bool SafeStateName(const char* p_szName);
     CStateManager* States() const;
 

@@ -10,6 +10,7 @@
 #include "display/BaseOrografViewPort.h"
 #include "features/DatabaseObject.h"
 #include "features/OrografObjectManager.h"
+#include "foundation/ByteStream.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/Options.h"
 #include "foundation/StateManager.h"
@@ -213,6 +214,31 @@ TEST(OrografViewStart, FirstStartSavesDefaultFoldersOpensTheStoreAndShowsTheFirs
     EXPECT_TRUE(view.ToolTip()->IsHidden());
     // The map is drawn: a picture, not a blank.
     EXPECT_GT(run.PaintColours(), 200u);
+}
+
+TEST(OrografViewStart, TheMapFolderDefaultsOnlyWhenBothMapFoldersAreEmpty)
+{
+    CAppHome home;
+    COrografOptions options;
+    options.SetSecondaryMapPath(home.MapRoot().c_str());
+    CByteStream stream;
+    options.SaveToByteStream(&stream);
+    fs::create_directories(home.SettingsFolder());
+    testsupport::WriteWholeFile(home.SettingsFile("Options"),
+                                std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize()));
+    CRun run(home);
+    run.Start();
+    EXPECT_STREQ(run.pView->Options()->MapPath(), "");
+    EXPECT_STREQ(run.pView->Options()->SecondaryMapPath(), home.MapRoot().c_str());
+    // The database folder was empty: defaulted and saved.
+    EXPECT_STREQ(run.pView->Options()->DatabasePath(), home.DatabaseFolder().c_str());
+    CStateManager states;
+    COrografOptions saved;
+    saved.LoadFromByteStream(states.GetState("Options"));
+    EXPECT_STREQ(saved.MapPath(), "");
+    EXPECT_STREQ(saved.DatabasePath(), home.DatabaseFolder().c_str());
+    // The series are found through the secondary folder.
+    EXPECT_TRUE(run.pView->InitSucceeded());
 }
 
 // Each case starts the program once on a home prepared the case's way.
