@@ -56,7 +56,9 @@ void ExerciseGeometry(CDigitalMapFeature& p_feature)
             list.AddDigitalMapLine(pPath);
     }
     CProjectedRect rect = bounds;
-    rect.InflateRect(-bounds.Width() / 2, -bounds.Height() / 2);
+    // Halved before negating: a width of 2^31 m or more wraps, as the stored
+    // layout does, and may be INT_MIN.
+    rect.InflateRect(-(bounds.Width() / 2), -(bounds.Height() / 2));
     list.Clip(rect);
     list.Consolidate();
 }

@@ -264,6 +264,10 @@ CPath DashPath(const CPath& p_path, const std::vector<double>& p_adLengths, doub
         ad.insert(ad.end(), p_adLengths.begin(), p_adLengths.end());
         dPeriod *= 2;
     }
+    // Lengths near the largest double add up to an infinite period, which
+    // no phase can be walked into.
+    if (!std::isfinite(dPeriod))
+        return p_path;
     const auto aLines = p_path.Flatten(p_dTolerance);
     double dTotal = 0;
     for (const auto& line : aLines)
@@ -275,12 +279,17 @@ CPath DashPath(const CPath& p_path, const std::vector<double>& p_adLengths, doub
     double dPhase = std::isfinite(p_dPhase) ? std::fmod(p_dPhase, dPeriod) : 0;
     if (dPhase < 0)
         dPhase += dPeriod;
+    if (!std::isfinite(dPhase))
+        return p_path;
+    // The phase is now below the period, give or take rounding, so one pass
+    // through the pattern places it; a second pass only takes up what
+    // rounding left over, and whatever remains after that is rounding too.
     size_t iStart = 0;
-    while (dPhase >= ad[iStart] && dPhase > 0) {
+    for (size_t n = 0; n < 2 * ad.size() && dPhase >= ad[iStart] && dPhase > 0; ++n) {
         dPhase -= ad[iStart];
         iStart = (iStart + 1) % ad.size();
     }
-    const double dStartRemaining = ad[iStart] - dPhase;
+    const double dStartRemaining = std::max(0.0, ad[iStart] - dPhase);
 
     CPath dashed;
     for (const auto& line : aLines) {
@@ -290,6 +299,10 @@ CPath DashPath(const CPath& p_path, const std::vector<double>& p_adLengths, doub
         for (size_t k = 1; k < line.aPoints.size(); ++k) {
             const CPoint2D p = line.aPoints[k - 1], q = line.aPoints[k];
             const double dLen = std::hypot(q.x - p.x, q.y - p.y);
+            // Each turn either ends the current dash or gap, or carries s to
+            // the segment's end (at most two steps, as dLen - s is exact once
+            // s passes half of dLen). The count check above keeps the
+            // pattern's longest length far above the rounding of any s.
             double s = 0;
             for (;;) {
                 const bool bOn = (i % 2) == 0;

@@ -75,8 +75,9 @@ private:
 // The "on" pieces of a dash pattern laid along each subpath: lengths
 // alternate drawn and left out, the phase skips into the pattern, and every
 // subpath starts the pattern afresh. Pieces that pass a corner keep it, so
-// joins are drawn inside a dash. A pattern without a positive length leaves
-// the path unchanged.
+// joins are drawn inside a dash. A pattern that cannot be laid out leaves
+// the path unchanged: no positive length, a negative or non-finite one, a
+// period beyond the largest double, or dashes too fine for the path's length.
 CPath DashPath(const CPath& p_path, const std::vector<double>& p_adLengths, double p_dPhase, double p_dTolerance);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include "platform/geometry/Path.h"
 
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -151,6 +152,11 @@ TEST(Path, DashesAreCutAlongThePathAndRestartPerSubpath)
     EXPECT_EQ(DashPath(line, {0, 0}, 0, 0.01), line);
     EXPECT_EQ(DashPath(line, {5, -1}, 0, 0.01), line);
     EXPECT_EQ(DashPath(line, {1e-9, 1e-9}, 0, 0.01), line);  // sub-pixel dashes stroke solid
+    // Lengths whose period overflows to infinity (an odd pattern is doubled)
+    // stroke solid too, whatever the phase.
+    constexpr double kHuge = std::numeric_limits<double>::max() / 1.5;
+    EXPECT_EQ(DashPath(line, {kHuge}, -1, 0.01), line);
+    EXPECT_EQ(DashPath(line, {kHuge, kHuge}, 7, 0.01), line);
 
     // Coordinates that are not numbers neither hang nor crash.
     CPath broken;
