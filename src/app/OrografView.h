@@ -141,6 +141,8 @@ public:
     void SaveSummaryToByteStream(CByteStream* p_pStream, CDatabaseObject* p_pFeature);
     static int ConversionNumber(const char* p_szShortName);
     void AddConversionNumber(int p_n);
+    // Registers the default-name number of the feature's short name.
+    void RegisterConversionNumber(CDatabaseObject* p_pFeature);
     // The summary table's fields and its visible ones.
     static void WriteSummaryHeader(CByteStream* p_pStream);
     static const char* const kSummaryVisibleFields;

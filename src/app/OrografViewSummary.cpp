@@ -15,6 +15,13 @@
 #include <cstdlib>
 #include <memory>
 
+#if __has_include("features/UserFeature.h")
+#include "display/BaseOrografViewPort.h"
+#include "features/UserFeature.h"
+#include "mapdata/SourceMap.h"
+#define OROGRAF_HAS_USER_FEATURE 1
+#endif
+
 namespace {
 
 constexpr short kText = 1;
@@ -56,8 +63,10 @@ void OrografView::LoadUserFeatureSummary()
         m_pom->GetAllDatabaseObjectIDs(pCollection.get());
         for (int i = 0; i < pCollection->Count(); ++i) {
             // One feature at a time is held.
-            if (CDatabaseObject* pFeature = pCollection->Item(i))
+            if (CDatabaseObject* pFeature = pCollection->Item(i)) {
+                RegisterConversionNumber(pFeature);
                 SaveSummaryToByteStream(&stream, pFeature);
+            }
             pCollection->Element(i)->ReleaseObject();
         }
     }
@@ -71,10 +80,54 @@ void OrografView::LoadUserFeatureSummary()
 
 void OrografView::SaveSummaryToByteStream(CByteStream* p_pStream, CDatabaseObject* p_pFeature)
 {
+#ifdef OROGRAF_HAS_USER_FEATURE
+    auto* pFeature = dynamic_cast<CUserFeature*>(p_pFeature);
+    if (!pFeature)
+        return;
+    if (m_pmvp && m_pmvp->SourceMap())
+        pFeature->SetProjection(m_pmvp->SourceMap()->Projection());
+    // The bounds of what the feature covers on the ground, in semicircles:
+    // its path, or its position.
+    const CWorldPoint wptRoot = pFeature->Root();
+    long nTop = wptRoot.Latitude(), nLeft = wptRoot.Longitude();
+    long nBottom = nTop, nRight = nLeft;
+    if (pFeature->IsTrackOrNavRoute() && pFeature->Path()->GetSize() > 0)
+        pFeature->Path()->CalcBounds(nTop, nLeft, nBottom, nRight);
+    p_pStream->WriteInteger(static_cast<int>(pFeature->Id()));
+    p_pStream->WriteRawMBSString(FeatureFriendlyType(pFeature->Type()));
+    p_pStream->WriteRawMBSString(pFeature->Name());
+    p_pStream->WriteRawMBSString(pFeature->ShortName());
+    p_pStream->WriteRawMBSString(pFeature->Group1());
+    p_pStream->WriteRawMBSString(pFeature->Group2());
+    p_pStream->WriteInteger(wptRoot.Longitude());
+    p_pStream->WriteInteger(wptRoot.Latitude());
+    p_pStream->WriteInteger(pFeature->ReportPrintOrder());
+    p_pStream->WriteInteger(static_cast<int>(nLeft));
+    p_pStream->WriteInteger(static_cast<int>(nTop));
+    p_pStream->WriteInteger(static_cast<int>(nRight));
+    p_pStream->WriteInteger(static_cast<int>(nBottom));
+    p_pStream->WriteBool(pFeature->HideOnScreen());
+    p_pStream->WriteInteger(pFeature->GPSProximity());
+    p_pStream->WriteInteger(pFeature->Symbol());
+    p_pStream->WriteInteger(static_cast<int>(pFeature->GPSColor()));
+    p_pStream->WriteBool(pFeature->PresentPoint());
+#else
     // Without the feature model a stored row has no type, position or
     // bounds to summarise: the table stays empty until it is here.
     (void)p_pStream;
     (void)p_pFeature;
+#endif
+}
+
+void OrografView::RegisterConversionNumber(CDatabaseObject* p_pFeature)
+{
+#ifdef OROGRAF_HAS_USER_FEATURE
+    if (auto* pFeature = dynamic_cast<CUserFeature*>(p_pFeature))
+        if (const int n = ConversionNumber(pFeature->ShortName()))
+            AddConversionNumber(n);
+#else
+    (void)p_pFeature;
+#endif
 }
 
 int OrografView::ConversionNumber(const char* p_szShortName)
