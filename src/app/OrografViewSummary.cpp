@@ -4,6 +4,10 @@
 
 #include "app/OrografView.h"
 
+#include "app/FeatureSummaryRecord.h"
+#include "display/BaseOrografViewPort.h"
+#include "mapdata/SourceMap.h"
+
 #include "features/DatabaseObjectCollection.h"
 #include "features/OrografObjectManager.h"
 #include "foundation/AsciiString.h"
@@ -14,13 +18,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <memory>
-
-#if __has_include("features/UserFeature.h")
-#include "display/BaseOrografViewPort.h"
-#include "features/UserFeature.h"
-#include "mapdata/SourceMap.h"
-#define OROGRAF_HAS_USER_FEATURE 1
-#endif
 
 namespace {
 
@@ -80,54 +77,14 @@ void OrografView::LoadUserFeatureSummary()
 
 void OrografView::SaveSummaryToByteStream(CByteStream* p_pStream, CDatabaseObject* p_pFeature)
 {
-#ifdef OROGRAF_HAS_USER_FEATURE
-    auto* pFeature = dynamic_cast<CUserFeature*>(p_pFeature);
-    if (!pFeature)
-        return;
-    if (m_pmvp && m_pmvp->SourceMap())
-        pFeature->SetProjection(m_pmvp->SourceMap()->Projection());
-    // The bounds of what the feature covers on the ground, in semicircles:
-    // its path, or its position.
-    const CWorldPoint wptRoot = pFeature->Root();
-    long nTop = wptRoot.Latitude(), nLeft = wptRoot.Longitude();
-    long nBottom = nTop, nRight = nLeft;
-    if (pFeature->IsTrackOrNavRoute() && pFeature->Path()->GetSize() > 0)
-        pFeature->Path()->CalcBounds(nTop, nLeft, nBottom, nRight);
-    p_pStream->WriteInteger(static_cast<int>(pFeature->Id()));
-    p_pStream->WriteRawMBSString(FeatureFriendlyType(pFeature->Type()));
-    p_pStream->WriteRawMBSString(pFeature->Name());
-    p_pStream->WriteRawMBSString(pFeature->ShortName());
-    p_pStream->WriteRawMBSString(pFeature->Group1());
-    p_pStream->WriteRawMBSString(pFeature->Group2());
-    p_pStream->WriteInteger(wptRoot.Longitude());
-    p_pStream->WriteInteger(wptRoot.Latitude());
-    p_pStream->WriteInteger(pFeature->ReportPrintOrder());
-    p_pStream->WriteInteger(static_cast<int>(nLeft));
-    p_pStream->WriteInteger(static_cast<int>(nTop));
-    p_pStream->WriteInteger(static_cast<int>(nRight));
-    p_pStream->WriteInteger(static_cast<int>(nBottom));
-    p_pStream->WriteBool(pFeature->HideOnScreen());
-    p_pStream->WriteInteger(pFeature->GPSProximity());
-    p_pStream->WriteInteger(pFeature->Symbol());
-    p_pStream->WriteInteger(static_cast<int>(pFeature->GPSColor()));
-    p_pStream->WriteBool(pFeature->PresentPoint());
-#else
-    // Without the feature model a stored row has no type, position or
-    // bounds to summarise: the table stays empty until it is here.
-    (void)p_pStream;
-    (void)p_pFeature;
-#endif
+    const int nProjection = m_pmvp && m_pmvp->SourceMap() ? m_pmvp->SourceMap()->Projection() : 0;
+    WriteFeatureSummaryRecord(p_pStream, p_pFeature, nProjection);
 }
 
 void OrografView::RegisterConversionNumber(CDatabaseObject* p_pFeature)
 {
-#ifdef OROGRAF_HAS_USER_FEATURE
-    if (auto* pFeature = dynamic_cast<CUserFeature*>(p_pFeature))
-        if (const int n = ConversionNumber(pFeature->ShortName()))
-            AddConversionNumber(n);
-#else
-    (void)p_pFeature;
-#endif
+    if (const int n = ConversionNumber(FeatureShortName(p_pFeature)))
+        AddConversionNumber(n);
 }
 
 int OrografView::ConversionNumber(const char* p_szShortName)
