@@ -1,5 +1,14 @@
 #include "app/UserFeatureClass.h"
 
+#if __has_include("features/UserFeature.h")
+#include "features/UserFeature.h"
+
+CRuntimeClass const& UserFeatureClass()
+{
+    return CUserFeature::Class();
+}
+
+#else
 #include "features/DatabaseObject.h"
 
 namespace {
@@ -19,3 +28,5 @@ CRuntimeClass const& UserFeatureClass()
     static const CRuntimeClass s_class("CUserFeature", &CStoredFeature::Create);
     return s_class;
 }
+
+#endif
