@@ -2,9 +2,8 @@
 
 #include "foundation/ByteStream.h"
 
-#if __has_include("features/UserFeature.h")
+#ifdef OROGRAF_HAS_USER_FEATURE
 #include "features/UserFeature.h"
-#define OROGRAF_HAS_USER_FEATURE 1
 #else
 #include "features/DatabaseObject.h"
 #endif

@@ -4,6 +4,7 @@
 #include "app/OrografView.h"
 
 #include "display/BaseOrografViewPort.h"
+#include "display/OrografViewPort.h"
 #include "display/ViewportFeatures.h"
 #include "features/OrografObjectManager.h"
 #include "foundation/AsciiString.h"
@@ -18,10 +19,6 @@
 #include "mapdata/SourceMap.h"
 #include "platform/ui/WindowSystem.h"
 
-#if __has_include("display/OrografViewPort.h")
-#include "display/OrografViewPort.h"
-#define OROGRAF_HAS_RASTER_VIEWPORT 1
-#endif
 
 #include <algorithm>
 #include <memory>
@@ -108,11 +105,7 @@ CBaseOrografViewPort* OrografView::NewViewPort(CSourceMap* p_pSeries)
 {
     if (!SeriesUsable(p_pSeries))
         return nullptr;
-#ifdef OROGRAF_HAS_RASTER_VIEWPORT
     return new COrografViewPort(p_pSeries);
-#else
-    return new CBaseOrografViewPort(p_pSeries);
-#endif
 }
 
 void OrografView::SetupMaps()

@@ -1,6 +1,6 @@
 #include "app/UserFeatureClass.h"
 
-#if __has_include("features/UserFeature.h")
+#ifdef OROGRAF_HAS_USER_FEATURE
 #include "features/UserFeature.h"
 
 CRuntimeClass const& UserFeatureClass()

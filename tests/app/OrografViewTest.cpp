@@ -165,6 +165,7 @@ void MakeStoreWithOneFeature(const std::string& p_strFolder)
 void ExpectStoreWorks(COrografObjectManager* p_pManager)
 {
     auto* pFeature = UserFeatureClass().CreateObject();
+    pFeature->SetName("Saved in this run");
     const int nId = p_pManager->GetNextId(1);
     ASSERT_GT(nId, 0);
     pFeature->SetId(static_cast<uint32_t>(nId));

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#if __has_include("features/UserFeature.h")
+#ifdef OROGRAF_HAS_USER_FEATURE
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/DateTime.h"
