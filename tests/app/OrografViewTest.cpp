@@ -3,6 +3,7 @@
 // view state, rebuilds, shutdown, and the marks painted over the map.
 
 #include "AppTestSupport.h"
+#include "DemoMaps.h"
 
 #include "app/OrografView.h"
 #include "app/ToolTipView.h"
@@ -794,6 +795,46 @@ TEST(OrografViewPaint, ResizingHandsTheNewBoundsToTheViewportOnlyWhenTheyChange)
     EXPECT_EQ(run.window.adWidths, (std::vector<double>{300, 300}));
     EXPECT_FALSE(run.host.aInvalid.empty());
 }
+
+#ifdef OROGRAF_HAS_USER_FEATURE
+TEST(OrografViewSummary, TheTableSummarisesEveryStoredFeature)
+{
+    CAppHome home;
+    bool bMade = false;
+    std::string strError;
+    ASSERT_TRUE(demo::WriteDemoFeatures(home.DatabaseFolder().c_str(), home.ResourceFolder().c_str(), bMade, strError))
+        << strError;
+    ASSERT_TRUE(bMade);
+    CRun run(home);
+    run.Start();
+    CMemoryTable* pTable = run.pView->UserFeatureMemoryTable();
+    const std::vector<std::string> astrFields = {"Id", "Type", "Name", "Short name", "Group 1", "Group 2",
+                                                 "East", "North", "Print order", "Left", "Top", "Right",
+                                                 "Bottom", "HideOnScreen", "GPSProximity", "GPSSymbol",
+                                                 "GPSColor", "PresentPoint"};
+    ASSERT_EQ(pTable->FieldCount(), 18);
+    for (int i = 0; i < 18; ++i) {
+        EXPECT_EQ(pTable->FieldName(i), astrFields[static_cast<size_t>(i)]);
+        EXPECT_EQ(pTable->FieldVisible(i), i >= 1 && i <= 7) << astrFields[static_cast<size_t>(i)];
+    }
+    ASSERT_GE(pTable->Count(), 5);
+    // In the store's id order: the huts, then the walk and the route.
+    EXPECT_EQ(pTable->AsInt(0, "Id"), 1);
+    EXPECT_STREQ(pTable->AsConstString(0, "Type"), "Hut");
+    EXPECT_STREQ(pTable->AsConstString(0, "Name"), "Syme Hut");
+    EXPECT_EQ(pTable->AsInt(0, "Left"), pTable->AsInt(0, "East"));
+    EXPECT_EQ(pTable->AsInt(0, "Top"), pTable->AsInt(0, "North"));
+    const int iWalk = pTable->Count() - 2;
+    EXPECT_STREQ(pTable->AsConstString(iWalk, "Type"), "Track");
+    EXPECT_STREQ(pTable->AsConstString(iWalk, "Group 1"), "Demo");
+    EXPECT_LT(pTable->AsInt(iWalk, "Left"), pTable->AsInt(iWalk, "Right"));
+    EXPECT_GT(pTable->AsInt(iWalk, "Top"), pTable->AsInt(iWalk, "Bottom"));
+    EXPECT_STREQ(pTable->AsConstString(iWalk + 1, "Type"), "Navigation route");
+    // A second call finds a store there and leaves it.
+    ASSERT_TRUE(demo::WriteDemoFeatures(home.DatabaseFolder().c_str(), home.ResourceFolder().c_str(), bMade, strError));
+    EXPECT_FALSE(bMade);
+}
+#endif
 
 TEST(OrografViewSummary, DefaultNameNumbers)
 {
