@@ -155,7 +155,12 @@ bool COleDateTime::ParseUTCDateTime(char const* p_sz)
 
 COleDateTime COleDateTime::FromNMEA(char const* p_szDate, char const* p_szTime)
 {
-    const COleDateTime dtNow = Now();
+    return FromNMEA(p_szDate, p_szTime, Now());
+}
+
+COleDateTime COleDateTime::FromNMEA(char const* p_szDate, char const* p_szTime, COleDateTime p_dtNow)
+{
+    const COleDateTime dtNow = p_dtNow;
     long long nYear;
     unsigned nMonth, nDay;
     CivilFromDays(static_cast<long long>(std::floor(dtNow.m_dDays)) - kDaysFrom1899To1970, nYear, nMonth, nDay);

@@ -25,6 +25,8 @@ public:
     // date, the day is the one that puts the time within 12 hours of now.
     // An invalid date or time gives the current time.
     static COleDateTime FromNMEA(char const* p_szDate, char const* p_szTime);
+    // The same against a given present time (a date value).
+    static COleDateTime FromNMEA(char const* p_szDate, char const* p_szTime, COleDateTime p_dtNow);
     // New strings that the caller deletes. FormatLocal takes a Unicode date
     // pattern ("dd/MM/yy HH:mm") and shows local time in the user's locale;
     // FormatUTC writes "yyyy-mm-ddThh:mm:ss" in GMT, seconds truncated.

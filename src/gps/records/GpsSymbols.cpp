@@ -1,4 +1,4 @@
-#include "features/GpsSymbols.h"
+#include "gps/records/GpsSymbols.h"
 
 #include "foundation/AsciiString.h"
 

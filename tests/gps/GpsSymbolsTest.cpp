@@ -1,6 +1,6 @@
 // GPS symbol codes and colour indices with their names.
 
-#include "features/GpsSymbols.h"
+#include "gps/records/GpsSymbols.h"
 
 #include <gtest/gtest.h>
 

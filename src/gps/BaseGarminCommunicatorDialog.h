@@ -1,0 +1,147 @@
+#pragma once
+// The progress window of one exchange with a Garmin receiver and the driver
+// of the application protocol: identification, waypoints, proximity
+// waypoints, routes, tracks both ways, and position records for live
+// capture. It knows nothing of the wire: the transports (serial, USB)
+// override the primitives. Everything runs on the calling (main) thread;
+// the window is pumped between waits so that its Cancel button works.
+
+#include "foundation/AsciiString.h"
+#include "gps/records/CaptureData.h"
+#include "gps/records/GarminGPS.h"
+#include "gps/records/GarminPacket.h"
+
+#include <functional>
+#include <memory>
+
+class CGarminObjectArray;
+class CGarminPacketBase;
+class CGarminPacketBaseArray;
+class ICommunicatorWindow;
+
+// Receives one live fix.
+using CaptureTarget = std::function<void(CaptureData const&)>;
+
+class BaseGarminCommunicatorDialog {
+public:
+    BaseGarminCommunicatorDialog();
+    virtual ~BaseGarminCommunicatorDialog();
+    BaseGarminCommunicatorDialog(BaseGarminCommunicatorDialog const&) = delete;
+    BaseGarminCommunicatorDialog& operator=(BaseGarminCommunicatorDialog const&) = delete;
+
+    // The window this exchange shows its progress in (not owned); makes the
+    // empty receiver description.
+    void Create(ICommunicatorWindow* p_pWindow);
+    void SetComPort(char const* p_sz) { m_strPort = p_sz ? p_sz : ""; }
+    void SetPortSettings(char const* p_sz) { m_strPortSettings = p_sz ? p_sz : ""; }
+    void SetScanning(bool p_b) { m_bScanning = p_b; }
+    // The present time as a date value (days since 1899-12-30, UTC).
+    void SetClock(std::function<double()> p_fnNow) { m_fnNow = std::move(p_fnNow); }
+
+    bool DoShow();
+    virtual void Close(bool p_bShowCancelled);
+    void ProcessMessages();
+    // The window's Cancel button.
+    void OnCancel() { m_bUserCanceled = true; }
+    void DisplayProgress();
+    // The user cancelled or a transport gave up.
+    bool Canceled() const { return m_bUserCanceled || m_bCanceled; }
+    bool UserCanceled() const { return m_bUserCanceled; }
+    // The last transfer failed (not acknowledged, or its record count
+    // differed from its Records packet): nothing of it was kept or it was
+    // not all sent.
+    bool TransferFailed() const { return m_bTransferFailed; }
+    CGarminGPS* GPS() { return m_pggps.get(); }
+    int PacketsSent() const { return m_nPacketsSent; }
+    int PacketsReceived() const { return m_nPacketsReceived; }
+    bool NoResponse() const { return m_bNoResponse; }
+
+    bool GetGPSType(CGarminGPS* p_pGPS);
+    bool TestConnection(char const* p_szPort);
+
+    void GetWayPoints(CGarminObjectArray* p_pArray, bool p_bShow);
+    void GetProximityWayPoints(CGarminObjectArray* p_pArray);
+    void GetRoutes(CGarminObjectArray* p_pArray, bool p_bShow);
+    void GetTracks(CGarminObjectArray* p_pArray, bool p_bShow);
+    // Each returns whether two names collide once cut to the receiver's
+    // limit; TransferFailed() tells whether everything went.
+    bool SendWayPoints(CGarminObjectArray* p_pArray);
+    bool SendProximityWayPoints(CGarminObjectArray* p_pArray);
+    bool SendRoutes(CGarminObjectArray* p_pArray);
+    bool SendTracks(CGarminObjectArray* p_pArray);
+
+    void LiveCapture(CaptureTarget p_target);
+    virtual void NMEALiveCapture(CaptureTarget p_target);
+
+    void Unsupported();
+    void UnsupportedFeature();
+    void UserCancelled();
+
+    // Transport primitives: empty here.
+    virtual bool OpenCommunications(char const* p_szPort, char const* p_szSettings);
+    virtual void CloseCommunications();
+    virtual void InternalGetGPSType(CGarminGPS* p_pGPS);
+    virtual bool SendCommand(int p_nCommand);
+    virtual CGarminPacketBase* ReadPacket(bool p_bWantAckNak, double p_dTimeout);
+    virtual CGarminPacketBaseArray* GetData();
+    virtual bool SendData(unsigned char p_nCommand, CGarminPacketBaseArray* p_pArray);
+    virtual CGarminPacketBase* CreatePacket();
+    virtual CGarminPacketBaseArray* CreatePacketArray();
+    virtual void CancelCommunications();
+
+    // Ends a live capture on the receiver: command 50.
+    void BeforeCancel();
+    CGarminPacketBase* ReadOptionalPacket() { return ReadPacket(false, 0.3); }
+
+    // Protocol numbers.
+    static constexpr int kCmdTransferPrx = 3;
+    static constexpr int kCmdTransferRte = 4;
+    static constexpr int kCmdTransferTrk = 6;
+    static constexpr int kCmdTransferWpt = 7;
+    static constexpr int kCmdStartPvtData = 49;
+    static constexpr int kCmdStopPvtData = 50;
+
+protected:
+    double Now() const { return m_fnNow(); }
+    // Reads the Product Data reply into the description and looks it up.
+    void TakeProductData(CGarminPacketBase* p_pPacket, CGarminGPS* p_pGPS);
+    // Sends the command until a transfer comes, the exchange is cancelled
+    // or a transfer failed.
+    CGarminPacketBaseArray* RunCommand(int p_nCommand);
+    // Sends go out even once cancelled (the stop command of a capture).
+    bool SendingDespiteCancel() const { return m_bSendingStop; }
+
+    ICommunicatorWindow* m_pWindow = nullptr;
+    bool m_bShowing = false;
+    std::unique_ptr<CGarminGPS> m_pggps;
+    int m_nPacketsSent = 0;
+    int m_nPacketsReceived = 0;
+    int m_nBearing = 0;
+    // A transport gave up or the link did not open. The user's Cancel has
+    // its own flag, which no transport clears.
+    bool m_bCanceled = false;
+    bool m_bUserCanceled = false;
+    bool m_bUserInterface = false;
+    bool m_bNoResponse = false;
+    bool m_bLiveCaptureInProgress = false;
+    bool m_bScanning = false;
+    bool m_bTransferFailed = false;
+    bool m_bSendingStop = false;
+    CAsciiString m_strPort;
+    CAsciiString m_strPortSettings;
+    std::function<double()> m_fnNow;
+
+private:
+    enum class EFormat { eNone, eD103, eD108, eD109, eD110, eD154, eD300, eD301, eD302 };
+    EFormat Choose(bool p_bExport, char const* const* p_aszRows) const;
+    bool LoadWayPoint(EFormat p_format, CGarminPacketBase* p_pPacket, CGarminObjectArray* p_pArray);
+    bool SaveWayPoints(CGarminObjectArray* p_pArray, int p_nPacketID, int p_nCommand);
+    void TransferIncomplete();
+    // The common start of reading routes or tracks: the transfer, or null.
+    std::unique_ptr<CGarminPacketBaseArray> ReadLines(bool p_bShow, char const* p_szProtocol1, char const* p_szProtocol2,
+                                                      int p_nCommand);
+    // Hands the packets on in groups, each opened by a header packet, the
+    // last one marked; false as soon as a group could not be read.
+    bool ForEachGroup(CGarminPacketBaseArray* p_pPackets, int p_nHeaderID,
+                      std::function<bool(CGarminPacketBaseArray*, bool)> const& p_fnLoad);
+};

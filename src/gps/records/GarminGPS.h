@@ -1,0 +1,93 @@
+#pragma once
+// CGarminGPS: the receiver the program talks to: who it is, how it was
+// reached, and what it can do. The limits, quirk flags and protocol lists
+// come from the program's own "/GPSProtocols.xml", looked up by product id
+// or description.
+
+#include "foundation/AsciiString.h"
+#include "foundation/StringLists.h"
+
+class CGarminGPS {
+public:
+    CGarminGPS();
+    CGarminGPS(CGarminGPS const&) = delete;
+    CGarminGPS& operator=(CGarminGPS const&) = delete;
+
+    char const* Description() const { return m_strDescription; }
+    char const* SoftwareVersion() const { return m_strSoftwareVersion; }
+    long long ID() const { return m_nID; }
+    char const* Connection() const { return m_strConnection; }
+    char const* BulkDeviceDrive() const { return m_strBulkDeviceDrive; }
+    char const* OutputFromUnitPath() const { return m_strOutputFromUnitPath; }
+    char const* InputToUnitPath() const { return m_strInputToUnitPath; }
+    char const* UserDataSyncPath() const { return m_strUserDataSyncPath; }
+    char const* FitnessHistoryPath() const { return m_strFitnessHistoryPath; }
+    char const* ActivitiesHistoryPath() const { return m_strActivitiesHistoryPath; }
+    int MaxTrackPoints() const { return m_nMaxTrackPoints; }
+    int MaxRoutePoints() const { return m_nMaxRoutePoints; }
+    int MaxPointName() const { return m_nMaxPointName; }
+    int MaxTrackName() const { return m_nMaxTrackName; }
+    int MaxRouteName() const { return m_nMaxRouteName; }
+    int MaxTracks() const { return m_nMaxTracks; }
+    int PauseBetweenTracks() const { return m_nPauseBetweenTracks; }
+    bool ExtendedCharSet() const { return m_bExtendedCharSet; }
+    bool MappingGPS() const { return m_bMappingGPS; }
+    bool CmtBug() const { return m_bCmtBug; }
+    CAsciiStringVector const& ImportProtocols() const { return m_lstImport; }
+    CAsciiStringVector const& ExportProtocols() const { return m_lstExport; }
+
+    void SetDescription(char const* p_sz) { m_strDescription = p_sz ? p_sz : ""; }
+    void SetID(long long p_nID) { m_nID = p_nID; }
+    void SetConnection(char const* p_sz) { m_strConnection = p_sz ? p_sz : ""; }
+    void SetSoftwareVersion(char const* p_sz) { m_strSoftwareVersion = p_sz ? p_sz : ""; }
+    void SetBulkDeviceDrive(char const* p_sz) { m_strBulkDeviceDrive = p_sz ? p_sz : ""; }
+    void SetOutputFromUnitPath(char const* p_sz) { m_strOutputFromUnitPath = p_sz ? p_sz : ""; }
+    void SetInputToUnitPath(char const* p_sz) { m_strInputToUnitPath = p_sz ? p_sz : ""; }
+    void SetUserDataSyncPath(char const* p_sz) { m_strUserDataSyncPath = p_sz ? p_sz : ""; }
+    void SetFitnessHistoryPath(char const* p_sz) { m_strFitnessHistoryPath = p_sz ? p_sz : ""; }
+    void SetActivitiesHistoryPath(char const* p_sz) { m_strActivitiesHistoryPath = p_sz ? p_sz : ""; }
+
+    // Found in the supported-receiver file with its lists.
+    bool Supported() const { return m_lstImport.Count() > 0; }
+    bool ImportSupports(char const* p_szID) const { return m_lstImport.IndexOf(p_szID) >= 0; }
+    bool ExportSupports(char const* p_szID) const { return m_lstExport.IndexOf(p_szID) >= 0; }
+
+    // Looks the receiver up in the resource "/GPSProtocols.xml" (or the given
+    // file) and appends its limits, flags and lists; false when the file
+    // cannot be read, the receiver is not in it, or its entry lacks a list.
+    bool GetProtocolsFromXML();
+    bool GetProtocolsFromXML(char const* p_szPath);
+
+    // Copies the identity, lists, limits and flags (not the connection, the
+    // software version or the mass-storage paths).
+    CGarminGPS& Assign(CGarminGPS& p_gps);
+
+    static int IndexOfGPXColor(char const* p_szName);
+
+private:
+    CAsciiString m_strDescription;
+    CAsciiString m_strSoftwareVersion;
+    CAsciiString m_strBulkDeviceDrive;
+    CAsciiString m_strOutputFromUnitPath;
+    CAsciiString m_strInputToUnitPath;
+    CAsciiString m_strUserDataSyncPath;
+    CAsciiString m_strFitnessHistoryPath;
+    CAsciiString m_strActivitiesHistoryPath;
+    CAsciiString m_strConnection;
+    long long m_nID;
+    CAsciiStringVector m_lstImport;
+    CAsciiStringVector m_lstExport;
+    int m_nMaxTrackPoints;
+    int m_nMaxRoutePoints;
+    int m_nMaxPointName;
+    int m_nMaxTrackName;
+    int m_nMaxRouteName;
+    int m_nMaxTracks;
+    int m_nPauseBetweenTracks;
+    bool m_bExtendedCharSet;
+    bool m_bMappingGPS;
+    bool m_bCmtBug;
+};
+
+// The name of the supported-receiver file in the resource folder.
+inline constexpr char kszGPSProtocolsFile[] = "/GPSProtocols.xml";
