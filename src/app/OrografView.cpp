@@ -410,10 +410,11 @@ void OrografView::OnViewOverView()
 
 void OrografView::SetOverviewSpot()
 {
-    if (!m_pdlgOverView || !m_pmvp)
-        return;
+    // Tells the overview window the map's centre; there is no overview
+    // window yet (OnViewOverView).
 }
 
 void OrografView::PushPosition()
 {
+    // The position history comes with the Goto and search commands.
 }
