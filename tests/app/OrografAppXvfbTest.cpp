@@ -14,7 +14,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <random>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -154,10 +153,7 @@ TEST(OrografProgram, ABrokenStoreIsReportedAndLeftAsItWas)
 {
     CAppHome home;
     fs::create_directories(home.DatabaseFolder());
-    std::mt19937 random(7);
-    std::string strBytes(8192, '\0');
-    for (char& ch : strBytes)
-        ch = static_cast<char>(random());
+    const std::string strBytes = testsupport::RandomBytes(8192, 7);
     testsupport::WriteWholeFile(home.StoreFile(), strBytes);
 
     {

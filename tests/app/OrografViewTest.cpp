@@ -25,7 +25,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <random>
 #include <set>
 #include <thread>
 
@@ -141,15 +140,6 @@ void WriteDemoCentre(CAppHome& p_home)
                                         {"WLatitude", std::to_string(wpt.Latitude())}});
 }
 
-std::string RandomBytes(size_t p_n, unsigned p_nSeed)
-{
-    std::mt19937 random(p_nSeed);
-    std::string str(p_n, '\0');
-    for (char& ch : str)
-        ch = static_cast<char>(random());
-    return str;
-}
-
 // A store that holds one feature row, made by the program's own store.
 void MakeStoreWithOneFeature(const std::string& p_strFolder)
 {
@@ -262,7 +252,7 @@ TEST(OrografViewStart, FailuresSayWhatWentWrongAndLoseNothing)
         {"missing store", [](CAppHome&) {}, {}, true, false},
         {"random bytes", [](CAppHome& p_home) {
              fs::create_directories(p_home.DatabaseFolder());
-             testsupport::WriteWholeFile(p_home.StoreFile(), RandomBytes(8192, 1));
+             testsupport::WriteWholeFile(p_home.StoreFile(), testsupport::RandomBytes(8192, 1));
          }, {{"Error", strStoreAlert}}, true, true},
         {"text file", [](CAppHome& p_home) {
              fs::create_directories(p_home.DatabaseFolder());
@@ -278,7 +268,7 @@ TEST(OrografViewStart, FailuresSayWhatWentWrongAndLoseNothing)
          {{"Information", "No map series are installed in the map folder"}}, false, false, ""},
         {"missing Series.dat", [](CAppHome& p_home) { fs::remove(p_home.ResourceFolder() + "/Series.dat"); },
          {{"Error", "Could not read the table of map series"}}, false, false, ""},
-        {"garbage Series.dat", [](CAppHome& p_home) { p_home.WriteSeriesBytes(RandomBytes(3000, 2)); },
+        {"garbage Series.dat", [](CAppHome& p_home) { p_home.WriteSeriesBytes(testsupport::RandomBytes(3000, 2)); },
          {{"Error", "Could not read the table of map series"}}, false, false, ""},
         {"Series.dat cut in its header", [](CAppHome& p_home) {
              const std::string str = testsupport::ReadWholeFile(p_home.ResourceFolder() + "/Series.dat");
