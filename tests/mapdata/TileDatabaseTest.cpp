@@ -297,7 +297,8 @@ TEST(TileDatabase, LoaderThreadsShareOneSeries)
     CTempFolder folder;
     std::vector<std::pair<std::string, std::string>> vRows;
     for (int i = 0; i < 8; ++i)
-        vRows.emplace_back(std::string(DatabaseKey(SegmentRecordKey(0, 400 * i))), testsupport::RandomBytes(5000 + 100 * i, i));
+        vRows.emplace_back(std::string(DatabaseKey(SegmentRecordKey(0, 400 * i))),
+                           testsupport::RandomBytes(5000 + 100 * i, i));
     MakeDatabase(folder.File("Tiles.sqlite"), vRows);
     CSourceMap map;
     SetUpDatabaseSeries(map, folder.Path());
