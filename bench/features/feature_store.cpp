@@ -3,6 +3,7 @@
 // one transaction per row, on a RAM file system (/dev/shm when there is one).
 // Loads by id run on a cold cache, in id order and in a shuffled order.
 #include "BenchSupport.h"
+#include "StoreBenchSupport.h"
 
 #include "features/OrografObjectManager.h"
 #include "foundation/ByteStream.h"
@@ -92,14 +93,7 @@ private:
 
 std::string const& Folder()
 {
-    static const std::string s_str = [] {
-        const std::string strRoot = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path().string();
-        const std::string str = strRoot + "/bench_feature_store_" + std::to_string(getpid());
-        std::filesystem::create_directories(str + "/ours");
-        std::filesystem::create_directories(str + "/reference");
-        return str;
-    }();
-    return s_str;
+    return storebench::Folder("bench_feature_store");
 }
 
 std::string File(char const* p_szWhich)
@@ -167,17 +161,9 @@ void BM_Save_RawStatement_Reference(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        std::filesystem::remove(File("reference"));
         std::vector<CBenchFeature*> vObjects = Objects();
-        sqlite3* pDatabase = nullptr;
-        sqlite3_open(File("reference").c_str(), &pDatabase);
-        sqlite3_exec(pDatabase,
-                     "CREATE TABLE UserFeatures (Id INTEGER PRIMARY KEY,Name CHAR,Description CHAR,Attributes BLOB,Path BLOB)",
-                     nullptr, nullptr, nullptr);
-        sqlite3_stmt* pInsert = nullptr;
-        sqlite3_prepare_v2(pDatabase,
-                           "INSERT OR REPLACE INTO UserFeatures(Id, Name, Description, Attributes, Path) VALUES (?,?,?,?,?)",
-                           -1, &pInsert, nullptr);
+        auto pReference = std::make_unique<storebench::CReferenceStore>(File("reference"), storebench::CReferenceStore::eCreate);
+        sqlite3_stmt* pInsert = pReference->Statement();
         state.ResumeTiming();
         const auto start = Clock::now();
         for (CBenchFeature* p : vObjects) {
@@ -188,8 +174,7 @@ void BM_Save_RawStatement_Reference(benchmark::State& state)
         }
         Record(state, "save reference", std::chrono::duration<double>(Clock::now() - start).count());
         state.PauseTiming();
-        sqlite3_finalize(pInsert);
-        sqlite3_close(pDatabase);
+        pReference.reset();
         for (CBenchFeature* p : vObjects)
             delete p;
         state.ResumeTiming();
@@ -209,7 +194,7 @@ void BM_LoadById_ObjectManager(benchmark::State& state)
         const auto start = Clock::now();
         long nBytes = 0;
         for (uint32_t nId : vIds) {
-            CDatabaseObject* p = pManager->UserFeatureFactory(nId);
+            CDatabaseObject* p = pManager->DatabaseObjectFactory(pManager->UserFeatureClass(), nId);
             if (!p) {
                 state.SkipWithError("row missing");
                 break;
@@ -232,11 +217,8 @@ void BM_LoadById_RawStatement_Reference(benchmark::State& state)
     const std::vector<uint32_t> vIds = Ids(bShuffled);
     for (auto _ : state) {
         state.PauseTiming();
-        sqlite3* pDatabase = nullptr;
-        sqlite3_open(File("reference").c_str(), &pDatabase);
-        sqlite3_stmt* pSelect = nullptr;
-        sqlite3_prepare_v2(pDatabase, "SELECT Id, Name, Description, Attributes, Path FROM UserFeatures WHERE Id = ?", -1,
-                           &pSelect, nullptr);
+        auto pReference = std::make_unique<storebench::CReferenceStore>(File("reference"), storebench::CReferenceStore::eRead);
+        sqlite3_stmt* pSelect = pReference->Statement();
         state.ResumeTiming();
         const auto start = Clock::now();
         long nBytes = 0;
@@ -256,8 +238,7 @@ void BM_LoadById_RawStatement_Reference(benchmark::State& state)
                std::chrono::duration<double>(Clock::now() - start).count());
         benchmark::DoNotOptimize(nBytes);
         state.PauseTiming();
-        sqlite3_finalize(pSelect);
-        sqlite3_close(pDatabase);
+        pReference.reset();
         state.ResumeTiming();
     }
 }

@@ -1,10 +1,12 @@
 #include "display/BaseOrografViewPort.h"
 
 #include "display/ViewportFeatures.h"
+#include "foundation/MemoryTable.h"
 #include "foundation/Options.h"
 #include "mapdata/SourceMap.h"
 #include "mapdata/TileAddressing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -73,7 +75,29 @@ CBaseOrografViewPort::~CBaseOrografViewPort()
 
 void CBaseOrografViewPort::Draw(platform::CGraphicsContext*, bool, platform::CRect2D) {}
 
-void CBaseOrografViewPort::DrawUserFeatures(platform::CGraphicsContext*, platform::CRect2D) {}
+void CBaseOrografViewPort::DrawUserFeatures(platform::CGraphicsContext* p_pContext, platform::CRect2D p_rectDirty)
+{
+    if (!(DrawFeatures() || m_bViewHiddenFeatures) || !m_pUserFeatureCollection)
+        return;
+    // Lines first, then everything else over them, each pass in table order.
+    for (int nPass = 0; nPass < 2; ++nPass) {
+        for (int i = 0; i < m_pUserFeatureCollection->Count(); ++i) {
+            IViewportFeature* pFeature = m_pUserFeatureCollection->Feature(i);
+            if (!pFeature)
+                continue;
+            if (nPass == 0)
+                MatchProjection(pFeature);
+            if (pFeature->IsTrackOrNavRoute() != (nPass == 0) || IsHidden(pFeature))
+                continue;
+            CProjectedRect rect;
+            pFeature->GetDrawingBounds(rect, this);
+            platform::CRect2D rectClient;
+            ProjectedToClient(rect, rectClient);
+            if (rectClient.Intersects(p_rectDirty))
+                pFeature->Draw(this, p_pContext);
+        }
+    }
+}
 
 void CBaseOrografViewPort::Move(int, int) {}
 
@@ -87,17 +111,143 @@ CDigitalMapFeature* CBaseOrografViewPort::MapObjectHitTest(CProjectedPoint& p_pt
     return m_pSourceMap ? m_pSourceMap->MapObjectHitTest(p_pt) : nullptr;
 }
 
-IViewportFeature* CBaseOrografViewPort::HitTest(CProjectedPoint&)
+IViewportFeature* CBaseOrografViewPort::HitTest(CProjectedPoint& p_pt)
 {
     m_pLastHitFeature = nullptr;
+    if (!m_pUserFeatureCollection)
+        return nullptr;
+    int nTolerance = static_cast<int>(m_rectCGViewPort.size.height / 80 * m_dScalePercent / 100);
+    if (nTolerance < 8)
+        nTolerance = 8;
+    const double dTolerance = nTolerance / m_dScaleY;
+    // The screen rule, whatever this view draws for.
+    auto hiddenOnScreen = [this](IViewportFeature* p_p) { return p_p->HideOnScreen() && !m_bViewHiddenFeatures; };
+    int64_t nMinimum = 2147483647;
+    IViewportFeature* pNearest = nullptr;
+    for (int i = 0; i < m_pUserFeatureCollection->Count(); ++i) {
+        IViewportFeature* pFeature = m_pUserFeatureCollection->Feature(i);
+        if (!pFeature || hiddenOnScreen(pFeature))
+            continue;
+        MatchProjection(pFeature);
+        const int64_t nDistance = pFeature->ProjectedDistanceSqrd(p_pt);
+        if (nDistance < nMinimum) {
+            nMinimum = nDistance;
+            pNearest = pFeature;
+        }
+    }
+    if (pNearest && dTolerance * dTolerance > static_cast<double>(nMinimum)) {
+        m_pLastHitFeature = pNearest;
+        return m_pLastHitFeature;
+    }
+    // Under a name: views with a label manager ask it (it places the names
+    // there); the others test each feature's own label rectangle.
+    if (!m_pNameManager) {
+        for (int i = 0; i < m_pUserFeatureCollection->Count(); ++i) {
+            IViewportFeature* pFeature = m_pUserFeatureCollection->Feature(i);
+            if (!pFeature || hiddenOnScreen(pFeature) || pFeature->DontShowNameOnMap())
+                continue;
+            MatchProjection(pFeature);
+            if (pFeature->GetNameProjectedRect(this).PointInRect(p_pt)) {
+                m_pLastHitFeature = pFeature;
+                break;
+            }
+        }
+    }
     return m_pLastHitFeature;
 }
 
 void CBaseOrografViewPort::InvalidateFeature(IViewportFeature*) {}
 
-void CBaseOrografViewPort::GetFeatureDrawingBounds(IViewportFeature*, platform::CRect2D& p_rect)
+void CBaseOrografViewPort::GetFeatureDrawingBounds(IViewportFeature* p_pFeature, platform::CRect2D& p_rect)
 {
     p_rect = platform::CRect2D();
+    if (!p_pFeature)
+        return;
+    CProjectedRect rect;
+    p_pFeature->GetDrawingBounds(rect, this);
+    ProjectedToClient(rect, p_rect);
+    p_rect = p_rect.Intersection(m_rectCGViewPort);
+}
+
+// ------------------------------------------------------------------ user features
+
+void CBaseOrografViewPort::LoadUserFeatures()
+{
+    m_pLastHitFeature = nullptr;
+    if (!m_pUserFeatureCollection && m_pObjectManager)
+        m_pUserFeatureCollection = m_pObjectManager->NewViewportFeatureCollection();
+    if (!m_pUserFeatureCollection)
+        return;
+    m_pUserFeatureCollection->Clear();
+    if (!m_pmtUserFeatures || !m_pSourceMap)
+        return;
+    CProjectedRect rect;
+    ClientToProjected(m_rectCGViewPort, rect);
+    const EProjection proj = m_pSourceMap->Projection();
+    CWorldPoint ptTopLeft, ptBottomRight, ptBottomLeft, ptTopRight;
+    if (!ptTopLeft.SetFromProjectedCoordinates(rect.Left(), rect.Top(), 0, 0.0, proj))
+        return;
+    ptBottomRight.SetFromProjectedCoordinates(rect.Right(), rect.Bottom(), 0, 0.0, proj);
+    ptBottomLeft.SetFromProjectedCoordinates(rect.Left(), rect.Bottom(), 0, 0.0, proj);
+    ptTopRight.SetFromProjectedCoordinates(rect.Right(), rect.Top(), 0, 0.0, proj);
+    const int nWest = std::min(ptTopLeft.Longitude(), ptBottomLeft.Longitude());
+    const int nEast = std::max(ptBottomRight.Longitude(), ptTopRight.Longitude());
+    const int nSouth = std::min(ptBottomRight.Latitude(), ptBottomLeft.Latitude());
+    const int nNorth = std::max(ptTopLeft.Latitude(), ptTopRight.Latitude());
+    {
+        CLocker lock(m_pmtUserFeatures->TableLock());
+        CMemoryTable* pTable = m_pmtUserFeatures;
+        const int iId = pTable->FieldIndexOf("Id"), iLeft = pTable->FieldIndexOf("Left"),
+                  iTop = pTable->FieldIndexOf("Top"), iRight = pTable->FieldIndexOf("Right"),
+                  iBottom = pTable->FieldIndexOf("Bottom");
+        for (int i = 0; i < pTable->Count(); ++i) {
+            if (nEast >= pTable->AsInt(i, iLeft) && pTable->AsInt(i, iRight) >= nWest &&
+                pTable->AsInt(i, iTop) >= nSouth && nNorth >= pTable->AsInt(i, iBottom))
+                m_pUserFeatureCollection->AddDefinition(static_cast<uint32_t>(pTable->AsInt(i, iId)));
+        }
+    }
+    if (m_pObjectManager)
+        m_pUserFeatureCollection->LoadAll();
+    MatchProjection(m_pUserFeatureCollection);
+}
+
+bool CBaseOrografViewPort::ContainsHiddenFeatures()
+{
+    if (!m_pUserFeatureCollection)
+        return false;
+    for (int i = 0; i < m_pUserFeatureCollection->Count(); ++i)
+        if (IViewportFeature* pFeature = m_pUserFeatureCollection->Feature(i); pFeature && pFeature->HideOnScreen())
+            return true;
+    return false;
+}
+
+bool CBaseOrografViewPort::DrawFeatures()
+{
+    if (!m_pOptions)
+        return true;
+    return m_bPrinterViewPort || m_bPrintPreviewPort ? m_pOptions->ShowUserFeaturesOnPrintout()
+                                                     : m_pOptions->ShowUserFeaturesOnScreen();
+}
+
+bool CBaseOrografViewPort::IsHidden(IViewportFeature* p_pFeature)
+{
+    if (m_bViewHiddenFeatures)
+        return false;
+    return m_bPrinterViewPort || m_bPrintPreviewPort ? p_pFeature->HideOnPrintout() : p_pFeature->HideOnScreen();
+}
+
+void CBaseOrografViewPort::MatchProjection(IViewportFeature* p_pFeature)
+{
+    if (p_pFeature && m_pSourceMap)
+        p_pFeature->MatchProjection(m_pSourceMap->Projection());
+}
+
+void CBaseOrografViewPort::MatchProjection(IViewportFeatureCollection* p_pCollection)
+{
+    if (!p_pCollection)
+        return;
+    for (int i = 0; i < p_pCollection->Count(); ++i)
+        MatchProjection(p_pCollection->Feature(i));
 }
 
 // ------------------------------------------------------------------ scale and position

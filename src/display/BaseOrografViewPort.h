@@ -58,7 +58,8 @@ public:
     // A new map object (the caller owns it) under the point, or null.
     virtual CDigitalMapFeature* MapObjectHitTest(CProjectedPoint& p_pt);
     virtual void SetCenter(CProjectedPoint p_ptCenter);
-    // The feature at a ground point, or null; it becomes the last hit.
+    // The feature at a ground point (within a tolerance, or under its
+    // name), or null; it becomes the last hit.
     virtual IViewportFeature* HitTest(CProjectedPoint& p_pt);
     virtual void SetScale(EScaling p_eScaling, bool p_bKeepPosition);
     virtual void InvalidateFeature(IViewportFeature* p_pFeature);
@@ -79,6 +80,20 @@ public:
     virtual void SetOptions(COrografOptions* p_pOptions) { m_pOptions = p_pOptions; }
     virtual void SetViewHiddenFeatures(bool p_b) { m_bViewHiddenFeatures = p_b; }
     virtual void SetCGViewPort(platform::CRect2D p_rect) { m_rectCGViewPort = p_rect; }
+
+    // ------------------------------------------------------------ user features
+    // Refills the collection with the features whose stored bounds meet the
+    // view, read from the summary table under its lock, loaded and brought
+    // into the series' projection. The last hit is forgotten.
+    void LoadUserFeatures();
+    // A loaded feature is hidden on screen.
+    bool ContainsHiddenFeatures();
+    // The options' rule for this view (print or screen); true without options.
+    bool DrawFeatures();
+    void MatchProjection(IViewportFeature* p_pFeature);
+    void MatchProjection(IViewportFeatureCollection* p_pCollection);
+    // Hidden here: by the print or screen flag, unless hidden ones are viewed.
+    bool IsHidden(IViewportFeature* p_pFeature);
 
     // ------------------------------------------------------------ scale and position
     // Store the scale and clear the tile cache (tiles were made for the old one).

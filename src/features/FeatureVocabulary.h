@@ -5,6 +5,8 @@
 // may hold any number at all: the name look-ups below never index past their
 // tables, so whatever a row holds is kept and written back unchanged.
 
+#include "foundation/FeatureStyle.h"
+
 #include <cstdint>
 
 class CAsciiStringVector;
@@ -45,18 +47,6 @@ enum ELayout : int32_t {
 };
 inline constexpr int kLayoutCount = 8;
 
-enum ELineStyle : int32_t {
-    eLineStyleNotSet = -1,  // drawn as a 1-pixel line; the creation commands set the options' style
-    eLineStyleNormal = 0,
-    eLineStyleThin = 1,
-    eLineStyleThick = 2,
-    eLineStyleExtraThick = 3,
-    eLineStyleNormalDashed = 4,
-    eLineStyleThinDashed = 5,
-    eLineStyleThickDashed = 6,
-    eLineStyleExtraThickDashed = 7,
-};
-inline constexpr int kLineStyleCount = 8;
 
 // A new feature's values where they are not 0, false or empty.
 inline constexpr TFeatureType kDefaultFeatureType = eFeaturePlace;

@@ -58,14 +58,23 @@ CDatabaseObject* COrografObjectManager::DatabaseObjectFactory(CRuntimeClass cons
     return pObject ? AdoptOrCache(pObject) : nullptr;
 }
 
-CDatabaseObject* COrografObjectManager::UserFeatureFactory(uint32_t p_nId)
+CUserFeature* COrografObjectManager::UserFeatureFactory(uint32_t p_nId)
 {
-    return DatabaseObjectFactory(m_userFeatureClass, p_nId);
+    CDatabaseObject* pObject = DatabaseObjectFactory(m_userFeatureClass, p_nId);
+    auto* pFeature = dynamic_cast<CUserFeature*>(pObject);
+    if (pObject && !pFeature)
+        pObject->Release();
+    return pFeature;
 }
 
 CDatabaseObjectCollection* COrografObjectManager::NewUserFeatureCollection()
 {
     return new CDatabaseObjectCollection(m_userFeatureClass, this);
+}
+
+IViewportFeatureCollection* COrografObjectManager::NewViewportFeatureCollection()
+{
+    return new CUserFeatureCollection(m_userFeatureClass, this);
 }
 
 void COrografObjectManager::LoadCollection(CDatabaseObjectCollection* p_pCollection, int p_iFrom, int p_iTo)

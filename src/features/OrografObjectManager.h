@@ -3,15 +3,18 @@
 // path from the database folder, and serves the user-feature class.
 
 #include "features/ObjectManager.h"
+#include "features/UserFeature.h"
+#include "features/UserFeatureCollection.h"
 
 class COrografDatabaseManager;
 
-class COrografObjectManager : public CObjectManager {
+class COrografObjectManager : public CObjectManager, public IViewportObjectManager {
 public:
     static constexpr char const* kDatabaseFileName = "UserFeatures.sqlite";
 
-    // The user-feature class is the class of the objects in "UserFeatures".
-    explicit COrografObjectManager(CRuntimeClass const& p_userFeatureClass);
+    // The user-feature class is the class of the objects in "UserFeatures";
+    // tests of the store alone put a class of their own there.
+    explicit COrografObjectManager(CRuntimeClass const& p_userFeatureClass = CUserFeature::Class());
     // Closes and deletes the store, then empties the cache.
     ~COrografObjectManager() override;
 
@@ -29,10 +32,13 @@ public:
     COrografDatabaseManager* Store() const { return m_pStore; }
     CRuntimeClass const& UserFeatureClass() const { return m_userFeatureClass; }
 
-    // Null for id 0 or a missing row; the caller owns one reference.
-    CDatabaseObject* UserFeatureFactory(uint32_t p_nId);
+    // Null for id 0, a missing row, or a row whose object is not a
+    // CUserFeature (a store of another class); the caller owns one reference.
+    CUserFeature* UserFeatureFactory(uint32_t p_nId);
     // A new empty collection of the user-feature class served by this manager.
     CDatabaseObjectCollection* NewUserFeatureCollection();
+    // The same, for a map view.
+    IViewportFeatureCollection* NewViewportFeatureCollection() override;
     // True for an empty collection; false when a statement failed or for a
     // delete, which collections never do in one call.
     bool MaintainDatabaseObjectCollection(CDatabaseObjectCollection* p_pCollection, CMaintenanceTypetag p_eAction);

@@ -6,6 +6,7 @@
 
 #include "foundation/AsciiString.h"
 #include "foundation/ByteStream.h"
+#include "foundation/Locks.h"
 
 #include <cstdint>
 #include <vector>
@@ -93,6 +94,10 @@ public:
     void ClearAll();
 
     int Count() const { return m_nRecordCount; }
+    // The table takes no lock itself. A table that other threads read (the
+    // feature summary, read by the 3D view's loaders) is changed and read
+    // under this lock.
+    CCriticalSection* TableLock() const { return &m_csTable; }
     // Records in the file's record form, read from the reader's position.
     void AddRecord(IStreamReader* p_pReader);
     void ChangeRecord(int p_iRecord, IStreamReader* p_pReader);
@@ -166,4 +171,5 @@ private:
     std::vector<CQuery*> m_vpPool;
     // By field index; empty until a search makes one.
     mutable std::vector<std::vector<uint32_t>> m_vvnTextStarts;
+    mutable CCriticalSection m_csTable;
 };

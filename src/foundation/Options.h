@@ -6,6 +6,7 @@
 // The small value types of the options are plain ints, in memory and stored.
 
 #include "foundation/AsciiString.h"
+#include "foundation/FeatureStyle.h"
 
 class CByteStream;
 
@@ -19,13 +20,6 @@ enum EScaleMethod : int { eScaleKeepRealScale = 1, eScaleUserScaling = 2, eScale
 enum EDistanceUnits : int { eDistanceKilometres = 0, eDistanceNauticalMiles = 1, eDistanceStatuteMiles = 2 };
 // Any value but feet means metres.
 enum EAltitudeUnits : int { eAltitudeMetres = 0, eAltitudeFeet = 1 };
-// Normal, thin, thick, extra thick, then the same dashed (the feature
-// model's ELineStyle; -1 is not set). Named apart from it, so that code
-// using both the options and the feature model compiles.
-enum EOptionsLineStyle : int {
-    eLineNormal, eLineThin, eLineThick, eLineExtraThick,
-    eLineNormalDashed, eLineThinDashed, eLineThickDashed, eLineExtraThickDashed,
-};
 enum EOrientation : int { eOrientationPortrait = 0, eOrientationLandscape = 1 };
 // Degrees and decimal minutes, or decimal degrees.
 enum ELatLonFormat : int { eLatLonDegreesMinutes = 0, eLatLonDecimalDegrees = 1 };
@@ -99,9 +93,8 @@ public:
     void SetDontAlignPrintoutOnGrid(bool p_b) { m_bDontAlignPrintoutOnGrid = p_b; }
     bool AutoRemoveExcessPoints() const { return m_bAutoRemoveExcessPoints; }
     void SetAutoRemoveExcessPoints(bool p_b) { m_bAutoRemoveExcessPoints = p_b; }
-    // Index of a GPS display colour, 0 (black) to 16 (transparent).
-    int GPSColor() const { return m_nGPSColor; }
-    void SetGPSColor(int p_n) { m_nGPSColor = p_n; }
+    TGPSColor GPSColor() const { return static_cast<TGPSColor>(m_nGPSColor); }
+    void SetGPSColor(TGPSColor p_n) { m_nGPSColor = p_n; }
     bool AddGrid() const { return m_bAddGrid; }
     void SetAddGrid(bool p_b) { m_bAddGrid = p_b; }
     bool AddOverlay() const { return m_bAddOverlay; }
@@ -124,8 +117,8 @@ public:
     void SetDistanceUnits(EDistanceUnits p_e) { m_nDistanceUnits = p_e; }
     bool RestoreStateAfterFly() const { return m_bRestoreStateAfterFly; }
     void SetRestoreStateAfterFly(bool p_b) { m_bRestoreStateAfterFly = p_b; }
-    EOptionsLineStyle LineStyle() const { return static_cast<EOptionsLineStyle>(m_nLineStyle); }
-    void SetLineStyle(EOptionsLineStyle p_e) { m_nLineStyle = p_e; }
+    ELineStyle LineStyle() const { return static_cast<ELineStyle>(m_nLineStyle); }
+    void SetLineStyle(ELineStyle p_e) { m_nLineStyle = p_e; }
     int PresentMargin() const { return m_nPresentMargin; }
     EOrientation MapPrinterOrientation() const { return static_cast<EOrientation>(m_nMapPrinterOrientation); }
     void SetMapPrinterOrientation(EOrientation p_e) { m_nMapPrinterOrientation = p_e; }

@@ -176,6 +176,15 @@ class CFeature : public IViewportFeature {
 public:
     explicit CFeature(unsigned p_nId) : m_nId(p_nId) {}
     unsigned Id() const override { return m_nId; }
+    bool IsTrackOrNavRoute() const override { return false; }
+    bool HideOnScreen() const override { return false; }
+    bool HideOnPrintout() const override { return false; }
+    bool DontShowNameOnMap() const override { return true; }
+    void MatchProjection(EProjection) override {}
+    void GetDrawingBounds(CProjectedRect&, CBaseOrografViewPort*) override {}
+    CProjectedRect GetNameProjectedRect(CBaseOrografViewPort*) override { return CProjectedRect(); }
+    int64_t ProjectedDistanceSqrd(CProjectedPoint) override { return 0; }
+    void Draw(CBaseOrografViewPort*, platform::CGraphicsContext*) override {}
 
 private:
     unsigned m_nId;

@@ -81,7 +81,7 @@ TEST(FeatureStore, TheShellReadsWhatTheStoreWroteAndTheStoreReadsWhatTheShellWro
             ASSERT_TRUE(manager.MaintainDatabaseObject(p, eMaintainSave));
             EXPECT_TRUE(p->InCache());
         }
-        EXPECT_EQ(manager.UserFeatureFactory(0), nullptr);
+        EXPECT_EQ(manager.DatabaseObjectFactory(manager.UserFeatureClass(), 0), nullptr);
         EXPECT_EQ(manager.DatabaseObjectFactory(CTestFeature::Class(), CUniqueId::kCounterId), nullptr);
     }
     const std::string strPath = Store(folder);
@@ -96,7 +96,7 @@ TEST(FeatureStore, TheShellReadsWhatTheStoreWroteAndTheStoreReadsWhatTheShellWro
 
     COrografObjectManager manager(CTestFeature::Class());
     ASSERT_TRUE(manager.InitDatabase((folder.Path() + "/").c_str()));
-    CDatabaseObject* pShell = manager.UserFeatureFactory(40);
+    CDatabaseObject* pShell = manager.DatabaseObjectFactory(manager.UserFeatureClass(), 40);
     ASSERT_NE(pShell, nullptr);
     EXPECT_STREQ(pShell->Name(), "Shell");
     EXPECT_EQ(AsTest(pShell)->m_strDescription, "typed in");
@@ -107,7 +107,7 @@ TEST(FeatureStore, TheShellReadsWhatTheStoreWroteAndTheStoreReadsWhatTheShellWro
 
     ASSERT_TRUE(manager.MaintainDatabaseObject(pShell, eMaintainDelete));
     EXPECT_TRUE(pShell->Deleted());
-    EXPECT_EQ(manager.UserFeatureFactory(40), nullptr);
+    EXPECT_EQ(manager.DatabaseObjectFactory(manager.UserFeatureClass(), 40), nullptr);
     pShell->Release();
     EXPECT_EQ(Sqlite3(strPath, "SELECT COUNT(*) FROM UserFeatures WHERE Id = 40"), "0\n");
 }
@@ -303,7 +303,7 @@ TEST_F(FeatureStoreOpen, LoadsThroughTheManagerGiveOneInstancePerRow)
         ASSERT_TRUE(manager.MaintainDatabaseObject(p, eMaintainSave));
         vIds.push_back(p->Id());
     }
-    CDatabaseObject* pHeld = manager.UserFeatureFactory(vIds[0]);
+    CDatabaseObject* pHeld = manager.DatabaseObjectFactory(manager.UserFeatureClass(), vIds[0]);
     EXPECT_EQ(manager.CollectGarbage(0), 3);
 
     // A range load takes the cached instance and reads only the others.
@@ -316,7 +316,7 @@ TEST_F(FeatureStoreOpen, LoadsThroughTheManagerGiveOneInstancePerRow)
     ASSERT_EQ(pCollection->Count(), 5);
     EXPECT_EQ(pCollection->Item(0), pHeld);
     EXPECT_EQ(pCollection->Element(4)->DatabaseObject(), nullptr);
-    CDatabaseObject* pD = manager.UserFeatureFactory(vIds[2]);
+    CDatabaseObject* pD = manager.DatabaseObjectFactory(manager.UserFeatureClass(), vIds[2]);
     EXPECT_EQ(pD, pCollection->Item(2));
     EXPECT_EQ(pD->RefCount(), 2);
     pD->Release();
@@ -341,7 +341,7 @@ TEST_F(FeatureStoreOpen, LoadsThroughTheManagerGiveOneInstancePerRow)
     // Saving another instance of a cached id makes it what look-ups return.
     auto* pReplacement = new CTestFeature(vIds[0], "replacement");
     ASSERT_TRUE(manager.MaintainDatabaseObject(pReplacement, eMaintainSave));
-    CDatabaseObject* pFound = manager.UserFeatureFactory(vIds[0]);
+    CDatabaseObject* pFound = manager.DatabaseObjectFactory(manager.UserFeatureClass(), vIds[0]);
     EXPECT_EQ(pFound, pReplacement);
     EXPECT_FALSE(pHeld->InCache());
     pFound->Release();

@@ -107,7 +107,7 @@ TEST(FeatureStoreThreads, LoadersSeeOneInstancePerIdWhileTheMainThreadSavesAndCo
             if (random() % 2) {
                 std::vector<CDatabaseObject*> vHeld;
                 for (uint32_t n = nStart; n < nStart + 20; ++n)
-                    if (CDatabaseObject* p = manager.UserFeatureFactory(n)) {
+                    if (CDatabaseObject* p = manager.DatabaseObjectFactory(manager.UserFeatureClass(), n)) {
                         check(p);
                         vHeld.push_back(p);
                     }
@@ -139,7 +139,7 @@ TEST(FeatureStoreThreads, LoadersSeeOneInstancePerIdWhileTheMainThreadSavesAndCo
     int nSaves = 0;
     while (nLoads < 1500 || nSaves < 300) {
         const uint32_t nId = 1 + random() % kRows;
-        if (CDatabaseObject* p = manager.UserFeatureFactory(nId)) {
+        if (CDatabaseObject* p = manager.DatabaseObjectFactory(manager.UserFeatureClass(), nId)) {
             check(p);
             if (!manager.MaintainDatabaseObject(p, eMaintainSave))
                 ++nProblems;

@@ -78,7 +78,7 @@ TEST(COrografOptionsTest, EveryKeyIsWrittenInItsOrderWhenSet)
     options.SetTicksOnPrintout(true);
     options.SetShowDubiousSpacing(true);
     options.SetDontAlignPrintoutOnGrid(true);
-    options.SetGPSColor(7);
+    options.SetGPSColor(eGPSColorLightGrey);
     options.SetAddGrid(true);
     options.SetAddOverlay(true);
     options.SetScaleMethod(eScaleUserScaling);
@@ -86,7 +86,7 @@ TEST(COrografOptionsTest, EveryKeyIsWrittenInItsOrderWhenSet)
     options.SetAltitudeUnits(eAltitudeFeet);
     options.SetDistanceUnits(eDistanceStatuteMiles);
     options.SetRestoreStateAfterFly(true);
-    options.SetLineStyle(eLineThickDashed);
+    options.SetLineStyle(eLineStyleThickDashed);
     options.SetMapPrinterOrientation(eOrientationLandscape);
     options.SetMapPrinterName("P");
     options.SetMapPrinterPaperSize("A4");
@@ -141,7 +141,7 @@ TEST(COrografOptionsTest, EveryKeyIsWrittenInItsOrderWhenSet)
     EXPECT_EQ(loaded.Gamma(), -2);
     EXPECT_EQ(loaded.AltitudeUnits(), eAltitudeFeet);
     EXPECT_EQ(loaded.DistanceUnits(), eDistanceStatuteMiles);
-    EXPECT_EQ(loaded.LineStyle(), eLineThickDashed);
+    EXPECT_EQ(loaded.LineStyle(), eLineStyleThickDashed);
     EXPECT_EQ(loaded.MapPrinterOrientation(), eOrientationLandscape);
     EXPECT_STREQ(loaded.MapPrinterPaperSize(), "A4");
     EXPECT_EQ(loaded.AgeMargin(), 1.5);

@@ -4,6 +4,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/RecordingContext.h"
 #include "DrawingTestSupport.h"
+#include "GoldenImages.h"
 #include "TestSupport.h"
 
 #include <QImage>
@@ -344,10 +345,6 @@ platform::CImage RenderSheet(const std::vector<SSheetCell>& p_aCells)
     return context.Image();
 }
 
-// Pixels whose channels differ by more than this count as different: font
-// rasterising and antialiasing move edges by a shade, not a colour.
-constexpr int kChannelTolerance = 80;
-
 void ExpectMatchesGolden(const std::vector<SSheetCell>& p_aCells, const std::string& p_strName)
 {
     const platform::CImage actual = RenderSheet(p_aCells);
@@ -361,22 +358,11 @@ void ExpectMatchesGolden(const std::vector<SSheetCell>& p_aCells, const std::str
     ASSERT_FALSE(expected.isNull()) << "missing " << strGolden << " (OROGRAF_UPDATE_GOLDENS=1 writes it)";
     ASSERT_EQ(expected.size(), image.size()) << p_strName;
     std::vector<int> anDiffering(p_aCells.size(), 0);
-    int nDiffering = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const uint8_t* pA = image.constScanLine(y);
-        const uint8_t* pE = expected.constScanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
-            int nMax = 0;
-            for (int c = 0; c < 3; ++c)
-                nMax = std::max(nMax, std::abs(pA[4 * x + c] - pE[4 * x + c]));
-            if (nMax > kChannelTolerance) {
-                ++nDiffering;
-                const size_t iCell = static_cast<size_t>(y / kSheetCell * 4 + x / kSheetCell);
-                if (iCell < anDiffering.size())
-                    ++anDiffering[iCell];
-            }
-        }
-    }
+    const int nDiffering = testsupport::CompareGolden(image, expected, [&](int p_x, int p_y) {
+        const size_t iCell = static_cast<size_t>(p_y / kSheetCell * 4 + p_x / kSheetCell);
+        if (iCell < anDiffering.size())
+            ++anDiffering[iCell];
+    });
     // Up to 2 % of a cell may move with the installed fonts.
     const int nAllowed = kSheetCell * kSheetCell / 50;
     bool bFailed = false;

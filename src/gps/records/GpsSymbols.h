@@ -4,6 +4,8 @@
 // files) and its colour (an index 0..16 with a display name and a GPX name).
 // Features store only the code and the index; the names are looked up here.
 
+#include "foundation/FeatureStyle.h"
+
 #include <cstdint>
 
 struct SGPSSymbol {
@@ -31,26 +33,6 @@ const char* DescriptionFromSymbol(int p_nCode);
 // file is taken as a code); else -1 (also for an empty text and null).
 int SymbolFromDescription(const char* p_szName);
 
-enum TGPSColor : int32_t {
-    eGPSColorBlack = 0,
-    eGPSColorDarkRed = 1,
-    eGPSColorDarkGreen = 2,
-    eGPSColorDarkYellow = 3,
-    eGPSColorDarkBlue = 4,
-    eGPSColorDarkMagenta = 5,
-    eGPSColorDarkCyan = 6,
-    eGPSColorLightGrey = 7,
-    eGPSColorDarkGrey = 8,
-    eGPSColorRed = 9,
-    eGPSColorGreen = 10,
-    eGPSColorYellow = 11,
-    eGPSColorBlue = 12,
-    eGPSColorMagenta = 13,
-    eGPSColorCyan = 14,
-    eGPSColorWhite = 15,
-    eGPSColorTransparent = 16,
-};
-inline constexpr int kGPSColorCount = 17;
 
 // The colour's display name ("Dark red") and GPX name ("DarkRed"; "LightGrey"
 // and "DarkGrey" with Grey). A stored number outside 0..16 gives the names of
