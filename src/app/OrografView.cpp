@@ -8,6 +8,7 @@
 #include "app/ToolTipView.h"
 #include "display/BaseOrografViewPort.h"
 #include "features/OrografObjectManager.h"
+#include "features/UserFeature.h"
 #include "foundation/AsciiString.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/Options.h"
@@ -305,7 +306,7 @@ bool OrografView::ApplicationShouldTerminate()
 
 // ---------------------------------------------------------------- features held by the view
 
-void OrografView::ReleaseFeature(CDatabaseObject*& p_pFeature)
+void OrografView::ReleaseFeature(CUserFeature*& p_pFeature)
 {
     if (p_pFeature)
         p_pFeature->Release();
@@ -324,7 +325,7 @@ void OrografView::ReleaseFeatureReferences()
     m_bPhotoPresentationMode = false;
 }
 
-void OrografView::SetClosestFeature(CDatabaseObject* p_pFeature)
+void OrografView::SetClosestFeature(CUserFeature* p_pFeature)
 {
     if (p_pFeature)
         p_pFeature->AddRef();
@@ -332,7 +333,7 @@ void OrografView::SetClosestFeature(CDatabaseObject* p_pFeature)
     m_pufClosest = p_pFeature;
 }
 
-void OrografView::SetMeasuredPath(CDatabaseObject* p_pFeature)
+void OrografView::SetMeasuredPath(CUserFeature* p_pFeature)
 {
     if (p_pFeature)
         p_pFeature->AddRef();
@@ -341,7 +342,7 @@ void OrografView::SetMeasuredPath(CDatabaseObject* p_pFeature)
     m_bMeasuringDistance = p_pFeature != nullptr;
 }
 
-void OrografView::SetLiveCaptureFeature(CDatabaseObject* p_pFeature)
+void OrografView::SetLiveCaptureFeature(CUserFeature* p_pFeature)
 {
     if (p_pFeature)
         p_pFeature->AddRef();
@@ -368,21 +369,10 @@ void OrografView::SetCapture(CWorldPoint p_pt, int p_nBearing)
     m_nBearing = p_nBearing;
 }
 
-namespace {
-
-// Views load the features of their visible area once they can.
-template <typename TViewPort> void LoadViewPortFeatures(TViewPort* p_pViewPort)
-{
-    if constexpr (requires(TViewPort* p) { p->LoadUserFeatures(); })
-        p_pViewPort->LoadUserFeatures();
-}
-
-}  // namespace
-
 void OrografView::ReloadViewPortFeatures()
 {
     if (m_pmvp)
-        LoadViewPortFeatures(m_pmvp);
+        m_pmvp->LoadUserFeatures();
 }
 
 void OrografView::DeleteViewPort()

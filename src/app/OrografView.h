@@ -22,6 +22,7 @@ class CAsciiString;
 class CBaseOrografViewPort;
 class CByteStream;
 class CDatabaseObject;
+class CUserFeature;
 class CIntegerArray;
 class CMemoryTable;
 class COrografObjectManager;
@@ -138,11 +139,9 @@ public:
 
     // ------------------------------------------------------------ feature summary
     void LoadUserFeatureSummary();
-    void SaveSummaryToByteStream(CByteStream* p_pStream, CDatabaseObject* p_pFeature);
+    void SaveSummaryToByteStream(CByteStream* p_pStream, CUserFeature* p_pFeature);
     static int ConversionNumber(const char* p_szShortName);
     void AddConversionNumber(int p_n);
-    // Registers the default-name number of the feature's short name.
-    void RegisterConversionNumber(CDatabaseObject* p_pFeature);
     // The summary table's fields and its visible ones.
     static void WriteSummaryHeader(CByteStream* p_pStream);
     static const char* const kSummaryVisibleFields;
@@ -192,15 +191,15 @@ public:
 
     // Feature references (one reference each) and the overlay state, set by
     // the modes that own them.
-    void SetClosestFeature(CDatabaseObject* p_pFeature);
-    CDatabaseObject* ClosestFeature() const { return m_pufClosest; }
+    void SetClosestFeature(CUserFeature* p_pFeature);
+    CUserFeature* ClosestFeature() const { return m_pufClosest; }
     void SetSpot(CProjectedPoint p_pt) { m_gpointSpot = p_pt; }
     CProjectedPoint Spot() const { return m_gpointSpot; }
     void SetLine(bool p_bOn, platform::CPoint2D p_ptStart, platform::CPoint2D p_ptEnd);
     void SetMoveRect(bool p_bOn, platform::CRect2D p_rect);
     void SetCapture(CWorldPoint p_pt, int p_nBearing);
-    void SetMeasuredPath(CDatabaseObject* p_pFeature);
-    void SetLiveCaptureFeature(CDatabaseObject* p_pFeature);
+    void SetMeasuredPath(CUserFeature* p_pFeature);
+    void SetLiveCaptureFeature(CUserFeature* p_pFeature);
     platform::IViewHost* Host() const { return m_env.pHost; }
 
 private:
@@ -208,8 +207,8 @@ private:
     // The Series table is loaded and has the Series columns.
     bool LoadResourceTables();
     // Draws a feature of the view (measured path, live capture) itself.
-    void DrawViewFeature(platform::CGraphicsContext& p_context, CDatabaseObject* p_pFeature);
-    void ReleaseFeature(CDatabaseObject*& p_pFeature);
+    void DrawViewFeature(platform::CGraphicsContext& p_context, CUserFeature* p_pFeature);
+    void ReleaseFeature(CUserFeature*& p_pFeature);
     void ReleaseFeatureReferences();
     void DeleteViewPort();
     // The viewport reloads the features of its visible area.
@@ -246,13 +245,13 @@ private:
     CPreviewRectangles* m_prectsToPrint = nullptr;
 
     // Feature references.
-    CDatabaseObject* m_pufDrawing = nullptr;
-    CDatabaseObject* m_pufClosest = nullptr;
-    CDatabaseObject* m_pufBuildingNavigationRoute = nullptr;
-    CDatabaseObject* m_pufJoining = nullptr;
-    CDatabaseObject* m_pufLiveCapture = nullptr;
-    CDatabaseObject* m_pufPresentation = nullptr;
-    CDatabaseObject* m_pufPhotoPresentation = nullptr;
+    CUserFeature* m_pufDrawing = nullptr;
+    CUserFeature* m_pufClosest = nullptr;
+    CUserFeature* m_pufBuildingNavigationRoute = nullptr;
+    CUserFeature* m_pufJoining = nullptr;
+    CUserFeature* m_pufLiveCapture = nullptr;
+    CUserFeature* m_pufPresentation = nullptr;
+    CUserFeature* m_pufPhotoPresentation = nullptr;
 
     // Window-system objects.
     std::unique_ptr<platform::ITimer> m_nstimerGarbageCollector;

@@ -5,6 +5,7 @@
 #include "app/OrografView.h"
 
 #include "display/BaseOrografViewPort.h"
+#include "features/UserFeature.h"
 #include "foundation/Options.h"
 #include "platform/graphics/GraphicsContext.h"
 
@@ -59,13 +60,10 @@ void OrografView::Draw(platform::CGraphicsContext& p_context, const platform::CR
         m_fnPainted(true);
 }
 
-void OrografView::DrawViewFeature(platform::CGraphicsContext& p_context, CDatabaseObject* p_pFeature)
+void OrografView::DrawViewFeature(platform::CGraphicsContext& p_context, CUserFeature* p_pFeature)
 {
-    if (!p_pFeature)
-        return;
-    // Stored features draw themselves onto the viewport once the feature
-    // model is here; the view then hands them over.
-    (void)p_context;
+    if (p_pFeature)
+        p_pFeature->Draw(m_pmvp, &p_context);
 }
 
 platform::CRect2D OrografView::SpotRect(CProjectedPoint p_pt, int p_nSize)

@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <type_traits>
 
 namespace {
 
@@ -35,14 +34,6 @@ std::string Taken(CAsciiString* p_pstr)
 {
     std::unique_ptr<CAsciiString> pstr(p_pstr);
     return pstr ? std::string(static_cast<const char*>(*pstr)) : std::string();
-}
-
-// The object manager reaches the view through the view's own interface once
-// the feature library implements it.
-template <typename TManager> void GiveObjectManager(CBaseOrografViewPort* p_pViewPort, TManager* p_pManager)
-{
-    if constexpr (std::is_convertible_v<TManager*, IViewportObjectManager*>)
-        p_pViewPort->SetObjectManager(p_pManager);
 }
 
 }  // namespace
@@ -143,7 +134,7 @@ void OrografView::SetupMaps()
     m_pmvp->SetOptions(m_popt);
     m_pmvp->SetViewHiddenFeatures(m_bViewHiddenFeatures);
     m_pmvp->SetUserFeatures(m_pmtUserFeatures);
-    GiveObjectManager(m_pmvp, m_pom);
+    m_pmvp->SetObjectManager(m_pom);
 
     m_wpointStartupCenter.SetProjection(pChosen->Projection());
     CheckViewResized();

@@ -4,12 +4,12 @@
 
 #include "app/OrografView.h"
 
-#include "app/FeatureSummaryRecord.h"
 #include "display/BaseOrografViewPort.h"
 #include "mapdata/SourceMap.h"
 
 #include "features/DatabaseObjectCollection.h"
 #include "features/OrografObjectManager.h"
+#include "features/UserFeature.h"
 #include "foundation/AsciiString.h"
 #include "foundation/ByteStream.h"
 #include "foundation/MemoryTable.h"
@@ -60,8 +60,10 @@ void OrografView::LoadUserFeatureSummary()
         m_pom->GetAllDatabaseObjectIDs(pCollection.get());
         for (int i = 0; i < pCollection->Count(); ++i) {
             // One feature at a time is held.
-            if (CDatabaseObject* pFeature = pCollection->Item(i)) {
-                RegisterConversionNumber(pFeature);
+            if (auto* pFeature = dynamic_cast<CUserFeature*>(pCollection->Item(i))) {
+                pFeature->SetProjection(static_cast<EProjection>(Projection()));
+                if (const int n = ConversionNumber(pFeature->ShortName()))
+                    AddConversionNumber(n);
                 SaveSummaryToByteStream(&stream, pFeature);
             }
             pCollection->Element(i)->ReleaseObject();
@@ -75,16 +77,31 @@ void OrografView::LoadUserFeatureSummary()
     m_bUserFeaturesLoaded = true;
 }
 
-void OrografView::SaveSummaryToByteStream(CByteStream* p_pStream, CDatabaseObject* p_pFeature)
+void OrografView::SaveSummaryToByteStream(CByteStream* p_pStream, CUserFeature* p_pFeature)
 {
-    const int nProjection = m_pmvp && m_pmvp->SourceMap() ? m_pmvp->SourceMap()->Projection() : 0;
-    WriteFeatureSummaryRecord(p_pStream, p_pFeature, nProjection);
-}
-
-void OrografView::RegisterConversionNumber(CDatabaseObject* p_pFeature)
-{
-    if (const int n = ConversionNumber(FeatureShortName(p_pFeature)))
-        AddConversionNumber(n);
+    if (m_pmvp && m_pmvp->SourceMap())
+        p_pFeature->SetProjection(m_pmvp->SourceMap()->Projection());
+    CWorldBounds bounds;
+    p_pFeature->GetWorldBounds(bounds, m_pmvp);
+    const CWorldPoint wptRoot = p_pFeature->Root();
+    p_pStream->WriteInteger(static_cast<int>(p_pFeature->Id()));
+    p_pStream->WriteRawMBSString(FeatureFriendlyType(p_pFeature->Type()));
+    p_pStream->WriteRawMBSString(p_pFeature->Name());
+    p_pStream->WriteRawMBSString(p_pFeature->ShortName());
+    p_pStream->WriteRawMBSString(p_pFeature->Group1());
+    p_pStream->WriteRawMBSString(p_pFeature->Group2());
+    p_pStream->WriteInteger(wptRoot.Longitude());
+    p_pStream->WriteInteger(wptRoot.Latitude());
+    p_pStream->WriteInteger(p_pFeature->ReportPrintOrder());
+    p_pStream->WriteInteger(bounds.Left());
+    p_pStream->WriteInteger(bounds.Top());
+    p_pStream->WriteInteger(bounds.Right());
+    p_pStream->WriteInteger(bounds.Bottom());
+    p_pStream->WriteBool(p_pFeature->HideOnScreen());
+    p_pStream->WriteInteger(p_pFeature->GPSProximity());
+    p_pStream->WriteInteger(p_pFeature->Symbol());
+    p_pStream->WriteInteger(static_cast<int>(p_pFeature->GPSColor()));
+    p_pStream->WriteBool(p_pFeature->PresentPoint());
 }
 
 int OrografView::ConversionNumber(const char* p_szShortName)

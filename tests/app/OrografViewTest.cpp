@@ -11,6 +11,7 @@
 #include "display/BaseOrografViewPort.h"
 #include "features/DatabaseObject.h"
 #include "features/OrografObjectManager.h"
+#include "features/UserFeature.h"
 #include "foundation/ByteStream.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/Options.h"
@@ -561,7 +562,7 @@ TEST(OrografViewRestart, TheStoreMovesOnlyWhenItsFolderChangesAndHeldFeaturesGoF
         CMemoryTable* pSummary = view.UserFeatureMemoryTable();
         CDatabaseObject* pFeature = pManager->UserFeatureFactory(1);
         ASSERT_NE(pFeature, nullptr);
-        view.SetClosestFeature(pFeature);
+        view.SetClosestFeature(dynamic_cast<CUserFeature*>(pFeature));
         pFeature->Release();
 
         view.Options()->SetDatabasePath(c.folder(home.DatabaseFolder()).c_str());
@@ -786,7 +787,6 @@ TEST(OrografViewPaint, ResizingHandsTheNewBoundsToTheViewportOnlyWhenTheyChange)
     EXPECT_FALSE(run.host.aInvalid.empty());
 }
 
-#ifdef OROGRAF_HAS_USER_FEATURE
 TEST(OrografViewSummary, TheTableSummarisesEveryStoredFeature)
 {
     CAppHome home;
@@ -812,8 +812,11 @@ TEST(OrografViewSummary, TheTableSummarisesEveryStoredFeature)
     EXPECT_EQ(pTable->AsInt(0, "Id"), 1);
     EXPECT_STREQ(pTable->AsConstString(0, "Type"), "Hut");
     EXPECT_STREQ(pTable->AsConstString(0, "Name"), "Syme Hut");
-    EXPECT_EQ(pTable->AsInt(0, "Left"), pTable->AsInt(0, "East"));
-    EXPECT_EQ(pTable->AsInt(0, "Top"), pTable->AsInt(0, "North"));
+    // A point's box holds its symbol and name around the position.
+    EXPECT_LT(pTable->AsInt(0, "Left"), pTable->AsInt(0, "East"));
+    EXPECT_GT(pTable->AsInt(0, "Right"), pTable->AsInt(0, "East"));
+    EXPECT_GT(pTable->AsInt(0, "Top"), pTable->AsInt(0, "North"));
+    EXPECT_LT(pTable->AsInt(0, "Bottom"), pTable->AsInt(0, "North"));
     const int iWalk = pTable->Count() - 2;
     EXPECT_STREQ(pTable->AsConstString(iWalk, "Type"), "Track");
     EXPECT_STREQ(pTable->AsConstString(iWalk, "Group 1"), "Demo");
@@ -824,7 +827,6 @@ TEST(OrografViewSummary, TheTableSummarisesEveryStoredFeature)
     ASSERT_TRUE(demo::WriteDemoFeatures(home.DatabaseFolder().c_str(), home.ResourceFolder().c_str(), bMade, strError));
     EXPECT_FALSE(bMade);
 }
-#endif
 
 TEST(OrografViewSummary, DefaultNameNumbers)
 {

@@ -6,14 +6,12 @@
 
 #include "foundation/MemoryTable.h"
 
-#include <filesystem>
-
-#ifdef OROGRAF_HAS_USER_FEATURE
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/DateTime.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace demo {
 
@@ -134,17 +132,3 @@ bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceF
 
 }  // namespace demo
 
-#else
-
-namespace demo {
-
-bool WriteDemoFeatures(const char*, const char*, bool& p_bMade, std::string&)
-{
-    // The feature model is not part of this build yet: nothing to write.
-    p_bMade = false;
-    return true;
-}
-
-}  // namespace demo
-
-#endif
