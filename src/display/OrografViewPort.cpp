@@ -1,11 +1,13 @@
 #include "display/OrografViewPort.h"
 
+
 #include "display/ViewportFeatures.h"
 #include "mapdata/MapSegment.h"
 #include "mapdata/SourceMap.h"
 #include "mapdata/TileAddressing.h"
 #include "platform/system/SystemInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -118,6 +120,12 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
 void COrografViewPort::QueueSegment(CMapSegment* p_pSegment)
 {
     CLocker lock(&m_csQueue);
+    // Two places of the walk can meet one tile (points west or south of the
+    // series' origin address the same tile): loaded twice at once by two
+    // loaders, or drawn and deleted twice, it would be corrupted.
+    if (std::find(m_apLoadQueue.begin(), m_apLoadQueue.end(), p_pSegment) != m_apLoadQueue.end() ||
+        std::find(m_apLoadedList.begin(), m_apLoadedList.end(), p_pSegment) != m_apLoadedList.end())
+        return;
     if (p_pSegment->Loaded())
         m_apLoadedList.push_back(p_pSegment);
     else

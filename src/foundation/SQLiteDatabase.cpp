@@ -443,7 +443,11 @@ CSQLiteDatabase::CSQLiteDatabase(char const* p_szPath)
     if (sqlite3_open_v2(m_strPath, &m_pDatabase, nFlags, nullptr) != SQLITE_OK) {
         sqlite3_close(m_pDatabase);
         m_pDatabase = nullptr;
+        return;
     }
+    // A file another connection holds locked is waited for a while, not
+    // taken for a file that cannot be read or written.
+    sqlite3_busy_timeout(m_pDatabase, kBusyTimeoutMs);
 }
 
 CSQLiteDatabase::~CSQLiteDatabase()

@@ -166,6 +166,9 @@ private:
 // connection's lock, so loader threads may share it.
 class CSQLiteDatabase {
 public:
+    // How long a statement waits for a lock another connection holds.
+    static constexpr int kBusyTimeoutMs = 3000;
+
     // Opens (creating when missing) the database; an unopenable path leaves
     // the object unconnected. Never throws.
     explicit CSQLiteDatabase(char const* p_szPath);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 #include <sstream>
 
 namespace testsupport {
@@ -41,6 +42,15 @@ bool WriteWholeFile(const std::string& p_strPath, const std::string& p_strBytes)
     std::ofstream out(p_strPath, std::ios::binary | std::ios::trunc);
     out.write(p_strBytes.data(), static_cast<std::streamsize>(p_strBytes.size()));
     return static_cast<bool>(out);
+}
+
+std::string RandomBytes(size_t p_n, unsigned p_nSeed)
+{
+    std::mt19937 random(p_nSeed);
+    std::string str(p_n, '\0');
+    for (char& ch : str)
+        ch = static_cast<char>(random());
+    return str;
 }
 
 CScopedEnv::CScopedEnv(const char* p_szName, const char* p_szValue) : m_strName(p_szName)

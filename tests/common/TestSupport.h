@@ -1,6 +1,7 @@
 #pragma once
 // Helpers every test suite may use.
 
+#include <cstddef>
 #include <string>
 
 namespace testsupport {
@@ -27,6 +28,9 @@ std::string Fixture(const std::string& p_strRelative);
 // Whole-file helpers for checking what code under test wrote.
 std::string ReadWholeFile(const std::string& p_strPath);
 bool WriteWholeFile(const std::string& p_strPath, const std::string& p_strBytes);
+
+// p_n bytes from a seeded generator: the same bytes for the same seed.
+std::string RandomBytes(size_t p_n, unsigned p_nSeed);
 
 // Sets or (with null) removes an environment variable for the life of the object.
 class CScopedEnv {

@@ -17,7 +17,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,15 +26,6 @@ namespace {
 using testsupport::CTempFolder;
 using testsupport::ReadWholeFile;
 using testsupport::WriteWholeFile;
-
-std::string RandomTile(size_t n, unsigned nSeed)
-{
-    std::mt19937 gen(nSeed);
-    std::string str(n, '\0');
-    for (auto& ch : str)
-        ch = static_cast<char>(gen());
-    return str;
-}
 
 // A tile database as the series tools make it, written through SQLite itself.
 void MakeDatabase(const std::string& p_strPath, const std::vector<std::pair<std::string, std::string>>& p_vRows,
@@ -119,8 +109,8 @@ TEST(TileDatabase, ReadsAgreeWithTheSqliteCommand)
 {
     CTempFolder folder;
     const std::vector<std::pair<std::string, std::string>> vRows = {
-        {"000800001200", RandomTile(3000, 1)}, {"000800001600", RandomTile(1, 2)},
-        {"1234400000800", RandomTile(70000, 3)}, {"000000000000", ""}};
+        {"000800001200", testsupport::RandomBytes(3000, 1)}, {"000800001600", testsupport::RandomBytes(1, 2)},
+        {"1234400000800", testsupport::RandomBytes(70000, 3)}, {"000000000000", ""}};
     const std::string strDatabase = folder.File("Tiles.sqlite");
     MakeDatabase(strDatabase, vRows);
     CSourceMap map;
@@ -280,7 +270,7 @@ TEST(TileDatabase, FolderAndDatabaseSeriesGiveTheSameTiles)
     files.SetPath(folder.Path().c_str());
     for (int i = 0; i < 5; ++i) {
         const int nRow = 800, nColumn = 400 * i;
-        const std::string strTile = RandomTile(1000 + 2500 * static_cast<size_t>(i), 10 + i);
+        const std::string strTile = testsupport::RandomBytes(1000 + 2500 * static_cast<size_t>(i), 10 + i);
         const std::string strPath = std::string(SegmentFileName(&files, nRow, nColumn));
         std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
         ASSERT_TRUE(WriteWholeFile(strPath, strTile));
@@ -307,7 +297,8 @@ TEST(TileDatabase, LoaderThreadsShareOneSeries)
     CTempFolder folder;
     std::vector<std::pair<std::string, std::string>> vRows;
     for (int i = 0; i < 8; ++i)
-        vRows.emplace_back(std::string(DatabaseKey(SegmentRecordKey(0, 400 * i))), RandomTile(5000 + 100 * i, i));
+        vRows.emplace_back(std::string(DatabaseKey(SegmentRecordKey(0, 400 * i))),
+                           testsupport::RandomBytes(5000 + 100 * i, i));
     MakeDatabase(folder.File("Tiles.sqlite"), vRows);
     CSourceMap map;
     SetUpDatabaseSeries(map, folder.Path());

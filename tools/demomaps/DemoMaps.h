@@ -169,4 +169,10 @@ bool VectorTileBytes(const std::vector<SDemoFeature>& p_vFeatures, const CDemoTe
 void AltitudeGridBytes(const CDemoTerrain& p_terrain, int p_nLeft, int p_nTop, int p_nRight, int p_nBottom,
                        int p_nColumns, int p_nRows, CByteStream& p_grid);
 
+// The demo features (the area's huts, a timed track, a navigation route)
+// in a new store in the database folder; nothing happens (p_bMade false)
+// when the folder holds a store already. False with a reason.
+bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceFolder, bool& p_bMade,
+                       std::string& p_strError);
+
 }  // namespace demo

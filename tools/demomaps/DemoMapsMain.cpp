@@ -9,6 +9,10 @@
 //       already holds a "Demo" folder; otherwise the series are made in a
 //       staging folder beside it and moved into place whole, so that an
 //       interrupted run leaves no half installation.
+//   demomaps features [DBFOLDER [RESOURCES]]
+//       The demo features (huts, a timed track, a navigation route) in a new
+//       feature store in DBFOLDER (default: the user's database folder);
+//       nothing happens when the folder holds a store already.
 // The seed is fixed, so the same build always makes the same bytes.
 
 #include "DemoMaps.h"
@@ -29,7 +33,8 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: demomaps resources FOLDER\n"
-                         "       demomaps install [--if-missing] [MAPROOT [RESOURCES]]\n");
+                         "       demomaps install [--if-missing] [MAPROOT [RESOURCES]]\n"
+                         "       demomaps features [DBFOLDER [RESOURCES]]\n");
     return 2;
 }
 
@@ -56,6 +61,18 @@ int main(int argc, char** argv)
         if (argc != 3)
             return Usage();
         return demo::WriteDemoResources(argv[2], demo::kDefaultSeed, strError) ? 0 : Fail(strError);
+    }
+    if (std::strcmp(argv[1], "features") == 0) {
+        if (argc > 4)
+            return Usage();
+        const std::string strFolder = argc > 2 ? argv[2] : Taken(DefaultDatabasePath());
+        const std::string strResources = argc > 3 ? argv[3] : Taken(GetResourcePath());
+        bool bMade = false;
+        if (!demo::WriteDemoFeatures(strFolder.c_str(), strResources.c_str(), bMade, strError))
+            return Fail(strError);
+        if (bMade)
+            std::printf("Demo features written into %s\n", strFolder.c_str());
+        return 0;
     }
     if (std::strcmp(argv[1], "install") != 0)
         return Usage();

@@ -1,0 +1,103 @@
+#include "app/MainWindow.h"
+
+#include "ui_MainWindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLayout>
+#include <QStatusBar>
+
+MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::string> p_astrArguments,
+                       const CRuntimeClass& p_userFeatureClass)
+    : m_system(p_system), m_pUi(std::make_unique<Ui::MainWindow>()), m_window(this)
+{
+    m_pUi->setupUi(this);
+    m_pSegment0 = new QLabel(this);
+    m_pSegment1 = new QLabel(this);
+    m_pUi->m_pscStatus->addWidget(m_pSegment0, 1);
+    m_pUi->m_pscStatus->addWidget(m_pSegment1, 1);
+    m_pToolbar = std::make_unique<platform::CQtToolbar>(m_pUi->m_tb);
+
+    OrografView::SEnvironment env;
+    env.pHost = m_pUi->m_view;
+    env.pWindow = this;
+    env.pToolbar = m_pToolbar.get();
+    env.astrArguments = std::move(p_astrArguments);
+    m_pView = std::make_unique<OrografView>(env, p_userFeatureClass);
+    m_pView->SetQuitHandler([this] { Terminate(); });
+
+    m_system.SetMenuBar(m_pUi->m_menuBar);
+    m_system.Menus().SetMainMenu(OrografView::MainMenu(), m_pView.get(), m_pView.get());
+}
+
+MainWindow::~MainWindow()
+{
+    // The menus and the toolbar answer to the view: they go first.
+    m_system.Menus().SetMainMenu({}, nullptr, nullptr);
+    m_pToolbar->SetItems({}, nullptr);
+    m_pView.reset();
+}
+
+void MainWindow::Start()
+{
+    // The toolbar's items give it its height: in place before the view is
+    // set up, the view has its final size when the map is centred in it.
+    m_pView->CreateToolBar();
+    layout()->activate();
+    m_pView->AwakeFromNib();
+}
+
+void MainWindow::Terminate()
+{
+    if (m_bEnded)
+        return;
+    m_bEnded = true;
+    m_pView->ApplicationShouldTerminate();
+    SaveFrame();
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::SaveFrame()
+{
+    if (!m_strAutosave.empty())
+        m_system.Frames().Set(m_strAutosave, m_window.Frame());
+}
+
+void MainWindow::SetFrameAutosaveName(const std::string& p_strName)
+{
+    m_strAutosave = p_strName;
+    if (std::optional<platform::SFrame> frame = m_system.Frames().Get(p_strName); frame && !frame->IsEmpty())
+        setGeometry(frame->x, frame->y, frame->width, frame->height);
+}
+
+void MainWindow::MakeViewFirstResponder()
+{
+    m_pUi->m_view->setFocus();
+}
+
+void MainWindow::SetStatusSegmentWidths(double p_dFirst, double p_dSecond)
+{
+    // Only as a limit: a fixed width would hold the window at least as wide
+    // as the view plus the status bar's margins, and so grow it.
+    m_pSegment0->setMaximumWidth(static_cast<int>(p_dFirst));
+    m_pSegment1->setMaximumWidth(static_cast<int>(p_dSecond));
+}
+
+void MainWindow::StopEventLoop()
+{
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::closeEvent(QCloseEvent* p_pEvent)
+{
+    if (m_bEnded) {
+        p_pEvent->accept();
+        return;
+    }
+    m_bEnded = true;
+    SaveFrame();
+    if (m_pView->WindowShouldClose())
+        p_pEvent->accept();
+    else
+        p_pEvent->ignore();
+}

@@ -1,0 +1,58 @@
+#pragma once
+// MainWindow: the program's one window over Qt, laid out by MainWindow.ui: a
+// menu bar the main menu goes into, a toolbar, the map view (a view host
+// whose delegate is OrografView) and a status bar of two segments. It owns
+// the view and is the view's IOrografWindow.
+
+#include "app/OrografView.h"
+#include "platform/ui/QtMenus.h"
+#include "platform/ui/QtWindowSystem.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class MainWindow;
+}
+
+class MainWindow : public QMainWindow, public IOrografWindow {
+public:
+    // Lays the window out and gives the system its menu bar; the view is
+    // made but not started (Start).
+    MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::string> p_astrArguments,
+               const CRuntimeClass& p_userFeatureClass);
+    // The view goes first, while everything it uses is still there.
+    ~MainWindow() override;
+
+    // Runs the view's start-up.
+    void Start();
+    OrografView& View() { return *m_pView; }
+    // Quitting from the Quit item, the session manager or a signal: the view
+    // saves its state, then the event loop ends. Runs once.
+    void Terminate();
+    // The window's frame under its autosave name.
+    void SaveFrame();
+
+    platform::IWindow* Window() override { return &m_window; }
+    void SetFrameAutosaveName(const std::string& p_strName) override;
+    void MakeViewFirstResponder() override;
+    void SetStatusSegmentWidths(double p_dFirst, double p_dSecond) override;
+    void StopEventLoop() override;
+    QLabel* StatusSegment(int p_i) const { return p_i == 0 ? m_pSegment0 : m_pSegment1; }
+
+protected:
+    void closeEvent(QCloseEvent* p_pEvent) override;
+
+private:
+    platform::CQtWindowSystem& m_system;
+    std::unique_ptr<Ui::MainWindow> m_pUi;
+    platform::CQtWindow m_window;
+    std::unique_ptr<platform::CQtToolbar> m_pToolbar;
+    std::unique_ptr<OrografView> m_pView;
+    QLabel* m_pSegment0 = nullptr;
+    QLabel* m_pSegment1 = nullptr;
+    std::string m_strAutosave;
+    bool m_bEnded = false;
+};

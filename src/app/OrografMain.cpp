@@ -1,0 +1,105 @@
+// orograf: the application. One window with the map view; quits from the
+// Quit item, when the session ends, on SIGTERM and SIGINT (through a pipe
+// the signal handler writes to), and when the window is closed.
+//
+// OROGRAF_FIRST_PAINT=1 prints one line on stderr after the first paint:
+//   orograf: first paint after N ms (map|no map)
+
+#include "app/AppLayouts.h"
+#include "app/MainWindow.h"
+#include "app/UserFeatureClass.h"
+#include "platform/ui/QtWindowSystem.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_anSignalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    const char ch = 1;
+    const ssize_t n = write(g_anSignalPipe[1], &ch, 1);
+    (void)n;
+}
+
+bool InstallSignalPipe()
+{
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_anSignalPipe) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = &OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QApplication app(argc, argv);
+    // Closing the main window ends the program, whatever else is open; the
+    // window says so itself.
+    QApplication::setQuitOnLastWindowClosed(false);
+    RegisterAppLayouts();
+    platform::CQtWindowSystem system;
+    platform::SetWindowSystem(&system);
+
+    // What Qt left of the command line, after its own options.
+    std::vector<std::string> astrArguments;
+    for (int i = 1; i < argc; ++i)
+        astrArguments.emplace_back(argv[i]);
+
+    int nResult = 0;
+    {
+        MainWindow window(system, astrArguments, UserFeatureClass());
+        bool bEnded = false;
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { bEnded = true; });
+
+        if (!InstallSignalPipe()) {
+            std::fprintf(stderr, "orograf: cannot catch SIGTERM and SIGINT\n");
+        }
+        QSocketNotifier notifier(g_anSignalPipe[0], QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+            char ach[16];
+            const ssize_t n = read(g_anSignalPipe[0], ach, sizeof ach);
+            (void)n;
+            bEnded = true;
+            window.Terminate();
+        });
+#ifndef QT_NO_SESSIONMANAGER
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, [&](QSessionManager&) {
+            bEnded = true;
+            window.Terminate();
+        });
+#endif
+        if (std::getenv("OROGRAF_FIRST_PAINT")) {
+            window.View().SetPaintListener([&sinceStart, bPrinted = false](bool p_bMap) mutable {
+                if (bPrinted)
+                    return;
+                bPrinted = true;
+                std::fprintf(stderr, "orograf: first paint after %lld ms (%s)\n",
+                             static_cast<long long>(sinceStart.elapsed()), p_bMap ? "map" : "no map");
+                std::fflush(stderr);
+            });
+        }
+        window.show();
+        window.Start();
+        // A signal may have ended the program while a start-up alert ran.
+        if (!bEnded)
+            nResult = app.exec();
+    }
+    platform::SetWindowSystem(nullptr);
+    return nResult;
+}

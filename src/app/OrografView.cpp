@@ -1,0 +1,410 @@
+// The main view's life: start-up, rebuilds, the collection timer, the
+// closing of child windows, the two roads of shutdown and the teardown.
+
+#include "app/OrografView.h"
+
+#include "app/PreviewRectangles.h"
+#include "app/ProgressDialog.h"
+#include "app/ToolTipView.h"
+#include "display/BaseOrografViewPort.h"
+#include "features/OrografObjectManager.h"
+#include "features/UserFeature.h"
+#include "foundation/AsciiString.h"
+#include "foundation/MemoryTable.h"
+#include "foundation/Options.h"
+#include "foundation/StateManager.h"
+#include "foundation/StringLists.h"
+#include "geodesy/WorldPath.h"
+#include "mapdata/SourceMap.h"
+#include "platform/ui/WindowSystem.h"
+
+#include <cstring>
+
+OrografView::OrografView(const SEnvironment& p_env, const CRuntimeClass& p_userFeatureClass)
+    : m_env(p_env), m_pUserFeatureClass(std::make_unique<CRuntimeClass>(p_userFeatureClass))
+{
+    if (m_env.pHost)
+        m_env.pHost->SetDelegate(this);
+}
+
+OrografView::~OrografView()
+{
+    // Nothing may fire into a half-torn view.
+    if (m_nstimerGarbageCollector)
+        m_nstimerGarbageCollector->Stop();
+    m_nstimerGarbageCollector.reset();
+    if (m_env.pHost)
+        m_env.pHost->SetDelegate(nullptr);
+
+    // Child windows (they call back into the view as they close).
+    for (DialogController** ppDialog : {&m_pdlgPrintPreview, &m_pdlgPrintPreviewNavigator, &m_pdlgAltPrintPreview,
+                                        &m_pdlgObjectInfo, &m_pdlgOverView, &m_pdlgLegend, &m_dlgPhotoPresentation}) {
+        delete *ppDialog;
+        *ppDialog = nullptr;
+    }
+    m_ttv.reset();
+    m_ttvFeatureStatistics.reset();
+
+    // The viewport before the series, tables and options it uses; its
+    // destructor waits for its loaders.
+    DeleteViewPort();
+    // Feature references before the object manager that serves them.
+    ReleaseFeatureReferences();
+    ReleaseFeature(m_pufLiveCapture);
+    ReleaseFeature(m_pufJoining);
+    delete m_pom;
+    m_pom = nullptr;
+
+    delete m_panConversionNumbers;
+    delete m_pmtSheets;
+    delete m_pmtSeries;
+    delete m_pmtUserFeatures;
+    delete m_pasmap;
+    delete m_pasmapLegends;
+    delete m_pstrCurrentMap;
+    delete m_popt;
+    delete m_pstrImportDirectory;
+    delete m_pstrImportExtension;
+    delete m_pstrJPEGDirectory;
+    delete m_pwpathBackStack;
+    delete m_pwpathForwardStack;
+    delete m_prectsPrinted;
+    delete m_prectsToPrint;
+}
+
+CStateManager* OrografView::States() const
+{
+    return m_env.pStates ? m_env.pStates : CStateManager::StateManager();
+}
+
+const char* OrografView::CurrentMapName() const
+{
+    return m_pstrCurrentMap ? static_cast<const char*>(*m_pstrCurrentMap) : "";
+}
+
+void OrografView::ShowAlert(const char* p_szTitle, const std::string& p_strMessage)
+{
+    platform::IWindowSystem* pSystem = platform::WindowSystem();
+    if (!pSystem)
+        return;
+    pSystem->Alerts().Run({p_szTitle, p_strMessage, {"OK"}}, m_env.pWindow ? m_env.pWindow->Window() : nullptr);
+}
+
+// ---------------------------------------------------------------- start-up
+
+void OrografView::AwakeFromNib()
+{
+    if (m_env.pWindow) {
+        m_env.pWindow->MakeViewFirstResponder();
+        m_env.pWindow->SetFrameAutosaveName(kFrameAutosaveName);
+    }
+    InitialUpdate();
+    CreateToolBar();
+
+    m_ttv = std::make_unique<ToolTipView>();
+    m_ttvFeatureStatistics = std::make_unique<ToolTipView>();
+    m_ttv->SetMaxSizeFactor(0.4f);
+    m_ttvFeatureStatistics->SetMaxSizeFactor(0.4f);
+    m_ttvFeatureStatistics->SetFont(m_popt->FeatureFontName(), 18);
+
+    if (platform::IWindowSystem* pSystem = platform::WindowSystem()) {
+        m_nstimerGarbageCollector = pSystem->CreateTimer();
+        m_nstimerGarbageCollector->Start(kGarbageCollectorInterval, true, true, [this] { CollectGarbage(); });
+    }
+    OnViewOverView();
+}
+
+bool OrografView::LoadResourceTables()
+{
+    m_pmtSheets->LoadFromResourceBinFile("/Sheets.dat", nullptr);
+    const bool bLoaded = m_pmtSeries->LoadFromResourceBinFile("/Series.dat", nullptr);
+    // A table without the series' own columns is no Series table.
+    return bLoaded && m_pmtSeries->FieldIndexOf("sSeriesName") >= 0 && m_pmtSeries->FieldIndexOf("sSeriesPath") >= 0;
+}
+
+void OrografView::InitialUpdate()
+{
+    if (!m_panConversionNumbers)
+        m_panConversionNumbers = new CIntegerArray;
+    if (!m_popt)
+        m_popt = new COrografOptions;
+    if (!m_pmtSeries)
+        m_pmtSeries = new CMemoryTable("Series");
+    if (!m_pmtSheets)
+        m_pmtSheets = new CMemoryTable("Sheets");
+    if (!m_pmtUserFeatures)
+        m_pmtUserFeatures = new CMemoryTable("User features");
+
+    m_bSeriesTableRead = LoadResourceTables();
+
+    if (!m_pstrImportDirectory)
+        m_pstrImportDirectory = new CAsciiString;
+    if (!m_pstrImportExtension)
+        m_pstrImportExtension = new CAsciiString;
+    if (!m_pstrJPEGDirectory)
+        m_pstrJPEGDirectory = new CAsciiString;
+    if (!m_pstrCurrentMap)
+        m_pstrCurrentMap = new CAsciiString;
+    if (!m_pwpathBackStack)
+        m_pwpathBackStack = new CWorldPath;
+    if (!m_pwpathForwardStack)
+        m_pwpathForwardStack = new CWorldPath;
+    if (!m_prectsPrinted)
+        m_prectsPrinted = new CPreviewRectangles;
+    if (!m_prectsToPrint)
+        m_prectsToPrint = new CPreviewRectangles;
+
+    LoadOptions();
+    if (CAsciiString(m_popt->MapPath()).IsEmpty() && CAsciiString(m_popt->SecondaryMapPath()).IsEmpty()) {
+        m_popt->SetMapPathToDefault();
+        SaveOptions();
+    }
+    if (CAsciiString(m_popt->DatabasePath()).IsEmpty()) {
+        m_popt->SetDatabasePathToDefault();
+        SaveOptions();
+    }
+
+    DeleteViewPort();
+
+    // Folder names differ in letter case on this system.
+    if (m_pom && std::strcmp(m_pom->DatabasePath(), m_popt->DatabasePath()) != 0) {
+        delete m_pmtUserFeatures;
+        m_pmtUserFeatures = new CMemoryTable("User features");
+        m_bUserFeaturesLoaded = false;
+        // The features held by the view belong to the manager going away.
+        ReleaseFeatureReferences();
+        delete m_pom;
+        m_pom = nullptr;
+    }
+    if (!m_pom) {
+        m_pom = new COrografObjectManager(*m_pUserFeatureClass);
+        if (!m_pom->InitDatabase(m_popt->DatabasePath()))
+            ShowAlert("Error", kStoreAlert);
+    }
+
+    LoadData();
+    SetupMaps();
+
+    StopDrawing();
+    m_bDrawingLine = false;
+    m_bMovingMap = false;
+    m_dlgProgress = nullptr;
+    RefreshCanDo3D();
+}
+
+void OrografView::CollectGarbage()
+{
+    if (m_pom)
+        m_pom->CollectGarbage(kGarbageCollectorAge);
+}
+
+// ---------------------------------------------------------------- rebuilds
+
+void OrografView::Restart()
+{
+    ProgressDialog progress;
+    progress.Create("ProgressDialog", m_env.pWindow ? m_env.pWindow->Window() : nullptr);
+    progress.DoShow(false, "Restarting");
+    progress.Progress("Restarting", -1);
+
+    SaveData();
+    if (m_pmvp && m_bInitSucceeded) {
+        SaveScaling(m_pmvp->SourceMap()->SeriesDirectory());
+        SaveCurrentPosition();
+    }
+    // The 3D view does not run yet: nothing to stop and start again.
+    InitialUpdate();
+    if (m_env.pHost)
+        m_env.pHost->InvalidateAll();
+    progress.Close();
+}
+
+void OrografView::PartialCleanup()
+{
+    if (m_bMeasuringDistance) {
+        m_bMeasuringDistance = false;
+        if (m_pufDrawing && m_pom)
+            m_pom->MaintainDatabaseObject(m_pufDrawing, eMaintainDelete);
+    }
+    ReleaseFeature(m_pufClosest);
+    ReleaseFeature(m_pufDrawing);
+    ReleaseFeature(m_pufBuildingNavigationRoute);
+    if (m_bPresentationMode) {
+        ReleaseFeature(m_pufPresentation);
+        m_bPresentationMode = false;
+    }
+    if (m_bPhotoPresentationMode) {
+        ReleaseFeature(m_pufPhotoPresentation);
+        m_bPhotoPresentationMode = false;
+    }
+    DeleteViewPort();
+    if (m_pasmap)
+        m_pasmap->Clear();
+    if (m_pasmapLegends)
+        m_pasmapLegends->Clear();
+    m_bInitSucceeded = false;
+    if (m_pmtSheets)
+        m_pmtSheets->ClearAll();
+    if (m_pmtSeries)
+        m_pmtSeries->ClearAll();
+}
+
+void OrografView::NotifyClosing(DialogController* p_pDialog)
+{
+    for (DialogController** ppDialog : {&m_pdlgPrintPreview, &m_pdlgAltPrintPreview, &m_pdlgPrintPreviewNavigator,
+                                        &m_pdlgLegend, &m_pdlgOverView, &m_pdlgObjectInfo}) {
+        if (*ppDialog == p_pDialog) {
+            DialogController::DeleteLater(p_pDialog);
+            *ppDialog = nullptr;
+            return;
+        }
+    }
+    if (p_pDialog && p_pDialog == m_dlgPhotoPresentation) {
+        DialogController::DeleteLater(p_pDialog);
+        m_dlgPhotoPresentation = nullptr;
+        if (m_bPhotoPresentationMode) {
+            m_bPhotoPresentationMode = false;
+            ReleaseFeature(m_pufPhotoPresentation);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- shutdown
+
+void OrografView::SaveViewState()
+{
+    SaveData();
+    if (m_pmvp)
+        SaveScaling(m_pmvp->SourceMap()->SeriesDirectory());
+    SaveCurrentPosition();
+}
+
+bool OrografView::WindowShouldClose()
+{
+    if (!m_bTerminated) {
+        m_bTerminated = true;
+        SaveViewState();
+    }
+    if (m_env.pWindow)
+        m_env.pWindow->StopEventLoop();
+    return true;
+}
+
+bool OrografView::ApplicationShouldTerminate()
+{
+    if (m_bTerminated)
+        return true;
+    m_bTerminated = true;
+    for (DialogController* pDialog : {m_pdlgPrintPreview, m_pdlgAltPrintPreview, m_pdlgPrintPreviewNavigator})
+        if (pDialog)
+            pDialog->Show(false);
+    if (m_nstimerGarbageCollector)
+        m_nstimerGarbageCollector->Stop();
+    SaveViewState();
+    return true;
+}
+
+// ---------------------------------------------------------------- features held by the view
+
+void OrografView::ReleaseFeature(CUserFeature*& p_pFeature)
+{
+    if (p_pFeature)
+        p_pFeature->Release();
+    p_pFeature = nullptr;
+}
+
+void OrografView::ReleaseFeatureReferences()
+{
+    ReleaseFeature(m_pufClosest);
+    ReleaseFeature(m_pufDrawing);
+    ReleaseFeature(m_pufBuildingNavigationRoute);
+    ReleaseFeature(m_pufPresentation);
+    ReleaseFeature(m_pufPhotoPresentation);
+    m_bMeasuringDistance = false;
+    m_bPresentationMode = false;
+    m_bPhotoPresentationMode = false;
+}
+
+void OrografView::SetClosestFeature(CUserFeature* p_pFeature)
+{
+    if (p_pFeature)
+        p_pFeature->AddRef();
+    ReleaseFeature(m_pufClosest);
+    m_pufClosest = p_pFeature;
+}
+
+void OrografView::SetMeasuredPath(CUserFeature* p_pFeature)
+{
+    if (p_pFeature)
+        p_pFeature->AddRef();
+    ReleaseFeature(m_pufDrawing);
+    m_pufDrawing = p_pFeature;
+    m_bMeasuringDistance = p_pFeature != nullptr;
+}
+
+void OrografView::SetLiveCaptureFeature(CUserFeature* p_pFeature)
+{
+    if (p_pFeature)
+        p_pFeature->AddRef();
+    ReleaseFeature(m_pufLiveCapture);
+    m_pufLiveCapture = p_pFeature;
+}
+
+void OrografView::SetLine(bool p_bOn, platform::CPoint2D p_ptStart, platform::CPoint2D p_ptEnd)
+{
+    m_bDrawingLine = p_bOn;
+    m_cgpointLineStart = p_ptStart;
+    m_cgpointLineEnd = p_ptEnd;
+}
+
+void OrografView::SetMoveRect(bool p_bOn, platform::CRect2D p_rect)
+{
+    m_bMoving = p_bOn;
+    m_cgrectMoving = p_rect;
+}
+
+void OrografView::SetCapture(CWorldPoint p_pt, int p_nBearing)
+{
+    m_wpointCapture = p_pt;
+    m_nBearing = p_nBearing;
+}
+
+void OrografView::ReloadViewPortFeatures()
+{
+    if (m_pmvp)
+        m_pmvp->LoadUserFeatures();
+}
+
+void OrografView::DeleteViewPort()
+{
+    delete m_pmvp;
+    m_pmvp = nullptr;
+}
+
+// ---------------------------------------------------------------- thin for now
+
+void OrografView::StopDrawing()
+{
+    m_bDrawing = false;
+}
+
+void OrografView::OnViewOverView()
+{
+    // The overview window comes with printing and the legend; until then the
+    // toggle finds no window to open.
+    if (m_pdlgOverView) {
+        m_pdlgOverView->Show(false);
+        m_pdlgOverView = nullptr;
+    }
+}
+
+void OrografView::SetOverviewSpot()
+{
+    // Tells the overview window the map's centre; there is no overview
+    // window yet (OnViewOverView).
+}
+
+void OrografView::PushPosition()
+{
+    // The position history comes with the Goto and search commands.
+}

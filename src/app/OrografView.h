@@ -1,0 +1,296 @@
+#pragma once
+// OrografView: the main window's map view and the controller of everything
+// the window does: start-up and rebuilds, the saved view state, the map
+// series set-up, painting and shutdown. A plain class: the window system
+// reaches it through the view host, the menus and the toolbar, and it reaches
+// its window through IOrografWindow, so tests drive it through the fakes.
+
+#include "app/DialogController.h"
+#include "geodesy/ProjectedPoint.h"
+#include "geodesy/WorldPoint.h"
+#include "mapdata/Scaling.h"
+#include "platform/geometry/Rect2D.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/ViewHost.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAsciiString;
+class CBaseOrografViewPort;
+class CByteStream;
+class CDatabaseObject;
+class CUserFeature;
+class CIntegerArray;
+class CMemoryTable;
+class COrografObjectManager;
+class COrografOptions;
+class CPreviewRectangles;
+class CRuntimeClass;
+class CSourceMap;
+class CSourceMaps;
+class CStateManager;
+class CWorldPath;
+class ProgressDialog;
+class ToolTipView;
+
+namespace platform {
+class CGraphicsContext;
+class IToolbar;
+class ITimer;
+class IWindow;
+}  // namespace platform
+
+// What the view needs of its window besides dialogs and alerts.
+class IOrografWindow {
+public:
+    virtual ~IOrografWindow() = default;
+    // The window as a parent of dialogs and alerts.
+    virtual platform::IWindow* Window() = 0;
+    virtual void SetFrameAutosaveName(const std::string& p_strName) = 0;
+    virtual void MakeViewFirstResponder() = 0;
+    // Widths of the two status-bar segments.
+    virtual void SetStatusSegmentWidths(double p_dFirst, double p_dSecond) = 0;
+    // Ends the program's event loop (the window was closed).
+    virtual void StopEventLoop() = 0;
+};
+
+class OrografView : public platform::IViewDelegate,
+                    public platform::IMenuValidator,
+                    public platform::ICommandTarget,
+                    public IDialogClosingListener {
+public:
+    static constexpr double kGarbageCollectorInterval = 1.0;
+    static constexpr double kGarbageCollectorAge = 30000;
+    static constexpr int kMinSavedScaling = -5;
+    static constexpr int kMaxSavedScaling = 10;
+    static constexpr const char* kFrameAutosaveName = "OrografMain";
+    static constexpr const char* kStoreAlert =
+        "Could not open User Features database. Defaulting to temporary memory database";
+
+    struct SEnvironment {
+        platform::IViewHost* pHost = nullptr;
+        IOrografWindow* pWindow = nullptr;
+        platform::IToolbar* pToolbar = nullptr;
+        // The arguments left after the window system took its own (argv[1..]).
+        std::vector<std::string> astrArguments;
+        // Default: the program's store.
+        CStateManager* pStates = nullptr;
+    };
+
+    // p_userFeatureClass: the class of the stored features.
+    OrografView(const SEnvironment& p_env, const CRuntimeClass& p_userFeatureClass);
+    // Tears down by dependence: timer, child windows, viewport (its loaders
+    // finished), feature references, object manager, then the rest.
+    ~OrografView() override;
+    OrografView(const OrografView&) = delete;
+    OrografView& operator=(const OrografView&) = delete;
+
+    // ------------------------------------------------------------ life cycle
+    void AwakeFromNib();
+    void InitialUpdate();
+    void Restart();
+    void PartialCleanup();
+    void CollectGarbage();
+    void NotifyClosing(DialogController* p_pDialog) override;
+    // The window's close box: saves the view state and stops the event loop.
+    bool WindowShouldClose();
+    // Quitting (menu, session manager, signals): closes the preview windows,
+    // stops the collection timer and saves the view state. Runs once.
+    bool ApplicationShouldTerminate();
+
+    // ------------------------------------------------------------ set-up and saved state
+    void LoadMapSeries();
+    // Fills the list with the series installed under another root.
+    void LoadMapSeriesAt(const char* p_szRoot, CSourceMaps* p_pList);
+    bool ShowHiddenSeries() const;
+    void SetupMaps();
+    void InitializeMapPosition();
+    void LoadMapCenter(CSourceMap* p_pSeries);
+    void SaveCurrentPosition();
+    void LoadData();
+    void SaveData();
+    void SaveScaling(const char* p_szDirectory);
+    int GetSavedScaling(const char* p_szDirectory);
+    void LoadOptions();
+    void SaveOptions();
+    void InitPositionStacks();
+    int Projection() const;
+    // A series the view can show now: installed, and not a vector series in
+    // a tile database (no vector view yet).
+    static bool SeriesUsable(CSourceMap* p_pSeries);
+    // The view for the series; null when it has none.
+    static CBaseOrografViewPort* NewViewPort(CSourceMap* p_pSeries);
+
+    // ------------------------------------------------------------ painting
+    void Draw(platform::CGraphicsContext& p_context, const platform::CRect2D& p_rectDirty) override;
+    void ViewResized() override { CheckViewResized(); }
+    void CheckViewResized();
+    platform::CRect2D SpotRect(CProjectedPoint p_pt, int p_nSize);
+    void PaintSpot(platform::CGraphicsContext& p_context, CProjectedPoint p_pt);
+    void PaintCrossHair(platform::CGraphicsContext& p_context, CProjectedPoint p_pt);
+    void PaintLine(platform::CGraphicsContext& p_context);
+    void PaintMoveRect(platform::CGraphicsContext& p_context);
+    void DrawSpotCircle(CProjectedPoint p_pt);
+    void ClearSpotCircle();
+    void SetOverviewSpot();
+
+    // ------------------------------------------------------------ feature summary
+    void LoadUserFeatureSummary();
+    void SaveSummaryToByteStream(CByteStream* p_pStream, CUserFeature* p_pFeature);
+    static int ConversionNumber(const char* p_szShortName);
+    void AddConversionNumber(int p_n);
+    // The summary table's fields and its visible ones.
+    static void WriteSummaryHeader(CByteStream* p_pStream);
+    static const char* const kSummaryVisibleFields;
+
+    // ------------------------------------------------------------ thin for now
+    void CreateToolBar();
+    void SetupMapMenu();
+    void SetupViewMenu();
+    void StopDrawing();
+    void RefreshCanDo3D() { m_bCanDo3D = false; }
+    void OnViewOverView();
+    void PushPosition();
+
+    // ------------------------------------------------------------ menus
+    // The main menu's model: "File" (Quit), "Map" and "View" (filled at set-up).
+    static std::vector<platform::SMenuItem> MainMenu();
+    // "100%" for step 3; empty outside the steps.
+    static std::string ZoomMenuItemText(int p_nStep);
+    bool ValidateMenuItem(platform::SMenuItem& p_item) override;
+    void DoCommand(const platform::SMenuItem& p_item) override;
+    // Called after each paint, with whether a map was drawn.
+    void SetPaintListener(std::function<void(bool)> p_fn) { m_fnPainted = std::move(p_fn); }
+    // Called when the Quit item is chosen.
+    void SetQuitHandler(std::function<void()> p_fn) { m_fnQuit = std::move(p_fn); }
+
+    // ------------------------------------------------------------ accessors
+    CBaseOrografViewPort* ViewPort() const { return m_pmvp; }
+    COrografObjectManager* ObjectManager() const { return m_pom; }
+    COrografOptions* Options() const { return m_popt; }
+    CMemoryTable* UserFeatureMemoryTable() const { return m_pmtUserFeatures; }
+    CMemoryTable* SheetsMemoryTable() const { return m_pmtSheets; }
+    CMemoryTable* SeriesMemoryTable() const { return m_pmtSeries; }
+    CSourceMaps* MapSeries() const { return m_pasmap; }
+    CSourceMaps* LegendSeries() const { return m_pasmapLegends; }
+    CIntegerArray* ConversionNumbers() const { return m_panConversionNumbers; }
+    bool HasRunBefore() const { return m_bHasRunBefore; }
+    bool InitSucceeded() const { return m_bInitSucceeded; }
+    bool UserFeaturesLoaded() const { return m_bUserFeaturesLoaded; }
+    int CurrentScaling() const { return m_scCurrent; }
+    const char* CurrentMapName() const;
+    CWorldPoint StartupCenter() const { return m_wpointStartupCenter; }
+    platform::ITimer* GarbageTimer() const { return m_nstimerGarbageCollector.get(); }
+    ToolTipView* ToolTip() const { return m_ttv.get(); }
+    ToolTipView* FeatureStatisticsToolTip() const { return m_ttvFeatureStatistics.get(); }
+    CWorldPath* BackStack() const { return m_pwpathBackStack; }
+    CWorldPath* ForwardStack() const { return m_pwpathForwardStack; }
+
+    // Feature references (one reference each) and the overlay state, set by
+    // the modes that own them.
+    void SetClosestFeature(CUserFeature* p_pFeature);
+    CUserFeature* ClosestFeature() const { return m_pufClosest; }
+    void SetSpot(CProjectedPoint p_pt) { m_gpointSpot = p_pt; }
+    CProjectedPoint Spot() const { return m_gpointSpot; }
+    void SetLine(bool p_bOn, platform::CPoint2D p_ptStart, platform::CPoint2D p_ptEnd);
+    void SetMoveRect(bool p_bOn, platform::CRect2D p_rect);
+    void SetCapture(CWorldPoint p_pt, int p_nBearing);
+    void SetMeasuredPath(CUserFeature* p_pFeature);
+    void SetLiveCaptureFeature(CUserFeature* p_pFeature);
+    platform::IViewHost* Host() const { return m_env.pHost; }
+
+private:
+    void ShowAlert(const char* p_szTitle, const std::string& p_strMessage);
+    // The Series table is loaded and has the Series columns.
+    bool LoadResourceTables();
+    // Draws a feature of the view (measured path, live capture) itself.
+    void DrawViewFeature(platform::CGraphicsContext& p_context, CUserFeature* p_pFeature);
+    void ReleaseFeature(CUserFeature*& p_pFeature);
+    void ReleaseFeatureReferences();
+    void DeleteViewPort();
+    // The viewport reloads the features of its visible area.
+    void ReloadViewPortFeatures();
+    void SaveViewState();
+    // Whether a series folder may name a state: a relative path that stays
+    // inside the settings folder.
+    static bool SafeStateName(const char* p_szName);
+    CStateManager* States() const;
+
+    SEnvironment m_env;
+    std::unique_ptr<CRuntimeClass> m_pUserFeatureClass;
+    std::function<void(bool)> m_fnPainted;
+    std::function<void()> m_fnQuit;
+    bool m_bTerminated = false;
+
+    // Core objects.
+    COrografOptions* m_popt = nullptr;
+    COrografObjectManager* m_pom = nullptr;
+    CMemoryTable* m_pmtSeries = nullptr;
+    CMemoryTable* m_pmtSheets = nullptr;
+    CMemoryTable* m_pmtUserFeatures = nullptr;
+    CSourceMaps* m_pasmap = nullptr;
+    CSourceMaps* m_pasmapLegends = nullptr;
+    CBaseOrografViewPort* m_pmvp = nullptr;
+    CIntegerArray* m_panConversionNumbers = nullptr;
+    CAsciiString* m_pstrImportDirectory = nullptr;
+    CAsciiString* m_pstrImportExtension = nullptr;
+    CAsciiString* m_pstrJPEGDirectory = nullptr;
+    CAsciiString* m_pstrCurrentMap = nullptr;
+    CWorldPath* m_pwpathBackStack = nullptr;
+    CWorldPath* m_pwpathForwardStack = nullptr;
+    CPreviewRectangles* m_prectsPrinted = nullptr;
+    CPreviewRectangles* m_prectsToPrint = nullptr;
+
+    // Feature references.
+    CUserFeature* m_pufDrawing = nullptr;
+    CUserFeature* m_pufClosest = nullptr;
+    CUserFeature* m_pufBuildingNavigationRoute = nullptr;
+    CUserFeature* m_pufJoining = nullptr;
+    CUserFeature* m_pufLiveCapture = nullptr;
+    CUserFeature* m_pufPresentation = nullptr;
+    CUserFeature* m_pufPhotoPresentation = nullptr;
+
+    // Window-system objects.
+    std::unique_ptr<platform::ITimer> m_nstimerGarbageCollector;
+    std::unique_ptr<ToolTipView> m_ttv;
+    std::unique_ptr<ToolTipView> m_ttvFeatureStatistics;
+    DialogController* m_pdlgOverView = nullptr;
+    DialogController* m_pdlgPrintPreview = nullptr;
+    DialogController* m_pdlgAltPrintPreview = nullptr;
+    DialogController* m_pdlgPrintPreviewNavigator = nullptr;
+    DialogController* m_pdlgLegend = nullptr;
+    DialogController* m_pdlgObjectInfo = nullptr;
+    DialogController* m_dlgPhotoPresentation = nullptr;
+    ProgressDialog* m_dlgProgress = nullptr;
+
+    // Scalars and geometry.
+    int m_scCurrent = 0;
+    int m_nBearing = 0;
+    platform::CRect2D m_cgrectCurrentView;
+    CWorldPoint m_wpointStartupCenter;
+    CWorldPoint m_wpointCapture;
+    CProjectedPoint m_gpointSpot;
+    platform::CRect2D m_cgrectMoving;
+    platform::CPoint2D m_cgpointLineStart;
+    platform::CPoint2D m_cgpointLineEnd;
+
+    // Mode flags.
+    bool m_bInitSucceeded = false;
+    // The Series table was read and has its columns.
+    bool m_bSeriesTableRead = false;
+    bool m_bViewHiddenFeatures = false;
+    bool m_bDrawing = false;
+    bool m_bMoving = false;
+    bool m_bMovingMap = false;
+    bool m_bDrawingLine = false;
+    bool m_b3DRunning = false;
+    bool m_bCanDo3D = false;
+    bool m_bMeasuringDistance = false;
+    bool m_bUserFeaturesLoaded = false;
+    bool m_bHasRunBefore = false;
+    bool m_bPresentationMode = false;
+    bool m_bPhotoPresentationMode = false;
+};

@@ -1,0 +1,313 @@
+// The main view's map series set-up and the small named states in which it
+// keeps its position, zoom steps, folders and options between runs.
+
+#include "app/OrografView.h"
+
+#include "display/BaseOrografViewPort.h"
+#include "display/OrografViewPort.h"
+#include "display/ViewportFeatures.h"
+#include "features/OrografObjectManager.h"
+#include "foundation/AsciiString.h"
+#include "foundation/ByteStream.h"
+#include "foundation/FilePrimitives.h"
+#include "foundation/MemoryTable.h"
+#include "foundation/Options.h"
+#include "foundation/ParameterStreamer.h"
+#include "foundation/StateManager.h"
+#include "foundation/SystemUtilities.h"
+#include "geodesy/WorldPath.h"
+#include "mapdata/SourceMap.h"
+#include "platform/ui/WindowSystem.h"
+
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr const char* kViewData = "ViewData";
+constexpr const char* kMapCenter = "MapCenter";
+constexpr const char* kMapScale = "MapScale";
+constexpr int kDefaultScaling = 3;
+
+std::string Taken(CAsciiString* p_pstr)
+{
+    std::unique_ptr<CAsciiString> pstr(p_pstr);
+    return pstr ? std::string(static_cast<const char*>(*pstr)) : std::string();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- series
+
+void OrografView::LoadMapSeries()
+{
+    delete m_pasmap;
+    m_pasmap = new CSourceMaps;
+    delete m_pasmapLegends;
+    m_pasmapLegends = new CSourceMaps;
+    const std::string strResources = Taken(GetResourcePath());
+    for (int i = 0; i < m_pmtSeries->Count(); ++i) {
+        auto pSeries = std::make_unique<CSourceMap>();
+        pSeries->LoadFromMemoryTable(m_pmtSeries, i);
+        if (CAsciiString(pSeries->SeriesId()).CompareNoCase("Legend") == 0) {
+            pSeries->SetPath(strResources.c_str());
+            if (pSeries->MapInstalled())
+                m_pasmapLegends->Add(pSeries.release());
+            continue;
+        }
+        pSeries->SetSecondaryPath(m_popt->SecondaryMapPath());
+        pSeries->SetPath(m_popt->MapPath());
+        if (!pSeries->Hidden() || ShowHiddenSeries())
+            m_pasmap->Add(pSeries.release());
+    }
+}
+
+void OrografView::LoadMapSeriesAt(const char* p_szRoot, CSourceMaps* p_pList)
+{
+    if (!p_pList)
+        return;
+    p_pList->Clear();
+    const CAsciiString strRoot(p_szRoot ? p_szRoot : "");
+    for (int i = 0; i < m_pmtSeries->Count(); ++i) {
+        const CAsciiString strPath = strRoot + "/" + m_pmtSeries->AsString(i, "sSeriesPath");
+        if (!FileExists(strPath))
+            continue;
+        auto* pSeries = new CSourceMap;
+        pSeries->LoadFromMemoryTable(m_pmtSeries, i);
+        pSeries->SetPath(strRoot);
+        p_pList->Add(pSeries);
+    }
+}
+
+bool OrografView::ShowHiddenSeries() const
+{
+    return !m_env.astrArguments.empty() && CAsciiString(m_env.astrArguments[0].c_str()).CompareNoCase("-HiddenSeries") == 0;
+}
+
+bool OrografView::SeriesUsable(CSourceMap* p_pSeries)
+{
+    // A vector series in a tile database needs the vector view, which does
+    // not exist yet: such a series counts as not installed.
+    return p_pSeries && p_pSeries->MapInstalled() && !(p_pSeries->IsSQLite() && p_pSeries->Digital());
+}
+
+CBaseOrografViewPort* OrografView::NewViewPort(CSourceMap* p_pSeries)
+{
+    if (!SeriesUsable(p_pSeries))
+        return nullptr;
+    return new COrografViewPort(p_pSeries);
+}
+
+void OrografView::SetupMaps()
+{
+    LoadMapSeries();
+    CSourceMap* pChosen = nullptr;
+    for (CSourceMap* p : *m_pasmap)
+        if (!pChosen && SeriesUsable(p) && CAsciiString(p->SeriesName()).CompareNoCase(CurrentMapName()) == 0)
+            pChosen = p;
+    for (CSourceMap* p : *m_pasmap)
+        if (!pChosen && SeriesUsable(p) && p->RealScale() == 50000)
+            pChosen = p;
+    for (CSourceMap* p : *m_pasmap)
+        if (!pChosen && SeriesUsable(p))
+            pChosen = p;
+    if (!pChosen) {
+        m_bInitSucceeded = false;
+        // Say why the window stays empty, once.
+        if (!m_bSeriesTableRead)
+            ShowAlert("Error", "Could not read the table of map series \"" + Taken(GetResourcePath()) +
+                                   "/Series.dat\". The map cannot be shown.");
+        else
+            ShowAlert("Information", std::string("No map series are installed in the map folder \"") +
+                                         m_popt->MapPath() +
+                                         "\". Set the map folder in the options, or copy map images there.");
+        return;
+    }
+
+    LoadMapCenter(pChosen);
+    *m_pstrCurrentMap = pChosen->SeriesName();
+    m_scCurrent = GetSavedScaling(pChosen->SeriesDirectory());
+
+    DeleteViewPort();
+    m_pmvp = NewViewPort(pChosen);
+    m_pmvp->SetOptions(m_popt);
+    m_pmvp->SetViewHiddenFeatures(m_bViewHiddenFeatures);
+    m_pmvp->SetUserFeatures(m_pmtUserFeatures);
+    m_pmvp->SetObjectManager(m_pom);
+
+    m_wpointStartupCenter.SetProjection(pChosen->Projection());
+    CheckViewResized();
+    InitializeMapPosition();
+
+    m_bInitSucceeded = true;
+    SetupMapMenu();
+    SetupViewMenu();
+}
+
+void OrografView::InitializeMapPosition()
+{
+    m_pmvp->SetScale(static_cast<EScaling>(m_scCurrent), true);
+    if (!m_bUserFeaturesLoaded)
+        LoadUserFeatureSummary();
+    CProjectedPoint pt = m_wpointStartupCenter.ProjectedPoint();
+    CSourceMap* pSeries = m_pmvp->SourceMap();
+    if (m_wpointStartupCenter.Projection() == 0 || !pSeries->PointInMap(pt)) {
+        pt = pSeries->ValidPointInMap();
+        InitPositionStacks();
+    }
+    m_pwpathBackStack->SetProjection(static_cast<EProjection>(Projection()));
+    m_pwpathForwardStack->SetProjection(static_cast<EProjection>(Projection()));
+    m_pmvp->SetCenter(pt);
+    PushPosition();
+    ReloadViewPortFeatures();
+    if (m_env.pHost)
+        m_env.pHost->InvalidateAll();
+    SetOverviewSpot();
+}
+
+int OrografView::Projection() const
+{
+    return m_pmvp && m_pmvp->SourceMap() ? m_pmvp->SourceMap()->Projection() : 0;
+}
+
+void OrografView::InitPositionStacks()
+{
+    m_pwpathBackStack->Clear();
+    m_pwpathForwardStack->Clear();
+}
+
+// ---------------------------------------------------------------- states
+
+void OrografView::LoadMapCenter(CSourceMap* p_pSeries)
+{
+    const CAsciiString strName = CAsciiString(kMapCenter) + p_pSeries->Class();
+    CByteStream* pStream = States()->GetState(strName);
+    int nLatitude = 0;
+    int nLongitude = 0;
+    if (pStream->GetSize() > 0) {
+        CParameterStreamer block(pStream, eParameterRead);
+        nLatitude = block.AsInt("WLatitude");
+        nLongitude = block.AsInt("WLongitude");
+    }
+    m_wpointStartupCenter = CWorldPoint();
+    m_wpointStartupCenter.Set(nLatitude, nLongitude, 0, 0);
+}
+
+void OrografView::SaveCurrentPosition()
+{
+    if (!m_pmvp)
+        return;
+    const CProjectedPoint pt = m_pmvp->Center();
+    CWorldPoint wpt;
+    wpt.SetFromProjectedCoordinates(pt.East(), pt.North(), 0, 0, static_cast<EProjection>(Projection()));
+    const CAsciiString strName = CAsciiString(kMapCenter) + m_pmvp->SourceMap()->Class();
+    CStateManager* psm = States();
+    CByteStream* pStream = psm->GetState(strName);
+    pStream->Clear();
+    {
+        CParameterStreamer block(pStream, eParameterWrite);
+        block.WriteAsLong("WLongitude", wpt.Longitude());
+        block.WriteAsLong("WLatitude", wpt.Latitude());
+    }
+    psm->SaveState(strName);
+}
+
+void OrografView::LoadData()
+{
+    CByteStream* pStream = States()->GetState(kViewData);
+    if (pStream->GetSize() == 0)
+        return;
+    CParameterStreamer block(pStream, eParameterRead);
+    const std::pair<const char*, CAsciiString*> aTexts[] = {{"ImportDirectory", m_pstrImportDirectory},
+                                                            {"ImportExtension", m_pstrImportExtension},
+                                                            {"JPEGDirectory", m_pstrJPEGDirectory},
+                                                            {"CurrentMap", m_pstrCurrentMap}};
+    for (const auto& [szKey, pstr] : aTexts)
+        if (const char* sz = block.AsString(szKey))
+            *pstr = sz;
+    m_bHasRunBefore = block.AsBool("HasRunBefore");
+}
+
+void OrografView::SaveData()
+{
+    if (!m_bInitSucceeded)
+        return;
+    CStateManager* psm = States();
+    CByteStream* pStream = psm->GetState(kViewData);
+    pStream->Clear();
+    {
+        CParameterStreamer block(pStream, eParameterWrite);
+        block.WriteAsString("ImportDirectory", *m_pstrImportDirectory);
+        block.WriteAsString("ImportExtension", *m_pstrImportExtension);
+        block.WriteAsString("JPEGDirectory", *m_pstrJPEGDirectory);
+        block.WriteAsString("CurrentMap", *m_pstrCurrentMap);
+        block.WriteAsBool("HasRunBefore", true);
+    }
+    psm->SaveState(kViewData);
+}
+
+bool OrografView::SafeStateName(const char* p_szName)
+{
+    // A series folder ("Demo/Topo50") names a state in a subfolder of the
+    // settings; nothing may lead out of them.
+    if (!p_szName || !*p_szName || p_szName[0] == '/' || p_szName[0] == '\\')
+        return false;
+    const std::string str(p_szName);
+    size_t nStart = 0;
+    while (nStart <= str.size()) {
+        size_t nEnd = str.find_first_of("/\\", nStart);
+        if (nEnd == std::string::npos)
+            nEnd = str.size();
+        const std::string strPart = str.substr(nStart, nEnd - nStart);
+        if (strPart == ".." || strPart == "." || strPart.empty())
+            return false;
+        nStart = nEnd + 1;
+    }
+    return true;
+}
+
+void OrografView::SaveScaling(const char* p_szDirectory)
+{
+    if (!SafeStateName(p_szDirectory))
+        return;
+    CStateManager* psm = States();
+    const std::string strFolder = std::string(psm->StatePath()) + "/" + p_szDirectory;
+    CreateFolders(strFolder.substr(0, strFolder.find_last_of('/')).c_str());
+    CByteStream* pStream = psm->GetState(p_szDirectory);
+    pStream->Clear();
+    {
+        CParameterStreamer block(pStream, eParameterWrite);
+        block.WriteAsLong(kMapScale, m_scCurrent);
+    }
+    psm->SaveState(p_szDirectory);
+}
+
+int OrografView::GetSavedScaling(const char* p_szDirectory)
+{
+    if (!SafeStateName(p_szDirectory))
+        return kDefaultScaling;
+    CByteStream* pStream = States()->GetState(p_szDirectory);
+    if (pStream->GetSize() == 0)
+        return kDefaultScaling;
+    CParameterStreamer block(pStream, eParameterRead);
+    // A damaged state may hold any number; the view divides by the step's
+    // factor and indexes the step names with it.
+    return std::clamp(block.AsInt(kMapScale), kMinSavedScaling, kMaxSavedScaling);
+}
+
+void OrografView::LoadOptions()
+{
+    CByteStream* pStream = States()->GetState("Options");
+    if (pStream->GetSize() > 0)
+        m_popt->LoadFromByteStream(pStream);
+}
+
+void OrografView::SaveOptions()
+{
+    CStateManager* psm = States();
+    CByteStream* pStream = psm->GetState("Options");
+    pStream->Clear();
+    m_popt->SaveToByteStream(pStream);
+    psm->SaveState("Options");
+}

@@ -1,0 +1,72 @@
+#pragma once
+// What the main-window tests share: a private home for one start of the
+// program (settings, data and documents folders, a resources folder with
+// its own Series table, a map folder holding chosen demo series), the saved
+// states read and written the way the program keeps them, and the order in
+// which the program replaces state files.
+
+#include "TestSupport.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+// Every demo series folder (or database) below "Demo/".
+const std::vector<std::string>& AllDemoSeries();
+
+class CAppHome {
+public:
+    // A new home with the demo installation's tables and every demo series.
+    CAppHome();
+    ~CAppHome();
+
+    const std::string& Root() const { return m_folder.Path(); }
+    std::string SettingsFolder() const { return Root() + "/home/.config/Orograf"; }
+    std::string SettingsFile(const std::string& p_strState) const
+    {
+        return SettingsFolder() + "/" + p_strState + ".bs";
+    }
+    std::string DatabaseFolder() const { return Root() + "/home/Documents/Tarnwick/Database"; }
+    std::string StoreFile() const { return DatabaseFolder() + "/UserFeatures.sqlite"; }
+    std::string MapRoot() const { return Root() + "/maps"; }
+    std::string ResourceFolder() const { return Root() + "/resources"; }
+    // The environment a program started for this home needs.
+    std::vector<std::pair<std::string, std::string>> Environment() const;
+
+    // The map folder holds only these demo series ("Topo50", "Vector50.sqlite").
+    void InstallSeries(const std::vector<std::string>& p_astrSeries);
+    // The Series table written from the demo CSV after p_edit changed its lines.
+    void WriteSeriesTable(const std::function<void(std::vector<std::string>&)>& p_edit);
+    void WriteSeriesBytes(const std::string& p_strBytes);
+
+    // States as the program writes them (one parameter block).
+    void WriteState(const std::string& p_strName, const std::vector<std::pair<std::string, std::string>>& p_aValues);
+    // The values of a state file, or an empty list.
+    std::vector<std::pair<std::string, std::string>> ReadState(const std::string& p_strName) const;
+    std::string StateValue(const std::string& p_strName, const std::string& p_strKey) const;
+
+private:
+    testsupport::CTempFolder m_folder;
+    std::vector<std::unique_ptr<testsupport::CScopedEnv>> m_aEnv;
+};
+
+// Distance in metres between two semicircle positions (small distances).
+double SemicircleDistance(int p_nLat1, int p_nLon1, int p_nLat2, int p_nLon2);
+
+// The names of the state files replaced below a folder (and one subfolder
+// level) while it watches, in order.
+class CStateWriteOrder {
+public:
+    explicit CStateWriteOrder(const std::string& p_strFolder);
+    ~CStateWriteOrder();
+    std::vector<std::string> Names();
+
+private:
+    int m_nFd;
+    std::vector<std::pair<int, std::string>> m_aWatches;
+};
+
+}  // namespace apptest

@@ -1,0 +1,179 @@
+// The orograf program itself on a private X server (no window manager), in a
+// temporary home whose map folder holds the demo installation: the map in a
+// grab of the root window after the first-paint line, the states written in
+// order on SIGTERM and SIGINT, the same picture on the next start, and a
+// broken store whose alert is answered with xdotool.
+
+#include "AppTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+using apptest::CAppHome;
+
+namespace {
+
+// The window sits at the screen's top-left; the map lies between the
+// toolbar and the status bar.
+const QRect kMapArea(0, 60, 1000, 600);
+
+class CProgram {
+public:
+    explicit CProgram(const CAppHome& p_home, QStringList p_astrArguments = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [strName, strValue] : p_home.Environment())
+            env.insert(QString::fromStdString(strName), QString::fromStdString(strValue));
+        env.insert("OROGRAF_FIRST_PAINT", "1");
+        m_process.setProcessEnvironment(env);
+        m_process.start(OROGRAF_PROGRAM, p_astrArguments);
+    }
+    ~CProgram()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    // Waits for the first-paint line; false after the timeout.
+    bool WaitForFirstPaint(int p_nMs = 60000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < p_nMs) {
+            m_process.waitForReadyRead(100);
+            m_strErr += m_process.readAllStandardError().toStdString();
+            if (m_strErr.find("orograf: first paint after") != std::string::npos)
+                return true;
+            if (m_process.state() == QProcess::NotRunning)
+                return false;
+        }
+        return false;
+    }
+    // Sends the signal and waits for the end; the exit code, or -1.
+    int Signal(int p_nSignal)
+    {
+        ::kill(static_cast<pid_t>(m_process.processId()), p_nSignal);
+        if (!m_process.waitForFinished(30000))
+            return -1;
+        m_strErr += m_process.readAllStandardError().toStdString();
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+    const std::string& Errors() const { return m_strErr; }
+
+private:
+    QProcess m_process;
+    std::string m_strErr;
+};
+
+QImage Grab(const std::string& p_strName)
+{
+    const char* szKeep = getenv("OROGRAF_GRAB_DIR");
+    const std::string strPath =
+        (szKeep && *szKeep ? std::string(szKeep) : std::string(getenv("TMPDIR"))) + "/" + p_strName + ".png";
+    EXPECT_EQ(QProcess::execute(OROGRAF_SCREENGRAB, {QString::fromStdString(strPath)}), 0);
+    return QImage(QString::fromStdString(strPath)).convertToFormat(QImage::Format_RGB32);
+}
+
+// The id of the first window whose name matches, once there is one.
+QString WaitForWindow(const QString& p_strName)
+{
+    QProcess xdotool;
+    xdotool.start("xdotool", {"search", "--sync", "--name", p_strName});
+    if (!xdotool.waitForFinished(60000))
+        return {};
+    return QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n').first().trimmed();
+}
+
+// What a map looks like: many colours, and no block of one colour (nothing
+// left unpainted).
+void ExpectMap(const QImage& p_image)
+{
+    const QImage map = p_image.copy(kMapArea);
+    std::set<QRgb> setAll;
+    for (int y = 0; y < map.height(); ++y)
+        for (int x = 0; x < map.width(); ++x)
+            setAll.insert(map.pixel(x, y));
+    EXPECT_GT(setAll.size(), 1000u);
+    for (int y0 = 0; y0 + 50 <= map.height(); y0 += 50)
+        for (int x0 = 0; x0 + 50 <= map.width(); x0 += 50) {
+            std::set<QRgb> setBlock;
+            for (int y = y0; y < y0 + 50; ++y)
+                for (int x = x0; x < x0 + 50; ++x)
+                    setBlock.insert(map.pixel(x, y));
+            EXPECT_GT(setBlock.size(), 1u) << "a blank block at " << x0 << "," << y0 + kMapArea.top();
+        }
+}
+
+}  // namespace
+
+TEST(OrografProgram, OpensOnTheDemoMapSavesItsStatesOnSignalsAndComesBackThere)
+{
+    ASSERT_STREQ(qgetenv("QT_QPA_PLATFORM").constData(), "xcb") << "runs on the X server of run-xvfb";
+    CAppHome home;
+    fs::create_directories(home.SettingsFolder() + "/Demo");
+    QImage first;
+    {
+        CProgram program(home);
+        ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
+        EXPECT_NE(program.Errors().find("(map)"), std::string::npos) << program.Errors();
+        first = Grab("orograf-first");
+        ExpectMap(first);
+        apptest::CStateWriteOrder order(home.SettingsFolder());
+        EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
+        EXPECT_EQ(order.Names(), (std::vector<std::string>{"ViewData", "Demo/Topo50", "MapCenterDemo"}));
+    }
+    const std::string strLat = home.StateValue("MapCenterDemo", "WLatitude");
+    const std::string strLon = home.StateValue("MapCenterDemo", "WLongitude");
+    ASSERT_FALSE(strLat.empty());
+    EXPECT_EQ(home.StateValue("ViewData", "CurrentMap"), "Demo Topo50");
+
+    CProgram program(home);
+    ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
+    const QImage second = Grab("orograf-second");
+    EXPECT_TRUE(first.copy(kMapArea) == second.copy(kMapArea)) << "the second start shows another picture";
+    apptest::CStateWriteOrder order(home.SettingsFolder());
+    EXPECT_EQ(program.Signal(SIGINT), 0) << program.Errors();
+    EXPECT_EQ(order.Names(), (std::vector<std::string>{"ViewData", "Demo/Topo50", "MapCenterDemo"}));
+    EXPECT_LT(apptest::SemicircleDistance(std::stoi(strLat), std::stoi(strLon),
+                                          std::stoi(home.StateValue("MapCenterDemo", "WLatitude")),
+                                          std::stoi(home.StateValue("MapCenterDemo", "WLongitude"))),
+              1.0);
+}
+
+TEST(OrografProgram, ABrokenStoreIsReportedAndLeftAsItWas)
+{
+    CAppHome home;
+    fs::create_directories(home.DatabaseFolder());
+    const std::string strBytes = testsupport::RandomBytes(8192, 7);
+    testsupport::WriteWholeFile(home.StoreFile(), strBytes);
+
+    {
+        // A signal while the alert waits ends the program all the same.
+        CProgram program(home);
+        ASSERT_FALSE(WaitForWindow("^Error$").isEmpty());
+        EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
+    }
+    CProgram program(home);
+    // The alert comes before the first paint; a user presses Return.
+    const QString strWindow = WaitForWindow("^Error$");
+    ASSERT_FALSE(strWindow.isEmpty());
+    const QImage alert = Grab("orograf-store-alert");
+    EXPECT_FALSE(alert.isNull());
+    // No window manager: the focus is given straight, and the key goes
+    // through the X test extension as a real key press does.
+    EXPECT_EQ(QProcess::execute("xdotool", {"windowfocus", "--sync", strWindow}), 0);
+    EXPECT_EQ(QProcess::execute("xdotool", {"key", "Return"}), 0);
+    ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
+    ExpectMap(Grab("orograf-memory-store"));
+    EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
+    EXPECT_EQ(testsupport::ReadWholeFile(home.StoreFile()), strBytes);
+}
