@@ -66,7 +66,8 @@ int Cpx(CBaseOrografViewPort* p_pPort, double p_dMetres)
 
 platform::CColor Colour(uint32_t p_nColour, int p_nAlpha)
 {
-    return platform::CColor::FromBGR(p_nColour, static_cast<float>(255 - p_nAlpha) / 255.0f);
+    // In 64 bits: a stored alpha may be any int.
+    return platform::CColor::FromBGR(p_nColour, static_cast<float>(255 - static_cast<int64_t>(p_nAlpha)) / 255.0f);
 }
 
 // The base line width of a style (a dashed style has its solid twin's).
