@@ -173,7 +173,7 @@ void CUserFeature::SetProjection(EProjection p_proj)
             CDatabaseObjectCollection* pPoints = NavigationPoints();
             for (int i = 0; i < pPoints->Count(); ++i)
                 if (CUserFeature* pPoint = AsFeature(pPoints->Item(i)))
-                    pPoint->SetProjection(p_proj);
+                    pPoint->ProjectRoutePoint(p_proj);
         }
     }
     m_proj = p_proj;
@@ -213,9 +213,21 @@ void CUserFeature::BuildNavigationPath()
         CUserFeature* pPoint = AsFeature(pPoints->Item(i));
         if (!pPoint)
             continue;
-        pPoint->SetProjection(m_proj);
+        pPoint->ProjectRoutePoint(m_proj);
         m_path.Add(pPoint->Root());
     }
+}
+
+void CUserFeature::ProjectRoutePoint(EProjection p_proj)
+{
+    // A route point may be shared with views on other threads: it converts
+    // under its own lock. A route among route points (only damaged rows
+    // hold one) converts without, so that two routes never wait for each
+    // other's locks in opposite orders.
+    if (IsNavigationRoute())
+        SetProjection(p_proj);
+    else
+        MatchProjection(p_proj);
 }
 
 void CUserFeature::CalcBounds()

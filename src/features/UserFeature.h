@@ -200,6 +200,7 @@ public:
 
 private:
     void ReadRoutePoints(CByteStream* p_pStream);
+    void ProjectRoutePoint(EProjection p_proj);
     void DrawSymbol(CBaseOrografViewPort* p_pPort, platform::CGraphicsContext* p_pContext, double p_dS, double p_dL);
     void DrawLine(CBaseOrografViewPort* p_pPort, platform::CGraphicsContext* p_pContext, double p_dL);
     void DrawName(CBaseOrografViewPort* p_pPort, platform::CGraphicsContext* p_pContext);

@@ -66,7 +66,8 @@ int Cpx(CBaseOrografViewPort* p_pPort, double p_dMetres)
 
 platform::CColor Colour(uint32_t p_nColour, int p_nAlpha)
 {
-    return platform::CColor::FromBGR(p_nColour, static_cast<float>(255 - p_nAlpha) / 255.0f);
+    // In 64 bits: a stored alpha may be any int.
+    return platform::CColor::FromBGR(p_nColour, static_cast<float>(255 - static_cast<int64_t>(p_nAlpha)) / 255.0f);
 }
 
 // The base line width of a style (a dashed style has its solid twin's).
@@ -185,7 +186,7 @@ void CUserFeature::DrawSymbol(CBaseOrografViewPort* p_pPort, platform::CGraphics
     switch (m_nType) {
     case eFeatureHut: {
         const int p = Px(p_pPort, static_cast<double>(Scaled(p_pPort, 20)) * p_dS);
-        polygon({{cx - p, cy + p}, {cx - p, cy - p}, {cx + p, cy - p}, {cx + p, cy + p}, {cx, cy + 7 * p / 4},
+        polygon({{cx - p, cy + p}, {cx - p, cy - p}, {cx + p, cy - p}, {cx + p, cy + p}, {cx, cy + static_cast<double>(7 * static_cast<int64_t>(p) / 4)},
                  {cx - p, cy + p}});
         p_pContext->FillPath();
         break;
@@ -208,7 +209,8 @@ void CUserFeature::DrawSymbol(CBaseOrografViewPort* p_pPort, platform::CGraphics
     case eFeaturePlace:
     case eFeatureInformation: {
         const int s = Px(p_pPort, static_cast<double>(Scaled(p_pPort, 30)) * p_dS);
-        p_pContext->FillRect(platform::CRect2D(cx - s / 2, cy - 2 * s / 3, s, s));
+        p_pContext->FillRect(
+            platform::CRect2D(cx - s / 2, cy - static_cast<double>(2 * static_cast<int64_t>(s) / 3), s, s));
         break;
     }
     case eFeatureRiverCrossing: {
@@ -263,8 +265,8 @@ void CUserFeature::DrawLine(CBaseOrografViewPort* p_pPort, platform::CGraphicsCo
     std::array<platform::CPoint2D, kLineBatch> apt;
     int i = 0;
     bool bWide = false;
-    auto stroke = [&](int p_nWidth) {
-        p_pContext->SetLineWidth(p_nWidth);
+    auto stroke = [&](int64_t p_nWidth) {
+        p_pContext->SetLineWidth(static_cast<double>(p_nWidth));
         p_pContext->BeginPath();
         p_pContext->AddLines(apt.data(), i);
         p_pContext->StrokePath();
@@ -282,17 +284,17 @@ void CUserFeature::DrawLine(CBaseOrografViewPort* p_pPort, platform::CGraphicsCo
                 bWide = true;
             } else if (nDistance <= nThreshold && bWide) {
                 if (i > 1)
-                    stroke(2 * w);
+                    stroke(2 * static_cast<int64_t>(w));
                 bWide = false;
             }
         }
         p_pPort->WorldToBitmapClient(pt, apt[static_cast<size_t>(i)]);
         ++i;
         if (i == kLineBatch)
-            stroke(bWide ? 2 * w : w);
+            stroke(bWide ? 2 * static_cast<int64_t>(w) : w);
     }
     if (i > 1)
-        stroke(bWide ? 2 * w : w);
+        stroke(bWide ? 2 * static_cast<int64_t>(w) : w);
     p_pContext->SetLineDash(0, {});
 
     if ((m_bDrawing || m_nJoinEnd != 0) && n > 0) {
@@ -341,12 +343,14 @@ platform::CRect2D CUserFeature::GetNameRect(CBaseOrografViewPort* p_pPort)
 platform::CRect2D CUserFeature::NameClientRect(CBaseOrografViewPort* p_pPort,
                                                platform::ITextMeasurer const& p_measurer)
 {
-    const int g = Cpx(p_pPort, static_cast<double>(Scaled(p_pPort, NameGap(m_nType))));
+    // Integer divisions as ints truncate them, in 64 bits: sizes read from
+    // damaged rows can reach the ends of the int range.
+    const int64_t g = Cpx(p_pPort, static_cast<double>(Scaled(p_pPort, NameGap(m_nType))));
     platform::CPoint2D a;
     p_pPort->WorldToClient(m_wpointRoot, a);
     const platform::CRect2D rectName = NameRect(p_pPort, p_measurer);
-    const int w = Truncated(rectName.size.width), h = Truncated(rectName.size.height);
-    int dx = 0, dy = 0;
+    const int64_t w = Truncated(rectName.size.width), h = Truncated(rectName.size.height);
+    int64_t dx = 0, dy = 0;
     switch (m_nLayout) {
     case eLayoutRightLevel: dx = g; break;
     case eLayoutRightUp: dx = g; dy = h / 2; break;
@@ -358,7 +362,8 @@ platform::CRect2D CUserFeature::NameClientRect(CBaseOrografViewPort* p_pPort,
     case eLayoutLeftDown: dx = -w - g / 2; dy = (-h) / 2 - g / 2; break;
     default: break;
     }
-    return platform::CRect2D(a.x + dx, a.y - h / 2 + dy, w, h);
+    return platform::CRect2D(a.x + static_cast<double>(dx), a.y + static_cast<double>(dy - h / 2),
+                             static_cast<double>(w), static_cast<double>(h));
 }
 
 platform::CRect2D CUserFeature::GetNameClientRect(CBaseOrografViewPort* p_pPort)

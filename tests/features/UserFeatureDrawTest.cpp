@@ -11,6 +11,7 @@
 
 #include "DisplayTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -245,4 +246,79 @@ TEST_F(UserFeatureDraw, TheNameAndTheMargins)
     for (SMargin c : {SMargin{eFeatureRiverCrossing, 3, 50}, SMargin{eFeatureTrack, 0, 0}, SMargin{eFeatureHut, 0, 160},
                       SMargin{eFeatureGeocache, 4, 12}, SMargin{eFeaturePlace, 7, 0}})
         EXPECT_EQ(Feature(c.nType)->GetMargin(static_cast<EDrawLayer>(c.nLayer)), c.nMargin) << c.nType;
+}
+
+TEST_F(UserFeatureDraw, DrawingAndWorldBoundsHoldTheSymbolAndTheName)
+{
+    // A hut named to the right (layout 0): the rectangle runs from the root
+    // to the name's far end plus 90 m, inflated by 100 each side east-west
+    // and 50 north-south; the world bounds by 235350 and 31380 semicircles.
+    m_context.ClearLog();
+    auto p = Feature(eFeatureHut);
+    p->SetDontShowNameOnMap(false);
+    p->SetName("Hut");
+    CProjectedRect rect;
+    p->GetDrawingBounds(rect, &m_port);
+    const int nWidth = static_cast<int>(p->GetNameRect(&m_port).size.width);
+    const int nHeight = static_cast<int>(p->GetNameRect(&m_port).size.height);
+    EXPECT_EQ(rect.Left(), kWest + 100 - 100);
+    EXPECT_EQ(rect.Right(), kWest + 100 + nWidth + 90 + 100);
+    EXPECT_EQ(rect.Top(), kSouth + 100 + nHeight / 3 + 50);
+    EXPECT_EQ(rect.Bottom(), kSouth + 100 - (2 * nHeight) / 3 - 50);
+
+    CWorldBounds bounds;
+    p->GetWorldBounds(bounds, &m_port);
+    const CWorldPoint root = p->Root();
+    EXPECT_EQ(bounds.Left(), root.Longitude() - 235350);
+    EXPECT_EQ(bounds.Right(), root.Longitude() + (nWidth + 90) * 1569 + 235350);
+    EXPECT_EQ(bounds.Top(), root.Latitude() + nHeight * 1569 / 3 + 31380);
+
+    // A track: its path's rectangle (the grid box of its latitude and
+    // longitude box), the root, then the name below and left of the root.
+    auto pTrack = Track({{10, 10}, {300, 400}});
+    pTrack->SetLayout(eLayoutLeftDown);
+    pTrack->GetDrawingBounds(rect, &m_port);
+    const CProjectedRect rectPath = pTrack->Path()->BoundsRect();
+    EXPECT_EQ(rect.Right(), rectPath.Right() + 100);
+    EXPECT_EQ(rect.Top(), rectPath.Top() + 50);
+    EXPECT_EQ(rect.Left(), std::min(rectPath.Left(), kWest + 10 - 90) - 100);  // an empty name is 90 m wide
+}
+
+TEST_F(UserFeatureDraw, SymbolSizesByTypeAndLayer)
+{
+    // Sizes in pixels at each layer: hut and bivvy p = 20 S, place s = 30 S,
+    // geocache r = 25 S, camp width 15 S, river and bridge width 20 L (each
+    // at least 1), bridge d = 50 S.
+    struct SLayer {
+        int nLayer, p, s, r, nCampWidth, nLineWidth, d;
+    };
+    const SLayer aLayers[] = {{0, 120, 180, 150, 90, 120, 300}, {1, 60, 90, 75, 45, 60, 150},
+                              {2, 20, 30, 25, 15, 20, 50},      {3, 14, 21, 18, 11, 10, 35},
+                              {4, 8, 12, 10, 6, 6, 20},         {7, 0, 0, 0, 1, 1, 0}};
+    for (SLayer const& c : aLayers) {
+        SCOPED_TRACE(c.nLayer);
+        m_port.SetDrawLayer(static_cast<EDrawLayer>(c.nLayer));
+        auto first = [this](TFeatureType p_nType, char const* p_szOp) {
+            auto p = Feature(p_nType);
+            std::vector<std::string> v = Only(Draw(p.get()), {p_szOp});
+            return v.empty() ? std::string() : v.front();
+        };
+        auto text = [](char const* p_szOp, std::vector<int> const& p_vn) {
+            std::string str = p_szOp;
+            for (int n : p_vn)
+                str += " " + std::to_string(n);
+            return str;
+        };
+        EXPECT_EQ(first(eFeatureHut, "MoveToPoint"), text("MoveToPoint", {100 - c.p, 100 + c.p}));
+        EXPECT_EQ(first(eFeatureBivvyRock, "AddLineToPoint"),
+                  text("AddLineToPoint", {100 - c.p / 3 + c.p, 100 - c.p / 3 + c.p}));
+        EXPECT_EQ(first(eFeaturePlace, "FillRect"),
+                  text("FillRect", {100 - c.s / 2, 100 - 2 * c.s / 3, c.s, c.s}));
+        EXPECT_EQ(first(eFeatureGeocache, "AddArc").rfind(text("AddArc", {100, 100, c.r}) + " ", 0), 0u);
+        EXPECT_EQ(first(eFeatureCampSite, "SetLineWidth"), text("SetLineWidth", {c.nCampWidth}));
+        EXPECT_EQ(first(eFeatureRiverCrossing, "SetLineWidth"), text("SetLineWidth", {c.nLineWidth}));
+        // The bridge's ends xl = cx - d/2 in reals.
+        const std::string strXl = c.d % 2 ? std::to_string(100 - c.d / 2 - 1) + ".5" : std::to_string(100 - c.d / 2);
+        EXPECT_EQ(first(eFeatureBridge, "AddLineToPoint"), "AddLineToPoint " + strXl + " 100");
+    }
 }
