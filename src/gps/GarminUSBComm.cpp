@@ -79,7 +79,7 @@ bool CGarminUSBComm::BulkOut(CByteStream* p_pStream)
 bool CGarminUSBComm::GetInterruptData(CByteStream* p_pStream)
 {
     if (m_interruptQueue.GetSize() == 0)
-        m_interruptQueue.Wait(kInterruptWaitMs);
+        m_interruptQueue.Wait(m_nInterruptWaitMs);
     std::vector<unsigned char> vbBlock;
     if (!m_interruptQueue.Unqueue(&vbBlock))
         return false;
@@ -93,7 +93,7 @@ CByteStream* CGarminUSBComm::GetBulkData()
     if (!m_bOpen)
         return nullptr;
     if (m_bulkQueue.GetSize() == 0)
-        m_bulkQueue.Wait(kBulkWaitMs);
+        m_bulkQueue.Wait(m_nBulkWaitMs);
     std::unique_ptr<CByteStream> pTransfer;
     m_bulkQueue.Unqueue(&pTransfer);
     return pTransfer.release();

@@ -112,6 +112,13 @@ public:
     CByteStream* GetBulkData();
     void PurgeInterruptData();
 
+    // Shorter waits for the fuzzing of the packet layer.
+    void SetWaits(int p_nInterruptMs, int p_nBulkMs)
+    {
+        m_nInterruptWaitMs = p_nInterruptMs;
+        m_nBulkWaitMs = p_nBulkMs;
+    }
+
     int InterruptQueueSize() { return m_interruptQueue.GetSize(); }
     int BulkQueueSize() { return m_bulkQueue.GetSize(); }
 
@@ -124,6 +131,8 @@ private:
     std::atomic<bool> m_bStop{false};
     bool m_bOpen = false;
     std::string m_strError;
+    int m_nInterruptWaitMs = kInterruptWaitMs;
+    int m_nBulkWaitMs = kBulkWaitMs;
     CInterruptArray m_interruptQueue;
     CBulkDataArray m_bulkQueue;
     std::thread m_interruptReader;

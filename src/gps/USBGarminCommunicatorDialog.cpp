@@ -28,6 +28,7 @@ bool USBGarminCommunicatorDialog::OpenCommunications(char const*, char const*)
 {
     CloseCommunications();
     m_pusbcomm = m_fnPipes ? std::make_unique<CGarminUSBComm>(m_fnPipes) : std::make_unique<CGarminUSBComm>();
+    m_pusbcomm->SetWaits(m_nInterruptWaitMs, m_nBulkWaitMs);
     m_bsInterruptData.Clear();
     m_bsBulkData.Clear();
     return m_pusbcomm->OpenComm();

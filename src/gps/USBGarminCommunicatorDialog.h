@@ -20,6 +20,12 @@ public:
 
     // Where the device's pipes come from (the real receiver by default).
     void SetPipesFactory(UsbPipesFactory p_fnPipes) { m_fnPipes = std::move(p_fnPipes); }
+    // The device's waits (see CGarminUSBComm::SetWaits).
+    void SetWaits(int p_nInterruptMs, int p_nBulkMs)
+    {
+        m_nInterruptWaitMs = p_nInterruptMs;
+        m_nBulkWaitMs = p_nBulkMs;
+    }
 
     bool OpenCommunications(char const* p_szPort, char const* p_szSettings) override;
     void CloseCommunications() override;
@@ -61,6 +67,8 @@ private:
     CGarminPacketBaseArray* ReadRecords(CGarminUSBPacket* p_pRecords, bool p_bBulk);
 
     UsbPipesFactory m_fnPipes;
+    int m_nInterruptWaitMs = CGarminUSBComm::kInterruptWaitMs;
+    int m_nBulkWaitMs = CGarminUSBComm::kBulkWaitMs;
     std::unique_ptr<CGarminUSBComm> m_pusbcomm;
     CByteStream m_bsInterruptData;
     CByteStream m_bsBulkData;
