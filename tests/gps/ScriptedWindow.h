@@ -23,6 +23,7 @@ public:
     void SetProgressText(char const* p_sz) override
     {
         m_strText = p_sz;
+        m_vstrTexts.push_back(m_strText);
         if (m_strText.find("GPS not responding") != std::string::npos)
             ++m_nNotResponding;
     }
@@ -40,6 +41,7 @@ public:
     int m_nNotResponding = 0;
     bool m_bCancelled = false;
     std::string m_strText;
+    std::vector<std::string> m_vstrTexts;
     std::vector<std::string> m_vstrAlerts;
 };
 

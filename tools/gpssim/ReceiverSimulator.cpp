@@ -478,22 +478,57 @@ bool CReceiverSimulator::SendAndWait(int p_nID, std::vector<unsigned char> const
     return false;
 }
 
-void CReceiverSimulator::SendProduct()
+Transfer CReceiverSimulator::ProductReply() const
 {
     std::vector<unsigned char> vb = Short(m_nProductID);
     const std::vector<unsigned char> vbVersion = Short(m_nSoftwareVersion);
     vb.insert(vb.end(), vbVersion.begin(), vbVersion.end());
     vb.insert(vb.end(), m_strDescription.begin(), m_strDescription.end());
     vb.push_back(0);
-    if (!SendAndWait(kPidProductData, vb, -1))
-        return;
     std::vector<unsigned char> vbArray;
     for (std::string const& str : m_vstrProtocols) {
         vbArray.push_back(static_cast<unsigned char>(str[0]));
         const std::vector<unsigned char> vbNumber = Short(std::atoi(str.c_str() + 1));
         vbArray.insert(vbArray.end(), vbNumber.begin(), vbNumber.end());
     }
-    SendAndWait(kPidProtocolArray, vbArray, -1);
+    return {SPacket{kPidProductData, vb}, SPacket{kPidProtocolArray, vbArray}};
+}
+
+Transfer CReceiverSimulator::DownloadFor(int p_nCommand)
+{
+    static constexpr struct {
+        int nCommand;
+        ECategory category;
+    } kDownloads[] = {{7, ECategory::eWaypoints}, {3, ECategory::eProximity}, {4, ECategory::eRoutes},
+                      {6, ECategory::eTracks}};
+    for (auto const& d : kDownloads) {
+        if (d.nCommand != p_nCommand)
+            continue;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Transfer records;
+        for (Transfer const& t : Store(d.category))
+            records.insert(records.end(), t.begin(), t.end());
+        Transfer all{SPacket{kPidRecords, Short(static_cast<int>(records.size()) + m_switches.nRecordsCountDelta)}};
+        all.insert(all.end(), records.begin(), records.end());
+        all.push_back(SPacket{kPidXferComplete, Short(p_nCommand)});
+        return all;
+    }
+    return {};
+}
+
+void CReceiverSimulator::TakeUpload(Transfer const& p_records, int p_nExpected)
+{
+    m_bUploading = true;
+    m_nUploadExpected = p_nExpected;
+    m_upload = p_records;
+    CommitUpload();
+}
+
+void CReceiverSimulator::SendProduct()
+{
+    const Transfer reply = ProductReply();
+    if (SendAndWait(reply[0].nID, reply[0].vbData, -1))
+        SendAndWait(reply[1].nID, reply[1].vbData, -1);
 }
 
 void CReceiverSimulator::SendCategory(int p_nCommand, std::vector<Transfer> const& p_transfers)

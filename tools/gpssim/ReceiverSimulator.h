@@ -65,6 +65,15 @@ public:
     void SetNmea(bool p_b) { m_bNmea = p_b; }
     void WriteRaw(std::string const& p_str);
 
+    // The unit without its line, for other transports: its Product Data
+    // and Protocol Array; the Records packet, records and transfer complete
+    // that answer a download command (empty for other commands), with the
+    // Records count switch applied; and an upload the host sent, kept when
+    // its count matches.
+    Transfer ProductReply() const;
+    Transfer DownloadFor(int p_nCommand);
+    void TakeUpload(Transfer const& p_records, int p_nExpected);
+
     // What happened, for the tests.
     std::vector<Transfer> Waypoints();
     std::vector<Transfer> Routes();

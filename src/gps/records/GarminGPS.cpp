@@ -1,10 +1,17 @@
 #include "gps/records/GarminGPS.h"
 
+#include "foundation/FileMapper.h"
+#include "foundation/FilePrimitives.h"
 #include "foundation/SystemUtilities.h"
+#include "gps/records/BulkPaths.h"
+#include "gps/records/DeviceFileParser.h"
 #include "foundation/XmlObjectDocument.h"
 #include "gps/records/GpsSymbols.h"
 
 #include <memory>
+#include <string>
+
+#include <sys/stat.h>
 
 CGarminGPS::CGarminGPS()
     : m_nID(0), m_nMaxTrackPoints(0), m_nMaxRoutePoints(0), m_nMaxPointName(0), m_nMaxTrackName(0),
@@ -97,4 +104,145 @@ CGarminGPS& CGarminGPS::Assign(CGarminGPS& p_gps)
 int CGarminGPS::IndexOfGPXColor(char const* p_szName)
 {
     return ::IndexOfGPXColor(p_szName);
+}
+
+// ---- A receiver mounted as a disk ----
+
+namespace {
+
+CAsciiString Slashed(char const* p_sz)
+{
+    CAsciiString str(p_sz ? p_sz : "");
+    str.Replace('\\', "/");
+    return str;
+}
+
+template <class TParser>
+bool ReadDeviceFile(CGarminGPS* p_pGPS, char const* p_szFile)
+{
+    CFileMapper file(p_szFile);
+    TParser parser(p_pGPS);
+    const bool bRead = parser.Parse(reinterpret_cast<char const*>(file.Memory()), file.Length());
+    p_pGPS->GetProtocolsFromXML();
+    return bRead;
+}
+
+std::string Joined(char const* p_szDrive, char const* p_szFolder)
+{
+    return std::string(p_szDrive ? p_szDrive : "") + (p_szFolder ? p_szFolder : "");
+}
+
+}  // namespace
+
+void CGarminGPS::SetOutputFromUnitPath(char const* p_sz)
+{
+    m_strOutputFromUnitPath = m_strBulkDeviceDrive + Slashed(p_sz);
+}
+
+void CGarminGPS::SetInputToUnitPath(char const* p_sz)
+{
+    m_strInputToUnitPath = Slashed(p_sz);
+}
+
+void CGarminGPS::SetUserDataSyncPath(char const* p_sz)
+{
+    m_strUserDataSyncPath = Slashed(p_sz);
+}
+
+void CGarminGPS::SetFitnessHistoryPath(char const* p_sz)
+{
+    m_strFitnessHistoryPath = Slashed(p_sz);
+}
+
+void CGarminGPS::SetActivitiesHistoryPath(char const* p_sz)
+{
+    m_strActivitiesHistoryPath = Slashed(p_sz);
+}
+
+bool CGarminGPS::SetBulkDeviceDrive(char const* p_szDrive)
+{
+    m_strBulkDeviceDrive = p_szDrive ? p_szDrive : "";
+    return ReadDeviceFile<CGarminDeviceFileParser>(this, m_strBulkDeviceDrive + "Garmin/GarminDevice.xml");
+}
+
+bool CGarminGPS::SetOrografBulkDeviceDrive(char const* p_szDrive)
+{
+    m_strBulkDeviceDrive = p_szDrive ? p_szDrive : "";
+    return ReadDeviceFile<COrografDeviceFileParser>(this, m_strBulkDeviceDrive + "Orograf/Orograf.xml");
+}
+
+CAsciiString* CGarminGPS::GetAvailableBulkFileName()
+{
+    const std::string strRoot = bulkpaths::RealRoot(m_strBulkDeviceDrive);
+    const std::string strFolder = Joined(m_strBulkDeviceDrive, m_strInputToUnitPath);
+    if (!bulkpaths::StaysInside(strRoot, strFolder))
+        return nullptr;
+    for (long long n = 1;; ++n) {
+        const std::string strName = strFolder + "Z" + std::to_string(n) + ".gpx";
+        struct stat st;
+        // A dangling link counts as taken.
+        if (lstat(strName.c_str(), &st) != 0)
+            return new CAsciiString(strName.c_str());
+    }
+}
+
+void CGarminGPS::GetUserDataSyncFileNames(CAsciiStringVector* p_plist)
+{
+    const std::string strRoot = bulkpaths::RealRoot(m_strBulkDeviceDrive);
+    if (!m_strUserDataSyncPath.IsEmpty())
+        bulkpaths::ListFolder(strRoot, Joined(m_strBulkDeviceDrive, m_strUserDataSyncPath), p_plist);
+    if (!m_strInputToUnitPath.IsEmpty())
+        bulkpaths::ListFolder(strRoot, Joined(m_strBulkDeviceDrive, m_strInputToUnitPath), p_plist);
+}
+
+void CGarminGPS::GetFitnessHistoryFileNames(CAsciiStringVector* p_plist)
+{
+    bulkpaths::ListFolder(bulkpaths::RealRoot(m_strBulkDeviceDrive),
+                          Joined(m_strBulkDeviceDrive, m_strFitnessHistoryPath), p_plist);
+}
+
+void CGarminGPS::GetActivitiesHistoryFileNames(CAsciiStringVector* p_plist)
+{
+    bulkpaths::ListFolder(bulkpaths::RealRoot(m_strBulkDeviceDrive),
+                          Joined(m_strBulkDeviceDrive, m_strActivitiesHistoryPath), p_plist);
+}
+
+namespace {
+
+// The GPX files of the list modified at or before the date.
+template <class F>
+void ForEachOldGpx(CAsciiStringVector const& p_list, double p_dDate, F p_fn)
+{
+    for (int i = 0; i < p_list.Count(); ++i) {
+        char const* szPath = p_list.GetAtConst(i);
+        struct stat st;
+        if (!bulkpaths::HasExtension(szPath, "gpx") || lstat(szPath, &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (static_cast<double>(GetFileModifiedDate(szPath)) <= p_dDate && !p_fn(szPath))
+            return;
+    }
+}
+
+}  // namespace
+
+bool CGarminGPS::HasBulkModeFeatures(double p_dDate)
+{
+    CAsciiStringVector list;
+    GetUserDataSyncFileNames(&list);
+    bool bFound = false;
+    ForEachOldGpx(list, p_dDate, [&bFound](char const*) {
+        bFound = true;
+        return false;
+    });
+    return bFound;
+}
+
+void CGarminGPS::DeleteBulkModeFeatures(double p_dDate)
+{
+    CAsciiStringVector list;
+    GetUserDataSyncFileNames(&list);
+    ForEachOldGpx(list, p_dDate, [](char const* p_szPath) {
+        DeleteFile(p_szPath);
+        return true;
+    });
 }

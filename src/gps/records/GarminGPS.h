@@ -8,6 +8,7 @@
 #include "foundation/StringLists.h"
 
 class CGarminGPS {
+
 public:
     CGarminGPS();
     CGarminGPS(CGarminGPS const&) = delete;
@@ -40,12 +41,32 @@ public:
     void SetID(long long p_nID) { m_nID = p_nID; }
     void SetConnection(char const* p_sz) { m_strConnection = p_sz ? p_sz : ""; }
     void SetSoftwareVersion(char const* p_sz) { m_strSoftwareVersion = p_sz ? p_sz : ""; }
-    void SetBulkDeviceDrive(char const* p_sz) { m_strBulkDeviceDrive = p_sz ? p_sz : ""; }
-    void SetOutputFromUnitPath(char const* p_sz) { m_strOutputFromUnitPath = p_sz ? p_sz : ""; }
-    void SetInputToUnitPath(char const* p_sz) { m_strInputToUnitPath = p_sz ? p_sz : ""; }
-    void SetUserDataSyncPath(char const* p_sz) { m_strUserDataSyncPath = p_sz ? p_sz : ""; }
-    void SetFitnessHistoryPath(char const* p_sz) { m_strFitnessHistoryPath = p_sz ? p_sz : ""; }
-    void SetActivitiesHistoryPath(char const* p_sz) { m_strActivitiesHistoryPath = p_sz ? p_sz : ""; }
+    // The folders of a receiver mounted as a disk, each with backslashes
+    // turned into slashes: relative to the drive, but the output-from-unit
+    // file, which is stored with the drive before it.
+    void SetOutputFromUnitPath(char const* p_sz);
+    void SetInputToUnitPath(char const* p_sz);
+    void SetUserDataSyncPath(char const* p_sz);
+    void SetFitnessHistoryPath(char const* p_sz);
+    void SetActivitiesHistoryPath(char const* p_sz);
+
+    // A receiver mounted as a disk: stores the drive (its folder with a
+    // trailing slash), reads drive + "Garmin/GarminDevice.xml" (or, for the
+    // second, drive + "Orograf/Orograf.xml") and looks the receiver up in
+    // the supported-receiver file. False when the device file could not be
+    // read or is malformed.
+    bool SetBulkDeviceDrive(char const* p_szDrive);
+    bool SetOrografBulkDeviceDrive(char const* p_szDrive);
+    // The first "Z" + n + ".gpx" in the input-to-unit folder under which
+    // nothing exists; null when that folder leaves the volume.
+    CAsciiString* GetAvailableBulkFileName();
+    // The entries (links left out) one level inside drive + the folder.
+    void GetUserDataSyncFileNames(CAsciiStringVector* p_plist);
+    void GetFitnessHistoryFileNames(CAsciiStringVector* p_plist);
+    void GetActivitiesHistoryFileNames(CAsciiStringVector* p_plist);
+    // GPX files of the user-data list modified at or before the date (days).
+    bool HasBulkModeFeatures(double p_dDate);
+    void DeleteBulkModeFeatures(double p_dDate);
 
     // Found in the supported-receiver file with its lists.
     bool Supported() const { return m_lstImport.Count() > 0; }
