@@ -13,6 +13,7 @@
 #include "platform/system/SystemInfo.h"
 
 #include "BenchSupport.h"
+#include "DemoBench.h"
 #include "DemoMaps.h"
 
 #include <QImage>
@@ -31,47 +32,19 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080;
 const CProjectedPoint kCentre(1692000, 5650000);
 
-struct SDemo {
-    CMemoryTable table{"Series"};
-    CSourceMap series;
-    std::string strError;
-    std::string strRoot;
-};
+using SDemo = bench::SDemoInstallation;
 
 SDemo& Demo()
 {
     static SDemo s_demo;
-    static const bool s_bMade = [] {
-        s_demo.strRoot =
-            (std::filesystem::temp_directory_path() / ("bench_raster_repaint." + std::to_string(getpid()))).string();
-        if (!demo::WriteDemoInstallation(s_demo.strRoot.c_str(), platform::ResourceFolder().c_str(),
-                                         demo::kDefaultSeed, s_demo.strError))
-            return false;
-        if (!s_demo.table.LoadFromBinFile((platform::ResourceFolder() + "/Series.dat").c_str(), "")) {
-            s_demo.strError = "no Series table";
-            return false;
-        }
-        for (int i = 0; i < s_demo.table.Count(); ++i)
-            if (s_demo.table.AsString(i, "sSeriesName").CompareNoCase("Demo Topo50") == 0) {
-                s_demo.series.LoadFromMemoryTable(&s_demo.table, i);
-                s_demo.series.SetPath(s_demo.strRoot.c_str());
-                return true;
-            }
-        s_demo.strError = "no Demo Topo50";
-        return false;
-    }();
+    static const bool s_bMade = bench::MakeDemoInstallation(s_demo, "bench_raster_repaint", "Demo Topo50");
     (void)s_bMade;
     return s_demo;
 }
 
-// The installation, or null with the benchmark skipped.
 SDemo* DemoOrSkip(benchmark::State& p_state)
 {
-    SDemo& demo = Demo();
-    if (demo.strError.empty())
-        return &demo;
-    p_state.SkipWithError(demo.strError.c_str());
-    return nullptr;
+    return bench::DemoOrSkip(Demo(), p_state);
 }
 
 void Place(COrografViewPort& p_view)

@@ -6,7 +6,7 @@
 #include "mapdata/SourceMap.h"
 #include "platform/graphics/RecordingContext.h"
 
-#include <QGuiApplication>
+#include "../FuzzTiles.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,31 +15,12 @@
 #include <string>
 #include <unistd.h>
 
+using fuzzsupport::Check;
+
 namespace {
 
 constexpr int kScales[16] = {10000,  20000,   25000,   50000,   100000,  250000,  500000,  1000000,
                              2000000, 5000000, 50000,   50000,   50000,   50000,   50000,   50000};
-
-// Feature text needs the GUI application's fonts. The application lives until
-// the process ends: destroying it from an exit handler is not supported.
-QGuiApplication* g_pApp = nullptr;
-
-void EnsureApplication()
-{
-    if (g_pApp || QGuiApplication::instance())
-        return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int s_argc = 1;
-    static char s_szName[] = "fuzz_vector_tile";
-    static char* s_argv[] = {s_szName, nullptr};
-    g_pApp = new QGuiApplication(s_argc, s_argv);
-}
-
-void Check(bool p_b)
-{
-    if (!p_b)
-        abort();
-}
 
 }  // namespace
 
@@ -47,15 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* p_pData, size_t p_nSize)
 {
     if (p_nSize < 1 || p_nSize > (1u << 20))
         return 0;
-    EnsureApplication();
-    static const std::string s_strRoot = [] {
-        std::atexit([] {
-            std::error_code error;
-            std::filesystem::remove_all(
-                std::filesystem::temp_directory_path() / ("fuzz_vector_tile." + std::to_string(getpid())), error);
-        });
-        return (std::filesystem::temp_directory_path() / ("fuzz_vector_tile." + std::to_string(getpid()))).string();
-    }();
+    fuzzsupport::EnsureGuiApplication("fuzz_vector_tile");
+    const std::string& strRoot = fuzzsupport::TemporaryRoot("fuzz_vector_tile");
 
     CSourceMap series;
     series.SetSeriesDirectory("Tiles");
@@ -66,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* p_pData, size_t p_nSize)
     size.Set(1000, 1000);
     series.SetGridSize(size);
     series.SetSourceSegmentSize(size);
-    series.SetPath(s_strRoot.c_str());
+    series.SetPath(strRoot.c_str());
     const std::string strPath = std::string(series.SourcePath()) + "/000000/000000.dig";
     std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
     FILE* pFile = fopen(strPath.c_str(), "wb");

@@ -111,6 +111,19 @@ CDigitalMapFeature* CBaseOrografViewPort::MapObjectHitTest(CProjectedPoint& p_pt
     return m_pSourceMap ? m_pSourceMap->MapObjectHitTest(p_pt) : nullptr;
 }
 
+unsigned CBaseOrografViewPort::HitTestNearLastHit(platform::CPoint2D& p_pt)
+{
+    if (m_pLastHitFeature && std::fabs(p_pt.x - m_ptLastHit.x) < 3 && std::fabs(p_pt.y - m_ptLastHit.y) < 3)
+        return m_pLastHitFeature->Id();
+    CProjectedPoint pt;
+    ClientToProjected(p_pt, pt);
+    IViewportFeature* pFeature = HitTest(pt);
+    if (!pFeature)
+        return 0;
+    m_ptLastHit = p_pt;
+    return pFeature->Id();
+}
+
 IViewportFeature* CBaseOrografViewPort::HitTest(CProjectedPoint& p_pt)
 {
     m_pLastHitFeature = nullptr;

@@ -190,6 +190,11 @@ public:
     platform::CGraphicsContext* CurrentContext() const { return m_pContext; }
 
 protected:
+    // The client-point hit test of the map views: the last hit again while
+    // the point stays within 3 points of where it was found, else the
+    // feature under the point (which becomes the last hit); 0 for none.
+    unsigned HitTestNearLastHit(platform::CPoint2D& p_pt);
+
     bool m_bPrintPreviewPort;
     double m_dScalePercent;
     double m_dTop;

@@ -220,13 +220,5 @@ void COrografViewPort::Move(int p_nDX, int p_nDY)
 
 unsigned COrografViewPort::HitTest(platform::CPoint2D& p_pt)
 {
-    if (m_pLastHitFeature && std::fabs(p_pt.x - m_ptLastHit.x) < 3 && std::fabs(p_pt.y - m_ptLastHit.y) < 3)
-        return m_pLastHitFeature->Id();
-    CProjectedPoint pt;
-    ClientToProjected(p_pt, pt);
-    IViewportFeature* pFeature = HitTest(pt);
-    if (!pFeature)
-        return 0;
-    m_ptLastHit = p_pt;
-    return pFeature->Id();
+    return HitTestNearLastHit(p_pt);
 }

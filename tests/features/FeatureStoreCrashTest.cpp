@@ -59,6 +59,7 @@ CTestFeature* Feature(uint32_t p_nId)
 struct SFileState {
     std::map<uint32_t, std::string> m_mapRows;  // id -> name
     long long m_nNextId = 0;
+    bool m_bHasTables = true;
     std::string m_strProblem;
 };
 
@@ -68,7 +69,14 @@ SFileState Read(std::string const& p_strPath)
     sqlite3* pDatabase = nullptr;
     sqlite3_open(p_strPath.c_str(), &pDatabase);
     sqlite3_stmt* p = nullptr;
-    sqlite3_prepare_v2(pDatabase, "SELECT Id, Name, Description, Attributes, Path FROM UserFeatures", -1, &p, nullptr);
+    if (sqlite3_prepare_v2(pDatabase, "SELECT Id, Name, Description, Attributes, Path FROM UserFeatures", -1, &p,
+                           nullptr) != SQLITE_OK) {
+        // Killed before its tables were made: the store sets them up in one
+        // transaction, so there are none at all.
+        state.m_bHasTables = false;
+        sqlite3_close(pDatabase);
+        return state;
+    }
     int nResult;
     while ((nResult = sqlite3_step(p)) == SQLITE_ROW) {
         const auto nId = static_cast<uint32_t>(sqlite3_column_int(p, 0));
@@ -123,6 +131,10 @@ TEST(FeatureStoreCrash, KilledWhileSavingLosesNothingStored)
         // The shell rolls back what the killed process left half done.
         ASSERT_EQ(Sqlite3(strPath, "PRAGMA integrity_check"), "ok\n");
         SFileState after = Read(strPath);
+        if (!after.m_bHasTables) {
+            EXPECT_TRUE(before.m_mapRows.empty()) << "tables gone";
+            continue;
+        }
         EXPECT_EQ(after.m_strProblem, "");
         for (auto const& [nId, strName] : before.m_mapRows)
             ASSERT_EQ(after.m_mapRows.count(nId), 1u) << "row " << nId << " lost";

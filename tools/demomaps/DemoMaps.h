@@ -18,6 +18,7 @@
 
 class CByteStream;
 class CMemoryTable;
+class CSourceMap;
 
 namespace demo {
 
@@ -104,6 +105,10 @@ struct SDemoWorld {
     std::vector<SDemoPlace> vPlaces;
     std::vector<SDemoFeature> vFeatures;         // the vector map
     std::vector<SDemoFeature> vOverlayFeatures;  // tracks and huts drawn over raster tiles
+    // The names of the database series: label features, one per name and
+    // detail level, written whole into every tile they overlap; that series
+    // carries them in place of the point names.
+    std::vector<SDemoFeature> vLabelFeatures;
     struct SRoadPoint {
         std::string strName;
         std::string strCrossroad;
@@ -122,6 +127,14 @@ struct SDemoWorld {
 // fill, huts and peaks, names.
 void BuildDemoWorld(const CDemoTerrain& p_terrain, const std::vector<SDemoPlace>& p_vPlaces, SDemoWorld& p_world);
 
+// The label features of the world's point names (DemoLabels.cpp): on each
+// detail level no two overlap; river names follow their river.
+void BuildDemoLabels(SDemoWorld& p_world);
+// The point-name classes the label features replace.
+bool IsPointTextClass(unsigned short p_nClass);
+// Whether the label's quadrilateral reaches into the tile.
+bool LabelInTile(const SDemoFeature& p_label, int p_nLeft, int p_nTop, int p_nRight, int p_nBottom);
+
 // Writes Roads.dat, Addresses.dat and 3DNZAltitudeGrid.dat into the folder,
 // which must hold Places.dat. False with a reason.
 bool WriteDemoResources(const char* p_szResourceFolder, uint32_t p_nSeed, std::string& p_strError);
@@ -139,10 +152,19 @@ bool WriteDemoInstallation(const char* p_szMapRoot, const char* p_szResourceFold
 bool InstallDemoIfMissing(const char* p_szMapRoot, const char* p_szResourceFolder, uint32_t p_nSeed, bool& p_bMade,
                           std::string& p_strError);
 
+// The tiles of the demo area for one vector series, made of the world's
+// features alone (altitudes from a terrain without places), for tests that
+// need a series of their own; a database series gets the world's labels.
+// False with a reason.
+bool WriteVectorSeries(CSourceMap& p_series, const SDemoWorld& p_world, std::string& p_strError);
+
 // Tile contents, for the tests and the writer alike.
-// The compressed vector tile (features, then the altitude grid).
+// The compressed vector tile (features, then the altitude grid). With
+// labels, point names are left out and the labels reaching into the tile
+// written whole.
 bool VectorTileBytes(const std::vector<SDemoFeature>& p_vFeatures, const CDemoTerrain* p_pTerrain, int p_nLeft,
-                     int p_nTop, int p_nRight, int p_nBottom, CByteStream& p_tile);
+                     int p_nTop, int p_nRight, int p_nBottom, CByteStream& p_tile,
+                     const std::vector<SDemoFeature>* p_pLabels = nullptr);
 // The tile altitude grid of a tile (columns, rows, samples from the south-west).
 void AltitudeGridBytes(const CDemoTerrain& p_terrain, int p_nLeft, int p_nTop, int p_nRight, int p_nBottom,
                        int p_nColumns, int p_nRows, CByteStream& p_grid);

@@ -72,15 +72,26 @@ void AltitudeGridBytes(const CDemoTerrain& p_terrain, int p_nLeft, int p_nTop, i
 }
 
 bool VectorTileBytes(const std::vector<SDemoFeature>& p_vFeatures, const CDemoTerrain* p_pTerrain, int p_nLeft,
-                     int p_nTop, int p_nRight, int p_nBottom, CByteStream& p_tile)
+                     int p_nTop, int p_nRight, int p_nBottom, CByteStream& p_tile,
+                     const std::vector<SDemoFeature>* p_pLabels)
 {
     CByteStream records;
     int nCount = 0;
     SDemoFeature piece;
     for (const SDemoFeature& feature : p_vFeatures) {
+        if (p_pLabels && IsPointTextClass(feature.nClass))
+            continue;
         if (ClipFeatureToTile(feature, p_nLeft, p_nTop, p_nRight, p_nBottom, piece)) {
             WriteFeatureRecord(records, piece);
             ++nCount;
+        }
+    }
+    if (p_pLabels) {
+        for (const SDemoFeature& label : *p_pLabels) {
+            if (LabelInTile(label, p_nLeft, p_nTop, p_nRight, p_nBottom)) {
+                WriteFeatureRecord(records, label);
+                ++nCount;
+            }
         }
     }
     CByteStream payload;
@@ -437,7 +448,8 @@ bool WriteSeries(CSourceMap& p_series, const CDemoTerrain& p_terrain, const SDem
             std::vector<unsigned char> vTile;
             if (p_series.Digital()) {
                 CByteStream tile;
-                if (!VectorTileBytes(p_world.vFeatures, p_series.Is3D() ? &p_terrain : nullptr, l, t, r, b, tile)) {
+                if (!VectorTileBytes(p_world.vFeatures, p_series.Is3D() ? &p_terrain : nullptr, l, t, r, b, tile,
+                                     p_series.IsSQLite() ? &p_world.vLabelFeatures : nullptr)) {
                     p_strError = "cannot compress a vector tile";
                     return false;
                 }
@@ -645,6 +657,17 @@ bool InstallDemoIfMissing(const char* p_szMapRoot, const char* p_szResourceFolde
     fs::remove_all(pathStaging, ec);
     p_bMade = bOk;
     return bOk;
+}
+
+bool WriteVectorSeries(CSourceMap& p_series, const SDemoWorld& p_world, std::string& p_strError)
+{
+    if (!p_series.Digital()) {
+        p_strError = std::string("series ") + p_series.SeriesName() + " is not a vector series";
+        return false;
+    }
+    const CDemoTerrain terrain(kDefaultSeed, {});
+    std::map<std::string, std::vector<unsigned char>> mapJpegs;
+    return WriteSeries(p_series, terrain, p_world, mapJpegs, p_strError);
 }
 
 }  // namespace demo

@@ -531,6 +531,7 @@ void BuildDemoWorld(const CDemoTerrain& p_terrain, const std::vector<SDemoPlace>
 {
     p_world = SDemoWorld();
     CWorldBuilder(p_terrain, p_vPlaces, p_world).Build();
+    BuildDemoLabels(p_world);
 }
 
 }  // namespace demo

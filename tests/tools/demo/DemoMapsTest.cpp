@@ -3,6 +3,7 @@
 // decompression, deciphering and altitude trailers.
 
 #include "DemoMaps.h"
+#include "PictureGolden.h"
 #include "TestSupport.h"
 #include "TileBlock.h"
 
@@ -209,7 +210,7 @@ std::string DemoInstallation::s_strError;
 TEST_F(DemoInstallation, EveryTileReadsBack)
 {
     const demo::CDemoTerrain terrain(demo::kDefaultSeed, m_vPlaces);
-    std::set<int> setVectorClasses;
+    std::set<int> setVectorClasses, setDatabaseClasses;
     for (int iRow = 0; iRow < m_series.Count(); ++iRow) {
         std::unique_ptr<CSourceMap> pMap = Series(iRow);
         SCOPED_TRACE(pMap->SeriesName());
@@ -233,7 +234,7 @@ TEST_F(DemoInstallation, EveryTileReadsBack)
                     ASSERT_TRUE(feature.LoadFromStream(&payload, pMap->DigitalFormat()));
                     EXPECT_NE(feature.Id(), 0);
                     EXPECT_GT(feature.PathCount(), 0);
-                    setVectorClasses.insert(feature.Class());
+                    (pMap->IsSQLite() ? setDatabaseClasses : setVectorClasses).insert(feature.Class());
                 }
                 ExpectAltitudeGrid(payload, true);
             } else {
@@ -291,6 +292,16 @@ TEST_F(DemoInstallation, EveryTileReadsBack)
     const std::set<int> setExpected = {311, 303, 110, 23,  7,   29,  24,  330, 2014, 173, 324, 304, 308, 312, 318,
                                        321, 322, 323, 325, 336, 338, 339, 340, 342, 348, 105, 12, 2002, 2003, 2006};
     EXPECT_EQ(setVectorClasses, setExpected);
+    // The database series carries its names as label features of every
+    // detail level in place of the point names.
+    std::set<int> setDatabase = setExpected;
+    for (int n : {2002, 2003, 2006})
+        setDatabase.erase(n);
+    // Localities and the sea from layer 0, peaks and lakes from layer 1,
+    // huts and rivers from layer 2 on.
+    for (int n : {5401, 4112, 5301, 4012, 4003, 5001, 4011, 4002, 4015, 5101, 4010, 4001, 4014, 5201, 4009, 4000, 4013})
+        setDatabase.insert(n);
+    EXPECT_EQ(setDatabaseClasses, setDatabase);
 }
 
 TEST_F(DemoInstallation, CopiesOfASeriesHoldTheSameMap)
@@ -298,12 +309,43 @@ TEST_F(DemoInstallation, CopiesOfASeriesHoldTheSameMap)
     // Series rows: 0 raster folder, 1 enciphered, 2 vector folder, 3 vector database.
     std::unique_ptr<CSourceMap> pPlain = Series(0), pEnciphered = Series(1);
     std::unique_ptr<CSourceMap> pFolder = Series(2), pDatabase = Series(3);
+    int nLabels = 0, nLabelsOnEdges = 0;
     for (CProjectedPoint pt : TileCentres(*pPlain)) {
         SCOPED_TRACE(static_cast<const char*>(pPlain->RecordKey(pt)));
-        CByteStream folderTile, databaseTile;
-        TileBytes(*pFolder, pt, folderTile);
-        TileBytes(*pDatabase, pt, databaseTile);
-        EXPECT_TRUE(folderTile.IsIdentical(databaseTile));
+        // The database holds the folder's features less the point names,
+        // then its label features, each whole.
+        std::vector<std::unique_ptr<CDigitalMapFeature>> apFolder, apDatabase;
+        for (auto [pMap, papFeatures] : {std::pair{pFolder.get(), &apFolder}, std::pair{pDatabase.get(), &apDatabase}}) {
+            CByteStream tile, payload;
+            TileBytes(*pMap, pt, tile);
+            ASSERT_TRUE(tile.Uncompress(&payload));
+            payload.SetPosition(0);
+            const int nCount = payload.ReadInteger();
+            for (int i = 0; i < nCount; ++i) {
+                papFeatures->push_back(std::make_unique<CDigitalMapFeature>());
+                ASSERT_TRUE(papFeatures->back()->LoadFromStream(&payload, 1));
+            }
+        }
+        size_t iDatabase = 0;
+        for (const auto& pFeature : apFolder) {
+            if (pFeature->Class() >= 2002 && pFeature->Class() <= 2006)
+                continue;
+            ASSERT_LT(iDatabase, apDatabase.size());
+            EXPECT_EQ(apDatabase[iDatabase]->Id(), pFeature->Id());
+            EXPECT_EQ(apDatabase[iDatabase]->Class(), pFeature->Class());
+            ++iDatabase;
+        }
+        const CProjectedRect rectTile = pPlain->SegmentRect(pt);
+        for (; iDatabase < apDatabase.size(); ++iDatabase) {
+            CDigitalMapFeature& label = *apDatabase[iDatabase];
+            ASSERT_EQ(label.PathCount(), 1);
+            ASSERT_EQ(label.Path(0)->Count(), 4);
+            ASSERT_NE(label.Name(), nullptr);
+            ++nLabels;
+            const CProjectedRect r = *label.Path(0)->ProjectedBounds();
+            nLabelsOnEdges += r.Left() < rectTile.Left() || r.Right() >= rectTile.Right() || r.Top() > rectTile.Top()
+                              || r.Bottom() <= rectTile.Bottom();
+        }
 
         CByteStream plainTile, encipheredTile;
         TileBytes(*pPlain, pt, plainTile);
@@ -317,6 +359,8 @@ TEST_F(DemoInstallation, CopiesOfASeriesHoldTheSameMap)
         ASSERT_TRUE(platform::DecodeJpeg(enciphered.Data(), enciphered.JpegSize(), b));
         EXPECT_TRUE(a.Qt() == b.Qt());
     }
+    EXPECT_GT(nLabels, 100);
+    EXPECT_GT(nLabelsOnEdges, 10);
 }
 
 TEST_F(DemoInstallation, SheetsNameTheMapUnderAPoint)
@@ -454,29 +498,8 @@ TEST_F(DemoInstallation, TilesLookAsBefore)
         ASSERT_TRUE(platform::DecodeJpeg(reader.Data(), reader.JpegSize(), image));
         ASSERT_EQ(image.Width(), 400);
         // The middle of the tile is enough, and keeps the pictures small.
-        const QImage actual = image.Qt().copy(100, 100, 200, 200).convertToFormat(QImage::Format_RGB32);
-        const std::string strPath = testsupport::Fixture(std::string("demo/") + golden.szFile);
-        if (std::getenv("OROGRAF_UPDATE_GOLDENS") != nullptr) {
-            ASSERT_TRUE(actual.save(QString::fromStdString(strPath), "PNG", 0));
-        }
-        const QImage expected = QImage(QString::fromStdString(strPath)).convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(expected.size(), actual.size());
-        // Fonts and anti-aliasing may differ a little between machines.
-        long long nSum = 0;
-        int nFar = 0;
-        for (int y = 0; y < actual.height(); ++y) {
-            for (int x = 0; x < actual.width(); ++x) {
-                const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
-                const int d = std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
-                                        std::abs(qBlue(a) - qBlue(e))});
-                nSum += d;
-                if (d > 48)
-                    ++nFar;
-            }
-        }
-        const int nPixels = actual.width() * actual.height();
-        EXPECT_LT(double(nSum) / nPixels, 2.0);
-        EXPECT_LT(nFar, nPixels / 100);
+        testsupport::ExpectLooksLikeGolden(image.Qt().copy(100, 100, 200, 200),
+                                           testsupport::Fixture(std::string("demo/") + golden.szFile));
     }
 }
 

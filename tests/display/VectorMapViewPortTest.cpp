@@ -1,0 +1,487 @@
+// The vector map view on the demo database series: where the names of a
+// block of tiles go at every detail level (a checked-in golden), names
+// crossing tile edges, paints that render nothing new, drags that render
+// only strips yet match a fresh render, and bitmaps that cannot be had.
+
+#include "display/NameManager.h"
+#include "display/VectorMapViewPort.h"
+
+#include "DemoMaps.h"
+#include "foundation/ByteStream.h"
+#include "foundation/StringLists.h"
+#include "mapdata/MapSegment.h"
+#include "mapdata/MapSegmentManager.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/RecordingContext.h"
+#include "platform/text/TextMeasurer.h"
+
+#include "DisplayTestSupport.h"
+#include "PictureGolden.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::CRect2D;
+
+const platform::CFixedTextMeasurer g_measurer(0.55);
+constexpr const char* kszSeries = "Demo Vector50 Database";
+
+CProjectedPoint Tile(int p_nColumn, int p_nRow)
+{
+    return displaytest::Topo50Tile(p_nColumn, p_nRow);
+}
+
+// ------------------------------------------------------------------ placement
+
+std::string Describe(int p_nLayer, const char* p_szKey, CScreenText* p_pLabel, int p_nStyle)
+{
+    const auto fixed = [](double p_d, int p_nDecimals) {
+        char ach[64];
+        const auto result = std::to_chars(ach, ach + sizeof ach, p_d, std::chars_format::fixed, p_nDecimals);
+        return std::string(ach, result.ptr);
+    };
+    char sz[512];
+    std::string strQuad;
+    for (int i = 0; i < 4; ++i)
+        strQuad += " " + std::to_string(p_pLabel->Path()->East(i)) + "," + std::to_string(p_pLabel->Path()->North(i));
+    std::string strName = p_pLabel->Name();
+    for (char& c : strName)
+        if (c == '\t')
+            c = '|';
+    snprintf(sz, sizeof sz, "%d %s %d %s \"%s\" style %d:%s fh %s w %s", p_nLayer, p_szKey, p_pLabel->ObjectId(),
+             *p_pLabel->OriginatingKey() ? p_pLabel->OriginatingKey() : "-", strName.c_str(), p_nStyle,
+             strQuad.c_str(), fixed(p_pLabel->FontHeight(), 3).c_str(), fixed(p_pLabel->TextWidth(), 0).c_str());
+    return sz;
+}
+
+TEST(VectorLabels, NamesOfABlockOfDemoTilesAtEveryLayer)
+{
+    std::unique_ptr<CSourceMap> pMap = displaytest::DemoSeries(kszSeries);
+    pMap->OpenDatabase();
+    std::string strAll;
+    int nSecondary = 0;
+    for (int nLayer = 0; nLayer <= 4; ++nLayer) {
+        SCOPED_TRACE(nLayer);
+        CBaseOrografViewPort view(pMap.get());
+        view.SetDrawLayer(static_cast<EDrawLayer>(nLayer));
+        CNameManager names(&view);
+        names.SetTextMeasurer(&g_measurer);
+        std::vector<std::unique_ptr<CMapSegment>> apTiles;
+        std::map<int, int> mapClassOfId;
+        // West to east, north to south, as a paint hands them over.
+        for (int r = 1; r <= 3; ++r) {
+            for (int c = 1; c <= 3; ++c) {
+                apTiles.emplace_back(
+                    pMap->MapSegment(Tile(c, r), CSize(400, 400), false, false, false, static_cast<EDrawLayer>(nLayer)));
+                apTiles.back()->Load(false, false);
+                for (CDigitalMapFeature* pFeature : apTiles.back()->FeatureList())
+                    mapClassOfId[pFeature->Id()] = pFeature->Class();
+                names.LoadSegmentText(apTiles.back().get());
+            }
+        }
+        const int nMade = names.LabelsMade();
+        EXPECT_GT(nMade, 0);
+        // A tile loaded again adds nothing.
+        names.LoadSegmentText(apTiles[4].get());
+        EXPECT_EQ(names.LabelsMade(), nMade);
+
+        for (auto it = names.LabelMap().Begin(); it != names.LabelMap().End(); ++it) {
+            CScreenTextList* pList = CScreenTextMap::Item(it);
+            std::set<int> setIds;
+            for (int i = 0; i < pList->Size(); ++i) {
+                CScreenText* pLabel = pList->Item(i);
+                EXPECT_TRUE(setIds.insert(pLabel->ObjectId()).second) << "twice in one list";
+                const SLabelStyle* pStyle =
+                    CNameManager::StyleFor(static_cast<EDrawLayer>(nLayer), mapClassOfId[pLabel->ObjectId()]);
+                strAll += Describe(nLayer, it->first, pLabel, pStyle ? pStyle->nStyle : 0) + "\n";
+                if (*pLabel->OriginatingKey()) {
+                    ++nSecondary;
+                    // The copy's own tile lists it as its own.
+                    CScreenTextList* pOwn = names.LabelMap().GetList(pLabel->OriginatingKey());
+                    ASSERT_NE(pOwn, nullptr);
+                    EXPECT_TRUE(pOwn->ObjectIdExists(pLabel->ObjectId()));
+                }
+            }
+        }
+    }
+    // Names cross tile edges on the demo map.
+    EXPECT_GT(nSecondary, 0);
+    const std::string strPath = testsupport::Fixture("display/vector-labels.txt");
+    if (std::getenv("OROGRAF_UPDATE_GOLDENS") != nullptr) {
+        ASSERT_TRUE(testsupport::WriteWholeFile(strPath, strAll));
+    }
+    EXPECT_EQ(testsupport::ReadWholeFile(strPath), strAll);
+}
+
+// A label feature of the given quadrilateral, read back from its record.
+std::unique_ptr<CDigitalMapFeature> LabelFeature(int p_nId, int p_nClass, const char* p_szName,
+                                                 std::vector<demo::SDemoPoint> p_vQuad)
+{
+    demo::SDemoFeature f;
+    f.nId = p_nId;
+    f.nClass = static_cast<unsigned short>(p_nClass);
+    f.vText.emplace_back(1123, p_szName);
+    f.vPaths.push_back(std::move(p_vQuad));
+    CByteStream stream;
+    demo::WriteFeatureRecord(stream, f);
+    stream.SetPosition(0);
+    auto pFeature = std::make_unique<CDigitalMapFeature>();
+    EXPECT_TRUE(pFeature->LoadFromStream(&stream, 1));
+    return pFeature;
+}
+
+TEST(VectorLabels, LongNamesGoIntoNeighboursOnlyUpToTenTilesEachWay)
+{
+    std::unique_ptr<CSourceMap> pMap = displaytest::DemoSeries(kszSeries);
+    struct SCase {
+        const char* szWhat;
+        int nColumns, nRows;
+        int nNeighbours;
+    };
+    // From a point inside the tile of column 1, row 1.
+    const SCase aCases[] = {
+        {"within its tile", 0, 0, 0},  {"into the next tile east", 1, 0, 1}, {"three by two", 2, 1, 5},
+        {"ten columns", 9, 0, 9},     {"twelve columns", 11, 0, 0},         {"a hundred and fifty by two", 149, 1, 0},
+        {"twelve rows", 0, 11, 0},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szWhat);
+        CBaseOrografViewPort view(pMap.get());
+        CNameManager names(&view);
+        names.SetTextMeasurer(&g_measurer);
+        const int e0 = Tile(1, 1).East() - 1500, n0 = Tile(1, 1).North() + 1500;
+        const int e1 = e0 + 1000 + c.nColumns * 4000, n1 = n0 - 300 - c.nRows * 4000;
+        auto pFeature = LabelFeature(77, 4002, "Long", {{e0, n0}, {e1, n0}, {e1, n1}, {e0, n1}});
+        const CAsciiString strOwn = pMap->RecordKey(Tile(1, 1));
+        names.AddSecondaryNamePaths(strOwn, pFeature.get());
+        EXPECT_EQ(names.LabelMap().Count(), c.nNeighbours);
+        for (auto it = names.LabelMap().Begin(); it != names.LabelMap().End(); ++it) {
+            ASSERT_EQ(CScreenTextMap::Item(it)->Count(), 1);
+            EXPECT_STREQ(CScreenTextMap::Item(it)->Item(0)->OriginatingKey(), static_cast<const char*>(strOwn));
+        }
+    }
+}
+
+TEST(VectorLabels, StyleAndAlphaFollowLayerAndTransparency)
+{
+    std::unique_ptr<CSourceMap> pMap = displaytest::DemoSeries(kszSeries);
+    struct SCase {
+        int nLayer, nClass;
+        float fTransparency;
+        int nAlpha;  // -1: no label
+    };
+    const SCase aCases[] = {
+        {2, 4002, 60.7f, 195}, {0, 5401, 60, 195}, {2, 5001, 60, 255}, {1, 5320, 60, 255},
+        {0, 5320, 0, -1},      {2, 2002, 0, -1},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(testing::Message() << c.nLayer << " " << c.nClass);
+        CBaseOrografViewPort view(pMap.get());
+        view.SetDrawLayer(static_cast<EDrawLayer>(c.nLayer));
+        CNameManager names(&view);
+        names.SetTextMeasurer(&g_measurer);
+        demo::SDemoFeature f;
+        f.nId = 5;
+        f.nClass = static_cast<unsigned short>(c.nClass);
+        f.vText.emplace_back(1123, "Name");
+        f.vNumeric.emplace_back(4005, c.fTransparency);
+        f.vPaths.push_back({{1690000, 5650100}, {1691000, 5650100}, {1691000, 5650000}, {1690000, 5650000}});
+        CByteStream stream;
+        demo::WriteFeatureRecord(stream, f);
+        stream.SetPosition(0);
+        CDigitalMapFeature feature;
+        ASSERT_TRUE(feature.LoadFromStream(&stream, 1));
+        CScreenTextList list;
+        names.AddNamePath(&list, nullptr, &feature);
+        ASSERT_EQ(list.Count(), c.nAlpha < 0 ? 0 : 1);
+        if (c.nAlpha >= 0) {
+            EXPECT_EQ(list.Item(0)->Alpha(), c.nAlpha);
+            EXPECT_STREQ(list.Item(0)->FontName(), "Verdana");
+            EXPECT_EQ(list.Item(0)->ObjectId(), 5);
+        }
+    }
+}
+
+// ------------------------------------------------------------------ the view
+
+class VectorView : public testing::Test {
+protected:
+    static void SetUpTestSuite() { srand48(0); }
+
+    std::unique_ptr<CVectorMapViewPort> MakeView(CSourceMap* p_pMap, EScaling p_eScaling, CProjectedPoint p_ptCentre,
+                                                 int p_nWidth = 400, int p_nHeight = 300)
+    {
+        auto pView = std::make_unique<CVectorMapViewPort>(p_pMap);
+        pView->SetTextMeasurer(&g_measurer);
+        pView->SetCGViewPort(CRect2D(0, 0, p_nWidth, p_nHeight));
+        pView->SetScale(p_eScaling, true);
+        pView->SetCenter(p_ptCentre);
+        return pView;
+    }
+    // A view at exactly the edges of the other, its basic bitmap drawn.
+    std::unique_ptr<CVectorMapViewPort> FreshAt(CVectorMapViewPort& p_view, EScaling p_eScaling)
+    {
+        auto pFresh = MakeView(m_pMap.get(), p_eScaling, p_view.Center(), p_view.BitmapWidth(), p_view.BitmapHeight());
+        pFresh->SetLeft(p_view.Left());
+        pFresh->SetTop(p_view.Top());
+        pFresh->SetBottom(p_view.Bottom());
+        pFresh->DrawToBasicBitmap(CRect2D());
+        return pFresh;
+    }
+    void Paint(CVectorMapViewPort& p_view)
+    {
+        platform::CBitmapContext context(p_view.BitmapWidth(), p_view.BitmapHeight(), platform::EPixelFormat::kRGBX);
+        p_view.Draw(&context, false, p_view.CGViewPort());
+    }
+
+    std::unique_ptr<CSourceMap> m_pMap = displaytest::DemoSeries(kszSeries);
+    // Around the mountain, clear of the dotted fills (their dots differ
+    // every time a tile is drawn).
+    const CProjectedPoint m_ptCentre{1697500, 5649000};
+};
+
+TEST_F(VectorView, ASecondPaintRendersNothingAndAFeatureChangeOnlyTheFullBitmap)
+{
+    auto pView = MakeView(m_pMap.get(), eScaling100, m_ptCentre);
+    Paint(*pView);
+    const int nTiles = pView->SegmentsRequested(), nLabels = pView->NameManager()->LabelsMade();
+    EXPECT_GT(nTiles, 0);
+    EXPECT_GT(nLabels, 0);
+    EXPECT_EQ(pView->BasicRebuilds(), 1);
+    EXPECT_EQ(pView->FullRebuilds(), 1);
+    Paint(*pView);
+    EXPECT_EQ(pView->SegmentsRequested(), nTiles);
+    EXPECT_EQ(pView->NameManager()->LabelsMade(), nLabels);
+    EXPECT_EQ(pView->BasicRebuilds(), 1);
+    EXPECT_EQ(pView->FullRebuilds(), 1);
+    pView->InvalidateFeature(nullptr);
+    Paint(*pView);
+    EXPECT_EQ(pView->SegmentsRequested(), nTiles);
+    EXPECT_EQ(pView->BasicRebuilds(), 1);
+    EXPECT_EQ(pView->FullRebuilds(), 2);
+    // A new draw layer marks nothing dirty.
+    pView->SetDrawLayer(kDrawLayer3);
+    EXPECT_FALSE(pView->FullDirty() || pView->BasicDirty());
+}
+
+TEST_F(VectorView, SameSizeKeepsEvenTheOriginAndViewsWithoutPositionOrNamesDrawNothing)
+{
+    auto pView = MakeView(m_pMap.get(), eScaling100, m_ptCentre);
+    Paint(*pView);
+    const double dLeft = pView->Left();
+    pView->SetCGViewPort(CRect2D(50, 60, 400, 300));
+    EXPECT_EQ(pView->CGViewPort().origin.x, 0);
+    EXPECT_EQ(pView->Left(), dLeft);
+    EXPECT_FALSE(pView->FullDirty());
+
+    platform::CRecordingContext log;
+    CVectorMapViewPort unplaced(m_pMap.get());
+    unplaced.SetCGViewPort(CRect2D(0, 0, 100, 100));
+    unplaced.SetLeft(0);
+    unplaced.Draw(&log, false, CRect2D(0, 0, 100, 100));
+    EXPECT_TRUE(log.Log().empty());
+    EXPECT_EQ(unplaced.SegmentsRequested(), 0);
+    // A series outside a tile database gets no label manager.
+    std::unique_ptr<CSourceMap> pFolder = displaytest::DemoSeries("Demo Vector50");
+    auto pFolderView = MakeView(pFolder.get(), eScaling100, m_ptCentre, 100, 100);
+    EXPECT_EQ(pFolderView->NameManager(), nullptr);
+    pFolderView->Draw(&log, false, CRect2D(0, 0, 100, 100));
+    EXPECT_TRUE(log.Log().empty());
+}
+
+TEST_F(VectorView, TilesUnderARectangleTwoAndAHalfTilesWide)
+{
+    auto pView = MakeView(m_pMap.get(), eScaling100, m_ptCentre, 1200, 400);
+    // Tiles are 400 points; the rectangle is 1000 wide and one high, its
+    // top well inside a row of tiles.
+    struct SCase {
+        int nInside, nColumns;
+    };
+    for (SCase c : {SCase{0, 3}, SCase{100, 3}, SCase{200, 3}, SCase{201, 4}, SCase{399, 4}}) {
+        SCOPED_TRACE(c.nInside);
+        const CProjectedRect t = m_pMap->SegmentRect(m_ptCentre);
+        const double x = (t.Left() - pView->Left()) * pView->ScaleX() + c.nInside;
+        const double y = (t.Top() - pView->Bottom()) * pView->ScaleY() - 150;
+        CAsciiStringVector keys, exclude;
+        pView->CalculateSegmentsRequired(CRect2D(x, y, 1000, 1), &keys, nullptr);
+        std::set<std::string> setKeys;
+        for (int i = 0; i < keys.Count(); ++i)
+            setKeys.insert(keys.GetAtConst(i));
+        EXPECT_EQ(keys.Count(), c.nColumns) << keys.AsCommaText();
+        EXPECT_EQ(setKeys.size(), static_cast<size_t>(keys.Count()));
+        exclude.AddString(keys.GetAtConst(0));
+        pView->CalculateSegmentsRequired(CRect2D(x, y, 1000, 1), &keys, &exclude);
+        EXPECT_EQ(keys.Count(), c.nColumns - 1);
+    }
+}
+
+TEST_F(VectorView, DragsRenderStripsThatMatchAFreshRender)
+{
+    auto pView = MakeView(m_pMap.get(), eScaling100, m_ptCentre);
+    Paint(*pView);
+    const size_t nBytes = size_t(pView->BitmapWidth()) * pView->BitmapHeight() * 4;
+    struct SDrag {
+        int dx, dy;
+    };
+    for (SDrag drag : {SDrag{10, 0}, SDrag{0, -7}, SDrag{-33, 21}, SDrag{-900, 0}, SDrag{5, 400}}) {
+        SCOPED_TRACE(testing::Message() << drag.dx << "," << drag.dy);
+        const int nFull = pView->FullRebuilds(), nLists = pView->NameManager()->LabelMap().Count();
+        pView->Move(drag.dx, drag.dy);
+        EXPECT_FALSE(pView->FullDirty());
+        // A drag keeps the placed names and moves the visible area.
+        EXPECT_GE(pView->NameManager()->LabelMap().Count(), nLists);
+        CProjectedRect rectView;
+        pView->ClientToProjected(pView->CGViewPort(), rectView);
+        EXPECT_EQ(pView->NameManager()->VisibleCentroid().East(), int((double(rectView.Left()) + rectView.Right()) / 2));
+        EXPECT_EQ(pView->NameManager()->VisibleCentroid().North(), int((double(rectView.Top()) + rectView.Bottom()) / 2));
+        EXPECT_EQ(pView->FullRebuilds(), nFull);
+        auto pFresh = FreshAt(*pView, eScaling100);
+        EXPECT_EQ(std::memcmp(pView->BasicBits(), pFresh->BasicBits(), nBytes), 0);
+        if (std::getenv("DEBUG_DRAG")) {
+            const int W0 = pView->BitmapWidth();
+            int n = 0;
+            for (size_t i = 0; i < nBytes; i += 4)
+                if (std::memcmp(pView->BasicBits() + i, pFresh->BasicBits() + i, 3) && n++ % 200 == 0)
+                    printf("diff at x %zu row %zu: %d %d\n", (i / 4) % W0, (i / 4) / W0, pView->BasicBits()[i], pFresh->BasicBits()[i]);
+            printf("%d differ; left %.9f %.9f\n", n, pView->Left(), pView->Bottom());
+        }
+        // The strips of the full bitmap show the plain map.
+        const uint8_t* pFull = pView->FullBits();
+        const int W = pView->BitmapWidth(), H = pView->BitmapHeight();
+        const int x0 = drag.dx >= 0 ? 0 : std::max(0, W + drag.dx), x1 = drag.dx >= 0 ? std::min(W, drag.dx) : W;
+        for (int y = 0; y < H; ++y)
+            for (int x = x0; x < x1; ++x)
+                ASSERT_EQ(std::memcmp(pFull + (size_t(y) * W + x) * 4, pView->BasicBits() + (size_t(y) * W + x) * 4, 4), 0);
+        pView->FinishMovingMap();
+        EXPECT_TRUE(pView->FullDirty());
+        Paint(*pView);
+        EXPECT_EQ(pView->FullRebuilds(), nFull + 1);
+    }
+    // A new scale starts the names afresh.
+    pView->SetScale(eScaling50, false);
+    EXPECT_TRUE(pView->NameManager()->LabelMap().IsEmpty());
+    EXPECT_TRUE(pView->BasicDirty() && pView->FullDirty());
+}
+
+TEST_F(VectorView, AtAThirdTilesHaveFractionalSizesAndDragsDifferOnlyOnSeams)
+{
+    auto pView = MakeView(m_pMap.get(), eScaling33, m_ptCentre, 150, 100);
+    // Without the preloaded ring: ring tiles are made at the size rounded
+    // up, the tiles a paint queues at the size cut down, and the two
+    // resample differently everywhere, not only on seams.
+    pView->SetCacheSegments(false);
+    Paint(*pView);
+    const int W = pView->BitmapWidth(), H = pView->BitmapHeight();
+    for (std::pair<int, int> drag : {std::pair{10, 0}, std::pair{0, -7}, std::pair{-33, 21}}) {
+        SCOPED_TRACE(testing::Message() << drag.first << "," << drag.second);
+        pView->Move(drag.first, drag.second);
+        auto pFresh = FreshAt(*pView, eScaling33);
+        // Seams: where tile edges fall, in bitmap columns and rows (from the bottom).
+        std::set<int> setSeamX, setSeamY;
+        const double dTile = 4000 * pView->ScaleX();
+        const CProjectedRect t = m_pMap->SegmentRect(CProjectedPoint(int(pView->Left()), int(pView->Bottom())));
+        for (double x = (t.Left() - pView->Left()) * pView->ScaleX(); x < W + dTile; x += dTile)
+            for (int d = -2; d <= 2; ++d)
+                setSeamX.insert(int(std::floor(x)) + d);
+        for (double y = (t.Bottom() - pView->Bottom()) * pView->ScaleY(); y < H + dTile; y += dTile)
+            for (int d = -2; d <= 2; ++d)
+                setSeamY.insert(int(std::floor(y)) + d);
+        int nDifferent = 0, nOffSeam = 0;
+        for (int row = 0; row < H; ++row) {
+            for (int x = 0; x < W; ++x) {
+                const size_t n = (size_t(row) * W + x) * 4;
+                if (std::memcmp(pView->BasicBits() + n, pFresh->BasicBits() + n, 3) == 0)
+                    continue;
+                ++nDifferent;
+                const int yUp = H - 1 - row;
+                if (!setSeamX.count(x) && !setSeamY.count(yUp)) {
+                    ++nOffSeam;
+                    if (std::getenv("DEBUG_DRAG"))
+                        printf("off seam %d %d\n", x, yUp);
+                }
+            }
+        }
+        EXPECT_EQ(nOffSeam, 0) << nDifferent << " pixels differ";
+    }
+}
+
+TEST_F(VectorView, APaintDrawsEveryLabelOnce)
+{
+    auto pView = MakeView(m_pMap.get(), eScaling33, CProjectedPoint(1692000, 5650000), 700, 600);
+    Paint(*pView);
+    platform::CRecordingContext log(platform::CSize2D{700, 600});
+    pView->DrawNames(&log);
+    std::set<std::string> setShown;
+    int nShown = 0;
+    for (const std::string& s : log.Log()) {
+        if (s.rfind("ShowTextAtPoint", 0) != 0)
+            continue;
+        ++nShown;
+        EXPECT_TRUE(setShown.insert(s).second) << s;
+    }
+    // As many lines as the labels of the visible tiles hold, each label once.
+    CAsciiStringVector keys;
+    pView->CalculateSegmentsRequired(pView->CGViewPort(), &keys, nullptr);
+    std::map<int, int> mapLines;
+    for (int i = 0; i < keys.Count(); ++i) {
+        CScreenTextList* pList = pView->NameManager()->LabelMap().GetList(keys.GetAtConst(i));
+        for (int j = 0; pList && j < pList->Size(); ++j)
+            mapLines[pList->Item(j)->ObjectId()] = pList->Item(j)->Lines()->Count();
+    }
+    int nExpected = 0;
+    for (auto [id, n] : mapLines)
+        nExpected += n;
+    EXPECT_GT(nShown, 5);
+    EXPECT_EQ(nShown, nExpected);
+}
+
+TEST_F(VectorView, BitmapsThatCannotBeHadLeaveNoneAndNothingIsDrawn)
+{
+    auto pView = std::make_unique<CVectorMapViewPort>(m_pMap.get());
+    std::vector<uint64_t> anAsked;
+    pView->SetBitmapAllocator([&](size_t p_n) -> void* {
+        anAsked.push_back(p_n);
+        return nullptr;
+    });
+    pView->SetCGViewPort(CRect2D(0, 0, 24000, 24000));
+    pView->SetScale(eScaling100, true);
+    pView->SetCenter(m_ptCentre);
+    ASSERT_FALSE(anAsked.empty());
+    // 2.3 GB: beyond the int range, asked for whole.
+    EXPECT_EQ(anAsked[0], uint64_t{24000} * 24000 * 4);
+    EXPECT_EQ(pView->BitmapWidth(), 0);
+    EXPECT_EQ(pView->BasicBits(), nullptr);
+    platform::CRecordingContext log;
+    pView->Draw(&log, false, CRect2D(0, 0, 100, 100));
+    pView->Move(10, 10);
+    EXPECT_TRUE(log.Log().empty());
+}
+
+TEST_F(VectorView, ASmallLabelledViewLooksAsBefore)
+{
+    auto pView = std::make_unique<CVectorMapViewPort>(m_pMap.get());
+    pView->SetCGViewPort(CRect2D(0, 0, 240, 160));
+    pView->SetScale(eScaling100, true);
+    // A locality with its halo, clear of the dotted fills.
+    pView->SetCenter(CProjectedPoint(1696000, 5646300));
+    platform::CBitmapContext context(240, 160, platform::EPixelFormat::kRGBX);
+    pView->Draw(&context, false, CRect2D(0, 0, 240, 160));
+    testsupport::ExpectLooksLikeGolden(context.Image().Qt(), testsupport::Fixture("display/vector-view-labelled.png"));
+}
+
+}  // namespace

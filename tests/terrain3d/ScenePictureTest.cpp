@@ -1,0 +1,147 @@
+// Scenes over the demo Topo50 drawn off screen as the 3D view draws them (no
+// lights): each picture must equal its checked-in PNG byte for byte; a new
+// picture is written beside the build for a look, with where it differs.
+// And the OpenGL camera agrees with the scene's total transform: a marker
+// drawn at a ground point lies within a pixel of where the matrix puts it.
+#include "ScenePainter.h"
+
+#include "DisplayTestSupport.h"
+#include "mapdata/SourceMap.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240;
+
+struct SPicture {
+    const char* szName;
+    scenerender::SCamera camera;
+};
+
+scenerender::SCamera Camera(int p_nEast, int p_nNorth, short p_nClearance, double p_dX, double p_dY, double p_dZ)
+{
+    scenerender::SCamera camera;
+    camera.ptLookAt.Set(p_nEast, p_nNorth);
+    camera.nClearance = p_nClearance;
+    camera.vDirectionToEye = C3DVector(p_dX, p_dY, p_dZ, 1);
+    return camera;
+}
+
+const SPicture kPictures[] = {
+    {"steep", Camera(1692000, 5648000, 4000, 0.05, 1, -0.1)},
+    {"oblique", Camera(1690000, 5652000, 2000, -0.4, 0.35, -0.8)},
+    {"edge", Camera(1692000, 5658000, 2500, 0.2, 0.5, -0.8)},
+};
+
+class CScenePictureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string strWhyNot;
+        m_pPainter = scenerender::CScenePainter::Create(kWidth, kHeight, strWhyNot);
+        if (!m_pPainter)
+            GTEST_SKIP() << "no off-screen OpenGL: " << strWhyNot;
+        m_pSeries = displaytest::DemoSeries("Demo Topo50");
+        m_pView = std::make_unique<C3DOrografViewPort>(m_pSeries.get(), false);
+        m_pView->SetCGViewPort(platform::CRect2D(0, 0, kWidth, kHeight));
+    }
+
+    std::unique_ptr<C3DScene> Draw(const scenerender::SCamera& p_camera)
+    {
+        std::unique_ptr<C3DScene> pScene(scenerender::BuildScene(*m_pView, p_camera));
+        pScene->StartSegmentLoading();
+        m_pPainter->DrawScene(*pScene, true);
+        return pScene;
+    }
+
+    std::unique_ptr<scenerender::CScenePainter> m_pPainter;
+    std::unique_ptr<CSourceMap> m_pSeries;
+    std::unique_ptr<C3DOrografViewPort> m_pView;
+};
+
+std::string OutputFolder()
+{
+    const std::string strFolder = OROGRAF_PICTURE_OUTPUT;
+    std::filesystem::create_directories(strFolder);
+    return strFolder;
+}
+
+}  // namespace
+
+TEST_F(CScenePictureTest, PicturesEqualTheCheckedInOnes)
+{
+    for (const SPicture& picture : kPictures) {
+        SCOPED_TRACE(picture.szName);
+        std::unique_ptr<C3DScene> pScene = Draw(picture.camera);
+        EXPECT_GT(pScene->Count(), 0);
+        const std::vector<uint8_t> aby = m_pPainter->Pixels();
+        const std::string strNew = OutputFolder() + "/" + picture.szName + ".png";
+        ASSERT_TRUE(scenerender::SaveRGBAasPNG(aby, kWidth, kHeight, strNew));
+
+        const std::string strExpected = testsupport::Fixture(std::string("terrain3d/scene-") + picture.szName + ".png");
+        QImage expected(QString::fromStdString(strExpected));
+        if (expected.isNull()) {
+            ADD_FAILURE() << "no picture " << strExpected << "; the new one is " << strNew;
+            continue;
+        }
+        expected = expected.convertToFormat(QImage::Format_RGBA8888);
+        ASSERT_EQ(expected.width(), kWidth);
+        ASSERT_EQ(expected.height(), kHeight);
+        int nDiffering = 0, nFirstX = -1, nFirstY = -1;
+        for (int y = 0; y < kHeight; ++y) {
+            const uint8_t* pRow = expected.constScanLine(y);
+            for (int x = 0; x < kWidth; ++x) {
+                const size_t n = (static_cast<size_t>(y) * kWidth + x) * 4;
+                if (std::memcmp(pRow + x * 4, &aby[n], 4) != 0 && nDiffering++ == 0) {
+                    nFirstX = x;
+                    nFirstY = y;
+                }
+            }
+        }
+        EXPECT_EQ(nDiffering, 0) << "first at (" << nFirstX << ", " << nFirstY << ") from the top left; new picture "
+                                 << strNew << ", expected " << strExpected;
+    }
+}
+
+TEST_F(CScenePictureTest, MarkerLiesWhereTheTotalTransformPutsIt)
+{
+    std::unique_ptr<C3DScene> pScene = Draw(kPictures[1].camera);
+    const CProjectedPoint ptLookAt = pScene->ProjectedLookAt();
+    const C3DVector aGround[] = {
+        {static_cast<double>(ptLookAt.East()), static_cast<double>(pScene->BaseAltitude()),
+         static_cast<double>(ptLookAt.North()), 1},
+        {ptLookAt.East() - 700.0, 300.0, ptLookAt.North() + 900.0, 1},
+        {ptLookAt.East() + 400.0, 800.0, ptLookAt.North() - 300.0, 1},
+    };
+    for (const C3DVector& v : aGround) {
+        Draw(kPictures[1].camera);
+        m_pPainter->DrawMarker(*pScene, v);
+        const std::vector<uint8_t> aby = m_pPainter->Pixels();
+        double dSumX = 0, dSumY = 0;
+        int n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint8_t* p = &aby[(static_cast<size_t>(y) * kWidth + x) * 4];
+                if (p[0] == 255 && p[1] == 0 && p[2] == 0) {
+                    dSumX += x + 0.5;
+                    dSumY += y + 0.5;
+                    ++n;
+                }
+            }
+        ASSERT_GT(n, 0) << v.X() << "," << v.Z();
+        const C3DVector c = v * pScene->TotalTransform();
+        const double dX = (1 + c.X() / c.W()) / 2 * kWidth;
+        const double dYFromTop = kHeight - (1 + c.Y() / c.W()) / 2 * kHeight;
+        EXPECT_NEAR(dSumX / n, dX, 1.0);
+        EXPECT_NEAR(dSumY / n, dYFromTop, 1.0);
+    }
+}
