@@ -1,6 +1,5 @@
 #include "display/OrografViewPort.h"
 
-
 #include "display/ViewportFeatures.h"
 #include "mapdata/MapSegment.h"
 #include "mapdata/SourceMap.h"

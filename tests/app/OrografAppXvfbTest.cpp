@@ -5,6 +5,11 @@
 // broken store whose alert is answered with xdotool.
 
 #include "AppTestSupport.h"
+#include "DemoMaps.h"
+
+#include "foundation/ByteStream.h"
+#include "foundation/Options.h"
+#include "foundation/StateManager.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -176,4 +181,50 @@ TEST(OrografProgram, ABrokenStoreIsReportedAndLeftAsItWas)
     ExpectMap(Grab("orograf-memory-store"));
     EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
     EXPECT_EQ(testsupport::ReadWholeFile(home.StoreFile()), strBytes);
+}
+
+TEST(OrografProgram, TheDemoFeaturesAreDrawnOverTheMap)
+{
+    CAppHome home;
+    bool bMade = false;
+    std::string strError;
+    ASSERT_TRUE(demo::WriteDemoFeatures(home.DatabaseFolder().c_str(), home.ResourceFolder().c_str(), bMade, strError))
+        << strError;
+    QImage shown;
+    {
+        CProgram program(home);
+        ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
+        shown = Grab("orograf-features").copy(kMapArea);
+        EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
+    }
+    // The same view with the features hidden on screen.
+    COrografOptions options;
+    {
+        CStateManager states;
+        options.LoadFromByteStream(states.GetState("Options"));
+        options.SetShowUserFeaturesOnScreen(false);
+        CByteStream* pStream = states.GetState("Options");
+        pStream->Clear();
+        options.SaveToByteStream(pStream);
+        states.SaveState("Options");
+    }
+    CProgram program(home);
+    ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
+    const QImage grabHidden = Grab("orograf-no-features");
+    EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
+    ExpectMap(grabHidden);
+    const QImage hidden = grabHidden.copy(kMapArea);
+
+    int nDiffering = 0, nWalk = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb rgb = shown.pixel(x, y) & 0xFFFFFF;
+            if (rgb == (hidden.pixel(x, y) & 0xFFFFFF))
+                continue;
+            ++nDiffering;
+            // The walk's red, smoothed at its edges.
+            nWalk += qRed(rgb) > 180 && qGreen(rgb) < 100 && qBlue(rgb) < 100;
+        }
+    EXPECT_GT(nDiffering, 1000);
+    EXPECT_GT(nWalk, 300);
 }

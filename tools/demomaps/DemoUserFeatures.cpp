@@ -87,6 +87,7 @@ bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceF
     pTrack->SetType(eFeatureTrack);
     pTrack->SetName("Demo walk");
     pTrack->SetGroup1("Demo");
+    pTrack->SetTrackColor(kWalkColour);
     COleDateTime time;
     time.Set(2026, 1, 10, 7, 30, 0);
     for (size_t i = 0; i + 1 < 3; ++i) {
@@ -114,6 +115,7 @@ bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceF
     pRoute->SetType(eFeatureNavigationRoute);
     pRoute->SetName("Demo hut route");
     pRoute->SetGroup1("Demo");
+    pRoute->SetTrackColor(kRouteColour);
     for (size_t i = 0; i < 3; ++i)
         pRoute->AddNavigationPoint(vpHuts[i]);
     pRoute->BuildNavigationPath();
