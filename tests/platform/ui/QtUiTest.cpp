@@ -368,19 +368,27 @@ TEST(QtTimers, DefaultModeTimerHeldThroughAModalRunThenFiresOnce)
     int nCommon = 0;
     QDialog dialog;
     int nDuringRun = -1;
+    // The run ends once the every-mode timer has fired a few times, however
+    // slowly a loaded machine lets the loop turn.
+    auto end = [&] {
+        if (nDuringRun < 0) {
+            nDuringRun = nDefault;
+            dialog.done(1);
+        }
+    };
     pTimer->Start(0.005, true, true, [&] { ++nDefault; });
-    pCommon->Start(0.005, true, false, [&] { ++nCommon; });
-    QTimer::singleShot(150, [&] {
-        nDuringRun = nDefault;
-        dialog.done(1);
+    pCommon->Start(0.005, true, false, [&] {
+        if (++nCommon == 4)
+            end();
     });
+    QTimer::singleShot(20000, &dialog, end);
     {
         CRunLoopModes::CScope modal;  // as a modal run of this system does
         dialog.exec();
     }
     EXPECT_EQ(nDuringRun, 0) << "held while the modal run lasts";
     EXPECT_EQ(nDefault, 1) << "fired once on the return to the default mode";
-    EXPECT_GT(nCommon, 3) << "a timer for every mode fires in the modal loop";
+    EXPECT_GE(nCommon, 4) << "a timer for every mode fires in the modal loop";
     pTimer->Stop();
     pCommon->Stop();
 }
