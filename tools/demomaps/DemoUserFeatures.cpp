@@ -119,7 +119,8 @@ bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceF
     for (size_t i = 0; i < 3; ++i)
         pRoute->AddNavigationPoint(vpHuts[i]);
     pRoute->BuildNavigationPath();
-    pRoute->SetRoot(pRoute->First());
+    // A route starts at its first point.
+    pRoute->SetRoot(vpHuts[0]->Root());
     bOk = Store(manager, pRoute) && bOk;
 
     for (CUserFeature* p : vpHuts)
