@@ -4,8 +4,12 @@
 // exit handler is not supported), a temporary map root removed at exit,
 // and the check that aborts on a broken promise.
 
+#include "mapdata/SourceMap.h"
+
 #include <QGuiApplication>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -41,6 +45,29 @@ inline const std::string& TemporaryRoot(const char* p_szName)
         return pRoot;
     }();
     return *s_pRoot;
+}
+
+// Makes p_series a vector file series of square tiles of p_nMetres rooted at
+// p_strRoot, whose first tile ("000000/000000.dig") holds the bytes; false
+// when the file cannot be written. Scale and grid are the caller's.
+inline bool WriteDigitalTile(CSourceMap& p_series, const std::string& p_strRoot, int p_nMetres,
+                             uint8_t const* p_pData, size_t p_nSize)
+{
+    p_series.SetSeriesDirectory("Tiles");
+    p_series.SetDigital(true);
+    CProjectedSize size;
+    size.Set(p_nMetres, p_nMetres);
+    p_series.SetGridSize(size);
+    p_series.SetSourceSegmentSize(size);
+    p_series.SetPath(p_strRoot.c_str());
+    const std::string strPath = std::string(p_series.SourcePath()) + "/000000/000000.dig";
+    std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
+    FILE* pFile = fopen(strPath.c_str(), "wb");
+    if (!pFile)
+        return false;
+    fwrite(p_pData, 1, p_nSize, pFile);
+    fclose(pFile);
+    return true;
 }
 
 inline void Check(bool p_b)

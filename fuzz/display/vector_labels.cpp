@@ -30,22 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* p_pData, size_t p_nSize)
     const std::string& strRoot = fuzzsupport::TemporaryRoot("fuzz_vector_labels");
 
     CSourceMap series;
-    series.SetSeriesDirectory("Tiles");
-    series.SetDigital(true);
     series.SetRealScale(50000);
-    CProjectedSize size;
     // The demo grid's tiles, so that seeds cut from it place names in view.
-    size.Set(4000, 4000);
-    series.SetGridSize(size);
-    series.SetSourceSegmentSize(size);
-    series.SetPath(strRoot.c_str());
-    const std::string strPath = std::string(series.SourcePath()) + "/000000/000000.dig";
-    std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
-    FILE* pFile = fopen(strPath.c_str(), "wb");
-    if (!pFile)
+    if (!fuzzsupport::WriteDigitalTile(series, strRoot, 4000, p_pData + 1, p_nSize - 1))
         return 0;
-    fwrite(p_pData + 1, 1, p_nSize - 1, pFile);
-    fclose(pFile);
 
     const EDrawLayer eLayer = static_cast<EDrawLayer>((p_pData[0] & 7) % 5);
     CMapSegment tile;

@@ -32,22 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* p_pData, size_t p_nSize)
     const std::string& strRoot = fuzzsupport::TemporaryRoot("fuzz_vector_tile");
 
     CSourceMap series;
-    series.SetSeriesDirectory("Tiles");
-    series.SetDigital(true);
     series.SetHasGrid(true);
     series.SetRealScale(kScales[p_pData[0] >> 4]);
-    CProjectedSize size;
-    size.Set(1000, 1000);
-    series.SetGridSize(size);
-    series.SetSourceSegmentSize(size);
-    series.SetPath(strRoot.c_str());
-    const std::string strPath = std::string(series.SourcePath()) + "/000000/000000.dig";
-    std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
-    FILE* pFile = fopen(strPath.c_str(), "wb");
-    if (!pFile)
+    if (!fuzzsupport::WriteDigitalTile(series, strRoot, 1000, p_pData + 1, p_nSize - 1))
         return 0;
-    fwrite(p_pData + 1, 1, p_nSize - 1, pFile);
-    fclose(pFile);
 
     CMapSegment tile;
     tile.SetSourceMap(&series);
