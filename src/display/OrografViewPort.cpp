@@ -54,7 +54,13 @@ platform::CRect2D COrografViewPort::SegmentDrawRect(const CProjectedRect& p_rect
 
 void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platform::CRect2D p_rectDirty)
 {
+    // The context lives for this paint only: features measured later (for
+    // the summary, hit tests) must not reach it.
     m_pContext = p_pContext;
+    struct SContextReset {
+        platform::CGraphicsContext*& pContext;
+        ~SContextReset() { pContext = nullptr; }
+    } reset{m_pContext};
     const double dWidth = m_rectCGViewPort.size.width, dHeight = m_rectCGViewPort.size.height;
     if (dWidth <= 0 || m_dLeft == 0 || !m_pSourceMap)
         return;

@@ -27,6 +27,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -766,6 +767,64 @@ TEST(OrografViewPaint, OverlaysFollowTheirConditionsInOrder)
     EXPECT_EQ(run.host.aInvalid, (std::vector<platform::CRect2D>{{228, 148, 24, 24}, {228, 148, 24, 24},
                                                                  {228, 148, 24, 24}}));
     EXPECT_EQ(view.Spot().East(), 0);
+}
+
+// A measured path is drawn once a paint: by the view itself while the
+// features are hidden, among the features (it is stored) while they show.
+TEST(OrografViewPaint, MeasuredPathIsDrawnOnce)
+{
+    CAppHome home;
+    CRun run(home);
+    run.Start();
+    OrografView& view = *run.pView;
+    const CProjectedPoint ptCenter = view.ViewPort()->Center();
+    const auto eProjection = static_cast<EProjection>(view.Projection());
+
+    auto* pPath = new CUserFeature;
+    pPath->AddRef();
+    pPath->SetType(eFeatureTrack);
+    pPath->SetName("Measure distance");
+    for (int i = 0; i < 3; ++i) {
+        CWorldPoint wpt;
+        wpt.SetFromProjectedCoordinates(ptCenter.East() + 37 + 400 * i, ptCenter.North() + 53 - 300 * i, 0, 0,
+                                        eProjection);
+        pPath->AddPathPoint(wpt);
+    }
+    pPath->SetRoot(pPath->First());
+    // As the measuring command makes it: in the view's grid.
+    pPath->MatchProjection(eProjection);
+    platform::CPoint2D ptFirst;
+    view.ViewPort()->ProjectedToClient(CProjectedPoint(ptCenter.East() + 37, ptCenter.North() + 53), ptFirst);
+    std::ostringstream first;
+    first << "AddLines 3 " << ptFirst.x << " " << ptFirst.y << " ";
+    view.SetMeasuredPath(pPath);
+
+    auto Strokes = [&] {
+        platform::CRecordingContext context({480, 320});
+        view.Draw(context, platform::CRect2D(0, 0, 480, 320));
+        int n = 0;
+        for (const std::string& str : context.Log())
+            n += str.starts_with(first.str());
+        return n;
+    };
+    view.Options()->SetShowUserFeaturesOnScreen(false);
+    EXPECT_EQ(Strokes(), 1);
+
+    // Stored, the path is one of the viewport's features.
+    COrografObjectManager& manager = *view.ObjectManager();
+    pPath->SetId(static_cast<uint32_t>(manager.GetNextId(1)));
+    pPath->SetObjectManager(&manager);
+    ASSERT_TRUE(manager.MaintainDatabaseObject(pPath, eMaintainSave));
+    view.LoadUserFeatureSummary();
+    view.ViewPort()->LoadUserFeatures();
+    view.Options()->SetShowUserFeaturesOnScreen(true);
+    EXPECT_EQ(Strokes(), 1);
+    view.Options()->SetShowUserFeaturesOnScreen(false);
+    EXPECT_EQ(Strokes(), 1);
+
+    view.SetMeasuredPath(nullptr);
+    EXPECT_EQ(Strokes(), 0);
+    pPath->Release();
 }
 
 TEST(OrografViewPaint, ResizingHandsTheNewBoundsToTheViewportOnlyWhenTheyChange)

@@ -314,7 +314,8 @@ TEST(OrografViewPort, AnUnpositionedViewDrawsNothingAPositionedOneDrawsFeaturesL
     EXPECT_TRUE(picture.SameAs(blank));
     EXPECT_EQ(view.CacheCount(), 0);
     EXPECT_EQ(view.m_nFeatureDraws, 0);
-    EXPECT_EQ(view.CurrentContext(), picture.Context());
+    // The context is the viewport's only while it paints.
+    EXPECT_EQ(view.CurrentContext(), nullptr);
 
     view.SetCenter(CProjectedPoint(1690000, 5650000));
     const CRect2D rectDirty(5, 6, 70, 80);
