@@ -1,6 +1,6 @@
 // Any bytes as a spreadsheet file: the record reader and the points import
 // hold up, every valid row becomes one feature, and the features exported
-// and imported again keep their count and texts.
+// read back as one record each with the same texts.
 #include "features/DatabaseObjectCollection.h"
 #include "features/ImportCsvFile.h"
 #include "features/UserFeature.h"
@@ -86,19 +86,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_data, size_t p_nSize)
         if (!WriteCsvExport(&first, Series(), &options, &points, nullptr, nullptr))
             abort();
         const std::string strAgain = TempFile("-again.csv");
+        // Every exported row reads back as one record with the same texts
+        // (positions may fall outside the windows of every format).
         if (Write(strAgain, points.GetData(), static_cast<size_t>(points.GetSize()))) {
-            CDatabaseObjectCollection second(CUserFeature::Class(), nullptr);
-            ImportCsvFeatures(strAgain.c_str(), &second, Series(), &options);
-            if (second.Count() != first.Count())
+            CImportCsvFile again;
+            if (!again.Open(strAgain.c_str()))
                 abort();
-            for (int i = 0; i < first.Count(); ++i) {
-                auto* pA = dynamic_cast<CUserFeature*>(first.Item(i));
-                auto* pB = dynamic_cast<CUserFeature*>(second.Item(i));
-                if (!pA || !pB || std::strcmp(pA->Name(), pB->Name()) != 0 ||
-                    std::strcmp(pA->Description(), pB->Description()) != 0 ||
-                    std::strcmp(pA->ShortName(), pB->ShortName()) != 0)
+            int nRows = 0;
+            do {
+                auto* pFeature = dynamic_cast<CUserFeature*>(first.Item(nRows));
+                if (!pFeature || again.Row().Count() != again.Header().Count() ||
+                    std::strcmp(again.FieldValue(1), pFeature->Name()) != 0 ||
+                    std::strcmp(again.FieldValue(2), pFeature->ShortName()) != 0 ||
+                    std::strcmp(again.FieldValue(3), pFeature->Description()) != 0)
                     abort();
-            }
+                ++nRows;
+            } while (nRows < first.Count() && again.Next());
+            if (nRows != first.Count() || again.Next())
+                abort();
         }
         unlink(strAgain.c_str());
     }

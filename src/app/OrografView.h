@@ -22,6 +22,8 @@ class CAsciiString;
 class CBaseOrografViewPort;
 class CByteStream;
 class CDatabaseObject;
+class CDatabaseObjectCollection;
+class CQuery;
 class CUserFeature;
 class CIntegerArray;
 class CMemoryTable;
@@ -146,6 +148,33 @@ public:
     static void WriteSummaryHeader(CByteStream* p_pStream);
     static const char* const kSummaryVisibleFields;
 
+    // ------------------------------------------------------------ matching and nearby features (OrografViewMatching.cpp)
+    // The stored feature an incoming one stands for, found through the
+    // summary table by name or by short name (points also within 50 m);
+    // null when there is none. The caller releases what it gets.
+    CUserFeature* GetExistingFeature(CUserFeature* p_pCandidate);
+    CUserFeature* GetExistingTrackFeature(const char* p_szName);
+    CUserFeature* GetExistingRouteFeature(const char* p_szName);
+    bool FeatureNameExists(const char* p_szName);
+    // The features within p_nKm of the context point that are shown on
+    // screen, as ids (loaded on use); the caller deletes the collection.
+    CDatabaseObjectCollection* GetNearbyFeatures(int p_nKm);
+    // Removes the query's rows of features farther than p_nKm from the
+    // centre; below 1 km nothing is removed.
+    void FilterQueryByDistance(CQuery* p_pQuery, int p_nKm, CWorldPoint p_wptCenter);
+    // The distance, bearing and speed readout at the top centre of the map
+    // (metres, degrees true, metres per hour), in the options' units.
+    void SetDistanceDialog(double p_dTotal);
+    void SetDistanceDialog(double p_dTotal, double p_dLeg, double p_dBearing);
+    void SetSpeedDialog(double p_dTotal, double p_dBearing, double p_dSpeed);
+    void HideDistanceDialog();
+    static std::string DistanceReadout(int p_nUnits, double p_dTotal);
+    static std::string DistanceReadout(int p_nUnits, double p_dTotal, double p_dLeg, double p_dBearing);
+    static std::string SpeedReadout(int p_nUnits, double p_dTotal, double p_dBearing, double p_dSpeed);
+    // Where the context menu was opened, in the series' metres.
+    void SetContextPoint(CProjectedPoint p_pt) { m_gpointContext = p_pt; }
+    CProjectedPoint ContextPoint() const { return m_gpointContext; }
+
     // ------------------------------------------------------------ thin for now
     void CreateToolBar();
     void SetupMapMenu();
@@ -209,6 +238,11 @@ private:
     // Draws a feature of the view (measured path, live capture) itself.
     void DrawViewFeature(platform::CGraphicsContext& p_context, CUserFeature* p_pFeature);
     void ReleaseFeature(CUserFeature*& p_pFeature);
+    // The first stored feature, among the summary rows whose p_szField equals
+    // p_szText, that p_match accepts (one reference for the caller).
+    CUserFeature* FindStoredFeature(const char* p_szField, const char* p_szText,
+                                    const std::function<bool(CUserFeature*)>& p_match);
+    void ShowReadout(const std::string& p_strText);
     void ReleaseFeatureReferences();
     void DeleteViewPort();
     // The viewport reloads the features of its visible area.
@@ -273,6 +307,7 @@ private:
     CWorldPoint m_wpointStartupCenter;
     CWorldPoint m_wpointCapture;
     CProjectedPoint m_gpointSpot;
+    CProjectedPoint m_gpointContext;
     platform::CRect2D m_cgrectMoving;
     platform::CPoint2D m_cgpointLineStart;
     platform::CPoint2D m_cgpointLineEnd;
