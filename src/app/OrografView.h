@@ -148,6 +148,29 @@ public:
     static void WriteSummaryHeader(CByteStream* p_pStream);
     static const char* const kSummaryVisibleFields;
 
+    // ------------------------------------------------------------ spreadsheet files and e-mail (OrografViewExchange.cpp)
+    static constexpr const char* kszExportPanelTitle = "Choose export file of type gpx, xmlf or csv";
+    static constexpr const char* kszTrackPointsPanelTitle = "Choose optional track points file";
+    // The save panels' file filter: by the panel's title and the file's
+    // extension (any letter case); folders have none.
+    static bool PanelShouldShowFilename(const std::string& p_strTitle, const std::string& p_strName);
+    static bool PanelIsValidFilename(const std::string& p_strTitle, const std::string& p_strName);
+    // Reads a points file into the collection; alerts when the file is no
+    // points file for the series, and when rows were left out.
+    void AddUserFeaturesFromCSVFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection, bool p_bUnused);
+    // A new collection (the caller deletes it) with the file's features.
+    CDatabaseObjectCollection* ImportUserFeaturesFromCSVFile(const char* p_szPath);
+    // Writes the points file and, when the collection has lines and the user
+    // names one, the track-points file. False when cancelled or not written
+    // (then alerted); a cancelled export leaves both files as they were.
+    bool ExportUserFeaturesToCsvFile(platform::IWindow* p_pParent, CDatabaseObjectCollection* p_pCollection,
+                                     const char* p_szPath);
+    // "Tarnwick<n>.gpx" in a new private folder of the temporary folder;
+    // empty when the folder cannot be made.
+    static std::string NewAttachmentPath(const std::string& p_strTemporaryFolder, int p_nTicks);
+    // A new message in the desktop's mail program with the file attached.
+    bool SendFileByEmail(const char* p_szPath);
+
     // ------------------------------------------------------------ matching and nearby features (OrografViewMatching.cpp)
     // The stored feature an incoming one stands for, found through the
     // summary table by name or by short name (points also within 50 m);

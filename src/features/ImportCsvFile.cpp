@@ -164,7 +164,7 @@ SCsvImportResult ImportCsvFeatures(char const* p_szPath, CDatabaseObjectCollecti
 {
     SCsvImportResult result;
     CImportCsvFile file;
-    if (!file.Open(p_szPath))
+    if (!p_pCollection || !p_pOptions || !file.Open(p_szPath))
         return result;
     const int iName = file.FieldIndexOf("Name");
     // The export writes "Short name"; files of other programs say "ShortName".

@@ -1,6 +1,8 @@
 // Matching incoming features with stored ones, nearby features and the
 // distance readout, on a real store whose features the view's summary table
-// was built from at start-up.
+// was built from at start-up; the spreadsheet import and export through the
+// scripted panels and alerts, the save panels' filter and the e-mail
+// attachment folders.
 
 #include "AppTestSupport.h"
 
@@ -14,11 +16,14 @@
 #include "foundation/Options.h"
 #include "foundation/Query.h"
 #include "foundation/StateManager.h"
+#include "TestSupport.h"
 #include "platform/ui/fakes/FakeWindowSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <sys/stat.h>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -284,6 +289,106 @@ TEST_F(OrografViewMatching, TheReadoutShowsAtTheTopAndHides)
     EXPECT_EQ(pReadout->ToolTipText(), "Tot  1.00 nm; Speed   1.0 kt; Bearing(true)  90.0\xC2\xB0");
     m_pView->HideDistanceDialog();
     EXPECT_TRUE(pReadout->IsHidden());
+}
+
+TEST(OrografViewExchange, SavePanelFilter)
+{
+    const std::string strExport = OrografView::kszExportPanelTitle;
+    const std::string strTracks = OrografView::kszTrackPointsPanelTitle;
+    const struct {
+        const std::string& strTitle;
+        const char* szName;
+        bool bShown;
+        bool bValid;
+    } aCases[] = {
+        {strExport, "/a/b.GPX", true, true},   {strExport, "/a/b.xmlf", true, true},
+        {strExport, "/a/b.Csv", true, true},   {strExport, "/a/folder", true, false},
+        {strExport, "/a/b.txt", false, false}, {strExport, "/a.d/b", true, false},
+        {strTracks, "/a/b.csv", true, true},   {strTracks, "/a/b.gpx", false, false},
+        {strTracks, "/a/folder", true, false}, {"Other", "/a/b.txt", true, true},
+    };
+    for (const auto& c : aCases) {
+        EXPECT_EQ(OrografView::PanelShouldShowFilename(c.strTitle, c.szName), c.bShown) << c.strTitle << c.szName;
+        EXPECT_EQ(OrografView::PanelIsValidFilename(c.strTitle, c.szName), c.bValid) << c.strTitle << c.szName;
+    }
+}
+
+TEST(OrografViewExchange, EachMessageGetsAPrivateFolder)
+{
+    testsupport::CTempFolder folder;
+    const std::string strFirst = OrografView::NewAttachmentPath(folder.Path(), 12345);
+    const std::string strSecond = OrografView::NewAttachmentPath(folder.Path() + "/", 12345);
+    ASSERT_FALSE(strFirst.empty());
+    ASSERT_FALSE(strSecond.empty());
+    EXPECT_NE(strFirst, strSecond);
+    EXPECT_EQ(std::filesystem::path(strFirst).filename(), "Tarnwick2345.gpx");
+    struct stat st {};
+    ASSERT_EQ(stat(std::filesystem::path(strFirst).parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_TRUE(testsupport::WriteWholeFile(strFirst, "first"));
+    ASSERT_TRUE(testsupport::WriteWholeFile(strSecond, "second"));
+    EXPECT_EQ(testsupport::ReadWholeFile(strFirst), "first");
+    // No folder, no path: nothing is written or sent.
+    EXPECT_EQ(OrografView::NewAttachmentPath(folder.File("missing/deeper"), 1), "");
+}
+
+TEST_F(OrografViewMatching, SpreadsheetImportAndExportThroughTheView)
+{
+    Start({
+        {"Hut \"A\", north", "HUTA", eFeatureHut, {Nztm(kEast, kNorth)}},
+        {"Trk", "TRK", eFeatureTrack, {Nztm(kEast, kNorth), Nztm(kEast, kNorth), Nztm(kEast + 100, kNorth + 50)}},
+    });
+    testsupport::CTempFolder folder;
+    std::unique_ptr<CDatabaseObjectCollection> pStored(m_pView->ObjectManager()->NewUserFeatureCollection());
+    m_pView->ObjectManager()->GetAllDatabaseObjectIDs(pStored.get());
+    ASSERT_EQ(pStored->Count(), 2);
+
+    // The second panel names the track-points file; ".csv" is added.
+    m_system.panels.ExpectSave(folder.File("tracks"));
+    EXPECT_TRUE(m_pView->ExportUserFeaturesToCsvFile(nullptr, pStored.get(), folder.File("points.csv").c_str()));
+    ASSERT_EQ(m_system.panels.aShown.size(), 1u);
+    EXPECT_EQ(m_system.panels.aShown[0].strTitle, OrografView::kszTrackPointsPanelTitle);
+    EXPECT_EQ(testsupport::ReadWholeFile(folder.File("tracks.csv")).substr(0, 14), "Id,Altitude,Da");
+    EXPECT_TRUE(m_system.alerts.aShown.empty());
+
+    // Read back: two places at the stored positions.
+    std::unique_ptr<CDatabaseObjectCollection> pRead(m_pView->ImportUserFeaturesFromCSVFile(folder.File("points.csv").c_str()));
+    ASSERT_EQ(pRead->Count(), 2);
+    auto* pHut = dynamic_cast<CUserFeature*>(pRead->Item(0));
+    EXPECT_STREQ(pHut->Name(), "Hut \"A\", north");
+    EXPECT_STREQ(pHut->ShortName(), "HUTA");
+    EXPECT_EQ(pHut->Root().East(), kEast);
+    EXPECT_TRUE(m_system.alerts.aShown.empty());
+
+    // The track-points panel cancelled: the points file alone; a file that
+    // cannot be written (its folder is a file) says so.
+    ASSERT_TRUE(testsupport::WriteWholeFile(folder.File("plain"), "kept"));
+    m_system.panels.ExpectSave(std::nullopt);
+    m_system.alerts.Expect(0);
+    EXPECT_FALSE(m_pView->ExportUserFeaturesToCsvFile(nullptr, pStored.get(), folder.File("plain/p.csv").c_str()));
+    EXPECT_EQ(testsupport::ReadWholeFile(folder.File("plain")), "kept");
+    ASSERT_EQ(m_system.alerts.aShown.size(), 1u);
+    EXPECT_EQ(m_system.alerts.aShown[0].strTitle, "Error");
+    EXPECT_EQ(m_system.alerts.aShown[0].strMessage, "Export failed");
+
+    // A file that is no points file for the series; rows left out.
+    const std::string strBad = folder.File("bad.csv");
+    testsupport::WriteWholeFile(strBad, "Name,CITMEast,CITMNorth\r\nA,1,2\r\n");
+    m_system.alerts.Expect(0);
+    std::unique_ptr<CDatabaseObjectCollection> pNone(m_pView->ImportUserFeaturesFromCSVFile(strBad.c_str()));
+    EXPECT_EQ(pNone->Count(), 0);
+    ASSERT_EQ(m_system.alerts.aShown.size(), 2u);
+    EXPECT_EQ(m_system.alerts.aShown[1].strMessage, "Invalid import file");
+    std::string strRows = "Name,NZTMEast,NZTMNorth\r\n";
+    for (int i = 0; i < 10; ++i)
+        strRows += "P," + std::string(i % 5 == 1 ? "," : std::to_string(kEast) + "," + std::to_string(kNorth)) + "\r\n";
+    testsupport::WriteWholeFile(strBad, strRows);
+    m_system.alerts.Expect(0);
+    std::unique_ptr<CDatabaseObjectCollection> pSome(m_pView->ImportUserFeaturesFromCSVFile(strBad.c_str()));
+    EXPECT_EQ(pSome->Count(), 8);
+    ASSERT_EQ(m_system.alerts.aShown.size(), 3u);
+    EXPECT_EQ(m_system.alerts.aShown[2].strTitle, "Warning");
+    EXPECT_EQ(m_system.alerts.aShown[2].strMessage, "Invalid 2; Valid 8");
 }
 
 }  // namespace
