@@ -5,6 +5,7 @@
 // attachment folders.
 
 #include "AppTestSupport.h"
+#include "FakeMainWindow.h"
 
 #include "app/OrografView.h"
 #include "app/ToolTipView.h"
@@ -31,25 +32,9 @@
 #include <string>
 
 using apptest::CAppHome;
+using apptest::CFakeMainWindow;
 
 namespace {
-
-class CFakeWindow : public platform::IWindow {
-public:
-    platform::SFrame Frame() const override { return {0, 0, 1000, 700}; }
-    std::string Title() const override { return "Orograf"; }
-    void SetTitle(const std::string&) override {}
-};
-
-class CFakeMainWindow : public IOrografWindow {
-public:
-    platform::IWindow* Window() override { return &window; }
-    void SetFrameAutosaveName(const std::string&) override {}
-    void MakeViewFirstResponder() override {}
-    void SetStatusSegmentWidths(double, double) override {}
-    void StopEventLoop() override {}
-    CFakeWindow window;
-};
 
 // The demo area, in NZTM metres.
 constexpr int kEast = 1691234;
