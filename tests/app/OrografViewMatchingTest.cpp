@@ -345,6 +345,12 @@ TEST_F(OrografViewMatching, SpreadsheetImportAndExportThroughTheView)
     EXPECT_EQ(pHut->Root().East(), kEast);
     EXPECT_TRUE(m_system.alerts.aShown.empty());
 
+    // Points alone: no second panel (an unscripted one fails the test).
+    std::unique_ptr<CDatabaseObjectCollection> pHutOnly(m_pView->ObjectManager()->NewUserFeatureCollection());
+    pHutOnly->AddDefinition(pStored->ItemId(0));
+    EXPECT_TRUE(m_pView->ExportUserFeaturesToCsvFile(nullptr, pHutOnly.get(), folder.File("hut.csv").c_str()));
+    EXPECT_EQ(m_system.panels.aShown.size(), 1u);
+
     // The track-points panel cancelled: the points file alone; a file that
     // cannot be written (its folder is a file) says so.
     ASSERT_TRUE(testsupport::WriteWholeFile(folder.File("plain"), "kept"));
