@@ -137,6 +137,13 @@ public:
     void MatchProjection(EProjection p_proj) override;
     int Joining() const { return m_nJoinEnd; }
 
+    // ------------------------------------------------------------ texts and names (UserFeatureText.cpp)
+    // A GPS unit's name for a text: upper case unless extended, blanks
+    // trimmed, characters the unit cannot show deleted, then vowels (never
+    // the first character), then signs, then the tail, until it fits in
+    // p_nMaxLen characters (no limit when p_nMaxLen <= 0).
+    static CAsciiString* MakeShortName(char const* p_szText, int p_nMaxLen, bool p_bExtended);
+
     // ------------------------------------------------------------ plain accessors
     char const* ShortName() const { return m_strShortName; }
     void SetShortName(char const* p_sz) { m_strShortName = p_sz; }
