@@ -3,13 +3,14 @@
 // tool tip and a time split into 1 000 sections, each against one copy of
 // the track's path. None may grow with the track's length squared: the goal
 // is each within 10 times the copy.
+#include "BenchSupport.h"
+
 #include "features/DatabaseObjectCollection.h"
 #include "features/UserFeature.h"
 #include "foundation/Options.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -18,12 +19,6 @@ namespace {
 constexpr int kPoints = 100000;
 constexpr int kSection = 100;
 constexpr int kEast = 1600000, kNorth = 4900000;
-
-std::map<std::string, double>& Seconds()
-{
-    static std::map<std::string, double> s_map;
-    return s_map;
-}
 
 // North along a gentle zigzag (1 000 km of New Zealand), so the path has
 // turns to smooth.
@@ -120,28 +115,17 @@ void BM_TimeSplit(benchmark::State& state)
 }
 BENCHMARK(BM_TimeSplit)->Unit(benchmark::kMicrosecond);
 
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(std::vector<Run> const& p_vRuns) override
-    {
-        ConsoleReporter::ReportRuns(p_vRuns);
-        for (Run const& run : p_vRuns)
-            Seconds()[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    CRatioReporter reporter;
+    bench::CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    auto& map = Seconds();
-    const double dCopy = map.count("BM_PathCopy_Reference") ? map["BM_PathCopy_Reference"] : 0;
+    const double dCopy = reporter.Time("BM_PathCopy_Reference");
     for (char const* sz : {"BM_PencilStep", "BM_Nudge", "BM_ToolTip", "BM_TimeSplit"})
-        if (dCopy > 0 && map.count(sz))
-            printf("%s / path copy = %.2f (goal <= 10)\n", sz, map[sz] / dCopy);
+        if (dCopy > 0 && reporter.Time(sz) > 0)
+            printf("%s / path copy = %.2f (goal <= 10)\n", sz, reporter.Time(sz) / dCopy);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "features/UserFeature.h"
 
 #include "FeatureViewSupport.h"
+#include "UserFeatureStoreSupport.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -456,21 +457,8 @@ TEST(TimeSplit, SectionsBetweenGapsOfAtLeastTheLimit)
 
 // Route points and routes in a store that is closed and opened again, so
 // that what comes back is what the rows hold.
-class RouteOnStore : public testing::Test {
+class RouteOnStore : public featuretest::CUserFeatureStoreTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_pManager->InitDatabase(m_folder.Path().c_str())); }
-    void TearDown() override
-    {
-        m_vHeld.clear();
-        delete m_pManager;
-    }
-    CUserFeature* Save(CUserFeature* p_pFeature)
-    {
-        p_pFeature->SetObjectManager(m_pManager);
-        p_pFeature->SetId(static_cast<uint32_t>(m_pManager->GetNextId(1)));
-        EXPECT_TRUE(p_pFeature->Commit(eMaintainSave));
-        return p_pFeature;
-    }
     CUserFeature* Place(int p_nEast, int p_nNorth, int p_nAltitude = 0, double p_dTime = 0)
     {
         auto* p = new CUserFeature();
@@ -490,7 +478,7 @@ protected:
         pRoute->SetProjection(eProjNZTM);
         return pRoute;
     }
-    // The route as the store gives it back after a reopen.
+    // A stored route over the points; its id.
     uint32_t Route(std::vector<CUserFeature*> const& p_vPoints)
     {
         CUserFeature* pRoute = NewRoute(p_vPoints.front());
@@ -498,22 +486,13 @@ protected:
             pRoute->AddNavigationPoint(p);
         return Save(pRoute)->Id();
     }
-    void Reopen()
+    // From the store, in the grid of the view.
+    CUserFeature* Loaded(uint32_t p_nId)
     {
-        m_vHeld.clear();
-        delete m_pManager;
-        m_pManager = new COrografObjectManager();
-        ASSERT_TRUE(m_pManager->InitDatabase(m_folder.Path().c_str()));
-    }
-    // From the store, in the grid of the view; the fixture holds one reference.
-    CUserFeature* Load(uint32_t p_nId)
-    {
-        CUserFeature* p = m_pManager->UserFeatureFactory(p_nId);
+        CUserFeature* p = Load(p_nId);
         EXPECT_NE(p, nullptr);
-        if (!p)
-            return nullptr;
-        m_vHeld.emplace_back(p, [](CUserFeature* p_p) { p_p->Release(); });
-        p->SetProjection(eProjNZTM);
+        if (p)
+            p->SetProjection(eProjNZTM);
         return p;
     }
     void Delete(uint32_t p_nId)
@@ -533,20 +512,16 @@ protected:
         }
         return v;
     }
-
-    testsupport::CTempFolder m_folder;
-    COrografObjectManager* m_pManager = new COrografObjectManager();
-    std::vector<std::unique_ptr<CUserFeature, void (*)(CUserFeature*)>> m_vHeld;
 };
 
 TEST_F(RouteOnStore, ADeletedPointLeavesAStraightLegAndAnInsertStillLandsInTheRightLeg)
 {
     const uint32_t a = Place(0, 0)->Id(), b = Place(300, 300)->Id(), c = Place(600, 0)->Id(),
                    d = Place(600, 400)->Id();
-    const uint32_t nRoute = Route({Load(a), Load(b), Load(c), Load(d)});
+    const uint32_t nRoute = Route({Loaded(a), Loaded(b), Loaded(c), Loaded(d)});
     Delete(b);
     Reopen();
-    CUserFeature* pRoute = Load(nRoute);
+    CUserFeature* pRoute = Loaded(nRoute);
     EXPECT_EQ(Positions(pRoute), (std::vector<TXY>{{0, 0}, {600, 0}, {600, 400}}));
     double dLength = -1, dBearing = -1;
     pRoute->GetLegDetails(dLength, dBearing, 1);  // from A to the deleted point
@@ -563,10 +538,10 @@ TEST_F(RouteOnStore, ADeletedPointLeavesAStraightLegAndAnInsertStillLandsInTheRi
 
     // A route left with one point changes nothing.
     const uint32_t e = Place(50, 50)->Id(), f = Place(90, 50)->Id();
-    const uint32_t nShort = Route({Load(e), Load(f)});
+    const uint32_t nShort = Route({Loaded(e), Loaded(f)});
     Delete(f);
     Reopen();
-    CUserFeature* pShort = Load(nShort);
+    CUserFeature* pShort = Loaded(nShort);
     auto* pOther = new CUserFeature();
     pOther->SetType(eFeaturePlace);
     pShort->InsertNavigationPoint(pOther, at);
@@ -595,9 +570,9 @@ TEST_F(RouteOnStore, InsertsMidLegAtAVertexAndAtTheLastVertex)
     const uint32_t a = Place(0, 0, 50, Hours(9))->Id(), b = Place(200, 300, 100, Hours(10))->Id(),
                    c = Place(600, 0, 201, Hours(12))->Id();
     for (SCase const& k : aCases) {
-        const uint32_t nRoute = Route({Load(a), Load(b), Load(c)});
+        const uint32_t nRoute = Route({Loaded(a), Loaded(b), Loaded(c)});
         Reopen();
-        CUserFeature* pRoute = Load(nRoute);
+        CUserFeature* pRoute = Loaded(nRoute);
         pRoute->SetBoundsValid(true);
         auto* pNew = new CUserFeature();
         pNew->SetType(eFeaturePlace);
@@ -617,7 +592,7 @@ TEST_F(RouteOnStore, LegBearingsAndLengths)
 {
     const uint32_t nRoute = Route({Place(200, 200), Place(300, 200), Place(300, 100), Place(200, 100), Place(200, 200)});
     Reopen();
-    CUserFeature* pRoute = Load(nRoute);
+    CUserFeature* pRoute = Loaded(nRoute);
     const double aBearings[] = {90, 180, 270, 0};
     for (int i = 1; i <= 4; ++i) {
         double dLength = 0, dBearing = -1;
@@ -649,7 +624,7 @@ TEST_F(RouteOnStore, AppendedPointsStoredAndNotStoredComeBackByIdOnceStored)
     const uint32_t nRoute = Save(pRoute)->Id();
     const std::string strIds = std::to_string(pStored->Id()) + "," + std::to_string(pUnstored->Id());
     Reopen();
-    CUserFeature* pLoaded = Load(nRoute);
+    CUserFeature* pLoaded = Loaded(nRoute);
     EXPECT_STREQ(pLoaded->NavigationPoints()->DefinitionsAsString(), strIds.c_str());
     EXPECT_EQ(Positions(pLoaded), (std::vector<TXY>{{0, 0}, {100, 0}}));
 }
