@@ -5,6 +5,9 @@
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace bench {
 
@@ -35,5 +38,26 @@ inline void RunGuiBenchmarks(int& p_nArgc, char** p_pArgv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 }
+
+// The console report that also keeps each benchmark's real time per
+// iteration, so that main can print a ratio to its reference.
+class CRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(std::vector<Run> const& p_vRuns) override
+    {
+        ConsoleReporter::ReportRuns(p_vRuns);
+        for (Run const& run : p_vRuns)
+            m_mapSeconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    // 0 for a benchmark that did not run.
+    double Time(std::string const& p_strName) const
+    {
+        auto it = m_mapSeconds.find(p_strName);
+        return it == m_mapSeconds.end() ? 0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_mapSeconds;
+};
 
 }  // namespace bench

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,12 +27,6 @@ namespace {
 constexpr int kTracks = 1000;
 constexpr int kTrackPoints = 1000;
 constexpr int kWidth = 1920, kHeight = 1080;
-
-std::map<std::string, double>& Seconds()
-{
-    static std::map<std::string, double> s_map;
-    return s_map;
-}
 
 // The store, the summary table and the view, made once.
 struct SScene {
@@ -146,29 +139,18 @@ void BM_StrokePolylines_Reference(benchmark::State& state)
 }
 BENCHMARK(BM_StrokePolylines_Reference)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// Collects each benchmark's time per iteration for the ratio.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(std::vector<Run> const& p_vRuns) override
-    {
-        ConsoleReporter::ReportRuns(p_vRuns);
-        for (Run const& run : p_vRuns)
-            Seconds()[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    CRatioReporter reporter;
+    bench::CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    auto& map = Seconds();
-    const std::string strOurs = "BM_DrawUserFeatures/min_time:2.000", strReference = "BM_StrokePolylines_Reference/min_time:2.000";
-    if (map.count(strOurs) && map.count(strReference) && map[strReference] > 0)
-        printf("DrawUserFeatures / stroked polylines = %.2f (goal <= 1.5)\n", map[strOurs] / map[strReference]);
+    const double dOurs = reporter.Time("BM_DrawUserFeatures/min_time:2.000");
+    const double dReference = reporter.Time("BM_StrokePolylines_Reference/min_time:2.000");
+    if (dOurs > 0 && dReference > 0)
+        printf("DrawUserFeatures / stroked polylines = %.2f (goal <= 1.5)\n", dOurs / dReference);
     return 0;
 }

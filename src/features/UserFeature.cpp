@@ -353,7 +353,15 @@ void CUserFeature::SaveToDatabase(CSQLiteRecord* p_pRecord)
     auto* pPath = new CByteStream();
     if (IsNavigationRoute()) {
         pPath->WriteInteger(0);
-        NavigationPoints()->SaveDefinitionsToByteStream(pPath);
+        // A route point appended before it was stored is held as the object
+        // with no id: the row names it by the id it has been given since.
+        CDatabaseObjectCollection* pPoints = NavigationPoints();
+        for (int i = 0; i < pPoints->Count(); ++i) {
+            CDatabaseObjectCollectionElement* pElement = pPoints->Element(i);
+            if (pElement->Id() == 0 && pElement->DatabaseObject())
+                pElement->SetId(pElement->DatabaseObject()->Id());
+        }
+        pPoints->SaveDefinitionsToByteStream(pPath);
     } else if (IsPointFeature()) {
         pPath->WriteInteger(0);
     } else {

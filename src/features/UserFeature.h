@@ -161,11 +161,99 @@ public:
     void LoadGarminTrack(CGarminTrack* p_pTrack);
     void LoadGarminRoute(CGarminRoute* p_pRoute);
 
-    // ------------------------------------------------------------ GPS short names (UserFeatureShortName.cpp)
-    // The text in the characters a GPS unit takes (upper case unless
-    // extended), shortened to p_nMaxLength by dropping vowels after the first
-    // character, then signs, then the end; no limit at 0 or less. New text.
-    static CAsciiString* MakeShortName(char const* p_szText, int p_nMaxLength, bool p_bExtended);
+    // ------------------------------------------------------------ geometry and path editing (UserFeatureGeometry.cpp)
+    // ProjectedDistanceSqrd's distance form: times 4 for a navigation route
+    // and 3 for a line.
+    double ProjectedDistance(CProjectedPoint p_pt);
+    // Metres along the stored path smoothed with tolerance 80 (a navigation
+    // route's path as last built).
+    double Length();
+    // The box of the two points widened by 80 m, in the feature's projection.
+    void CalcInvalidRect(CProjectedPoint p_a, CProjectedPoint p_b, CProjectedRect& p_rect);
+    // Moves an edge to 80 m beyond a point that comes within 40 m of it.
+    void ExpandInvalidRect(double p_dEast, double p_dNorth, CProjectedRect& p_rect);
+    void ExpandInvalidRect(CProjectedPoint p_pt, CProjectedRect& p_rect);
+    // The pen tools, once per mouse drag; true when the path changed, with
+    // p_rect covering what must be repainted. The viewport is not used.
+    // Pencil: grows the nearer end (the first on a tie) toward the pen once
+    // it is more than a step away and within the reach.
+    bool ExtendDrawing(CBaseOrografViewPort* p_pPort, CProjectedPoint p_ptPen, CProjectedRect& p_rect,
+                       double p_dStep, double p_dReach);
+    // Eraser: removes end points strictly inside the radius, the last end
+    // first, never the last remaining point.
+    bool EraseDrawing(CBaseOrografViewPort* p_pPort, CProjectedPoint p_ptPen, CProjectedRect& p_rect,
+                      double p_dRadius);
+    // Nudge: pushes interior points inside the circle onto it, then tidies
+    // the spacing around them; the end points never move.
+    bool NudgeDrawingNew(CBaseOrografViewPort* p_pPort, CProjectedPoint p_ptPen, CProjectedRect& p_rect,
+                         double p_dRadius);
+    // The earlier nudge: moves points inside the circle onto it (to the
+    // nearest metre), dropping those that come within 15 m of a neighbour
+    // and adding midpoints to gaps over 40 m.
+    bool NudgeDrawing(CBaseOrografViewPort* p_pPort, CProjectedPoint p_ptPen, CProjectedRect& p_rect,
+                      double p_dRadius);
+    // Evenly spaced points (steps of at least 1 m) from one end to p_ptTo,
+    // the last exactly on it; timed by the end's speed when it has one.
+    void ExtendLine(bool p_bAtEnd, CProjectedPoint p_ptTo, CProjectedRect& p_rect, double p_dStep);
+    // Tidies the spacing around path point p_i: points within 15 m of a
+    // neighbour go, gaps over 40 m get a midpoint, uneven speeds are smoothed.
+    void CheckPathSpacing(int p_i);
+    // The part after the path's point nearest to p_pt as a new unstored
+    // feature (the caller's), this feature keeping the first part; null
+    // when the path cannot be split.
+    CUserFeature* Split(CProjectedPoint p_pt);
+    // New unstored features (the caller's collection) for the runs of the
+    // path between time gaps of at least p_dHours; runs of one point are
+    // dropped. This feature is not changed.
+    CDatabaseObjectCollection* TimeSplit(double p_dHours);
+    // Reverses the path (and a navigation route's route points).
+    void Reverse();
+    // The join end: 1 when p_pt is strictly nearer the first path point, else 2.
+    void StartJoining(CProjectedPoint p_pt);
+    void StopJoining() { m_nJoinEnd = 0; }
+    // A copy of the path point at the join end; a default point for an empty path.
+    CWorldPoint Joint();
+
+    // ------------------------------------------------------------ navigation route legs (NavigationRoute.cpp)
+    // Puts the point on the route's leg nearest to p_ptAt (altitude and time
+    // interpolated) and inserts it between that leg's route points.
+    void InsertNavigationPoint(CUserFeature* p_pPoint, CWorldPoint& p_ptAt);
+    // Metres and bearing (degrees clockwise from grid north, [0, 360)) from
+    // route point p_i - 1 to p_i; 0 and 0 when either is missing.
+    void GetLegDetails(double& p_dLength, double& p_dBearing, int p_i);
+
+    // ------------------------------------------------------------ texts and names (UserFeatureText.cpp)
+    // New texts, which the caller deletes, in the options' units.
+    // The length, then area and rise and fall when the line encloses an area.
+    CAsciiString* StatisticsText(COrografOptions* p_pOptions);
+    // The name, a line break and the statistics.
+    CAsciiString* GraphTitle(CProjectedPoint p_pt, COrografOptions* p_pOptions);
+    // The name, then a line's length with the time and altitude where it
+    // passes nearest to p_pt, or a point's altitude; then the description
+    // when the options show it.
+    CAsciiString* ToolTipText(CProjectedPoint p_pt, COrografOptions* p_pOptions);
+    // The name, the length, then time and altitude of path point p_i.
+    CAsciiString* ToolTipText(int p_i, COrografOptions* p_pOptions);
+    // The grid position and the latitude and longitude of a point.
+    CAsciiString* FriendlyPosition(CWorldPoint& p_pt, COrografOptions* p_pOptions);
+    // A point feature's p_ptA; a line's two ends in its grid, or as latitude
+    // and longitude without one.
+    CAsciiString* FriendlyPosition(CWorldPoint p_ptA, CWorldPoint p_ptB, COrografOptions* p_pOptions);
+    // The root's position, or a line's first and last points.
+    CAsciiString* FriendlyPosition(COrografOptions* p_pOptions);
+    CAsciiString FriendlyLength(double p_dMetres, COrografOptions* p_pOptions);
+    CAsciiString FriendlyRiseAndFall(COrografOptions* p_pOptions);
+    // "(Alt: 1234 m; Grade: 7°)"; the grade only when it is not 0.
+    CAsciiString FriendlyAltitude(int p_nAltitude, COrografOptions* p_pOptions, int p_nGrade);
+    CAsciiString FriendlyAltitudeTime(CProjectedPoint p_pt, COrografOptions* p_pOptions);
+    // The name becomes its part before the last "_" (shortened so the whole
+    // name keeps to 100 characters), "_" and p_n; the short name follows it.
+    void SetNewName(int p_n, COrografOptions* p_pOptions);
+    // A GPS unit's name for a text: upper case unless extended, blanks
+    // trimmed, characters the unit cannot show deleted, then vowels (never
+    // the first character), then signs, then the tail, until it fits in
+    // p_nMaxLen characters (no limit when p_nMaxLen <= 0).
+    static CAsciiString* MakeShortName(char const* p_szText, int p_nMaxLen, bool p_bExtended);
 
     // ------------------------------------------------------------ plain accessors
     char const* ShortName() const { return m_strShortName; }

@@ -3,6 +3,7 @@
 // Assign; damaged rows that name their own route, numbers outside the name
 // tables, and times that must not move.
 #include "FeatureStoreTestSupport.h"
+#include "UserFeatureStoreSupport.h"
 
 #include "features/DatabaseObjectCollection.h"
 #include "features/OrografObjectManager.h"
@@ -171,23 +172,8 @@ void FillDistinctive(CUserFeature* p_pFeature, TFeatureType p_nType, int p_n)
 }
 
 // A manager on a store in a fresh folder; features saved through it get ids.
-class UserFeatureStore : public testing::Test {
+class UserFeatureStore : public featuretest::CUserFeatureStoreTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_pManager->InitDatabase(m_folder.Path().c_str())); }
-    void TearDown() override
-    {
-        m_held.clear();
-        delete m_pManager;
-    }
-
-    // Saves a new feature (the manager caches it and keeps it alive).
-    CUserFeature* Save(CUserFeature* p_pFeature)
-    {
-        p_pFeature->SetObjectManager(m_pManager);
-        p_pFeature->SetId(static_cast<uint32_t>(m_pManager->GetNextId(1)));
-        EXPECT_TRUE(p_pFeature->Commit(eMaintainSave));
-        return p_pFeature;
-    }
     CUserFeature* NewPoint(int p_nLatitude, int p_nLongitude, int p_nAltitude = 0)
     {
         auto* p = new CUserFeature();
@@ -195,38 +181,7 @@ protected:
         p->SetRoot(Point(p_nLatitude, p_nLongitude, p_nAltitude));
         return Save(p);
     }
-    // Closes the store and opens it again with a new manager.
-    void Reopen()
-    {
-        m_held.clear();
-        delete m_pManager;
-        m_pManager = new COrografObjectManager();
-        ASSERT_TRUE(m_pManager->InitDatabase(m_folder.Path().c_str()));
-    }
-    // The feature from the store, with one reference that the fixture drops.
-    CUserFeature* Load(uint32_t p_nId)
-    {
-        CUserFeature* p = m_pManager->UserFeatureFactory(p_nId);
-        if (p)
-            m_held.emplace_back(p);
-        return p;
-    }
     std::string Sql(std::string const& p_strCommand) { return Sqlite3(StoreFile(m_folder), p_strCommand); }
-
-    struct SHeld {
-        explicit SHeld(CDatabaseObject* p_p) : m_p(p_p) {}
-        SHeld(SHeld&& p_o) noexcept : m_p(std::exchange(p_o.m_p, nullptr)) {}
-        ~SHeld()
-        {
-            if (m_p)
-                m_p->Release();
-        }
-        CDatabaseObject* m_p;
-    };
-
-    testsupport::CTempFolder m_folder;
-    COrografObjectManager* m_pManager = new COrografObjectManager();
-    std::vector<SHeld> m_held;  // released before the manager goes
 };
 
 }  // namespace

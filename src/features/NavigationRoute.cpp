@@ -1,0 +1,98 @@
+// The legs of a navigation route: inserting a route point onto the leg
+// nearest to a position, and the length and bearing of one leg. The route's
+// path leaves out route points deleted from the store, so path indices are
+// mapped back to route-point indices here.
+#include "features/DatabaseObjectCollection.h"
+#include "features/UserFeature.h"
+
+#include <numbers>
+
+namespace {
+
+CUserFeature* RoutePoint(CDatabaseObjectCollection* p_pPoints, int p_i)
+{
+    return dynamic_cast<CUserFeature*>(p_pPoints->Item(p_i));
+}
+
+// The index in the collection of the route point that gave the p_k-th point
+// of the path just built (those that exist and took the route's grid); -1
+// when there are fewer.
+int PresentRoutePoint(CDatabaseObjectCollection* p_pPoints, int p_k, EProjection p_proj)
+{
+    for (int i = 0; i < p_pPoints->Count(); ++i) {
+        CUserFeature* pPoint = RoutePoint(p_pPoints, i);
+        if (pPoint && pPoint->Root().Projection() == p_proj && p_k-- == 0)
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void CUserFeature::InsertNavigationPoint(CUserFeature* p_pPoint, CWorldPoint& p_ptAt)
+{
+    if (!p_pPoint || !IsNavigationRoute())
+        return;
+    CDatabaseObjectCollection* pPoints = NavigationPoints();
+    if (pPoints->Count() < 2)
+        return;
+    BuildNavigationPath();
+    const int nCount = m_path.Count();
+    if (nCount < 2)
+        return;
+    CWorldPoint ptAt = p_ptAt;
+    if (!ptAt.SetProjection(m_proj))
+        return;
+    CProjectedPoint ptQuery = ptAt.ProjectedPoint();
+    int k = 0;
+    const CProjectedPoint c = m_path.ClosestPointTo(ptQuery, k);
+    // Nearest to the last point itself: the point goes on the last leg.
+    if (k < 0)
+        return;
+    if (k > nCount - 2)
+        k = nCount - 2;
+    const CWorldPoint& a = m_path.Item(static_cast<unsigned long>(k));
+    const CWorldPoint& b = m_path.Item(static_cast<unsigned long>(k + 1));
+    const double d1 = a.ProjectedPoint().Distance(c);
+    const double d2 = b.ProjectedPoint().Distance(c);
+    int nAltitude = a.Altitude();
+    double dTime = a.Time();
+    if (d1 + d2 > 0) {
+        nAltitude = pathmath::Truncate((double(b.Altitude()) * d1 + double(a.Altitude()) * d2) / (d1 + d2));
+        dTime = (b.Time() * d1 + a.Time() * d2) / (d1 + d2);
+    }
+    const int iAfter = PresentRoutePoint(pPoints, k, m_proj);
+    if (iAfter < 0)
+        return;
+    CWorldPoint ptRoot;
+    if (!ptRoot.SetFromProjectedCoordinates(c, nAltitude, dTime, m_proj))
+        return;
+    p_pPoint->SetRoot(ptRoot);
+    p_pPoint->SetAltitude(nAltitude);
+    pPoints->Insert(iAfter, p_pPoint);
+    m_bBoundsValid = false;
+    BuildNavigationPath();
+}
+
+void CUserFeature::GetLegDetails(double& p_dLength, double& p_dBearing, int p_i)
+{
+    p_dLength = 0;
+    p_dBearing = 0;
+    CDatabaseObjectCollection* pPoints = NavigationPoints();
+    if (p_i < 1 || p_i >= pPoints->Count())
+        return;
+    CUserFeature* pFrom = RoutePoint(pPoints, p_i - 1);
+    CUserFeature* pTo = RoutePoint(pPoints, p_i);
+    if (!pFrom || !pTo)
+        return;
+    pFrom->ProjectRoutePoint(m_proj);
+    pTo->ProjectRoutePoint(m_proj);
+    const CProjectedPoint a = pFrom->Root().ProjectedPoint();
+    const CProjectedPoint b = pTo->Root().ProjectedPoint();
+    p_dLength = a.Distance(b);
+    p_dBearing = 90 - a.Angle(b) * 180 / std::numbers::pi;
+    if (p_dBearing < 0)
+        p_dBearing += 360;
+    else if (p_dBearing > 360)
+        p_dBearing -= 360;
+}
