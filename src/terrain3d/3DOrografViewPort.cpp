@@ -230,6 +230,8 @@ C3DSegmentData* C3DOrografViewPort::Get3DSegmentData(CProjectedPoint& p_pt, bool
         return nullptr;
     CProjectedRect rect = m_pSourceMap->SegmentRect(p_pt);
     C3DSegmentData* pData = new C3DSegmentData(p_pt, rect, m_pSourceMap);
+    pData->SetNameManager(m_pNameManager);
+    pData->CreateViewPort();
     pData->AddRef();
     pData->SetLastAccess(Now());
     m_apSegmentData.push_back(pData);

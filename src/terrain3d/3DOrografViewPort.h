@@ -51,7 +51,9 @@ public:
     void CheckPoint(CProjectedPoint& p_pt, C3DScene* p_pScene, int p_nTextureWidth, int p_nTextureHeight);
     void GetNearbySegmentRects(CProjectedPoint& p_pt, int p_nRadius, CProjectedRectList& p_list);
     // The tile data holding the point, with a reference for the caller and
-    // its last access now; created when asked for, else null.
+    // its last access now; created when asked for (with the 2D viewport that
+    // paints its features, which leaves names to the view's label manager),
+    // else null.
     C3DSegmentData* Get3DSegmentData(CProjectedPoint& p_pt, bool p_bCreate);
     // The cached map tile holding the point, or a new unloaded one put in the
     // cache; the caller gets a reference. True when it is new.

@@ -1,5 +1,7 @@
 #include "terrain3d/3DScene.h"
 
+#include "features/UserFeature.h"
+#include "features/UserFeatureCollection.h"
 #include "foundation/SystemUtilities.h"
 #include "terrain3d/3DSegmentData.h"
 
@@ -164,8 +166,9 @@ C3DSegmentData* C3DScene::NextToLoad()
 
 void C3DScene::LoadOne(C3DSegmentData* p_pSegment)
 {
+    const unsigned nChanges = p_pSegment->Changes();
     m_loadTile(p_pSegment, MeshStep(), m_bPow2Required);
-    p_pSegment->SetLoaded(true);
+    p_pSegment->FinishLoad(nChanges);
     p_pSegment->EndLoad();
     CLocker lock(&m_cs);
     --m_nLoading;
@@ -219,6 +222,35 @@ void C3DScene::RefreshAllSegments()
     CLocker lock(&m_cs);
     for (C3DSegmentData* pSegment : m_apSegments)
         pSegment->SetLoaded(false);
+}
+
+std::vector<C3DSegmentData*> C3DScene::Segments()
+{
+    CLocker lock(&m_cs);
+    return m_apSegments;
+}
+
+void C3DScene::ReloadUserFeatures()
+{
+    for (C3DSegmentData* pSegment : Segments())
+        pSegment->ReloadUserFeatures();
+}
+
+CUserFeatureCollection* C3DScene::SceneUserFeatures()
+{
+    CUserFeatureCollection* pCollection = nullptr;
+    if (m_pObjectManager) {
+        IViewportFeatureCollection* pNew = m_pObjectManager->NewViewportFeatureCollection();
+        pCollection = dynamic_cast<CUserFeatureCollection*>(pNew);
+        if (!pCollection)
+            delete pNew;
+    }
+    if (!pCollection)
+        pCollection = new CUserFeatureCollection(CUserFeature::Class(), nullptr);
+    const std::vector<C3DSegmentData*> apSegments = Segments();
+    for (auto it = apSegments.rbegin(); it != apSegments.rend(); ++it)
+        (*it)->AddUserFeatureIds(*pCollection);
+    return pCollection;
 }
 
 void C3DScene::StopLoader()

@@ -13,6 +13,7 @@
 #include <vector>
 
 class C3DSegmentData;
+class CUserFeatureCollection;
 class IViewportObjectManager;
 
 class C3DScene {
@@ -63,6 +64,13 @@ public:
     void SetViewHiddenFeatures(bool p_b);
     void SetViewFeatures(bool p_b);
     void RefreshAllSegments();
+    // Every tile's viewport reads its features again; the tiles are loaded
+    // and painted anew.
+    void ReloadUserFeatures();
+    // A new collection over the scene's object manager holding, unloaded, the
+    // ids of the features of every tile (the last tile's first), each once.
+    // The caller deletes it.
+    CUserFeatureCollection* SceneUserFeatures();
     // Releases every tile and empties both lists (the loader stopped first).
     void Clear();
     // False until drawn; then true once more than the display time has passed.
@@ -116,6 +124,9 @@ private:
     C3DSegmentData* NextToLoad();
     void LoadOne(C3DSegmentData* p_pSegment);
     void StopLoader();
+    // The tiles, copied under the lock: only the main thread, which alone
+    // deletes the scene, walks them without it.
+    std::vector<C3DSegmentData*> Segments();
 
     C3DMatrix m_mProjection;
     C3DMatrix m_mInverseProjection;

@@ -8,14 +8,17 @@
 
 #include "geodesy/ProjectedPoint.h"
 #include "geodesy/ProjectedRect.h"
+#include "foundation/Locks.h"
 #include "geodesy/WorldPoint.h"
 
 #include <atomic>
 #include <vector>
 
 class CBaseOrografViewPort;
+class CDatabaseObjectCollection;
 class CMapSegment;
 class CMemoryTable;
+class CNameManager;
 class COrografOptions;
 class CSourceMap;
 class IViewportObjectManager;
@@ -36,7 +39,13 @@ public:
     void SetLastAccess(double p_d) { m_dLastAccess = p_d; }
     double LastAccess() const { return m_dLastAccess; }
     bool Loaded() const { return m_bLoaded; }
-    void SetLoaded(bool p_b) { m_bLoaded = p_b; }
+    // Marking a tile not loaded counts as a change, which a load running
+    // meanwhile must not cover up.
+    void SetLoaded(bool p_b);
+    unsigned Changes() const { return m_nChanges; }
+    // After a load begun at that count of changes: loaded unless the tile
+    // was marked not loaded meanwhile (it is then loaded again).
+    void FinishLoad(unsigned p_nChangesAtStart);
     CMapSegment* MapSegment() const { return m_pMapSegment; }
     CBaseOrografViewPort* ViewPort() const { return m_pViewPort; }
     CProjectedPoint ProjectedPoint() const { return m_ptKey; }
@@ -53,8 +62,12 @@ public:
     // Same left and top.
     bool operator==(const C3DSegmentData& p_other) const;
 
+    // A new 2D viewport over the tile's ground (left, top and bottom edges);
+    // one made before is deleted.
+    void CreateViewPort();
     // Takes the map tile (whose reference the caller hands over) and what the
-    // tile's 2D viewport needs; loaded is then the map tile's own state.
+    // tile's 2D viewport needs; loaded is then the map tile's own state. The
+    // viewport (made when missing) then loads the features over the tile.
     void SetMapSegment(CMapSegment* p_pSegment, CSourceMap* p_pSeries, CMemoryTable* p_pmtUserFeatures,
                        IViewportObjectManager* p_pObjectManager, COrografOptions* p_pOptions);
     // Loads the map tile's picture, altitudes and mesh, then paints the
@@ -63,8 +76,20 @@ public:
     // Paints the user features onto the tile's bitmap, when they are shown
     // and not already there.
     void DrawUserFeatures();
+    // Hidden features shown or not; the tile is loaded again when its
+    // features include hidden ones.
     void SetViewHiddenFeatures(bool p_b);
+    // User features shown or not: switched off, the tile is loaded again
+    // without them; switched on, they are painted over the loaded picture.
     void SetViewFeatures(bool p_b);
+    // The viewport reads the features over the tile again (from the summary
+    // table) and the tile is marked not loaded, so that it is painted anew.
+    void ReloadUserFeatures();
+    // Appends the ids of the features the viewport holds, without loading.
+    void AddUserFeatureIds(CDatabaseObjectCollection& p_collection);
+    // The label manager the viewport hands to the features (they leave their
+    // names to it); set before the map tile.
+    void SetNameManager(CNameManager* p_pNameManager);
     bool ViewHiddenFeatures() const { return m_bViewHiddenFeatures; }
     bool ViewFeatures() const { return m_bViewFeatures; }
 
@@ -76,7 +101,17 @@ public:
     bool LoadClaimed() const { return m_bLoading; }
 
 private:
+    // Under the viewport lock: the viewport takes the bitmap's pixel size
+    // and the scale of the tile's ground onto it.
+    void FitViewPort(int p_nWidth, int p_nHeight);
+    void SetUpViewPort();
+
+    // Guards the viewport and its features: they are loaded on the thread
+    // that builds scenes, painted on a loader thread and reloaded or
+    // switched on the main thread. Taken before the summary table's lock.
+    CCriticalSection m_csViewPort;
     CBaseOrografViewPort* m_pViewPort;
+    CNameManager* m_pNameManager;
     CProjectedPoint m_ptKey;
     CProjectedRect m_rect;
     CWorldPoint m_ptNorthWest;
@@ -89,6 +124,7 @@ private:
     std::atomic<int> m_nRefCount;
     std::atomic<bool> m_bLoaded;
     std::atomic<bool> m_bLoading;
+    std::atomic<unsigned> m_nChanges;
     CMemoryTable* m_pmtUserFeatures;
     IViewportObjectManager* m_pObjectManager;
     COrografOptions* m_pOptions;

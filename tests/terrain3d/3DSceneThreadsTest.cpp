@@ -2,19 +2,27 @@
 // millisecond for their tiles to be loaded, two scenes at a time sharing
 // tiles as consecutive scenes do: no tile is ever loaded by two threads at
 // once, nor loaded again while it is loaded. And scene builders beside the
-// main thread's clean-up of idle tile data. Runs under ThreadSanitizer too.
+// main thread's clean-up of idle tile data, and beside the main thread's
+// writes of features and of their summary rows. Runs under ThreadSanitizer
+// too.
 #include "terrain3d/3DScene.h"
 
 #include "terrain3d/3DOrografViewPort.h"
 #include "terrain3d/3DSegmentData.h"
+#include "features/UserFeatureCollection.h"
+#include "foundation/Options.h"
 #include "mapdata/SourceMap.h"
+
+#include "FeatureViewSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -147,4 +155,80 @@ TEST(C3DSceneThreadsTest, CleanUpNeverFreesTileDataBeingHandedOut)
     // clean-up takes it.
     view.ManageMapSegments();
     EXPECT_EQ(view.CacheCount(), 0);
+}
+
+TEST(C3DSceneThreadsTest, TilesReadTheSummaryUnderTheLockTheSummaryWritesTake)
+{
+    featureview::CFeatureView features;
+    COrografOptions options;
+    C3DOrografViewPort view(features.Map(), true);
+    view.SetCGViewPort(platform::CRect2D(0, 0, 600, 400));
+    view.SetOptions(&options);
+    view.SetUserFeatures(&features.Table());
+    view.SetObjectManager(&features.Manager());
+    std::atomic<double> dNow{1000};
+    view.SetClock([&] { return dNow.load(); });
+    CProjectedPoint ptLookAt(featureview::kWest, featureview::kSouth);
+    auto newScene = [&] {
+        auto pScene = std::make_unique<C3DScene>(&features.Manager());
+        C3DVector direction(0, 400, -500, 1);
+        pScene->SetViewParams(ptLookAt, 0, 3000, 1.0, &direction, 1.5);
+        return pScene;
+    };
+
+    // The builder hands its scenes to the main thread, as the scene queue does.
+    std::mutex mutex;
+    std::deque<std::unique_ptr<C3DScene>> queue;
+    std::atomic<bool> bWriting{true};
+    std::thread builder([&] {
+        std::mt19937 rng(7);
+        for (int s = 0; s < 20 || bWriting; ++s) {
+            std::unique_ptr<C3DScene> pScene = newScene();
+            for (int k = 0; k < 3; ++k) {
+                CProjectedPoint pt(featureview::kWest - 6000 + static_cast<int>(rng() % 12000),
+                                   featureview::kSouth - 6000 + static_cast<int>(rng() % 12000));
+                view.CheckPoint(pt, pScene.get(), 256, 256);
+            }
+            // At most a few scenes ahead of the display, as the queue keeps it.
+            for (;;) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (queue.size() < 3 || !bWriting) {
+                        queue.push_back(std::move(pScene));
+                        break;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    });
+    // The main thread stores features one by one with their summary rows,
+    // reloads and gathers the features of the scenes it takes, and cleans up.
+    constexpr int kFeatures = 40;
+    for (int i = 0; i < kFeatures; ++i) {
+        features.Point(eFeatureHut, (i % 8) * 100 - 400, (i / 8) * 100 - 200);
+        std::deque<std::unique_ptr<C3DScene>> taken;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            taken.swap(queue);
+        }
+        for (auto& pScene : taken) {
+            pScene->ReloadUserFeatures();
+            std::unique_ptr<CUserFeatureCollection> pIds(pScene->SceneUserFeatures());
+            EXPECT_LE(pIds->Count(), i + 1);
+        }
+        dNow = dNow + 7;
+        view.ManageSegmentData();
+    }
+    bWriting = false;
+    builder.join();
+    queue.clear();
+
+    // Once the idle tiles are gone, a new scene over the features has them all.
+    dNow = dNow + 30;
+    view.ManageSegmentData();
+    std::unique_ptr<C3DScene> pScene = newScene();
+    view.CheckPoint(ptLookAt, pScene.get(), 256, 256);
+    std::unique_ptr<CUserFeatureCollection> pIds(pScene->SceneUserFeatures());
+    EXPECT_EQ(pIds->Count(), kFeatures);
 }

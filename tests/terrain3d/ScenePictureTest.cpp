@@ -5,6 +5,7 @@
 // drawn at a ground point lies within a pixel of where the matrix puts it.
 #include "ScenePainter.h"
 
+#include "DemoMaps.h"
 #include "DisplayTestSupport.h"
 #include "mapdata/SourceMap.h"
 
@@ -13,6 +14,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -63,6 +65,10 @@ protected:
         return pScene;
     }
 
+    // The painter's picture equals the checked-in "scene-NAME.png"; the new
+    // one is written beside the build for a look.
+    void ExpectCheckedInPicture(const char* p_szName);
+
     std::unique_ptr<scenerender::CScenePainter> m_pPainter;
     std::unique_ptr<CSourceMap> m_pSeries;
     std::unique_ptr<C3DOrografViewPort> m_pView;
@@ -75,6 +81,36 @@ std::string OutputFolder()
     return strFolder;
 }
 
+void CScenePictureTest::ExpectCheckedInPicture(const char* p_szName)
+{
+    const std::vector<uint8_t> aby = m_pPainter->Pixels();
+    const std::string strNew = OutputFolder() + "/" + p_szName + ".png";
+    ASSERT_TRUE(scenerender::SaveRGBAasPNG(aby, kWidth, kHeight, strNew));
+
+    const std::string strExpected = testsupport::Fixture(std::string("terrain3d/scene-") + p_szName + ".png");
+    QImage expected(QString::fromStdString(strExpected));
+    if (expected.isNull()) {
+        ADD_FAILURE() << "no picture " << strExpected << "; the new one is " << strNew;
+        return;
+    }
+    expected = expected.convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_EQ(expected.width(), kWidth);
+    ASSERT_EQ(expected.height(), kHeight);
+    int nDiffering = 0, nFirstX = -1, nFirstY = -1;
+    for (int y = 0; y < kHeight; ++y) {
+        const uint8_t* pRow = expected.constScanLine(y);
+        for (int x = 0; x < kWidth; ++x) {
+            const size_t n = (static_cast<size_t>(y) * kWidth + x) * 4;
+            if (std::memcmp(pRow + x * 4, &aby[n], 4) != 0 && nDiffering++ == 0) {
+                nFirstX = x;
+                nFirstY = y;
+            }
+        }
+    }
+    EXPECT_EQ(nDiffering, 0) << "first at (" << nFirstX << ", " << nFirstY << ") from the top left; new picture "
+                             << strNew << ", expected " << strExpected;
+}
+
 }  // namespace
 
 TEST_F(CScenePictureTest, PicturesEqualTheCheckedInOnes)
@@ -83,33 +119,32 @@ TEST_F(CScenePictureTest, PicturesEqualTheCheckedInOnes)
         SCOPED_TRACE(picture.szName);
         std::unique_ptr<C3DScene> pScene = Draw(picture.camera);
         EXPECT_GT(pScene->Count(), 0);
-        const std::vector<uint8_t> aby = m_pPainter->Pixels();
-        const std::string strNew = OutputFolder() + "/" + picture.szName + ".png";
-        ASSERT_TRUE(scenerender::SaveRGBAasPNG(aby, kWidth, kHeight, strNew));
-
-        const std::string strExpected = testsupport::Fixture(std::string("terrain3d/scene-") + picture.szName + ".png");
-        QImage expected(QString::fromStdString(strExpected));
-        if (expected.isNull()) {
-            ADD_FAILURE() << "no picture " << strExpected << "; the new one is " << strNew;
-            continue;
-        }
-        expected = expected.convertToFormat(QImage::Format_RGBA8888);
-        ASSERT_EQ(expected.width(), kWidth);
-        ASSERT_EQ(expected.height(), kHeight);
-        int nDiffering = 0, nFirstX = -1, nFirstY = -1;
-        for (int y = 0; y < kHeight; ++y) {
-            const uint8_t* pRow = expected.constScanLine(y);
-            for (int x = 0; x < kWidth; ++x) {
-                const size_t n = (static_cast<size_t>(y) * kWidth + x) * 4;
-                if (std::memcmp(pRow + x * 4, &aby[n], 4) != 0 && nDiffering++ == 0) {
-                    nFirstX = x;
-                    nFirstY = y;
-                }
-            }
-        }
-        EXPECT_EQ(nDiffering, 0) << "first at (" << nFirstX << ", " << nFirstY << ") from the top left; new picture "
-                                 << strNew << ", expected " << strExpected;
+        ExpectCheckedInPicture(picture.szName);
     }
+}
+
+TEST_F(CScenePictureTest, TheDemoWalkLiesOverTheTerrain)
+{
+    // The demo features (huts, the walk between three of them and the route
+    // through them), stored as the demo installation stores them.
+    testsupport::CTempFolder folder;
+    bool bMade = false;
+    std::string strError;
+    ASSERT_TRUE(demo::WriteDemoFeatures(folder.Path().c_str(), std::getenv("OROGRAF_RESOURCES"), bMade, strError))
+        << strError;
+    scenerender::CSceneFeatures features;
+    ASSERT_TRUE(features.Open(folder.Path().c_str(), *m_pView, strError)) << strError;
+    EXPECT_GT(features.Count(), 3);
+    // From the south-east over the walk's last leg, down from its middle hut.
+    std::unique_ptr<C3DScene> pScene = Draw(Camera(1692600, 5649500, 3000, 0.5, 0.55, -0.7));
+    ExpectCheckedInPicture("walk");
+
+    // Without the features the tiles are the plain map.
+    const std::vector<uint8_t> abyWalk = m_pPainter->Pixels();
+    pScene->SetViewFeatures(false);
+    pScene->StartSegmentLoading();
+    m_pPainter->DrawScene(*pScene, false);
+    EXPECT_NE(m_pPainter->Pixels(), abyWalk);
 }
 
 TEST_F(CScenePictureTest, MarkerLiesWhereTheTotalTransformPutsIt)

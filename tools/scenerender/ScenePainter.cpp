@@ -1,7 +1,12 @@
 #include "ScenePainter.h"
 
+#include "features/DatabaseObjectCollection.h"
+#include "features/OrografObjectManager.h"
+#include "features/UserFeature.h"
+#include "foundation/ByteStream.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/SystemUtilities.h"
+#include "geodesy/WorldBounds.h"
 #include "mapdata/SourceMap.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLTexturedMesh.h"
@@ -9,6 +14,8 @@
 #include "terrain3d/3DSceneDrawing.h"
 
 #include <QImage>
+
+#include <filesystem>
 
 namespace scenerender {
 
@@ -31,6 +38,52 @@ std::unique_ptr<CSourceMap> LoadSeries(const char* p_szMapRoot, const char* p_sz
         }
     p_strError = std::string("no series ") + p_szName;
     return nullptr;
+}
+
+CSceneFeatures::CSceneFeatures() = default;
+
+CSceneFeatures::~CSceneFeatures() = default;
+
+bool CSceneFeatures::Open(const char* p_szFolder, C3DOrografViewPort& p_view, std::string& p_strError)
+{
+    const std::string strStore = std::string(p_szFolder) + "/" + COrografObjectManager::kDatabaseFileName;
+    if (!std::filesystem::is_regular_file(strStore)) {
+        p_strError = "no feature store " + strStore;
+        return false;
+    }
+    m_pManager = std::make_unique<COrografObjectManager>();
+    if (!m_pManager->InitDatabase(p_szFolder)) {
+        p_strError = "cannot open the feature store " + strStore;
+        return false;
+    }
+    // The summary the tiles read: id and bounds in semicircles.
+    CByteStream stream;
+    stream.WriteInteger(5);
+    for (const char* sz : {"Id", "Left", "Top", "Right", "Bottom"}) {
+        stream.WriteShort(eftInteger);
+        stream.WriteRawMBSString(sz);
+    }
+    std::unique_ptr<CDatabaseObjectCollection> pAll(m_pManager->NewUserFeatureCollection());
+    m_pManager->GetAllDatabaseObjectIDs(pAll.get());
+    for (int i = 0; i < pAll->Count(); ++i) {
+        if (auto* pFeature = dynamic_cast<CUserFeature*>(pAll->Item(i))) {
+            pFeature->SetProjection(p_view.SourceMap()->Projection());
+            CWorldBounds bounds;
+            pFeature->GetWorldBounds(bounds, &p_view);
+            for (int n : {static_cast<int>(pFeature->Id()), bounds.Left(), bounds.Top(), bounds.Right(),
+                          bounds.Bottom()})
+                stream.WriteInteger(n);
+        }
+        pAll->Element(i)->ReleaseObject();
+    }
+    stream.SetSize(stream.GetSize());
+    stream.SetPosition(0);
+    m_table.LoadFromStreamReader(&stream, nullptr);
+    m_options.SetShowUserFeaturesOnScreen(true);
+    p_view.SetOptions(&m_options);
+    p_view.SetObjectManager(m_pManager.get());
+    p_view.SetUserFeatures(&m_table);
+    return true;
 }
 
 C3DScene* BuildScene(C3DOrografViewPort& p_view, const SCamera& p_camera)

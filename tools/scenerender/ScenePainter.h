@@ -4,6 +4,8 @@
 // pixels or a PNG file. Used by the scenerender tool, the picture tests and
 // the drawing benchmark.
 
+#include "foundation/MemoryTable.h"
+#include "foundation/Options.h"
 #include "terrain3d/3DOrografViewPort.h"
 #include "terrain3d/3DVector.h"
 
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class COrografObjectManager;
 class CSourceMap;
 
 namespace platform {
@@ -35,6 +38,28 @@ std::unique_ptr<CSourceMap> LoadSeries(const char* p_szMapRoot, const char* p_sz
 // A scene of the camera on the view (whose rectangle must be set), its base
 // altitude that of the coarse grid under the look-at point. The caller owns it.
 C3DScene* BuildScene(C3DOrografViewPort& p_view, const SCamera& p_camera);
+
+// The user features of a feature store shown on a view's tiles: the store,
+// a summary table of their ids and bounds (what the tiles read) and options
+// that show features on screen. Outlives the view it serves.
+class CSceneFeatures {
+public:
+    CSceneFeatures();
+    ~CSceneFeatures();
+    CSceneFeatures(const CSceneFeatures&) = delete;
+    CSceneFeatures& operator=(const CSceneFeatures&) = delete;
+
+    // Opens the store of the folder (it must hold one) and hands the view
+    // the store, the summary of every feature and the options; false with a
+    // reason otherwise.
+    bool Open(const char* p_szFolder, C3DOrografViewPort& p_view, std::string& p_strError);
+    int Count() const { return m_table.Count(); }
+
+private:
+    std::unique_ptr<COrografObjectManager> m_pManager;
+    CMemoryTable m_table{"User features"};
+    COrografOptions m_options;
+};
 
 class CScenePainter {
 public:

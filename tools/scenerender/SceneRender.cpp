@@ -1,12 +1,13 @@
 // scenerender: builds the 3D scene of one camera over a map series, loads
 // the tiles it chose and draws them off screen into a PNG file.
 //
-//   scenerender MAPROOT SERIES EAST NORTH CLEARANCE DX DY DZ WIDTH HEIGHT OUT.png
+//   scenerender MAPROOT SERIES EAST NORTH CLEARANCE DX DY DZ WIDTH HEIGHT OUT.png [FEATURES]
 //
 // The camera looks at (EAST, NORTH) on the ground of the series' projection
 // from CLEARANCE metres above it, the eye in direction (DX, DY, DZ) (east,
 // up, north) from there. The resources (Series.dat, 3DNZAltitudeGrid.dat)
-// are those of the build or of OROGRAF_RESOURCES.
+// are those of the build or of OROGRAF_RESOURCES. With FEATURES, a folder
+// holding a feature store, the stored features are painted on the tiles.
 #include "ScenePainter.h"
 
 #include "mapdata/SourceMap.h"
@@ -25,7 +26,7 @@ int Usage(const char* p_szWhy)
 {
     std::fprintf(stderr,
                  "scenerender: %s\n"
-                 "usage: scenerender MAPROOT SERIES EAST NORTH CLEARANCE DX DY DZ WIDTH HEIGHT OUT.png\n",
+                 "usage: scenerender MAPROOT SERIES EAST NORTH CLEARANCE DX DY DZ WIDTH HEIGHT OUT.png [FEATURES]\n",
                  p_szWhy);
     return 2;
 }
@@ -46,7 +47,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 12)
+    if (argc != 12 && argc != 13)
         return Usage("wrong number of arguments");
     int nEast = 0, nNorth = 0, nWidth = 0, nHeight = 0;
     short nClearance = 0;
@@ -68,8 +69,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "scenerender: no off-screen OpenGL: %s\n", strError.c_str());
         return 1;
     }
+    scenerender::CSceneFeatures features;
     C3DOrografViewPort view(pSeries.get(), false);
     view.SetCGViewPort(platform::CRect2D(0, 0, nWidth, nHeight));
+    if (argc == 13 && !features.Open(argv[12], view, strError))
+        return Usage(strError.c_str());
     scenerender::SCamera camera;
     camera.ptLookAt.Set(nEast, nNorth);
     camera.nClearance = nClearance;
@@ -81,6 +85,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "scenerender: cannot write %s\n", argv[11]);
         return 1;
     }
-    std::printf("%d tiles\n", pScene->Count());
+    std::printf("%d tiles, %d user features\n", pScene->Count(), features.Count());
     return 0;
 }
