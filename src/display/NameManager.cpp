@@ -17,8 +17,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,6 +58,59 @@ CNameManager::CNameManager(CBaseOrografViewPort* p_pViewPort)
 CNameManager::~CNameManager()
 {
     Clear(nullptr);
+}
+
+// ------------------------------------------------------------------ remembered widths
+
+void CRememberingTextMeasurer::SetMeasurer(const platform::ITextMeasurer* p_pMeasurer)
+{
+    if (p_pMeasurer == m_pMeasurer)
+        return;
+    m_pMeasurer = p_pMeasurer;
+    m_mapAdvances.clear();
+    m_mapMetrics.clear();
+}
+
+const platform::ITextMeasurer& CRememberingTextMeasurer::Measurer() const
+{
+    return m_pMeasurer ? *m_pMeasurer : platform::FontMeasurer();
+}
+
+std::string CRememberingTextMeasurer::FontKey(const platform::CFont& p_font)
+{
+    std::string str;
+    const double dSize = p_font.Size();
+    str.append(reinterpret_cast<const char*>(&dSize), sizeof dSize);
+    str += p_font.Bold() ? 'B' : '-';
+    str += p_font.Italic() ? 'I' : '-';
+    str += p_font.Family();
+    str += '\0';
+    return str;
+}
+
+double CRememberingTextMeasurer::Advance(const platform::CFont& p_font, std::u16string_view p_str) const
+{
+    std::string strKey = FontKey(p_font);
+    strKey.append(reinterpret_cast<const char*>(p_str.data()), p_str.size() * sizeof(char16_t));
+    if (const auto it = m_mapAdvances.find(strKey); it != m_mapAdvances.end())
+        return it->second;
+    if (m_mapAdvances.size() >= kMaxEntries)
+        m_mapAdvances.clear();
+    const double dAdvance = Measurer().Advance(p_font, p_str);
+    m_mapAdvances.emplace(std::move(strKey), dAdvance);
+    return dAdvance;
+}
+
+platform::SFontMetrics CRememberingTextMeasurer::Metrics(const platform::CFont& p_font) const
+{
+    std::string strKey = FontKey(p_font);
+    if (const auto it = m_mapMetrics.find(strKey); it != m_mapMetrics.end())
+        return it->second;
+    if (m_mapMetrics.size() >= kMaxEntries)
+        m_mapMetrics.clear();
+    const platform::SFontMetrics metrics = Measurer().Metrics(p_font);
+    m_mapMetrics.emplace(std::move(strKey), metrics);
+    return metrics;
 }
 
 const SLabelStyle* CNameManager::StyleFor(EDrawLayer p_eLayer, int p_nClass)
@@ -178,20 +233,52 @@ void CNameManager::AddSecondarySegmentText(const char* p_szKey, const char* p_sz
 
 bool CNameManager::Conflicting(CDigitalMapPath* p_pCandidate)
 {
-    for (auto it = m_map.Begin(); it != m_map.End(); ++it) {
-        CScreenTextList* pList = CScreenTextMap::Item(it);
-        for (int i = 0; i < pList->Size(); ++i) {
-            CScreenText* pLabel = pList->Item(i);
-            if (pLabel && pLabel->ExpandedPath()->Intersects(p_pCandidate))
-                return true;
-        }
-    }
-    return false;
+    std::vector<CDigitalMapPath*> apLabels;
+    std::vector<CProjectedPoint> apt;
+    CollectNearby(*p_pCandidate->ProjectedBounds(), apLabels, apt);
+    return ConflictsAmong(p_pCandidate, apLabels);
 }
 
 int CNameManager::Score(CDigitalMapPath* p_pCandidate)
 {
-    if (Conflicting(p_pCandidate))
+    std::vector<CDigitalMapPath*> apLabels;
+    std::vector<CProjectedPoint> apt;
+    CollectNearby(*p_pCandidate->ProjectedBounds(), apLabels, apt);
+    return ScoreAmong(p_pCandidate, apLabels, apt);
+}
+
+void CNameManager::CollectNearby(const CProjectedRect& p_rectRegion, std::vector<CDigitalMapPath*>& p_apLabels,
+                                 std::vector<CProjectedPoint>& p_apt)
+{
+    p_apLabels.clear();
+    p_apt.clear();
+    CProjectedRect rectRegion = p_rectRegion;
+    for (auto it = m_map.Begin(); it != m_map.End(); ++it) {
+        CScreenTextList* pList = CScreenTextMap::Item(it);
+        for (int i = 0; i < pList->Size(); ++i) {
+            CScreenText* pLabel = pList->Item(i);
+            if (pLabel && pLabel->ExpandedPath()->ProjectedBounds()->IntersectRect(rectRegion))
+                p_apLabels.push_back(pLabel->ExpandedPath());
+        }
+    }
+    for (int i = 0; i < m_pathUserPoints.Count(); ++i) {
+        const CProjectedPoint& pt = m_pathUserPoints.Point(i);
+        if (rectRegion.Left() <= pt.East() && pt.East() <= rectRegion.Right() && rectRegion.Bottom() <= pt.North()
+            && pt.North() <= rectRegion.Top())
+            p_apt.push_back(pt);
+    }
+}
+
+bool CNameManager::ConflictsAmong(CDigitalMapPath* p_pCandidate, const std::vector<CDigitalMapPath*>& p_apLabels)
+{
+    return std::any_of(p_apLabels.begin(), p_apLabels.end(),
+                       [p_pCandidate](CDigitalMapPath* p_pExpanded) { return p_pExpanded->Intersects(p_pCandidate); });
+}
+
+int CNameManager::ScoreAmong(CDigitalMapPath* p_pCandidate, const std::vector<CDigitalMapPath*>& p_apLabels,
+                             const std::vector<CProjectedPoint>& p_apt)
+{
+    if (ConflictsAmong(p_pCandidate, p_apLabels))
         return kNoPlace;
     const int nVisible = p_pCandidate->PointCountIn(&m_pathVisible);
     if (nVisible == 0)
@@ -203,8 +290,8 @@ int CNameManager::Score(CDigitalMapPath* p_pCandidate)
         const double dN = static_cast<double>(c.North()) - m_ptVisibleCentroid.North();
         nScore = 90000 / nVisible + TruncatedInt(std::sqrt(dE * dE + dN * dN));
     }
-    for (int i = 0; i < m_pathUserPoints.Count(); ++i) {
-        if (p_pCandidate->PointInPolygon(m_pathUserPoints.Point(i)))
+    for (const CProjectedPoint& pt : p_apt) {
+        if (p_pCandidate->PointInPolygon(pt))
             nScore += 200;
     }
     return nScore;
@@ -295,6 +382,14 @@ SPathLabelParameters PathLabelParameters(EDrawLayer p_eLayer, int p_nFontSize)
     }
 }
 
+// Whether the segment's bounds meet the rectangle (edges included).
+bool SegmentMeets(const CWorldPoint& p_a, const CWorldPoint& p_b, const CProjectedRect& p_rect)
+{
+    return std::max(p_a.East(), p_b.East()) >= p_rect.Left() && std::min(p_a.East(), p_b.East()) <= p_rect.Right()
+           && std::max(p_a.North(), p_b.North()) >= p_rect.Bottom()
+           && std::min(p_a.North(), p_b.North()) <= p_rect.Top();
+}
+
 int64_t FloorDiv(int64_t p_n, int64_t p_d)
 {
     const int64_t q = p_n / p_d;
@@ -327,7 +422,7 @@ int CNameManager::GetUserFeatureTextWidth(IViewportFeature* p_pFeature, int64_t 
     if (!szName || p_nHeight <= 0)
         return 0;
     const CCoreTextLabel label(platform::MacRomanToUnicode(szName), FeatureFontName(), 0, false, false,
-                               static_cast<double>(p_nHeight), m_pMeasurer);
+                               static_cast<double>(p_nHeight), &m_measurerUserLabels);
     const double dWidth = label.GetTextBounds().size.width;
     if (!(dWidth > 0))
         return 0;
@@ -479,23 +574,44 @@ CDigitalMapPath* CNameManager::GetBestPointName(IViewportFeature* p_pFeature)
     const int64_t m = p_pFeature->GetMargin(m_pViewPort->DrawLayer());
     const int64_t nSizeStep = std::max<int64_t>(1, h0 / 10), nGapStep = std::max<int64_t>(10, m / 2);
     int nBest = kNoPlace;
-    CDigitalMapPath best(4), candidate(4);
+    CDigitalMapPath best(4);
+    // The eight candidates of one size and gap, scored in table order among
+    // what lies near any of them.
+    std::vector<CDigitalMapPath> aCandidates(std::size(anTestPoints), CDigitalMapPath(4));
+    STestPointOffset aOffsets[std::size(anTestPoints)];
+    bool abBuilt[std::size(anTestPoints)];
+    std::vector<CDigitalMapPath*> apNearLabels;
+    std::vector<CProjectedPoint> aptNear;
     for (int64_t h = h0; h >= h0 - 2 * nSizeStep && nBest >= kNoPlace; h -= nSizeStep) {
         for (int64_t g = m; g <= m + 2 * nGapStep && nBest >= kNoPlace; g += nGapStep) {
             const int64_t w = GetUserFeatureTextWidth(p_pFeature, h);
             if (w <= 0)
                 continue;
-            for (int nTestPoint : anTestPoints) {
-                STestPointOffset offset;
-                if (!TestPointOffset(nTestPoint, w, h, g, offset)
-                    || !BuildCandidate(ptAnchor, offset.dx, offset.dy, w, h, candidate))
+            CProjectedRect rectRegion;
+            bool bAny = false;
+            for (size_t k = 0; k < std::size(anTestPoints); ++k) {
+                abBuilt[k] = TestPointOffset(anTestPoints[k], w, h, g, aOffsets[k])
+                             && BuildCandidate(ptAnchor, aOffsets[k].dx, aOffsets[k].dy, w, h, aCandidates[k]);
+                if (!abBuilt[k])
                     continue;
-                int nScore = Score(&candidate);
-                if (offset.nLayout == nLayout && nScore < kNoPlace)
+                if (bAny)
+                    rectRegion.ExpandRect(*aCandidates[k].ProjectedBounds());
+                else
+                    rectRegion = *aCandidates[k].ProjectedBounds();
+                bAny = true;
+            }
+            if (!bAny)
+                continue;
+            CollectNearby(rectRegion, apNearLabels, aptNear);
+            for (size_t k = 0; k < std::size(anTestPoints); ++k) {
+                if (!abBuilt[k])
+                    continue;
+                int nScore = ScoreAmong(&aCandidates[k], apNearLabels, aptNear);
+                if (aOffsets[k].nLayout == nLayout && nScore < kNoPlace)
                     nScore -= kLayoutBonus;
                 if (nScore < kNoPlace && nScore < nBest) {
                     nBest = nScore;
-                    best.Assign(&candidate);
+                    best.Assign(&aCandidates[k]);
                 }
             }
         }
@@ -535,17 +651,29 @@ bool CNameManager::CreatePathNames(IViewportFeature* p_pFeature)
     const int64_t w = GetUserFeatureTextWidth(p_pFeature, par.nHeight);
     if (w <= 0)
         return false;
-    const CWorldPath path(*p_pFeature->Path());
-    const double dLength = path.ProjectedLength();
+    const CWorldPath& path = *p_pFeature->Path();
+    // The metres covered up to each point, summed in the order the path's
+    // length and its walks sum them: the walk below needs no square roots
+    // and the last entry is the path's length.
+    const int nPoints = path.Count();
+    if (nPoints < 2)
+        return false;
+    m_adCovered.resize(static_cast<size_t>(nPoints));
+    m_adCovered[0] = 0;
+    for (int i = 1; i < nPoints; ++i)
+        m_adCovered[i] = m_adCovered[i - 1] + path[i - 1].ProjectedDistance(path[i]);
+    const double dLength = m_adCovered[nPoints - 1];
     if (!(dLength < 9e18))
         return false;
     const int64_t L = static_cast<int64_t>(dLength);
     const int nMinDimension = m_pathVisible.MinDimension();
     // The walk along the path resumes where it stopped: distances only grow.
     int iSegment = 0;
-    double dCovered = 0;
     bool bPlaced = false;
     CDigitalMapPath best(4), below(4), above(4);
+    std::vector<CDigitalMapPath*> apNearLabels;
+    std::vector<CProjectedPoint> aptNear;
+    const CProjectedRect rectVisible = *m_pathVisible.ProjectedBounds();
     const auto visible = [this](const CWorldPoint& p_pt) { return m_pathVisible.PointInPolygon(p_pt.East(), p_pt.North()); };
     for (int64_t nStart = 0; nStart < L - w;) {
         int nBest = kNoPlace;
@@ -553,7 +681,18 @@ bool CNameManager::CreatePathNames(IViewportFeature* p_pFeature)
         for (int64_t d = nStart; d < nStart + par.nWindow - w; d += par.nStep) {
             CWorldPoint p1, p2;
             int i1 = 0, i2 = 0;
-            if (!path.PointAtPathDistance(static_cast<double>(d), iSegment, dCovered, p1, i1) || !visible(p1))
+            // The segment holding the distance (none beyond the last point).
+            while (iSegment < nPoints - 1 && m_adCovered[iSegment + 1] < static_cast<double>(d))
+                ++iSegment;
+            if (iSegment >= nPoints - 1)
+                continue;
+            // A segment away from the view holds no visible point: most of a
+            // long track is passed over without computing its points.
+            if (!SegmentMeets(path[iSegment], path[iSegment + 1], rectVisible))
+                continue;
+            int iFrom = iSegment;
+            double dCovered = m_adCovered[iSegment];
+            if (!path.PointAtPathDistance(static_cast<double>(d), iFrom, dCovered, p1, i1) || !visible(p1))
                 continue;
             if (!path.PointAtDirectDistanceFrom(static_cast<long>(w), p1, i1, p2, i2) || !visible(p2))
                 continue;
@@ -579,8 +718,11 @@ bool CNameManager::CreatePathNames(IViewportFeature* p_pFeature)
             }
             CreateNamePath(p1, below, dAngle, dBelow, static_cast<int>(w), static_cast<int>(h));
             CreateNamePath(p1, above, dAngle, dAbove, static_cast<int>(w), static_cast<int>(h));
+            CProjectedRect rectRegion = *below.ProjectedBounds();
+            rectRegion.ExpandRect(*above.ProjectedBounds());
+            CollectNearby(rectRegion, apNearLabels, aptNear);
             for (CDigitalMapPath* pCandidate : {&below, &above}) {
-                const int nScore = Score(pCandidate);
+                const int nScore = ScoreAmong(pCandidate, apNearLabels, aptNear);
                 if (nScore < kNoPlace && nScore < nBest) {
                     nBest = nScore;
                     nBestPosition = d;
@@ -639,7 +781,7 @@ void CNameManager::AddUserFeatureNamePath(IViewportFeature* p_pFeature, CDigital
             auto pLabel = std::make_unique<CScreenText>(p_pFeature->Name(), FeatureFontName(), p_pQuad,
                                                         static_cast<int>(nColour), false, false, 0,
                                                         static_cast<int>(p_pFeature->Id()), p_nTransparency,
-                                                        m_pMeasurer);
+                                                        &m_measurerUserLabels);
             if (!pLabel->Valid())
                 return;
             pLabel->SetObjectId(nId);

@@ -12,8 +12,13 @@
 #include "mapdata/DigitalMapPath.h"
 #include "mapdata/Symbology.h"
 #include "platform/graphics/Gradient.h"
+#include "platform/text/TextMeasurer.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 class CAsciiStringVector;
 class CBaseOrografViewPort;
@@ -25,8 +30,28 @@ class IViewportFeatureCollection;
 
 namespace platform {
 class CGraphicsContext;
-class ITextMeasurer;
 }  // namespace platform
+
+// Widths and metrics remembered by font and text: every full repaint places
+// the user's names again, at the same few sizes. Main thread only.
+class CRememberingTextMeasurer : public platform::ITextMeasurer {
+public:
+    // Past this many texts the memory starts afresh.
+    static constexpr size_t kMaxEntries = 16384;
+
+    // The measurer asked (the installed fonts when null); not owned.
+    void SetMeasurer(const platform::ITextMeasurer* p_pMeasurer);
+    double Advance(const platform::CFont& p_font, std::u16string_view p_str) const override;
+    platform::SFontMetrics Metrics(const platform::CFont& p_font) const override;
+
+private:
+    const platform::ITextMeasurer& Measurer() const;
+    static std::string FontKey(const platform::CFont& p_font);
+
+    const platform::ITextMeasurer* m_pMeasurer = nullptr;
+    mutable std::unordered_map<std::string, double> m_mapAdvances;
+    mutable std::unordered_map<std::string, platform::SFontMetrics> m_mapMetrics;
+};
 
 // One row of the label style table.
 struct SLabelStyle {
@@ -56,7 +81,11 @@ public:
     CNameManager& operator=(const CNameManager&) = delete;
 
     // Where label widths come from (the installed fonts when null). Not owned.
-    void SetTextMeasurer(const platform::ITextMeasurer* p_pMeasurer) { m_pMeasurer = p_pMeasurer; }
+    void SetTextMeasurer(const platform::ITextMeasurer* p_pMeasurer)
+    {
+        m_pMeasurer = p_pMeasurer;
+        m_measurerUserLabels.SetMeasurer(p_pMeasurer);
+    }
     const platform::ITextMeasurer* TextMeasurer() const { return m_pMeasurer; }
 
     // The style of a class code at a detail level; null for none.
@@ -141,6 +170,14 @@ public:
 private:
     // The list of a key, made and added when missing.
     CScreenTextList* ListFor(const char* p_szKey);
+    // What can meet a candidate inside the region: the grown quadrilaterals
+    // of the labels whose bounds reach it and the user points in it. A
+    // candidate inside scores among these as it would among everything.
+    void CollectNearby(const CProjectedRect& p_rectRegion, std::vector<CDigitalMapPath*>& p_apLabels,
+                       std::vector<CProjectedPoint>& p_apt);
+    static bool ConflictsAmong(CDigitalMapPath* p_pCandidate, const std::vector<CDigitalMapPath*>& p_apLabels);
+    int ScoreAmong(CDigitalMapPath* p_pCandidate, const std::vector<CDigitalMapPath*>& p_apLabels,
+                   const std::vector<CProjectedPoint>& p_apt);
     // The font user-feature names are placed and drawn in.
     const char* FeatureFontName() const;
     // Drops the user-feature labels the predicate picks, keeping the order
@@ -159,5 +196,10 @@ private:
     int m_nNextUserLabelId;
     platform::CGradient m_gradientHalo;
     const platform::ITextMeasurer* m_pMeasurer;
+    // The same widths, remembered: user-feature names are measured anew on
+    // every full repaint.
+    CRememberingTextMeasurer m_measurerUserLabels;
+    // The metres along the line being labelled up to each of its points.
+    std::vector<double> m_adCovered;
     int m_nLabelsMade;
 };
