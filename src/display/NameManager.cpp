@@ -539,7 +539,10 @@ CProjectedRect CNameManager::GetNameBounds(IViewportFeature* p_pFeature)
 
 void CNameManager::CreateUserFeatureNames(IViewportFeature* p_pFeature)
 {
-    if (!p_pFeature || !p_pFeature->Name() || p_pFeature->HideOnScreen() || p_pFeature->DontShowNameOnMap())
+    // A feature never stored has id 0: its labels would pass for the map's
+    // and outlive every removal.
+    if (!p_pFeature || p_pFeature->Id() == 0 || !p_pFeature->Name() || p_pFeature->HideOnScreen()
+        || p_pFeature->DontShowNameOnMap())
         return;
     COrografOptions* pOptions = m_pViewPort ? m_pViewPort->Options() : nullptr;
     if (pOptions && !pOptions->ShowUserFeaturesOnScreen())

@@ -338,8 +338,11 @@ TEST_F(UserLabels, WhatGetsNoLabel)
     m_features.AddPoint(1, "Hidden", kE, kN)->m_bHide = true;
     m_features.AddPoint(2, "Name off", kE + 1000, kN)->m_bNoName = true;
     m_features.AddPoint(3, "", kE + 2000, kN);
+    // Never stored: its labels could not be told from the map's.
+    m_features.AddPoint(0, "Unstored", kE - 2000, kN);
     m_names.LoadUserFeatures(&m_features);
     EXPECT_TRUE(UserLabelsPlaced().empty());
+    EXPECT_EQ(m_names.LabelMap().Count(), 0);
     m_features.AddPoint(4, "Shown", kE - 1000, kN);
     options.SetShowUserFeaturesOnScreen(false);
     m_names.LoadUserFeatures(&m_features);
@@ -350,7 +353,7 @@ TEST_F(UserLabels, WhatGetsNoLabel)
     ASSERT_EQ(UserLabelsPlaced().size(), 1u);
     EXPECT_STREQ(UserLabelsPlaced()[0]->FontName(), "Liberation Serif");
     // The user points are the collection's points, whatever their labels.
-    EXPECT_EQ(m_names.UserPointPositions().Count(), 4);
+    EXPECT_EQ(m_names.UserPointPositions().Count(), 5);
 }
 
 // ------------------------------------------------------------------ lines
