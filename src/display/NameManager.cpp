@@ -677,7 +677,9 @@ bool CNameManager::CreatePathNames(IViewportFeature* p_pFeature)
     std::vector<CDigitalMapPath*> apNearLabels;
     std::vector<CProjectedPoint> aptNear;
     const CProjectedRect rectVisible = *m_pathVisible.ProjectedBounds();
-    const auto visible = [this](const CWorldPoint& p_pt) { return m_pathVisible.PointInPolygon(p_pt.East(), p_pt.North()); };
+    const auto visible = [this](const CWorldPoint& p_pt) {
+        return m_pathVisible.PointInPolygon(p_pt.East(), p_pt.North());
+    };
     for (int64_t nStart = 0; nStart < L - w;) {
         int nBest = kNoPlace;
         int64_t nBestPosition = nStart;

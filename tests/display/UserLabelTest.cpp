@@ -378,7 +378,10 @@ TEST_F(UserLabels, TrackNamesRunAlongTheLineOncePerWindow)
          {{4750, -37}, {1750, -37}, {-1250, -37}, {-4250, -37}},
          {{5000, -37}, {2000, -37}, {-1000, -37}, {-4000, -37}}},
         // Vertices 30 m either side of the chord: gap b, below = -30 - (3 x 40) / 4.
-        {"bends to both sides use gap b", {{0, 0}, {80, 30}, {160, -30}, {240, 0}, {2000, 0}}, {{0, -60}}, {{250, -60}}},
+        {"bends to both sides use gap b",
+         {{0, 0}, {80, 30}, {160, -30}, {240, 0}, {2000, 0}},
+         {{0, -60}},
+         {{250, -60}}},
         // 30 m to the right only: below = -30 - 37.
         {"a bend to the right alone", {{0, 0}, {125, -30}, {250, 0}, {2000, 0}}, {{0, -67}}, {{250, -67}}},
         // 30 m to the left only: below stays at -37.
@@ -576,8 +579,8 @@ TEST_F(UserLabels, SizesThatCannotMakeALabelGiveNoneOrABoundedOne)
             SCOPED_TRACE(bLine);
             m_features.Clear();
             m_names.RemoveUserFeatureNames(nullptr);
-            CFakeFeature* pFeature =
-                bLine ? m_features.AddTrack(5, "", {{kE - 5000, kN}, {kE + 5000, kN}}) : m_features.AddPoint(5, "", kE, kN);
+            CFakeFeature* pFeature = bLine ? m_features.AddTrack(5, "", {{kE - 5000, kN}, {kE + 5000, kN}})
+                                           : m_features.AddPoint(5, "", kE, kN);
             pFeature->m_strName.assign(c.nNameLength, 'W');
             pFeature->m_nFontSize = c.nFontSize;
             m_names.LoadUserFeatures(&m_features);

@@ -65,31 +65,34 @@ TEST(StatusBar, SheetScaleAndZoomOverTheDemoSheets)
         EScaling eScaling;
         int nRealScale;  // 0: the series' own
         CProjectedPoint pt;
-        const char* szText;
+        std::string strText;
     };
+    const std::string strWest = "DM01 Taranaki West Demo Topo50 (synthetic) Edition 1 2026";
+    const std::string strEast = "DM02 Taranaki East Demo Topo50 (synthetic) Edition 1 2026";
+    const std::string str250 = "DM250 Taranaki Demo Topo250 (synthetic) Edition 1 2026";
     const SCase aCases[] = {
         // A sheet holds its west and south edges, not its east and north.
-        {"Demo Topo50", eScaling100, 0, {1680000, 5650000}, "DM01 Taranaki West Demo Topo50 (synthetic) Edition 1 2026 1:50,000(100%)"},
-        {"Demo Topo50", eScaling100, 0, {1690000, 5640001}, "DM01 Taranaki West Demo Topo50 (synthetic) Edition 1 2026 1:50,000(100%)"},
-        {"Demo Topo50", eScaling100, 0, {1692000, 5650000}, "DM02 Taranaki East Demo Topo50 (synthetic) Edition 1 2026 1:50,000(100%)"},
+        {"Demo Topo50", eScaling100, 0, {1680000, 5650000}, strWest + " 1:50,000(100%)"},
+        {"Demo Topo50", eScaling100, 0, {1690000, 5640001}, strWest + " 1:50,000(100%)"},
+        {"Demo Topo50", eScaling100, 0, {1692000, 5650000}, strEast + " 1:50,000(100%)"},
         // On the series' north edge: in its tiles, on no sheet.
         {"Demo Topo50", eScaling100, 0, {1690000, 5660000}, " 1:50,000(100%)"},
         {"Demo Topo50", eScaling400, 0, {1710000, 5650000}, "Map not available 1:50,000(400%)"},
-        {"Demo Topo250", eScaling100, 0, {1692000, 5650000}, "DM250 Taranaki Demo Topo250 (synthetic) Edition 1 2026 1:250,000(100%)"},
-        {"Demo Topo250", eScaling33, 0, {1692000, 5650000}, "DM250 Taranaki Demo Topo250 (synthetic) Edition 1 2026 1:250,000(33%)"},
+        {"Demo Topo250", eScaling100, 0, {1692000, 5650000}, str250 + " 1:250,000(100%)"},
+        {"Demo Topo250", eScaling33, 0, {1692000, 5650000}, str250 + " 1:250,000(33%)"},
         // Every three digits grouped (one comma read "1:1000,000").
-        {"Demo Topo250", eScaling100, 1000000, {1692000, 5650000}, "DM250 Taranaki Demo Topo250 (synthetic) Edition 1 2026 1:1,000,000(100%)"},
-        {"Demo Topo50", eScaling15, 500, {1690000, 5650000}, "DM01 Taranaki West Demo Topo50 (synthetic) Edition 1 2026 1:500(15%)"},
+        {"Demo Topo250", eScaling100, 1000000, {1692000, 5650000}, str250 + " 1:1,000,000(100%)"},
+        {"Demo Topo50", eScaling15, 500, {1690000, 5650000}, strWest + " 1:500(15%)"},
     };
     for (const SCase& c : aCases) {
-        SCOPED_TRACE(c.szText);
+        SCOPED_TRACE(c.strText);
         std::unique_ptr<CSourceMap> pMap = DemoSeries(c.szSeries);
         if (c.nRealScale != 0)
             pMap->SetRealScale(c.nRealScale);
         CBaseOrografViewPort view(pMap.get());
         Place(view, c.eScaling, CProjectedPoint(1684000, 5644000));
         std::unique_ptr<CAsciiString> pText(view.StatusBarDescription(c.pt, &sheets));
-        EXPECT_STREQ(*pText, c.szText);
+        EXPECT_EQ(std::string(*pText), c.strText);
     }
     for (auto [n, sz] : std::vector<std::pair<int, const char*>>{
              {0, "1:0"}, {999, "1:999"}, {1000, "1:1,000"}, {50000, "1:50,000"}, {250000, "1:250,000"},
