@@ -1,12 +1,19 @@
 #include "display/BaseOrografViewPort.h"
 
+#include "display/CoreTextLabel.h"
+#include "display/NameManager.h"
 #include "display/ViewportFeatures.h"
+#include "foundation/AsciiString.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/Options.h"
+#include "mapdata/MapSegment.h"
 #include "mapdata/SourceMap.h"
 #include "mapdata/TileAddressing.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/system/NumberText.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -154,7 +161,12 @@ IViewportFeature* CBaseOrografViewPort::HitTest(CProjectedPoint& p_pt)
     }
     // Under a name: views with a label manager ask it (it places the names
     // there); the others test each feature's own label rectangle.
-    if (!m_pNameManager) {
+    if (m_pNameManager) {
+        const int nId = m_pNameManager->UserFeatureHitTest(p_pt);
+        const int i = nId != 0 ? m_pUserFeatureCollection->IndexOf(static_cast<uint32_t>(nId)) : -1;
+        if (i >= 0)
+            m_pLastHitFeature = m_pUserFeatureCollection->Feature(i);
+    } else {
         for (int i = 0; i < m_pUserFeatureCollection->Count(); ++i) {
             IViewportFeature* pFeature = m_pUserFeatureCollection->Feature(i);
             if (!pFeature || hiddenOnScreen(pFeature) || pFeature->DontShowNameOnMap())
@@ -178,6 +190,12 @@ void CBaseOrografViewPort::GetFeatureDrawingBounds(IViewportFeature* p_pFeature,
         return;
     CProjectedRect rect;
     p_pFeature->GetDrawingBounds(rect, this);
+    // Where a label manager places the name, the name's place is its own.
+    if (m_pNameManager) {
+        const CProjectedRect rectName = m_pNameManager->GetNameBounds(p_pFeature);
+        if (rectName.Width() != 0 || rectName.Height() != 0)
+            rect.ExpandRect(rectName);
+    }
     ProjectedToClient(rect, p_rect);
     p_rect = p_rect.Intersection(m_rectCGViewPort);
 }
@@ -433,4 +451,164 @@ double CBaseOrografViewPort::ClientXToProjected(int p_n)
 double CBaseOrografViewPort::ClientYToProjected(int p_n)
 {
     return p_n / m_dScaleY;
+}
+
+// ------------------------------------------------------------------ status bar, altitude, printed grid
+
+std::string CBaseOrografViewPort::ScaleText(int p_nScale)
+{
+    const std::string strDigits = std::to_string(p_nScale < 0 ? -static_cast<int64_t>(p_nScale) : p_nScale);
+    std::string strGrouped;
+    for (size_t i = 0; i < strDigits.size(); ++i) {
+        if (i != 0 && (strDigits.size() - i) % 3 == 0)
+            strGrouped += ',';
+        strGrouped += strDigits[i];
+    }
+    return (p_nScale < 0 ? "1:-" : "1:") + strGrouped;
+}
+
+CAsciiString* CBaseOrografViewPort::StatusBarDescription(CProjectedPoint p_pt, CMemoryTable* p_pSheets)
+{
+    CAsciiString* pstrText =
+        m_pSourceMap ? m_pSourceMap->MapDescription(p_pt, p_pSheets) : new CAsciiString("Map not available");
+    const int nScale = m_pSourceMap ? TruncatedInt(m_pSourceMap->RealScale() + 0.001) : 0;
+    *pstrText += " ";
+    *pstrText += ScaleText(nScale).c_str();
+    *pstrText += "(";
+    *pstrText += platform::FormatNumber("%.0f", m_dScalePercent).c_str();
+    *pstrText += "%)";
+    return pstrText;
+}
+
+int CBaseOrografViewPort::Altitude(CProjectedPoint p_pt)
+{
+    if (!m_pSourceMap || !m_pSourceMap->Is3D())
+        return 0;
+    const CProjectedSize sizeSegment = m_pSourceMap->SourceSegmentSize();
+    const CSize size(Rounded(sizeSegment.X() * m_dScaleX), Rounded(sizeSegment.Y() * m_dScaleY));
+    CMapSegment* pSegment = MapSegment(p_pt, size);
+    if (!pSegment->Loaded())
+        pSegment->Load(false, false);
+    const int nAltitude = pSegment->Altitude(p_pt);
+    if (m_bCacheSegments)
+        pSegment->SetPinned(false);
+    else
+        delete pSegment;
+    return nAltitude;
+}
+
+void CBaseOrografViewPort::DrawPrintInfo(platform::CGraphicsContext* p_pContext)
+{
+    const double dWidth = m_rectCGViewPort.size.width, dHeight = m_rectCGViewPort.size.height;
+    if (!p_pContext || !m_pSourceMap || !(dWidth > 0))
+        return;
+    const CProjectedSize sizeGrid = m_pSourceMap->GridSize();
+    float gx = static_cast<float>(sizeGrid.X()), gy = static_cast<float>(sizeGrid.Y());
+    if (gx == 0)
+        return;
+    if (m_eDrawLayer == kDrawLayer1) {
+        gx *= 4;
+        gy *= 4;
+    }
+    const float sx = gx * static_cast<float>(m_dScaleX), sy = gy * static_cast<float>(m_dScaleY);
+    // A step that is no number, or none forward, would never reach the
+    // page's edge; so would one so small that the lines cannot be counted.
+    if (!(sx > 0) || !(sy > 0) || !std::isfinite(sx) || !std::isfinite(sy) || !(dHeight >= 0))
+        return;
+    const double dColumns = dWidth / sx + 1, dRows = dHeight / sy + 1;
+    if (!(dColumns < INT_MAX) || !(dRows < INT_MAX))
+        return;
+
+    CProjectedPoint ptOrigin = BottomLeft();
+    if (m_pOptions && m_pOptions->DontAlignPrintoutOnGrid() && sizeGrid.X() > 0 && sizeGrid.Y() > 0) {
+        const auto down = [](int p_n, int p_nGrid) {
+            return TruncatedInt(std::floor(std::floor(static_cast<double>(p_n) / p_nGrid) * p_nGrid + 0.5));
+        };
+        ptOrigin.Set(down(ptOrigin.East(), sizeGrid.X()), down(ptOrigin.North(), sizeGrid.Y()));
+    }
+    const auto at = [&ptOrigin](double p_dEast, double p_dNorth) {
+        return CProjectedPoint(Sum32(ptOrigin.East(), TruncatedInt(p_dEast)),
+                               Sum32(ptOrigin.North(), TruncatedInt(p_dNorth)));
+    };
+
+    p_pContext->SaveGState();
+    p_pContext->SetTextMatrix(platform::CAffineTransform::Identity());
+    const int nRealScale = m_pSourceMap->RealScale();
+    const double t = std::max(1, ProjectedToClientX(static_cast<double>(int64_t{nRealScale} * 20 / 50000)));
+    const double dLineWidth = std::max(1, ProjectedToClientX(static_cast<double>(int64_t{nRealScale} * 7 / 50000)));
+    p_pContext->SetLineWidth(dLineWidth);
+    const bool bTicks = static_cast<int>(m_eDrawLayer) < 1 && m_pOptions && m_pOptions->TicksOnPrintout()
+                        && (m_pSourceMap->HasGrid() || m_pOptions->AddGrid());
+    const char* szFont = m_pOptions ? m_pOptions->FeatureFontName() : CNameManager::kszMapFont;
+    const auto label = [szFont](const std::string& p_str) {
+        return CCoreTextLabel(p_str.c_str(), szFont, 0, false, false, 8);
+    };
+    const auto whiteBox = [p_pContext](double p_dX, double p_dY, double p_dW, double p_dH) {
+        p_pContext->SetFillColor(platform::CColor{1, 1, 1, 1});
+        p_pContext->FillRect(platform::CRect2D(p_dX, p_dY, p_dW, p_dH));
+    };
+    const auto line = [p_pContext](double p_dX1, double p_dY1, double p_dX2, double p_dY2) {
+        p_pContext->BeginPath();
+        p_pContext->MoveToPoint(p_dX1, p_dY1);
+        p_pContext->AddLineToPoint(p_dX2, p_dY2);
+        p_pContext->StrokePath();
+    };
+    // The hundreds of metres, three digits: 2654300 reads 543.
+    const auto hundreds = [](int p_n) { return platform::FormatNumber("%03d", p_n / 100 - (p_n / 100000) * 1000); };
+
+    const int nColumns = static_cast<int>(dColumns);
+    for (int i = 0; i <= nColumns; ++i) {
+        if (bTicks) {
+            for (int j = 0; j <= dHeight / sy + 1; ++j) {
+                platform::CPoint2D c;
+                ProjectedToClient(at(double(i) * sizeGrid.X(), double(j) * sizeGrid.Y()), c);
+                for (int k = 0; k < 9; ++k) {
+                    const double y = c.y + (k + 1) * sy / 10;
+                    line(c.x - t, y, c.x + t, y);
+                }
+            }
+        }
+        if (i > 0) {
+            const int e = TruncatedInt(static_cast<float>(ptOrigin.East()) + static_cast<float>(i) * gx);
+            const CCoreTextLabel text = label(hundreds(e));
+            const platform::CRect2D bounds = text.GetTextBounds();
+            const double w = bounds.size.width, h = bounds.size.height;
+            platform::CPoint2D c;
+            ProjectedToClient(at(static_cast<float>(i) * gx, 0), c);
+            whiteBox(c.x - w / 2, 0, w, 1.25 * h);
+            text.DrawText(p_pContext, c.x - w / 2, 2);
+        }
+    }
+    const int nRows = static_cast<int>(dRows);
+    for (int j = 0; j <= nRows; ++j) {
+        if (bTicks) {
+            for (int i = 0; i <= dWidth / sx + 1; ++i) {
+                platform::CPoint2D c;
+                ProjectedToClient(at(static_cast<float>(i) * gx, static_cast<float>(j) * gy), c);
+                for (int k = 0; k < 9; ++k) {
+                    const double x = c.x + (k + 1) * sx / 10;
+                    line(x, c.y - t, x, c.y + t);
+                }
+            }
+        }
+        if (j > 0) {
+            const int v = TruncatedInt(static_cast<float>(ptOrigin.North()) + static_cast<float>(j) * gy);
+            const CCoreTextLabel text = label(hundreds(v));
+            const platform::CRect2D bounds = text.GetTextBounds();
+            const double w = bounds.size.width, h = bounds.size.height;
+            platform::CPoint2D c;
+            ProjectedToClient(at(0, static_cast<float>(j) * gy), c);
+            whiteBox(0, c.y - 0.625 * h, w, 1.25 * h);
+            text.DrawText(p_pContext, 0, c.y - 0.5 * h);
+        }
+    }
+
+    const CCoreTextLabel textE = label(platform::FormatNumber("%06dE ", ptOrigin.East()));
+    const CCoreTextLabel textN = label(platform::FormatNumber("%06dN ", ptOrigin.North()));
+    const platform::CRect2D boundsE = textE.GetTextBounds(), boundsN = textN.GetTextBounds();
+    const double m = std::max(boundsN.size.width, boundsE.size.width);
+    whiteBox(0, 0, m, boundsE.size.height + boundsN.size.height + 2);
+    textE.DrawText(p_pContext, m - boundsE.size.width, 1);
+    textN.DrawText(p_pContext, m - boundsN.size.width, boundsE.size.height + 2);
+    p_pContext->RestoreGState();
 }

@@ -14,8 +14,10 @@
 #include "platform/geometry/Rect2D.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+class CAsciiString;
 class CDigitalMapFeature;
 class CMapSegment;
 class CMemoryTable;
@@ -121,6 +123,19 @@ public:
     // The point on the nearest grid crossing, for printed pages aligned on
     // the grid; unchanged without grid or with alignment off.
     CProjectedPoint Snap(CProjectedPoint p_pt);
+
+    // ------------------------------------------------------------ status, altitude, printed grid
+    // The sheet under the point (or "Map not available"), the scale and the
+    // zoom: "... 2009 1:50,000(100%)". The caller deletes it.
+    CAsciiString* StatusBarDescription(CProjectedPoint p_pt, CMemoryTable* p_pSheets);
+    // Metres above sea level from the tile's altitude grid, loading the tile
+    // on this thread when needed; 0 for a series without altitudes.
+    int Altitude(CProjectedPoint p_pt);
+    // Grid labels along the bottom and left edges, tick marks and the corner
+    // coordinates over a page this view has drawn; nothing without a grid.
+    void DrawPrintInfo(platform::CGraphicsContext* p_pContext);
+    // "1:" and the digits grouped by three with commas.
+    static std::string ScaleText(int p_nScale);
 
     // ------------------------------------------------------------ transforms
     // Each rounds its own way; callers rely on each.

@@ -1,7 +1,9 @@
 #include "display/NameManager.h"
 
 #include "display/BaseOrografViewPort.h"
+#include "display/CoreTextLabel.h"
 #include "display/ViewportFeatures.h"
+#include "foundation/Options.h"
 #include "foundation/StringLists.h"
 #include "geodesy/WorldPoint.h"
 #include "mapdata/DigitalMapFeature.h"
@@ -9,11 +11,16 @@
 #include "mapdata/SourceMap.h"
 #include "mapdata/TileAddressing.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/text/TextEncoding.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +58,59 @@ CNameManager::CNameManager(CBaseOrografViewPort* p_pViewPort)
 CNameManager::~CNameManager()
 {
     Clear(nullptr);
+}
+
+// ------------------------------------------------------------------ remembered widths
+
+void CRememberingTextMeasurer::SetMeasurer(const platform::ITextMeasurer* p_pMeasurer)
+{
+    if (p_pMeasurer == m_pMeasurer)
+        return;
+    m_pMeasurer = p_pMeasurer;
+    m_mapAdvances.clear();
+    m_mapMetrics.clear();
+}
+
+const platform::ITextMeasurer& CRememberingTextMeasurer::Measurer() const
+{
+    return m_pMeasurer ? *m_pMeasurer : platform::FontMeasurer();
+}
+
+std::string CRememberingTextMeasurer::FontKey(const platform::CFont& p_font)
+{
+    std::string str;
+    const double dSize = p_font.Size();
+    str.append(reinterpret_cast<const char*>(&dSize), sizeof dSize);
+    str += p_font.Bold() ? 'B' : '-';
+    str += p_font.Italic() ? 'I' : '-';
+    str += p_font.Family();
+    str += '\0';
+    return str;
+}
+
+double CRememberingTextMeasurer::Advance(const platform::CFont& p_font, std::u16string_view p_str) const
+{
+    std::string strKey = FontKey(p_font);
+    strKey.append(reinterpret_cast<const char*>(p_str.data()), p_str.size() * sizeof(char16_t));
+    if (const auto it = m_mapAdvances.find(strKey); it != m_mapAdvances.end())
+        return it->second;
+    if (m_mapAdvances.size() >= kMaxEntries)
+        m_mapAdvances.clear();
+    const double dAdvance = Measurer().Advance(p_font, p_str);
+    m_mapAdvances.emplace(std::move(strKey), dAdvance);
+    return dAdvance;
+}
+
+platform::SFontMetrics CRememberingTextMeasurer::Metrics(const platform::CFont& p_font) const
+{
+    std::string strKey = FontKey(p_font);
+    if (const auto it = m_mapMetrics.find(strKey); it != m_mapMetrics.end())
+        return it->second;
+    if (m_mapMetrics.size() >= kMaxEntries)
+        m_mapMetrics.clear();
+    const platform::SFontMetrics metrics = Measurer().Metrics(p_font);
+    m_mapMetrics.emplace(std::move(strKey), metrics);
+    return metrics;
 }
 
 const SLabelStyle* CNameManager::StyleFor(EDrawLayer p_eLayer, int p_nClass)
@@ -173,20 +233,52 @@ void CNameManager::AddSecondarySegmentText(const char* p_szKey, const char* p_sz
 
 bool CNameManager::Conflicting(CDigitalMapPath* p_pCandidate)
 {
-    for (auto it = m_map.Begin(); it != m_map.End(); ++it) {
-        CScreenTextList* pList = CScreenTextMap::Item(it);
-        for (int i = 0; i < pList->Size(); ++i) {
-            CScreenText* pLabel = pList->Item(i);
-            if (pLabel && pLabel->ExpandedPath()->Intersects(p_pCandidate))
-                return true;
-        }
-    }
-    return false;
+    std::vector<CDigitalMapPath*> apLabels;
+    std::vector<CProjectedPoint> apt;
+    CollectNearby(*p_pCandidate->ProjectedBounds(), apLabels, apt);
+    return ConflictsAmong(p_pCandidate, apLabels);
 }
 
 int CNameManager::Score(CDigitalMapPath* p_pCandidate)
 {
-    if (Conflicting(p_pCandidate))
+    std::vector<CDigitalMapPath*> apLabels;
+    std::vector<CProjectedPoint> apt;
+    CollectNearby(*p_pCandidate->ProjectedBounds(), apLabels, apt);
+    return ScoreAmong(p_pCandidate, apLabels, apt);
+}
+
+void CNameManager::CollectNearby(const CProjectedRect& p_rectRegion, std::vector<CDigitalMapPath*>& p_apLabels,
+                                 std::vector<CProjectedPoint>& p_apt)
+{
+    p_apLabels.clear();
+    p_apt.clear();
+    CProjectedRect rectRegion = p_rectRegion;
+    for (auto it = m_map.Begin(); it != m_map.End(); ++it) {
+        CScreenTextList* pList = CScreenTextMap::Item(it);
+        for (int i = 0; i < pList->Size(); ++i) {
+            CScreenText* pLabel = pList->Item(i);
+            if (pLabel && pLabel->ExpandedPath()->ProjectedBounds()->IntersectRect(rectRegion))
+                p_apLabels.push_back(pLabel->ExpandedPath());
+        }
+    }
+    for (int i = 0; i < m_pathUserPoints.Count(); ++i) {
+        const CProjectedPoint& pt = m_pathUserPoints.Point(i);
+        if (rectRegion.Left() <= pt.East() && pt.East() <= rectRegion.Right() && rectRegion.Bottom() <= pt.North()
+            && pt.North() <= rectRegion.Top())
+            p_apt.push_back(pt);
+    }
+}
+
+bool CNameManager::ConflictsAmong(CDigitalMapPath* p_pCandidate, const std::vector<CDigitalMapPath*>& p_apLabels)
+{
+    return std::any_of(p_apLabels.begin(), p_apLabels.end(),
+                       [p_pCandidate](CDigitalMapPath* p_pExpanded) { return p_pExpanded->Intersects(p_pCandidate); });
+}
+
+int CNameManager::ScoreAmong(CDigitalMapPath* p_pCandidate, const std::vector<CDigitalMapPath*>& p_apLabels,
+                             const std::vector<CProjectedPoint>& p_apt)
+{
+    if (ConflictsAmong(p_pCandidate, p_apLabels))
         return kNoPlace;
     const int nVisible = p_pCandidate->PointCountIn(&m_pathVisible);
     if (nVisible == 0)
@@ -198,8 +290,8 @@ int CNameManager::Score(CDigitalMapPath* p_pCandidate)
         const double dN = static_cast<double>(c.North()) - m_ptVisibleCentroid.North();
         nScore = 90000 / nVisible + TruncatedInt(std::sqrt(dE * dE + dN * dN));
     }
-    for (int i = 0; i < m_pathUserPoints.Count(); ++i) {
-        if (p_pCandidate->PointInPolygon(m_pathUserPoints.Point(i)))
+    for (const CProjectedPoint& pt : p_apt) {
+        if (p_pCandidate->PointInPolygon(pt))
             nScore += 200;
     }
     return nScore;
@@ -226,31 +318,495 @@ void CNameManager::CreateNamePath(CWorldPoint& p_ptAnchor, CDigitalMapPath& p_pa
 
 // ------------------------------------------------------------------ user-feature labels
 
-void CNameManager::RemoveUserFeatureNames(IViewportFeatureCollection* p_pFeatures)
+namespace {
+
+// One row of the test-point table: the label's top-left corner from the
+// anchor, for width w, height h and gap g (integer divisions as written).
+struct STestPointOffset {
+    int64_t dx, dy;
+    int nLayout;
+};
+
+bool TestPointOffset(int p_nTestPoint, int64_t w, int64_t h, int64_t g, STestPointOffset& p_offset)
 {
-    CIntegerHashList ids;
-    if (p_pFeatures) {
-        for (int i = 0; i < p_pFeatures->Count(); ++i) {
-            if (IViewportFeature* pFeature = p_pFeatures->Feature(i))
-                ids.Add(pFeature->Id());
+    switch (p_nTestPoint) {
+    case 1: p_offset = {g, h, 1}; return true;
+    case 2: p_offset = {g, h / 2, 0}; return true;
+    case 3: p_offset = {g, (-h) / 2, 2}; return true;
+    case 4: p_offset = {(-w) / 2, h + g, 3}; return true;
+    case 6: p_offset = {(-w) / 2, (-h) / 4 - g, 4}; return true;
+    case 7: p_offset = {-w - g, h, 6}; return true;
+    case 8: p_offset = {-w - g, h / 2, 5}; return true;
+    case 9: p_offset = {-w - g, (-h) / 2, 7}; return true;
+    default: return false;
+    }
+}
+
+bool FitsInt(int64_t p_n)
+{
+    return p_n >= INT_MIN && p_n <= INT_MAX;
+}
+
+// The candidate with its top-left corner at (E + dx, N + dy); false when a
+// corner lies outside whole-metre coordinates.
+bool BuildCandidate(CProjectedPoint p_ptAnchor, int64_t p_nDX, int64_t p_nDY, int64_t p_nWidth, int64_t p_nHeight,
+                    CDigitalMapPath& p_quad)
+{
+    const int64_t nLeft = int64_t{p_ptAnchor.East()} + p_nDX, nTop = int64_t{p_ptAnchor.North()} + p_nDY;
+    const int64_t nRight = nLeft + p_nWidth, nBottom = nTop - p_nHeight;
+    if (!FitsInt(nLeft) || !FitsInt(nTop) || !FitsInt(nRight) || !FitsInt(nBottom))
+        return false;
+    p_quad.SetPoint(0, static_cast<int>(nLeft), static_cast<int>(nTop));
+    p_quad.SetPoint(1, static_cast<int>(nRight), static_cast<int>(nTop));
+    p_quad.SetPoint(2, static_cast<int>(nRight), static_cast<int>(nBottom));
+    p_quad.SetPoint(3, static_cast<int>(nLeft), static_cast<int>(nBottom));
+    p_quad.CalculateBounds();
+    return true;
+}
+
+// Path-label parameters of a layer, in metres.
+struct SPathLabelParameters {
+    int64_t nHeight, nStep, nWindow, nGapA, nGapB;
+};
+
+SPathLabelParameters PathLabelParameters(EDrawLayer p_eLayer, int p_nFontSize)
+{
+    const int64_t f = p_nFontSize;
+    switch (static_cast<int>(p_eLayer)) {
+    case 0: return {f * 6, 200, 10000, 200, 160};
+    case 1: return {f * 3, 200, 5000, 100, 80};
+    case 2: return {f, 200, 3000, 50, 40};
+    case 3: return {f / 2, 100, 1500, 25, 20};
+    case 4: return {f / 4, 50, 750, 12, 10};
+    default: return {0, 200, 3000, 0, 0};
+    }
+}
+
+// Whether the segment's bounds meet the rectangle (edges included).
+bool SegmentMeets(const CWorldPoint& p_a, const CWorldPoint& p_b, const CProjectedRect& p_rect)
+{
+    return std::max(p_a.East(), p_b.East()) >= p_rect.Left() && std::min(p_a.East(), p_b.East()) <= p_rect.Right()
+           && std::max(p_a.North(), p_b.North()) >= p_rect.Bottom()
+           && std::min(p_a.North(), p_b.North()) <= p_rect.Top();
+}
+
+int64_t FloorDiv(int64_t p_n, int64_t p_d)
+{
+    const int64_t q = p_n / p_d;
+    return (p_n % p_d != 0 && (p_n < 0) != (p_d < 0)) ? q - 1 : q;
+}
+
+}  // namespace
+
+const char* CNameManager::FeatureFontName() const
+{
+    COrografOptions* pOptions = m_pViewPort ? m_pViewPort->Options() : nullptr;
+    return pOptions ? pOptions->FeatureFontName() : kszMapFont;
+}
+
+int64_t CNameManager::UserFeatureLabelHeight(IViewportFeature* p_pFeature) const
+{
+    const int64_t nSize = p_pFeature->FontSize();
+    switch (m_pViewPort ? static_cast<int>(m_pViewPort->DrawLayer()) : 2) {
+    case 0: return nSize * 6;
+    case 1: return nSize * 3;
+    case 3: return nSize / 2;
+    case 4: return nSize / 4;
+    default: return nSize;
+    }
+}
+
+int CNameManager::GetUserFeatureTextWidth(IViewportFeature* p_pFeature, int64_t p_nHeight)
+{
+    const char* szName = p_pFeature ? p_pFeature->Name() : nullptr;
+    if (!szName || p_nHeight <= 0)
+        return 0;
+    const CCoreTextLabel label(platform::MacRomanToUnicode(szName), FeatureFontName(), 0, false, false,
+                               static_cast<double>(p_nHeight), &m_measurerUserLabels);
+    const double dWidth = label.GetTextBounds().size.width;
+    if (!(dWidth > 0))
+        return 0;
+    return dWidth < INT_MAX ? static_cast<int>(dWidth) : INT_MAX;
+}
+
+void CNameManager::SetUserFeatures(IViewportFeatureCollection* p_pFeatures)
+{
+    m_pathUserPoints.Clear();
+    if (!p_pFeatures)
+        return;
+    for (int i = 0; i < p_pFeatures->Count(); ++i) {
+        IViewportFeature* pFeature = p_pFeatures->Feature(i);
+        if (pFeature && !pFeature->IsTrackOrNavRoute()) {
+            const CWorldPoint root = pFeature->Root();
+            m_pathUserPoints.AddPoint(root.East(), root.North());
         }
     }
+}
+
+void CNameManager::LoadUserFeatures(IViewportFeatureCollection* p_pFeatures)
+{
+    SetUserFeatures(p_pFeatures);
+    if (!p_pFeatures)
+        return;
+    for (bool bLines : {true, false}) {
+        for (int i = 0; i < p_pFeatures->Count(); ++i) {
+            IViewportFeature* pFeature = p_pFeatures->Feature(i);
+            if (pFeature && pFeature->IsTrackOrNavRoute() == bLines)
+                CreateUserFeatureNames(pFeature);
+        }
+    }
+}
+
+void CNameManager::ReloadAllUserFeatures(IViewportFeatureCollection* p_pFeatures)
+{
+    SetUserFeatures(p_pFeatures);
+    RemoveUserFeatureNames(nullptr);
+    LoadUserFeatures(p_pFeatures);
+}
+
+template <typename TPick>
+void CNameManager::RemoveUserFeatureLabels(TPick p_pick)
+{
     for (auto it = m_map.Begin(); it != m_map.End(); ++it) {
         CScreenTextList* pList = CScreenTextMap::Item(it);
         int nKept = 0;
         for (int i = 0; i < pList->Size(); ++i) {
             CScreenText* pLabel = pList->Item(i);
-            const bool bRemove = pLabel && pLabel->UserFeatureId() != 0
-                                 && (!p_pFeatures || ids.Exists(static_cast<unsigned>(pLabel->UserFeatureId())));
-            if (bRemove)
+            if (pLabel && pLabel->UserFeatureId() != 0 && p_pick(pLabel))
                 pList->DestroyItem(pLabel);
             else if (pLabel)
                 pList->SetItem(nKept++, pLabel);
         }
         pList->Resize(nKept);
     }
-    if (!p_pFeatures)
+}
+
+void CNameManager::RemoveUserFeatureNames(IViewportFeatureCollection* p_pFeatures)
+{
+    if (!p_pFeatures) {
+        RemoveUserFeatureLabels([](CScreenText*) { return true; });
         m_nNextUserLabelId = 1;
+        return;
+    }
+    CIntegerHashList ids;
+    for (int i = 0; i < p_pFeatures->Count(); ++i) {
+        if (IViewportFeature* pFeature = p_pFeatures->Feature(i))
+            ids.Add(pFeature->Id());
+    }
+    RemoveUserFeatureLabels(
+        [&ids](CScreenText* p_pLabel) { return ids.Exists(static_cast<unsigned>(p_pLabel->UserFeatureId())); });
+}
+
+void CNameManager::RemoveUserFeatureName(IViewportFeature* p_pFeature)
+{
+    if (!p_pFeature)
+        return;
+    const int nId = static_cast<int>(p_pFeature->Id());
+    RemoveUserFeatureLabels([nId](CScreenText* p_pLabel) { return p_pLabel->UserFeatureId() == nId; });
+}
+
+void CNameManager::RefreshUserFeature(IViewportFeature* p_pFeature)
+{
+    RemoveUserFeatureName(p_pFeature);
+    CreateUserFeatureNames(p_pFeature);
+}
+
+CProjectedRect CNameManager::GetNameBounds(IViewportFeature* p_pFeature)
+{
+    CProjectedRect rect;
+    if (!p_pFeature)
+        return rect;
+    RefreshUserFeature(p_pFeature);
+    const int nId = static_cast<int>(p_pFeature->Id());
+    bool bAny = false;
+    for (auto it = m_map.Begin(); it != m_map.End(); ++it) {
+        CScreenTextList* pList = CScreenTextMap::Item(it);
+        for (int i = 0; i < pList->Size(); ++i) {
+            CScreenText* pLabel = pList->Item(i);
+            if (!pLabel || pLabel->UserFeatureId() != nId)
+                continue;
+            CProjectedRect bounds = *pLabel->Path()->ProjectedBounds();
+            if (bAny) {
+                rect.ExpandRect(bounds);
+            } else {
+                rect = bounds;
+                bAny = true;
+            }
+        }
+    }
+    return rect;
+}
+
+void CNameManager::CreateUserFeatureNames(IViewportFeature* p_pFeature)
+{
+    // A feature never stored has id 0: its labels would pass for the map's
+    // and outlive every removal.
+    if (!p_pFeature || p_pFeature->Id() == 0 || !p_pFeature->Name() || p_pFeature->HideOnScreen()
+        || p_pFeature->DontShowNameOnMap())
+        return;
+    COrografOptions* pOptions = m_pViewPort ? m_pViewPort->Options() : nullptr;
+    if (pOptions && !pOptions->ShowUserFeaturesOnScreen())
+        return;
+    if (!p_pFeature->IsTrackOrNavRoute()) {
+        std::unique_ptr<CDigitalMapPath> pQuad(GetBestPointName(p_pFeature));
+        if (pQuad) {
+            AddUserFeatureNamePath(p_pFeature, pQuad.get(), 0);
+        } else {
+            pQuad.reset(GetUserSpecifiedName(p_pFeature));
+            if (pQuad)
+                AddUserFeatureNamePath(p_pFeature, pQuad.get(), kFallbackTransparency);
+        }
+        return;
+    }
+    if (CreatePathNames(p_pFeature))
+        return;
+    std::unique_ptr<CDigitalMapPath> pQuad(GetBestPointName(p_pFeature));
+    if (pQuad)
+        AddUserFeatureNamePath(p_pFeature, pQuad.get(), 0);
+}
+
+CDigitalMapPath* CNameManager::GetBestPointName(IViewportFeature* p_pFeature)
+{
+    if (!p_pFeature || !m_pViewPort)
+        return nullptr;
+    const int64_t h0 = UserFeatureLabelHeight(p_pFeature);
+    if (h0 <= 0)
+        return nullptr;
+    const CProjectedPoint ptAnchor = p_pFeature->Root().ProjectedPoint();
+    const int nLayout = p_pFeature->LabelLayout();
+    const int64_t m = p_pFeature->GetMargin(m_pViewPort->DrawLayer());
+    const int64_t nSizeStep = std::max<int64_t>(1, h0 / 10), nGapStep = std::max<int64_t>(10, m / 2);
+    int nBest = kNoPlace;
+    CDigitalMapPath best(4);
+    // The eight candidates of one size and gap, scored in table order among
+    // what lies near any of them.
+    std::vector<CDigitalMapPath> aCandidates(std::size(anTestPoints), CDigitalMapPath(4));
+    STestPointOffset aOffsets[std::size(anTestPoints)];
+    bool abBuilt[std::size(anTestPoints)];
+    std::vector<CDigitalMapPath*> apNearLabels;
+    std::vector<CProjectedPoint> aptNear;
+    for (int64_t h = h0; h >= h0 - 2 * nSizeStep && nBest >= kNoPlace; h -= nSizeStep) {
+        for (int64_t g = m; g <= m + 2 * nGapStep && nBest >= kNoPlace; g += nGapStep) {
+            const int64_t w = GetUserFeatureTextWidth(p_pFeature, h);
+            if (w <= 0)
+                continue;
+            CProjectedRect rectRegion;
+            bool bAny = false;
+            for (size_t k = 0; k < std::size(anTestPoints); ++k) {
+                abBuilt[k] = TestPointOffset(anTestPoints[k], w, h, g, aOffsets[k])
+                             && BuildCandidate(ptAnchor, aOffsets[k].dx, aOffsets[k].dy, w, h, aCandidates[k]);
+                if (!abBuilt[k])
+                    continue;
+                if (bAny)
+                    rectRegion.ExpandRect(*aCandidates[k].ProjectedBounds());
+                else
+                    rectRegion = *aCandidates[k].ProjectedBounds();
+                bAny = true;
+            }
+            if (!bAny)
+                continue;
+            CollectNearby(rectRegion, apNearLabels, aptNear);
+            for (size_t k = 0; k < std::size(anTestPoints); ++k) {
+                if (!abBuilt[k])
+                    continue;
+                int nScore = ScoreAmong(&aCandidates[k], apNearLabels, aptNear);
+                if (aOffsets[k].nLayout == nLayout && nScore < kNoPlace)
+                    nScore -= kLayoutBonus;
+                if (nScore < kNoPlace && nScore < nBest) {
+                    nBest = nScore;
+                    best.Assign(&aCandidates[k]);
+                }
+            }
+        }
+    }
+    return nBest < kNoPlace ? new CDigitalMapPath(best) : nullptr;
+}
+
+CDigitalMapPath* CNameManager::GetUserSpecifiedName(IViewportFeature* p_pFeature)
+{
+    if (!p_pFeature || !m_pViewPort)
+        return nullptr;
+    const int64_t h = UserFeatureLabelHeight(p_pFeature);
+    const int64_t w = GetUserFeatureTextWidth(p_pFeature, h);
+    if (h <= 0 || w <= 0)
+        return nullptr;
+    const int64_t g = p_pFeature->GetMargin(m_pViewPort->DrawLayer());
+    STestPointOffset offset{0, 0, -1};
+    for (int nTestPoint : anTestPoints) {
+        STestPointOffset row;
+        if (TestPointOffset(nTestPoint, w, h, g, row) && row.nLayout == p_pFeature->LabelLayout())
+            offset = row;
+    }
+    auto pQuad = std::make_unique<CDigitalMapPath>(4);
+    if (!BuildCandidate(p_pFeature->Root().ProjectedPoint(), offset.dx, offset.dy, w, h, *pQuad))
+        return nullptr;
+    return pQuad.release();
+}
+
+bool CNameManager::CreatePathNames(IViewportFeature* p_pFeature)
+{
+    if (!p_pFeature || !m_pViewPort || !p_pFeature->Path())
+        return false;
+    const SPathLabelParameters par = PathLabelParameters(m_pViewPort->DrawLayer(), p_pFeature->FontSize());
+    // The quadrilaterals are built in whole metres.
+    if (par.nHeight <= 0 || par.nHeight > INT_MAX)
+        return false;
+    const int64_t w = GetUserFeatureTextWidth(p_pFeature, par.nHeight);
+    if (w <= 0)
+        return false;
+    const CWorldPath& path = *p_pFeature->Path();
+    // The metres covered up to each point, summed in the order the path's
+    // length and its walks sum them: the walk below needs no square roots
+    // and the last entry is the path's length.
+    const int nPoints = path.Count();
+    if (nPoints < 2)
+        return false;
+    m_adCovered.resize(static_cast<size_t>(nPoints));
+    m_adCovered[0] = 0;
+    for (int i = 1; i < nPoints; ++i)
+        m_adCovered[i] = m_adCovered[i - 1] + path[i - 1].ProjectedDistance(path[i]);
+    const double dLength = m_adCovered[nPoints - 1];
+    if (!(dLength < 9e18))
+        return false;
+    const int64_t L = static_cast<int64_t>(dLength);
+    const int nMinDimension = m_pathVisible.MinDimension();
+    // The walk along the path resumes where it stopped: distances only grow.
+    int iSegment = 0;
+    bool bPlaced = false;
+    CDigitalMapPath best(4), below(4), above(4);
+    std::vector<CDigitalMapPath*> apNearLabels;
+    std::vector<CProjectedPoint> aptNear;
+    const CProjectedRect rectVisible = *m_pathVisible.ProjectedBounds();
+    const auto visible = [this](const CWorldPoint& p_pt) {
+        return m_pathVisible.PointInPolygon(p_pt.East(), p_pt.North());
+    };
+    for (int64_t nStart = 0; nStart < L - w;) {
+        int nBest = kNoPlace;
+        int64_t nBestPosition = nStart;
+        for (int64_t d = nStart; d < nStart + par.nWindow - w; d += par.nStep) {
+            CWorldPoint p1, p2;
+            int i1 = 0, i2 = 0;
+            // The segment holding the distance (none beyond the last point).
+            while (iSegment < nPoints - 1 && m_adCovered[iSegment + 1] < static_cast<double>(d))
+                ++iSegment;
+            if (iSegment >= nPoints - 1)
+                continue;
+            // A segment away from the view holds no visible point: most of a
+            // long track is passed over without computing its points.
+            if (!SegmentMeets(path[iSegment], path[iSegment + 1], rectVisible))
+                continue;
+            int iFrom = iSegment;
+            double dCovered = m_adCovered[iSegment];
+            if (!path.PointAtPathDistance(static_cast<double>(d), iFrom, dCovered, p1, i1) || !visible(p1))
+                continue;
+            if (!path.PointAtDirectDistanceFrom(static_cast<long>(w), p1, i1, p2, i2) || !visible(p2))
+                continue;
+            double adUD[2] = {0, 0};
+            path.CalcMaxDistanceSqrd(adUD, p1, p2, i1, i2 - 1);
+            double U = adUD[0], D = adUD[1];
+            if (p1.East() > p2.East()) {
+                std::swap(p1, p2);
+                const double dU = U;
+                U = -D;
+                D = -dU;
+            }
+            const double dAngle = p1.Angle(p2);
+            const int64_t a = par.nGapA, b = par.nGapB, h = par.nHeight;
+            double dBelow = static_cast<double>((-3 * a) / 4), dAbove = static_cast<double>(a + h);
+            if (U != 0 && D != 0) {
+                dBelow = -std::sqrt(std::fabs(U)) - static_cast<double>((3 * b) / 4);
+                dAbove = std::sqrt(D) + static_cast<double>(b + h);
+            } else if (U < 0) {
+                dBelow = -std::sqrt(-U) - static_cast<double>((3 * a) / 4);
+            } else if (D > 0) {
+                dAbove = std::sqrt(D) + static_cast<double>(h + a);
+            }
+            CreateNamePath(p1, below, dAngle, dBelow, static_cast<int>(w), static_cast<int>(h));
+            CreateNamePath(p1, above, dAngle, dAbove, static_cast<int>(w), static_cast<int>(h));
+            CProjectedRect rectRegion = *below.ProjectedBounds();
+            rectRegion.ExpandRect(*above.ProjectedBounds());
+            CollectNearby(rectRegion, apNearLabels, aptNear);
+            for (CDigitalMapPath* pCandidate : {&below, &above}) {
+                const int nScore = ScoreAmong(pCandidate, apNearLabels, aptNear);
+                if (nScore < kNoPlace && nScore < nBest) {
+                    nBest = nScore;
+                    nBestPosition = d;
+                    best.Assign(pCandidate);
+                }
+            }
+            if (nBest < nMinDimension / 4)
+                break;
+        }
+        if (nBest < kNoPlace) {
+            AddUserFeatureNamePath(p_pFeature, &best, 0);
+            nStart = nBestPosition + par.nWindow;
+            bPlaced = true;
+        } else {
+            nStart += par.nWindow;
+        }
+    }
+    return bPlaced;
+}
+
+void CNameManager::AddUserFeatureNamePath(IViewportFeature* p_pFeature, CDigitalMapPath* p_pQuad,
+                                          int p_nTransparency)
+{
+    CSourceMap* pMap = m_pViewPort ? m_pViewPort->SourceMap() : nullptr;
+    if (!pMap || !p_pFeature || !p_pQuad || p_pQuad->Count() < 4)
+        return;
+    const int64_t W = pMap->SourceSegmentSize().X(), H = pMap->SourceSegmentSize().Y();
+    if (W <= 0 || H <= 0)
+        return;
+    p_pQuad->CalculateBounds();
+    const CProjectedRect r = *p_pQuad->ProjectedBounds();
+    const CProjectedRect s = pMap->SegmentRect(CProjectedPoint(r.Left(), r.Top()));
+    const int64_t nColumns = (int64_t{r.Right()} - r.Left() - (int64_t{s.Left()} - r.Left()) + W - 1) / W;
+    const int64_t nRows = (int64_t{r.Top()} - r.Bottom() + (int64_t{s.Top()} - r.Top()) + H - 1) / H;
+    const int nId = -(m_nNextUserLabelId++);
+
+    // Only the tiles that meet the visible area: their lists are the ones
+    // drawn before the labels are placed again, and a huge label would
+    // otherwise register copies in tiles without number.
+    CProjectedRect visible = *m_pathVisible.ProjectedBounds();
+    const int64_t jFirst = std::max<int64_t>(0, FloorDiv(int64_t{visible.Left()} - s.Left(), W) - 1);
+    const int64_t jLast = std::min<int64_t>(nColumns - 1, FloorDiv(int64_t{visible.Right()} - s.Left(), W) + 1);
+    const int64_t iFirst = std::max<int64_t>(0, FloorDiv(int64_t{s.Top()} - visible.Top(), H) - 1);
+    const int64_t iLast = std::min<int64_t>(nRows - 1, FloorDiv(int64_t{s.Top()} - visible.Bottom(), H) + 1);
+    const uint32_t nColour = (p_pFeature->FontColor() & 0x00FFFFFFu)
+                             | (static_cast<uint32_t>(255 - p_pFeature->Alpha()) & 0xFFu) << 24;
+    for (int64_t i = iFirst; i <= iLast; ++i) {
+        for (int64_t j = jFirst; j <= jLast; ++j) {
+            const int64_t nEast = s.Left() + j * W, nNorth = s.Top() - i * H;
+            if (!FitsInt(nEast) || !FitsInt(nNorth))
+                continue;
+            const CProjectedPoint pt(static_cast<int>(nEast), static_cast<int>(nNorth));
+            CProjectedRect tile = pMap->SegmentRect(pt);
+            if (!tile.IntersectRect(visible))
+                continue;
+            auto pLabel = std::make_unique<CScreenText>(p_pFeature->Name(), FeatureFontName(), p_pQuad,
+                                                        static_cast<int>(nColour), false, false, 0,
+                                                        static_cast<int>(p_pFeature->Id()), p_nTransparency,
+                                                        &m_measurerUserLabels);
+            if (!pLabel->Valid())
+                return;
+            pLabel->SetObjectId(nId);
+            ListFor(pMap->RecordKey(pt))->Add(pLabel.release());
+        }
+    }
+}
+
+int CNameManager::UserFeatureHitTest(CProjectedPoint& p_pt)
+{
+    CSourceMap* pMap = m_pViewPort ? m_pViewPort->SourceMap() : nullptr;
+    CScreenTextList* pList = pMap ? m_map.GetList(pMap->RecordKey(p_pt)) : nullptr;
+    if (!pList)
+        return 0;
+    for (int i = 0; i < pList->Size(); ++i) {
+        CScreenText* pLabel = pList->Item(i);
+        if (pLabel && pLabel->UserFeatureId() != 0 && pLabel->Path()->PointInPolygon(p_pt))
+            return pLabel->UserFeatureId();
+    }
+    return 0;
 }
 
 // ------------------------------------------------------------------ drawing

@@ -12,18 +12,46 @@
 #include "mapdata/DigitalMapPath.h"
 #include "mapdata/Symbology.h"
 #include "platform/graphics/Gradient.h"
+#include "platform/text/TextMeasurer.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 class CAsciiStringVector;
 class CBaseOrografViewPort;
 class CDigitalMapFeature;
 class CMapSegment;
 class CWorldPoint;
+class IViewportFeature;
 class IViewportFeatureCollection;
 
 namespace platform {
 class CGraphicsContext;
-class ITextMeasurer;
 }  // namespace platform
+
+// Widths and metrics remembered by font and text: every full repaint places
+// the user's names again, at the same few sizes. Main thread only.
+class CRememberingTextMeasurer : public platform::ITextMeasurer {
+public:
+    // Past this many texts the memory starts afresh.
+    static constexpr size_t kMaxEntries = 16384;
+
+    // The measurer asked (the installed fonts when null); not owned.
+    void SetMeasurer(const platform::ITextMeasurer* p_pMeasurer);
+    double Advance(const platform::CFont& p_font, std::u16string_view p_str) const override;
+    platform::SFontMetrics Metrics(const platform::CFont& p_font) const override;
+
+private:
+    const platform::ITextMeasurer& Measurer() const;
+    static std::string FontKey(const platform::CFont& p_font);
+
+    const platform::ITextMeasurer* m_pMeasurer = nullptr;
+    mutable std::unordered_map<std::string, double> m_mapAdvances;
+    mutable std::unordered_map<std::string, platform::SFontMetrics> m_mapMetrics;
+};
 
 // One row of the label style table.
 struct SLabelStyle {
@@ -53,7 +81,11 @@ public:
     CNameManager& operator=(const CNameManager&) = delete;
 
     // Where label widths come from (the installed fonts when null). Not owned.
-    void SetTextMeasurer(const platform::ITextMeasurer* p_pMeasurer) { m_pMeasurer = p_pMeasurer; }
+    void SetTextMeasurer(const platform::ITextMeasurer* p_pMeasurer)
+    {
+        m_pMeasurer = p_pMeasurer;
+        m_measurerUserLabels.SetMeasurer(p_pMeasurer);
+    }
     const platform::ITextMeasurer* TextMeasurer() const { return m_pMeasurer; }
 
     // The style of a class code at a detail level; null for none.
@@ -76,11 +108,45 @@ public:
     static void CreateNamePath(CWorldPoint& p_ptAnchor, CDigitalMapPath& p_pathResult, double p_dAngle,
                                double p_dOffset, int p_nWidth, int p_nHeight);
 
+    // ------------------------------------------------------------ user-feature labels
+    // A point's name is tried at the test points in this order (the digits
+    // of a numeric keypad around the symbol).
+    static constexpr int anTestPoints[8] = {4, 6, 2, 8, 1, 3, 7, 9};
+    // A name that finds no free place is drawn this much more transparent.
+    static constexpr int kFallbackTransparency = 96;
+    static constexpr int kLayoutBonus = 200;
+
+    // The user point positions become the roots of the collection's points.
+    void SetUserFeatures(IViewportFeatureCollection* p_pFeatures);
+    // Places the names of the collection: lines first, then points.
+    void LoadUserFeatures(IViewportFeatureCollection* p_pFeatures);
+    // Every user-feature label placed afresh from the collection.
+    void ReloadAllUserFeatures(IViewportFeatureCollection* p_pFeatures);
     // Drops the user-feature labels of the features in the collection (all
     // of them when null, which also restarts the label ids); map labels stay.
     void RemoveUserFeatureNames(IViewportFeatureCollection* p_pFeatures);
-    // Names of the user's features are placed by a later stage.
-    void LoadUserFeatures(IViewportFeatureCollection*) {}
+    void RemoveUserFeatureName(IViewportFeature* p_pFeature);
+    void RefreshUserFeature(IViewportFeature* p_pFeature);
+    // The feature's labels placed again, then the rectangle around them;
+    // empty when it has none.
+    CProjectedRect GetNameBounds(IViewportFeature* p_pFeature);
+    void CreateUserFeatureNames(IViewportFeature* p_pFeature);
+    // The best free place beside the root (the caller deletes it), or null.
+    CDigitalMapPath* GetBestPointName(IViewportFeature* p_pFeature);
+    // The place the feature's layout asks for (the caller deletes it); null
+    // when the name has no size or cannot stand there in whole metres.
+    CDigitalMapPath* GetUserSpecifiedName(IViewportFeature* p_pFeature);
+    // Labels along a line, one per stretch; whether any was placed.
+    bool CreatePathNames(IViewportFeature* p_pFeature);
+    // Registers the label in the lists of the tiles it covers that meet the
+    // visible area, each copy under one new negative id.
+    void AddUserFeatureNamePath(IViewportFeature* p_pFeature, CDigitalMapPath* p_pQuad, int p_nTransparency);
+    // The name's width at that height in metres, truncated; INT_MAX at most.
+    int GetUserFeatureTextWidth(IViewportFeature* p_pFeature, int64_t p_nHeight);
+    // The user feature under a label of the point's tile; 0 for none.
+    int UserFeatureHitTest(CProjectedPoint& p_pt);
+    // The label height of a point feature on the view's layer, in metres.
+    int64_t UserFeatureLabelHeight(IViewportFeature* p_pFeature) const;
 
     // Draws the labels of the tiles in key order, each label once.
     void DrawDigital(platform::CGraphicsContext* p_pContext, CAsciiStringVector* p_pKeys);
@@ -104,6 +170,20 @@ public:
 private:
     // The list of a key, made and added when missing.
     CScreenTextList* ListFor(const char* p_szKey);
+    // What can meet a candidate inside the region: the grown quadrilaterals
+    // of the labels whose bounds reach it and the user points in it. A
+    // candidate inside scores among these as it would among everything.
+    void CollectNearby(const CProjectedRect& p_rectRegion, std::vector<CDigitalMapPath*>& p_apLabels,
+                       std::vector<CProjectedPoint>& p_apt);
+    static bool ConflictsAmong(CDigitalMapPath* p_pCandidate, const std::vector<CDigitalMapPath*>& p_apLabels);
+    int ScoreAmong(CDigitalMapPath* p_pCandidate, const std::vector<CDigitalMapPath*>& p_apLabels,
+                   const std::vector<CProjectedPoint>& p_apt);
+    // The font user-feature names are placed and drawn in.
+    const char* FeatureFontName() const;
+    // Drops the user-feature labels the predicate picks, keeping the order
+    // of the rest.
+    template <typename TPick>
+    void RemoveUserFeatureLabels(TPick p_pick);
     void DrawLabels(platform::CGraphicsContext* p_pContext, const char* p_szKey, bool p_bUserFeatures,
                     CBaseOrografViewPort* p_pViewPort);
 
@@ -116,5 +196,10 @@ private:
     int m_nNextUserLabelId;
     platform::CGradient m_gradientHalo;
     const platform::ITextMeasurer* m_pMeasurer;
+    // The same widths, remembered: user-feature names are measured anew on
+    // every full repaint.
+    CRememberingTextMeasurer m_measurerUserLabels;
+    // The metres along the line being labelled up to each of its points.
+    std::vector<double> m_adCovered;
     int m_nLabelsMade;
 };

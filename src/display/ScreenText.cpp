@@ -130,6 +130,18 @@ void CIntegerHashList::Add(unsigned p_n)
     pBucket->push_back(p_n);
 }
 
+bool CIntegerHashList::Remove(unsigned p_n)
+{
+    std::vector<unsigned>* pBucket = m_apBuckets[SuperFastHash(p_n)];
+    if (!pBucket)
+        return false;
+    const auto it = std::find(pBucket->begin(), pBucket->end(), p_n);
+    if (it == pBucket->end())
+        return false;
+    pBucket->erase(it);
+    return true;
+}
+
 bool CIntegerHashList::Exists(unsigned p_n) const
 {
     const std::vector<unsigned>* pBucket = m_apBuckets[SuperFastHash(p_n)];
@@ -174,6 +186,10 @@ void CScreenTextList::DestroyItem(CScreenText* p_pText)
         --m_nUserFeature;
     else
         --m_nOriginal;
+    // Labels are removed and placed again on every full repaint: an id left
+    // behind would make the set grow for as long as the view lives.
+    if (p_pText->ObjectId() != 0)
+        m_ids.Remove(static_cast<unsigned>(p_pText->ObjectId()));
     delete p_pText;
 }
 

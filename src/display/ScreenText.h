@@ -106,6 +106,8 @@ public:
 
     static unsigned SuperFastHash(unsigned p_n) { return p_n % kBuckets; }
     void Add(unsigned p_n);
+    // Drops one occurrence; false when there is none.
+    bool Remove(unsigned p_n);
     bool Exists(unsigned p_n) const;
     void Clear();
     // Null until the bucket's first Add.
@@ -136,8 +138,10 @@ public:
     int Size() const { return static_cast<int>(m_apItems.size()); }
     void SetItem(int p_i, CScreenText* p_pText) { m_apItems[static_cast<size_t>(p_i)] = p_pText; }
     void Resize(int p_n) { m_apItems.resize(static_cast<size_t>(p_n), nullptr); }
-    // Uncounts and deletes the label; its slot and id stay for the caller.
+    // Uncounts the label, forgets its id and deletes it; its slot stays for
+    // the caller.
     void DestroyItem(CScreenText* p_pText);
+    const CIntegerHashList& Ids() const { return m_ids; }
     void Clear();
 
 private:

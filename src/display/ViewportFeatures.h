@@ -7,6 +7,9 @@
 #include "geodesy/ProjectedPoint.h"
 #include "geodesy/ProjectedRect.h"
 #include "geodesy/Projection.h"
+#include "geodesy/WorldPath.h"
+#include "geodesy/WorldPoint.h"
+#include "mapdata/Symbology.h"
 
 #include <cstdint>
 
@@ -35,6 +38,28 @@ public:
     // Weighted square metres from the point (lines and routes count more).
     virtual int64_t ProjectedDistanceSqrd(CProjectedPoint p_pt) = 0;
     virtual void Draw(CBaseOrografViewPort* p_pPort, platform::CGraphicsContext* p_pContext) = 0;
+
+    // What the label manager places a name from; a feature that gives no
+    // name (null) gets no label.
+    virtual char const* Name() { return nullptr; }
+    // The stored size of the name, in metres at 1:50 000 (any value: files
+    // and old options bring 0 and worse).
+    virtual int FontSize() const { return 0; }
+    // 0xTTBBGGRR.
+    virtual uint32_t FontColor() const { return 0; }
+    // The opacity of the symbol and name, 0..255.
+    virtual int Alpha() const { return 255; }
+    // Where the user wants the name beside the symbol: 0 right level, 1 right
+    // up, 2 right down, 3 centre up, 4 centre down, 5 left level, 6 left up,
+    // 7 left down; any other value as stored.
+    virtual int LabelLayout() const { return 0; }
+    // A point feature's position; the first point of a line.
+    virtual CWorldPoint Root() const { return CWorldPoint(); }
+    // A line's points (a navigation route's through its route points); null
+    // for none.
+    virtual CWorldPath* Path() { return nullptr; }
+    // Metres between the symbol and its name on a layer.
+    virtual int GetMargin(EDrawLayer) const { return 0; }
 
 protected:
     virtual ~IViewportFeature() = default;

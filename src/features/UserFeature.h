@@ -41,6 +41,7 @@ public:
     ~CUserFeature() override;
 
     unsigned Id() const override { return CDatabaseObject::Id(); }
+    char const* Name() override { return CDatabaseObject::Name(); }
 
     static CDatabaseObject* CUserFeatureCreateObject();
     // The class "CUserFeature" with the factory above.
@@ -84,11 +85,11 @@ public:
     bool IsPointFeature() const { return !IsTrackOrNavRoute(); }
 
     // ------------------------------------------------------------ position and path
-    CWorldPoint Root() const { return m_wpointRoot; }
+    CWorldPoint Root() const override { return m_wpointRoot; }
     void SetRoot(CWorldPoint p_pt);
     void SetAltitude(int p_nAltitude) { m_wpointRoot.SetAltitude(p_nAltitude); }
     // The path; a navigation route's is rebuilt from its route points first.
-    CWorldPath* Path();
+    CWorldPath* Path() override;
     // Copies of the path's end points; a default point for an empty path.
     CWorldPoint First();
     CWorldPoint Last();
@@ -134,7 +135,7 @@ public:
     platform::CRect2D GetNameClientRect(CBaseOrografViewPort* p_pPort);
     CProjectedRect GetNameProjectedRect(CBaseOrografViewPort* p_pPort) override;
     // Metres between a point feature's symbol and its label on a layer.
-    int GetMargin(EDrawLayer p_eLayer) const;
+    int GetMargin(EDrawLayer p_eLayer) const override;
     // The smaller of the square metres to the root and to the path, times 16
     // for a navigation route and 9 for a line (a point wins a tie).
     int64_t ProjectedDistanceSqrd(CProjectedPoint p_pt) override;
@@ -269,9 +270,9 @@ public:
     char const* PopupFile() const { return m_strPopupFile; }
     void SetPopupFile(char const* p_sz) { m_strPopupFile = p_sz; }
     CAsciiStringVector* PhotoPaths() { return &m_listPhotoPaths; }
-    int FontSize() const { return m_nFontSize; }
+    int FontSize() const override { return m_nFontSize; }
     void SetFontSize(int p_n) { m_nFontSize = p_n; }
-    uint32_t FontColor() const { return m_nFontColor; }
+    uint32_t FontColor() const override { return m_nFontColor; }
     void SetFontColor(uint32_t p_n) { m_nFontColor = p_n; }
     uint32_t TrackColor() const { return m_nTrackColor; }
     void SetTrackColor(uint32_t p_n) { m_nTrackColor = p_n; }
@@ -284,8 +285,9 @@ public:
     int GPSProximity() const { return m_nGPSProximity; }
     void SetGPSProximity(int p_n) { m_nGPSProximity = p_n; }
     ELayout Layout() const { return m_nLayout; }
+    int LabelLayout() const override { return m_nLayout; }
     void SetLayout(ELayout p_n) { m_nLayout = p_n; }
-    int Alpha() const { return m_nAlpha; }
+    int Alpha() const override { return m_nAlpha; }
     void SetAlpha(int p_n) { m_nAlpha = p_n; }
     int FlyPitchAngle() const { return m_nFlyPitchAngle; }
     void SetFlyPitchAngle(int p_n) { m_nFlyPitchAngle = p_n; }

@@ -53,14 +53,21 @@ CWorldPath* CWorldPath::Split(CProjectedPoint& p_pt)
 
 bool CWorldPath::PointAtPathDistance(double p_dDistance, int p_iFrom, CWorldPoint& p_pt, int& p_i) const
 {
-    const int n = Count();
+    int iSegment = p_iFrom;
     double dCovered = 0;
-    for (int i = p_iFrom; i < n - 1; ++i) {
+    return PointAtPathDistance(p_dDistance, iSegment, dCovered, p_pt, p_i);
+}
+
+bool CWorldPath::PointAtPathDistance(double p_dDistance, int& p_iSegment, double& p_dCovered, CWorldPoint& p_pt,
+                                     int& p_i) const
+{
+    const int n = Count();
+    for (int i = p_iSegment; i < n - 1; ++i) {
         const CWorldPoint& a = Item(i);
         const CWorldPoint& b = Item(i + 1);
         const double dSegment = a.ProjectedDistance(b);
-        if (dCovered + dSegment >= p_dDistance) {
-            const double dRemaining = p_dDistance - dCovered;
+        if (p_dCovered + dSegment >= p_dDistance) {
+            const double dRemaining = p_dDistance - p_dCovered;
             const pathmath::TVector d = pathmath::Between(a.ProjectedPoint(), b.ProjectedPoint());
             // A zero-length segment reached at exactly its start has no direction.
             const double f = dSegment == 0 ? 0 : dRemaining / dSegment;
@@ -68,10 +75,12 @@ bool CWorldPath::PointAtPathDistance(double p_dDistance, int p_iFrom, CWorldPoin
             const int nNorth = Sum32(a.North(), pathmath::Truncate(static_cast<double>(d.nNorth) * f));
             p_pt.SetFromProjectedCoordinates(nEast, nNorth, 0, 0, m_proj);
             p_i = i + 1;
+            p_iSegment = i;
             return true;
         }
-        dCovered += dSegment;
+        p_dCovered += dSegment;
     }
+    p_iSegment = n > 0 ? n - 1 : 0;
     return false;
 }
 

@@ -185,6 +185,12 @@ public:
     // Splitting and positions along the path.
     CWorldPath* Split(CProjectedPoint& p_pt);
     bool PointAtPathDistance(double p_dDistance, int p_iFrom, CWorldPoint& p_pt, int& p_i) const;
+    // The same walk for distances that only grow, resumed where the last one
+    // stopped: p_iSegment and p_dCovered (the metres summed up to that point,
+    // 0 and 0 to begin) carry the walk from call to call, and each call gives
+    // what PointAtPathDistance from the first point gives.
+    bool PointAtPathDistance(double p_dDistance, int& p_iSegment, double& p_dCovered, CWorldPoint& p_pt,
+                             int& p_i) const;
     bool PointAtDirectDistanceFrom(long p_nDistance, CWorldPoint& p_ptCentre, int p_iFrom, CWorldPoint& p_pt,
                                    int& p_i) const;
     // Signed: positive on the left of the direction from the first to the second point.

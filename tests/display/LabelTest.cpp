@@ -14,6 +14,8 @@
 #include "platform/graphics/RecordingContext.h"
 #include "platform/text/TextMeasurer.h"
 
+#include "QuadOracle.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -325,29 +327,6 @@ TEST_F(LabelScores, FreeVisibleCandidatesScoreLowest)
     EXPECT_EQ(m_names.Score(&inside), CNameManager::kNoPlace);
 }
 
-// An independent test of overlap: convex quadrilaterals are apart exactly
-// when some edge direction of either separates them.
-bool Separated(CDigitalMapPath* a, CDigitalMapPath* b)
-{
-    for (CDigitalMapPath* p : {a, b}) {
-        for (int i = 0; i < 4; ++i) {
-            const int j = (i + 1) % 4;
-            const double nx = -(double(p->North(j)) - p->North(i)), ny = double(p->East(j)) - p->East(i);
-            double aMin = 1e300, aMax = -1e300, bMin = 1e300, bMax = -1e300;
-            for (int k = 0; k < 4; ++k) {
-                const double da = a->East(k) * nx + a->North(k) * ny, db = b->East(k) * nx + b->North(k) * ny;
-                aMin = std::min(aMin, da);
-                aMax = std::max(aMax, da);
-                bMin = std::min(bMin, db);
-                bMax = std::max(bMax, db);
-            }
-            if (aMax < bMin || bMax < aMin)
-                return true;
-        }
-    }
-    return false;
-}
-
 TEST_F(LabelScores, ConflictingAgreesWithASeparatingAxisWalk)
 {
     std::mt19937 random(26);
@@ -367,7 +346,7 @@ TEST_F(LabelScores, ConflictingAgreesWithASeparatingAxisWalk)
             Turned(int(where(random)), int(where(random)), size(random), size(random) / 4, angle(random));
         bool bBrute = false;
         for (CScreenText* pLabel : apLabels)
-            bBrute = bBrute || !Separated(pLabel->ExpandedPath(), &candidate);
+            bBrute = bBrute || !displaytest::Separated(pLabel->ExpandedPath(), &candidate);
         ASSERT_EQ(m_names.Conflicting(&candidate), bBrute) << n;
         nConflicts += bBrute;
     }

@@ -1,8 +1,10 @@
 // Features on a map view, from a real store: which are loaded for the view,
 // which are drawn (and in which order), and which one a click finds.
+#include "display/NameManager.h"
 #include "features/DatabaseObjectCollection.h"
 #include "foundation/Options.h"
 #include "platform/graphics/RecordingContext.h"
+#include "platform/text/TextMeasurer.h"
 
 #include "FeatureViewSupport.h"
 
@@ -192,4 +194,55 @@ TEST(UserFeatureView, TheToleranceTiesAndNames)
     EXPECT_EQ(nameView.Port().HitTest(ptName), static_cast<IViewportFeature*>(pNamed));
     pNamed->SetDontShowNameOnMap(true);
     EXPECT_EQ(nameView.Port().HitTest(ptName), nullptr);
+}
+
+// The label manager places the stored features' own names, sizes, colours
+// and layouts, and the view's hit test finds a feature under its name.
+TEST(UserFeatureView, ALabelManagerNamesStoredFeatures)
+{
+    const platform::CFixedTextMeasurer measurer(0.5);
+    CFeatureView view;
+    CNameManager names(&view.Port());
+    names.SetTextMeasurer(&measurer);
+    CProjectedRect rectVisible;
+    rectVisible.Set(featureview::kWest - 5000, featureview::kSouth + 5000, featureview::kWest + 5000,
+                    featureview::kSouth - 5000, eProjNZTM);
+    names.Clear(&rectVisible);
+    view.Port().SetNameManager(&names);
+    CUserFeature* pHut = view.Point(eFeatureHut, 100, 100);
+    pHut->SetName("Named hut");
+    pHut->SetFontColor(0x00123456);
+    pHut->SetAlpha(200);
+    pHut->SetLayout(eLayoutLeftLevel);
+    CUserFeature* pTrack = view.Line(eFeatureTrack, {{-3000, 400}, {3000, 400}});
+    pTrack->SetName("Walk");
+    view.Port().LoadUserFeatures();
+    names.LoadUserFeatures(view.Port().UserFeatureCollection());
+
+    std::vector<CScreenText*> apHut, apTrack;
+    for (auto it = names.LabelMap().Begin(); it != names.LabelMap().End(); ++it)
+        for (int i = 0; i < CScreenTextMap::Item(it)->Size(); ++i) {
+            CScreenText* pLabel = CScreenTextMap::Item(it)->Item(i);
+            if (pLabel->UserFeatureId() == static_cast<int>(pHut->Id()))
+                apHut.push_back(pLabel);
+            else if (pLabel->UserFeatureId() == static_cast<int>(pTrack->Id()))
+                apTrack.push_back(pLabel);
+        }
+    // The stored size (120 m at layer 2), left level: w = 9 x 60, the margin between.
+    ASSERT_EQ(apHut.size(), 1u);
+    const int m = pHut->GetMargin(view.Port().DrawLayer());
+    EXPECT_EQ(apHut[0]->Path()->East(0), featureview::kWest + 100 - 540 - m);
+    EXPECT_EQ(apHut[0]->Path()->North(0), featureview::kSouth + 100 + 60);
+    EXPECT_EQ(apHut[0]->Height(), 120);
+    EXPECT_STREQ(apHut[0]->Name(), "Named hut");
+    EXPECT_EQ(static_cast<unsigned>(apHut[0]->TextColor()), 0x37123456u);
+    // 6 km of track at layer 2: a label in each 3 km window.
+    EXPECT_EQ(apTrack.size(), 2u);
+
+    // Far from the hut's symbol, on its name.
+    CProjectedPoint ptName(featureview::kWest + 100 - 300, featureview::kSouth + 100);
+    EXPECT_EQ(view.Port().HitTest(ptName), static_cast<IViewportFeature*>(pHut));
+    names.RemoveUserFeatureName(pHut);
+    EXPECT_EQ(view.Port().HitTest(ptName), nullptr);
+    view.Port().SetNameManager(nullptr);
 }

@@ -94,6 +94,27 @@ TEST(PathSplit, PointAtPathDistance)
     EXPECT_EQ(i, 2);
 }
 
+TEST(PathSplit, PointAtPathDistanceResumedGivesTheSamePointsAsFromTheStart)
+{
+    // Uneven segments, a repeated point and odd distances: the resumed walk
+    // sums the same segments in the same order.
+    CWorldPath path = Track({{0, 0}, {37, 11}, {37, 11}, {90, -42}, {91, 300}, {400, 301}, {13, 17}});
+    int iSegment = 0;
+    double dCovered = 0;
+    for (double d = 0; d < 1400; d += 7.3) {
+        CWorldPoint a = Grid(7, 7), b = Grid(7, 7);
+        int iA = -1, iB = -1;
+        const bool bA = path.PointAtPathDistance(d, 0, a, iA);
+        const bool bB = path.PointAtPathDistance(d, iSegment, dCovered, b, iB);
+        ASSERT_EQ(bA, bB) << d;
+        if (!bA)
+            continue;
+        EXPECT_EQ(a.East(), b.East()) << d;
+        EXPECT_EQ(a.North(), b.North()) << d;
+        EXPECT_EQ(iA, iB) << d;
+    }
+}
+
 TEST(PathSplit, PointAtDirectDistanceFrom)
 {
     CWorldPath path = Track({{0, 0}, {100, 0}, {200, 0}, {300, 0}});
