@@ -374,6 +374,7 @@ void OrografView::SetMoveRect(bool p_bOn, platform::CRect2D p_rect)
 {
     m_bMoving = p_bOn;
     m_cgrectMoving = p_rect;
+    ValidateMenus();
 }
 
 void OrografView::SetCapture(CWorldPoint p_pt, int p_nBearing)

@@ -55,6 +55,9 @@ void OrografView::Draw(platform::CGraphicsContext& p_context, const platform::CR
         DrawViewFeature(p_context, m_pufLiveCapture);
     if (m_wpointCapture.East() != 0)
         PaintCrossHair(p_context, m_wpointCapture.ProjectedPoint());
+    // The context lives for this paint only; features measured later (the
+    // summary's bounds) measure with the fonts themselves.
+    m_pmvp->SetCurrentContext(nullptr);
 
     if (m_fnPainted)
         m_fnPainted(true);

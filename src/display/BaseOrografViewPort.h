@@ -188,6 +188,9 @@ public:
     double PrintInfoFontScale() const { return m_dPrintInfoFontScale; }
     IViewportFeature* LastHitFeature() const { return m_pLastHitFeature; }
     platform::CGraphicsContext* CurrentContext() const { return m_pContext; }
+    // The context of the paint under way; a painter clears it when its paint
+    // ends, so that no later measurement reaches a context that is gone.
+    void SetCurrentContext(platform::CGraphicsContext* p_pContext) { m_pContext = p_pContext; }
 
 protected:
     // The client-point hit test of the map views: the last hit again while
