@@ -203,11 +203,11 @@ public:
     // Validates the main menu now (after a command, a mode change, a switch).
     void ValidateMenus();
     // The long interactive modes (each validates the menus).
-    void SetDrawingMode(bool p_b);
-    void SetLiveCaptureInProgress(bool p_b);
-    void SetBuildNavigationRouteInProgress(bool p_b);
-    void SetPresentationMode(bool p_b);
-    void SetPhotoPresentationMode(bool p_b);
+    void SetDrawingMode(bool p_b) { SetModeFlag(m_bDrawing, p_b); }
+    void SetLiveCaptureInProgress(bool p_b) { SetModeFlag(m_bLiveCaptureInProgress, p_b); }
+    void SetBuildNavigationRouteInProgress(bool p_b) { SetModeFlag(m_bBuildNavigationRouteInProgress, p_b); }
+    void SetPresentationMode(bool p_b) { SetModeFlag(m_bPresentationMode, p_b); }
+    void SetPhotoPresentationMode(bool p_b) { SetModeFlag(m_bPhotoPresentationMode, p_b); }
 
     // ------------------------------------------------------------ thin for now
     void CreateToolBar();
@@ -273,6 +273,7 @@ private:
     bool SaveNewRoutePoints(CUserFeature* p_pRoute);
     // Replays an item's changes, last to first, recording the live values.
     void ReplayChanges(CUndoItem* p_pItem, CUndoItem* p_pMirror);
+    void SetModeFlag(bool& p_bFlag, bool p_b);
     // The ids of the summary's navigation routes.
     std::vector<uint32_t> NavigationRouteIds();
     // The Series table is loaded and has the Series columns.

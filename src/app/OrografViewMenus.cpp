@@ -272,33 +272,9 @@ bool OrografView::PrintingAllowed()
     return false;
 }
 
-void OrografView::SetDrawingMode(bool p_b)
+void OrografView::SetModeFlag(bool& p_bFlag, bool p_b)
 {
-    m_bDrawing = p_b;
-    ValidateMenus();
-}
-
-void OrografView::SetLiveCaptureInProgress(bool p_b)
-{
-    m_bLiveCaptureInProgress = p_b;
-    ValidateMenus();
-}
-
-void OrografView::SetBuildNavigationRouteInProgress(bool p_b)
-{
-    m_bBuildNavigationRouteInProgress = p_b;
-    ValidateMenus();
-}
-
-void OrografView::SetPresentationMode(bool p_b)
-{
-    m_bPresentationMode = p_b;
-    ValidateMenus();
-}
-
-void OrografView::SetPhotoPresentationMode(bool p_b)
-{
-    m_bPhotoPresentationMode = p_b;
+    p_bFlag = p_b;
     ValidateMenus();
 }
 

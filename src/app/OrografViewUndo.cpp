@@ -72,19 +72,25 @@ void OrografView::OnEditUndo()
         }
     pMirror->AddDeletions(pDeletions);
     ReplayChanges(pItem.get(), pMirror);
+    // Every addition is recorded before any goes: deleting an added point
+    // takes it out of an added route, which must come back with it at redo.
     CDatabaseObjectCollection* pAdditions = pItem->Additions();
     for (int i = 0; i < pAdditions->Count(); ++i) {
         CUserFeature* pSnapshot = AsFeature(pAdditions->Item(i));
         if (!pSnapshot)
             continue;
         CUserFeature* pLive = m_pom ? m_pom->UserFeatureFactory(pSnapshot->Id()) : nullptr;
-        if (!pLive) {
-            // Gone already: redo must still be able to bring it back.
-            pMirror->AddAddition(pSnapshot);
+        // Gone already: redo must still be able to bring it back.
+        pMirror->AddAddition(pLive ? pLive : pSnapshot);
+        if (pLive)
+            pLive->Release();
+    }
+    for (int i = 0; i < pAdditions->Count(); ++i) {
+        CUserFeature* pSnapshot = AsFeature(pAdditions->Item(i));
+        CUserFeature* pLive = pSnapshot && m_pom ? m_pom->UserFeatureFactory(pSnapshot->Id()) : nullptr;
+        if (!pLive)
             continue;
-        }
         InvalidateFeature(pLive);
-        pMirror->AddAddition(pLive);
         DeleteUserFeature(pLive, false, nullptr);
         pLive->Release();
     }

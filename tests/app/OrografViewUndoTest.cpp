@@ -9,6 +9,7 @@
 
 #include "app/OrografView.h"
 #include "app/UndoStack.h"
+#include "app/ViewCompanions.h"
 #include "display/BaseOrografViewPort.h"
 #include "display/ViewportFeatures.h"
 #include "features/DatabaseObjectCollection.h"
@@ -392,9 +393,18 @@ TEST_F(ViewFixture, CreateUndoRedoKeepsTheIdAndANewCommandEndsRedo)
 
 TEST_F(ViewFixture, AfterADeleteAndItsUndoTheViewportAndLoadsShareOneObject)
 {
+    // Enough cached features that the cache's blocks split.
+    std::unique_ptr<CDatabaseObjectCollection> pMany(Manager()->NewUserFeatureCollection());
+    for (int i = 0; i < 1200; ++i) {
+        TFeature p = NewPoint(("Many " + std::to_string(i)).c_str(), (i % 40) * 100, (i / 40) * 100);
+        pMany->Add(p.get());
+    }
+    ASSERT_TRUE(View().MaintainUserFeatures(pMany.get()));
+    EXPECT_EQ(Summary()->Count(), 1200);
     TFeature pHut = NewPoint("Hut");
     const uint32_t nId = Create(pHut.get());
     pHut.reset();
+    pMany.reset();
     Delete({nId});
     View().OnEditUndo();
     // Collecting halves nothing held: the view's object is the cached one.
@@ -406,6 +416,83 @@ TEST_F(ViewFixture, AfterADeleteAndItsUndoTheViewportAndLoadsShareOneObject)
     ASSERT_TRUE(pLoaded);
     EXPECT_EQ(static_cast<IViewportFeature*>(pLoaded.get()), pShown->Feature(i));
     EXPECT_STREQ(pLoaded->Name(), "Hut");
+}
+
+TEST_F(ViewFixture, AFeatureGoneMeanwhileKeepsItsSnapshotInTheMirror)
+{
+    TFeature pHut = NewPoint("Hut");
+    const uint32_t nId = Create(pHut.get());
+    const std::string strWith = Dump(home);
+    // Gone by another road before the undo of its creation: redo still has it.
+    ASSERT_TRUE(View().DeleteUserFeature(pHut.get(), false, nullptr));
+    View().OnEditUndo();
+    View().OnEditRedo();
+    EXPECT_EQ(Dump(home), strWith);
+    // Gone by another road before the redo of its deletion: undo still has it.
+    pHut.reset();
+    Delete({nId});
+    View().OnEditUndo();
+    pHut = Load(nId);
+    ASSERT_TRUE(pHut);
+    ASSERT_TRUE(View().DeleteUserFeature(pHut.get(), false, nullptr));
+    View().OnEditRedo();
+    View().OnEditUndo();
+    EXPECT_EQ(Dump(home), strWith);
+    ExpectSummaryMatchesStore();
+}
+
+TEST_F(ViewFixture, PointsAddedWithTheirRouteComeBackInItAtRedo)
+{
+    TFeature pP = NewPoint("P", 100), pQ = NewPoint("Q", 200);
+    TFeature pRoute = NewRoute("Route", {pP.get(), pQ.get()});
+    // The command road of a route built from new points: one item.
+    CUndoItem* pItem = View().PushFeatureUndoItem(pRoute.get(), emrNew);
+    for (CUserFeature* p : {pP.get(), pQ.get(), pRoute.get()})
+        ASSERT_TRUE(View().MaintainUserFeature(p));
+    for (CUserFeature* p : {pP.get(), pQ.get(), pRoute.get()})
+        pItem->AddAddition(p);
+    const std::string strAfter = Dump(home);
+    View().OnEditUndo();
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT count(*) FROM UserFeatures"), "0\n");
+    View().OnEditRedo();
+    EXPECT_EQ(Dump(home), strAfter);
+    EXPECT_EQ(RoutePoints(pRoute->Id()), (std::vector<uint32_t>{pP->Id(), pQ->Id()}));
+    ExpectSummaryMatchesStore();
+}
+
+TEST_F(ViewFixture, TheCompanionsHearOfSavesAndUndoMovesTheMapToAPointOutOfView)
+{
+    struct C3D : I3DViewCompanion {
+        bool bRunning = true;
+        std::vector<CProjectedRect> aRects;
+        bool Running() const override { return bRunning; }
+        bool CanDo3D() const override { return true; }
+        bool Flying() const override { return false; }
+        void InvalidateFeatureRect(const CProjectedRect& p_rect) override { aRects.push_back(p_rect); }
+        void RefreshAllSegments() override {}
+    } standIn3D;
+    struct CPosition : IPositionCompanion {
+        std::vector<CProjectedPoint> apt;
+        void Goto(CProjectedPoint p_pt) override { apt.push_back(p_pt); }
+    } position;
+    View().SetCompanions({&standIn3D, nullptr, nullptr, &position});
+    // In 3D the 2D view is redrawn whole, after the 3D view learnt the area.
+    TFeature pFar = NewPoint("Far", 40000, 30000);
+    run.host.aInvalid.clear();
+    const uint32_t nFar = Create(pFar.get());
+    ASSERT_EQ(standIn3D.aRects.size(), 1u);
+    CProjectedPoint ptFar = pFar->Root().ProjectedPoint();
+    EXPECT_TRUE(standIn3D.aRects[0].PointInRect(ptFar));
+    ASSERT_FALSE(run.host.aInvalid.empty());
+    EXPECT_EQ(run.host.aInvalid.back(), platform::CRect2D(0, 0, run.host.size.width, run.host.size.height));
+    standIn3D.bRunning = false;
+    // Undoing the deletion of a point out of view goes there; a route never moves the map.
+    ASSERT_FALSE(View().ViewPort()->PointIsVisible(pFar->Root().ProjectedPoint()));
+    pFar.reset();
+    Delete({nFar});
+    View().OnEditUndo();
+    ASSERT_EQ(position.apt.size(), 1u);
+    EXPECT_EQ(position.apt[0], Load(nFar)->Root().ProjectedPoint());
 }
 
 TEST_F(ViewFixture, AFolderChangeEmptiesBothStacksAndLeavesTheNewStore)
