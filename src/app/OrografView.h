@@ -271,6 +271,8 @@ private:
     void ShowStoreError(const char* p_szVerb, CUserFeature* p_pFeature);
     // Route points never stored get ids and are saved first.
     bool SaveNewRoutePoints(CUserFeature* p_pRoute);
+    // Saves the snapshots back under their ids and shows them.
+    void ResaveSnapshots(CDatabaseObjectCollection* p_pSnapshots, bool p_bLastFirst);
     // Replays an item's changes, last to first, recording the live values.
     void ReplayChanges(CUndoItem* p_pItem, CUndoItem* p_pMirror);
     void SetModeFlag(bool& p_bFlag, bool p_b);

@@ -18,11 +18,15 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace {
 
 constexpr const char* kScalingFriendlyName[] = {"2",  "5",  "10",  "15",  "20",  "33",  "50",  "75",
                                                 "100", "150", "200", "300", "400", "600", "800", "1200"};
+
+// Keeping the ground scale: steps 1 to 6 below these percentages, 7 above.
+constexpr std::pair<double, int> kaScaleBounds[] = {{62, 1}, {87, 2}, {125, 3}, {175, 4}, {250, 5}, {350, 6}};
 
 // The actions a limited mode leaves usable.
 constexpr std::array<const char*, 13> kLimitedActions = {
@@ -175,24 +179,20 @@ void OrografView::ChangeScale(double p_dRatio)
     const double p = m_pmvp->ScalePercent() * p_dRatio;
     const int nMinLeft = m_pmvp->SourceMap()->MinScale();
     int nStep = 7;
-    if (p <= 18 && nMinLeft <= -2)
+    if (p <= 18 && nMinLeft <= -2) {
         nStep = -2;
-    else if (p <= 30 && nMinLeft <= -1)
+    } else if (p <= 30 && nMinLeft <= -1) {
         nStep = -1;
-    else if (p <= 41)
+    } else if (p <= 41) {
         nStep = 0;
-    else if (p < 62)
-        nStep = 1;
-    else if (p < 87)
-        nStep = 2;
-    else if (p < 125)
-        nStep = 3;
-    else if (p < 175)
-        nStep = 4;
-    else if (p < 250)
-        nStep = 5;
-    else if (p < 350)
-        nStep = 6;
+    } else {
+        // The first step whose bound (excluded) lies above p.
+        for (const auto& [dBelow, n] : kaScaleBounds)
+            if (p < dBelow) {
+                nStep = n;
+                break;
+            }
+    }
     m_scCurrent = nStep;
     m_pmvp->SetScale(static_cast<EScaling>(nStep), false);
     if (m_companions.pPrint && m_companions.pPrint->NavigatorOpen())

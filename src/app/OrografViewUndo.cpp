@@ -35,6 +35,17 @@ CUndoItem* OrografView::PushUndoItem(const char* p_szText, EMaintenanceReason p_
     return pItem;
 }
 
+void OrografView::ResaveSnapshots(CDatabaseObjectCollection* p_pSnapshots, bool p_bLastFirst)
+{
+    // A saved snapshot keeps its old id and becomes the cached object of it.
+    const int n = p_pSnapshots->Count();
+    for (int k = 0; k < n; ++k)
+        if (CUserFeature* pSnapshot = AsFeature(p_pSnapshots->Item(p_bLastFirst ? n - 1 - k : k))) {
+            MaintainUserFeature(pSnapshot);
+            MakeFeatureIdVisible(static_cast<int>(pSnapshot->Id()));
+        }
+}
+
 void OrografView::ReplayChanges(CUndoItem* p_pItem, CUndoItem* p_pMirror)
 {
     // Last to first: a feature changed twice by one command (a route losing
@@ -65,11 +76,7 @@ void OrografView::OnEditUndo()
     // Deletions come back last first: a route's points were recorded after
     // the route.
     CDatabaseObjectCollection* pDeletions = pItem->Deletions();
-    for (int i = pDeletions->Count() - 1; i >= 0; --i)
-        if (CUserFeature* pSnapshot = AsFeature(pDeletions->Item(i))) {
-            MaintainUserFeature(pSnapshot);
-            MakeFeatureIdVisible(static_cast<int>(pSnapshot->Id()));
-        }
+    ResaveSnapshots(pDeletions, true);
     pMirror->AddDeletions(pDeletions);
     ReplayChanges(pItem.get(), pMirror);
     // Every addition is recorded before any goes: deleting an added point
@@ -104,11 +111,7 @@ void OrografView::OnEditRedo()
         return;
     CUndoItem* pMirror = m_pauiUndoStack->PushNew(pItem->Description(), pItem->Reason());
     CDatabaseObjectCollection* pAdditions = pItem->Additions();
-    for (int i = 0; i < pAdditions->Count(); ++i)
-        if (CUserFeature* pSnapshot = AsFeature(pAdditions->Item(i))) {
-            MaintainUserFeature(pSnapshot);
-            MakeFeatureIdVisible(static_cast<int>(pSnapshot->Id()));
-        }
+    ResaveSnapshots(pAdditions, false);
     ReplayChanges(pItem.get(), pMirror);
     pMirror->AddAdditions(pAdditions);
     CDatabaseObjectCollection* pDeletions = pItem->Deletions();
