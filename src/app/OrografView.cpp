@@ -52,6 +52,11 @@ OrografView::~OrografView()
     ReleaseFeatureReferences();
     ReleaseFeature(m_pufLiveCapture);
     ReleaseFeature(m_pufJoining);
+    // Snapshots saved back by undo are cached objects of the manager: the
+    // items release them before the manager goes.
+    delete m_pauiUndoStack;
+    delete m_pauiRedoStack;
+    m_pauiUndoStack = m_pauiRedoStack = nullptr;
     delete m_pom;
     m_pom = nullptr;
 
@@ -126,6 +131,10 @@ void OrografView::InitialUpdate()
 {
     if (!m_panConversionNumbers)
         m_panConversionNumbers = new CIntegerArray;
+    if (!m_pauiUndoStack)
+        m_pauiUndoStack = new CUndoStack;
+    if (!m_pauiRedoStack)
+        m_pauiRedoStack = new CUndoStack;
     if (!m_popt)
         m_popt = new COrografOptions;
     if (!m_pmtSeries)
@@ -173,6 +182,10 @@ void OrografView::InitialUpdate()
         m_bUserFeaturesLoaded = false;
         // The features held by the view belong to the manager going away.
         ReleaseFeatureReferences();
+        // Replayed into the new store, old snapshots would overwrite
+        // features there that bear the same ids.
+        m_pauiUndoStack->Clear();
+        m_pauiRedoStack->Clear();
         delete m_pom;
         m_pom = nullptr;
     }
@@ -361,6 +374,7 @@ void OrografView::SetMoveRect(bool p_bOn, platform::CRect2D p_rect)
 {
     m_bMoving = p_bOn;
     m_cgrectMoving = p_rect;
+    ValidateMenus();
 }
 
 void OrografView::SetCapture(CWorldPoint p_pt, int p_nBearing)

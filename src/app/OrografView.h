@@ -6,6 +6,8 @@
 // its window through IOrografWindow, so tests drive it through the fakes.
 
 #include "app/DialogController.h"
+#include "app/UndoStack.h"
+#include "app/ViewCompanions.h"
 #include "geodesy/ProjectedPoint.h"
 #include "geodesy/WorldPoint.h"
 #include "mapdata/Scaling.h"
@@ -198,6 +200,66 @@ public:
     void SetContextPoint(CProjectedPoint p_pt) { m_gpointContext = p_pt; }
     CProjectedPoint ContextPoint() const { return m_gpointContext; }
 
+    // ------------------------------------------------------------ summary changes and maintenance
+    // Adds or replaces the feature's row; registers its short name's number.
+    void ChangeFeatureSummary(CUserFeature* p_pFeature);
+    // Removes the feature's row; unregisters its short name's number.
+    void DeleteFeatureSummary(CUserFeature* p_pFeature);
+    void DeleteConversionNumber(int p_n);
+    // The first number of a free run of p_nCount default-name numbers.
+    int FindConversionNumberRange(int p_nCount);
+    // The save road: id, store, summary row, viewport reload, redisplay.
+    // False (after an "Error" alert) when the store refused the write; the
+    // summary then still describes what is stored.
+    bool MaintainUserFeature(CUserFeature* p_pFeature);
+    // The same for a collection: one block of ids, one store call.
+    bool MaintainUserFeatures(CDatabaseObjectCollection* p_pCollection);
+    void InvalidateFeature(CUserFeature* p_pFeature);
+    void InvalidateFeatures(CDatabaseObjectCollection* p_pCollection);
+    void InvalidateAllFeatures();
+    // Refreshes the rows and areas of the navigation routes holding the point.
+    void InvalidateRoutesContaining(int p_nId);
+    platform::CRect2D GetFeatureDrawingBounds(CUserFeature* p_pFeature);
+    // The store's file, for messages.
+    std::string DatabaseFileName() const;
+
+    // ------------------------------------------------------------ undo and redo
+    CUndoItem* PushFeatureUndoItem(CUserFeature* p_pFeature, EMaintenanceReason p_eReason);
+    CUndoItem* PushUndoItem(const char* p_szText, EMaintenanceReason p_eReason);
+    void OnEditUndo();
+    void OnEditRedo();
+    // False when the store refused the delete (after an "Error" alert).
+    bool DeleteUserFeature(CUserFeature* p_pFeature, bool p_bDeleteRoutePoints, CUndoItem* p_pItem);
+    void DeleteUserFeatures(CDatabaseObjectCollection* p_pCollection);
+    void MakeFeatureIdVisible(int p_nId);
+    void MakeFeatureVisible(CUserFeature* p_pFeature);
+    void InvalidateFeatureEnds(CUserFeature* p_pFeature);
+    CUndoStack* UndoStack() const { return m_pauiUndoStack; }
+    CUndoStack* RedoStack() const { return m_pauiRedoStack; }
+    // The window's companions not built yet (3D view, print preview and
+    // navigator, status bar, position history); none by default.
+    void SetCompanions(const SViewCompanions& p_companions) { m_companions = p_companions; }
+
+    // ------------------------------------------------------------ zooming, series and menu validation
+    static bool IsZoomMenuItem(const platform::SMenuItem& p_item);
+    void Zoom(int p_nStep);
+    void OnZoomIn();
+    void OnZoomOut();
+    void ChangeScale(double p_dRatio);
+    void OnMap(int p_nTag);
+    bool LimitedMenuAllowed() const;
+    static bool IsLimitedMenuItem(const std::string& p_strSelector);
+    bool GeneralMenuEnabled() const;
+    bool PrintingAllowed();
+    // Validates the main menu now (after a command, a mode change, a switch).
+    void ValidateMenus();
+    // The long interactive modes (each validates the menus).
+    void SetDrawingMode(bool p_b) { SetModeFlag(m_bDrawing, p_b); }
+    void SetLiveCaptureInProgress(bool p_b) { SetModeFlag(m_bLiveCaptureInProgress, p_b); }
+    void SetBuildNavigationRouteInProgress(bool p_b) { SetModeFlag(m_bBuildNavigationRouteInProgress, p_b); }
+    void SetPresentationMode(bool p_b) { SetModeFlag(m_bPresentationMode, p_b); }
+    void SetPhotoPresentationMode(bool p_b) { SetModeFlag(m_bPhotoPresentationMode, p_b); }
+
     // ------------------------------------------------------------ thin for now
     void CreateToolBar();
     void SetupMapMenu();
@@ -256,6 +318,17 @@ public:
 
 private:
     void ShowAlert(const char* p_szTitle, const std::string& p_strMessage);
+    // The "Error" alert of a refused write or delete.
+    void ShowStoreError(const char* p_szVerb, CUserFeature* p_pFeature);
+    // Route points never stored get ids and are saved first.
+    bool SaveNewRoutePoints(CUserFeature* p_pRoute);
+    // Saves the snapshots back under their ids and shows them.
+    void ResaveSnapshots(CDatabaseObjectCollection* p_pSnapshots, bool p_bLastFirst);
+    // Replays an item's changes, last to first, recording the live values.
+    void ReplayChanges(CUndoItem* p_pItem, CUndoItem* p_pMirror);
+    void SetModeFlag(bool& p_bFlag, bool p_b);
+    // The ids of the summary's navigation routes.
+    std::vector<uint32_t> NavigationRouteIds();
     // The Series table is loaded and has the Series columns.
     bool LoadResourceTables();
     // Draws a feature of the view (measured path, live capture) itself.
@@ -322,6 +395,13 @@ private:
     DialogController* m_pdlgObjectInfo = nullptr;
     DialogController* m_dlgPhotoPresentation = nullptr;
     ProgressDialog* m_dlgProgress = nullptr;
+
+    // Undo and redo (owned); the window's companions (not owned).
+    CUndoStack* m_pauiUndoStack = nullptr;
+    CUndoStack* m_pauiRedoStack = nullptr;
+    SViewCompanions m_companions;
+    bool m_bLiveCaptureInProgress = false;
+    bool m_bBuildNavigationRouteInProgress = false;
 
     // Scalars and geometry.
     int m_scCurrent = 0;

@@ -1,6 +1,6 @@
 // The summary table of every stored user feature ("User features"), built
-// from the store at start-up, and the default-name numbers read from the
-// features' short names.
+// from the store at start-up and kept row by row by every save and delete,
+// and the default-name numbers read from the features' short names.
 
 #include "app/OrografView.h"
 
@@ -12,10 +12,13 @@
 #include "features/UserFeature.h"
 #include "foundation/AsciiString.h"
 #include "foundation/ByteStream.h"
+#include "foundation/Locks.h"
 #include "foundation/MemoryTable.h"
+#include "foundation/Query.h"
 #include "foundation/StringLists.h"
 
 #include <cctype>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 
@@ -73,7 +76,11 @@ void OrografView::LoadUserFeatureSummary()
     stream.SetPosition(0);
     CAsciiStringVector listVisible;
     listVisible.SetAsCommaText(kSummaryVisibleFields);
-    m_pmtUserFeatures->LoadFromStreamReader(&stream, &listVisible);
+    {
+        // The 3D view's loads read the table from their own threads.
+        CLocker lock(m_pmtUserFeatures->TableLock());
+        m_pmtUserFeatures->LoadFromStreamReader(&stream, &listVisible);
+    }
     m_bUserFeaturesLoaded = true;
 }
 
@@ -111,11 +118,16 @@ int OrografView::ConversionNumber(const char* p_szShortName)
     str.Trim();
     if (str.IsEmpty() || str.GetLength() >= 6 || str[0] != 'Z')
         return 0;
-    return static_cast<int>(std::strtol(static_cast<const char*>(str) + 1, nullptr, 10));
+    const long n = std::strtol(static_cast<const char*>(str) + 1, nullptr, 10);
+    // Default names count from 1: "Z-3" or "Z0" would hand out names that
+    // never register, so that every later feature got the same one.
+    return n >= 1 ? static_cast<int>(n) : 0;
 }
 
 void OrografView::AddConversionNumber(int p_n)
 {
+    if (p_n < 1)
+        return;
     for (int i = 0; i < m_panConversionNumbers->GetSize(); ++i) {
         const int n = m_panConversionNumbers->GetAt(i);
         if (n == p_n)
@@ -126,4 +138,72 @@ void OrografView::AddConversionNumber(int p_n)
         }
     }
     m_panConversionNumbers->Add(p_n);
+}
+
+void OrografView::DeleteConversionNumber(int p_n)
+{
+    for (int i = 0; i < m_panConversionNumbers->GetSize(); ++i)
+        if (m_panConversionNumbers->GetAt(i) == p_n) {
+            m_panConversionNumbers->RemoveAt(i);
+            return;
+        }
+}
+
+int OrografView::FindConversionNumberRange(int p_nCount)
+{
+    const CIntegerArray& an = *m_panConversionNumbers;
+    const int k = an.GetSize();
+    if (k > 0 && p_nCount < an.GetAt(0) - 1)
+        return 1;
+    for (int i = 0; i + 1 < k; ++i)
+        if (p_nCount < an.GetAt(i + 1) - an.GetAt(i))
+            return an.GetAt(i) + 1;
+    return k == 0 ? 1 : an.GetAt(k - 1) + 1;
+}
+
+void OrografView::ChangeFeatureSummary(CUserFeature* p_pFeature)
+{
+    CByteStream stream;
+    SaveSummaryToByteStream(&stream, p_pFeature);
+    stream.SetPosition(0);
+    {
+        CLocker lock(m_pmtUserFeatures->TableLock());
+        const int iRow = m_pmtUserFeatures->LocateRecord(
+            new CSelectCriteria("Id", static_cast<int>(p_pFeature->Id()), ecEqual));
+        if (iRow >= 0)
+            m_pmtUserFeatures->ChangeRecord(iRow, &stream);
+        else
+            m_pmtUserFeatures->AddRecord(&stream);
+    }
+    // The number of an earlier short name stays registered.
+    if (const int n = ConversionNumber(p_pFeature->ShortName()))
+        AddConversionNumber(n);
+}
+
+void OrografView::DeleteFeatureSummary(CUserFeature* p_pFeature)
+{
+    {
+        CLocker lock(m_pmtUserFeatures->TableLock());
+        const int iRow = m_pmtUserFeatures->LocateRecord(
+            new CSelectCriteria("Id", static_cast<int>(p_pFeature->Id()), ecEqual));
+        if (iRow >= 0)
+            m_pmtUserFeatures->DeleteRecord(iRow);
+    }
+    if (const int n = ConversionNumber(p_pFeature->ShortName()))
+        DeleteConversionNumber(n);
+}
+
+std::vector<uint32_t> OrografView::NavigationRouteIds()
+{
+    std::vector<uint32_t> anIds;
+    CLocker lock(m_pmtUserFeatures->TableLock());
+    const int iType = m_pmtUserFeatures->FieldIndexOf("Type");
+    const int iId = m_pmtUserFeatures->FieldIndexOf("Id");
+    if (iType < 0 || iId < 0)
+        return anIds;
+    const char* szRoute = FeatureFriendlyType(eFeatureNavigationRoute);
+    for (int i = 0; i < m_pmtUserFeatures->Count(); ++i)
+        if (std::strcmp(m_pmtUserFeatures->AsConstString(i, iType), szRoute) == 0)
+            anIds.push_back(static_cast<uint32_t>(m_pmtUserFeatures->AsInt(i, iId)));
+    return anIds;
 }

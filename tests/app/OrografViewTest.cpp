@@ -3,7 +3,7 @@
 // view state, rebuilds, shutdown, and the marks painted over the map.
 
 #include "AppTestSupport.h"
-#include "FakeMainWindow.h"
+#include "ViewRun.h"
 #include "DemoMaps.h"
 
 #include "app/OrografView.h"
@@ -33,77 +33,10 @@
 
 namespace fs = std::filesystem;
 using apptest::CAppHome;
-using apptest::CFakeMainWindow;
+using apptest::CRun;
 using platform::fake::CFakeWindowSystem;
 
 namespace {
-
-// One run of the program: a fresh state store (as a new process has), the
-// scripted window system, and the view.
-class CRun {
-public:
-    explicit CRun(CAppHome& p_home, std::vector<std::string> p_astrArguments = {})
-        : m_system(p_home.Root() + "/Frames")
-    {
-        m_system.Install();
-        m_system.menus.SetMainMenu(OrografView::MainMenu(), nullptr, nullptr);
-        host.size = {480, 320};
-        OrografView::SEnvironment env;
-        env.pHost = &host;
-        env.pWindow = &window;
-        env.pToolbar = &toolbar;
-        env.astrArguments = std::move(p_astrArguments);
-        env.pStates = &states;
-        pView = std::make_unique<OrografView>(env, UserFeatureClass());
-    }
-    ~CRun()
-    {
-        pView.reset();
-    }
-    // Starts the view; each alert expected answers OK.
-    void Start(int p_nAlerts = 0)
-    {
-        for (int i = 0; i < p_nAlerts; ++i)
-            m_system.alerts.Expect(0);
-        pView->AwakeFromNib();
-    }
-    std::vector<platform::SAlert>& Alerts() { return m_system.alerts.aShown; }
-    CFakeWindowSystem& System() { return m_system; }
-    // The titles of the Map menu's items.
-    std::vector<std::string> MapMenu() const
-    {
-        std::vector<std::string> astr;
-        for (const platform::SMenuItem& menu : m_system.menus.aMain)
-            if (menu.strTitle == "Map")
-                for (const platform::SMenuItem& item : menu.aSubmenu)
-                    astr.push_back(item.strTitle);
-        return astr;
-    }
-    // Paints the whole view into pixels; answers the number of colours.
-    size_t PaintColours()
-    {
-        platform::CBitmapContext context(static_cast<int>(host.size.width), static_cast<int>(host.size.height),
-                                         platform::EPixelFormat::kRGBX);
-        pView->Draw(context, platform::CRect2D(0, 0, host.size.width, host.size.height));
-        const uint8_t* p = context.Data();
-        std::set<uint32_t> setColours;
-        for (int y = 0; y < context.Height(); ++y)
-            for (int x = 0; x < context.Width(); ++x) {
-                const uint8_t* px = p + y * context.BytesPerRow() + x * 4;
-                setColours.insert(px[0] | (px[1] << 8) | (px[2] << 16));
-            }
-        return setColours.size();
-    }
-
-    platform::fake::CViewHost host;
-    CFakeMainWindow window;
-    platform::fake::CToolbar toolbar;
-    CStateManager states;
-    std::unique_ptr<OrografView> pView;
-
-private:
-    CFakeWindowSystem m_system;
-};
 
 // A point of the demo area other than the series' first point, in
 // semicircles.
@@ -430,7 +363,7 @@ TEST(OrografViewSeries, ChoiceAndSavedStates)
         ASSERT_TRUE(run.pView->InitSucceeded());
         EXPECT_STREQ(run.pView->CurrentMapName(), c.szMap);
         EXPECT_EQ(run.pView->CurrentScaling(), c.nScaling);
-        EXPECT_NEAR(run.pView->ViewPort()->ScalePercent(), std::stod(OrografView::ZoomMenuItemText(c.nScaling)), 0.5);
+        EXPECT_NEAR(run.pView->ViewPort()->ScalePercent(), std::stod(OrografView::ZoomMenuItemText(c.nScaling).substr(5)), 0.5);
         // Each installed series once, in table order.
         const std::vector<std::string> astr = run.MapMenu();
         EXPECT_EQ(std::set<std::string>(astr.begin(), astr.end()).size(), astr.size());
@@ -873,7 +806,7 @@ TEST(OrografViewSummary, DefaultNameNumbers)
         int n;
     };
     for (const SCase& c : {SCase{"z7 ", 7}, SCase{"Z12AB", 12}, SCase{"Z", 0}, SCase{"Z0", 0}, SCase{"Z12345", 0},
-                           SCase{" z-3", -3}, SCase{"A12", 0}, SCase{"", 0}, SCase{"Z 42", 42}}) {
+                           SCase{" z-3", 0}, SCase{"A12", 0}, SCase{"", 0}, SCase{"Z 42", 42}}) {
         SCOPED_TRACE(c.sz);
         EXPECT_EQ(OrografView::ConversionNumber(c.sz), c.n);
     }

@@ -1,0 +1,208 @@
+// The one road of every saved feature (id, store, summary row, viewport
+// reload, redisplay) and the operations that mark features for redisplay.
+
+#include "app/OrografView.h"
+
+#include "display/BaseOrografViewPort.h"
+#include "features/DatabaseObjectCollection.h"
+#include "features/OrografObjectManager.h"
+#include "features/UserFeature.h"
+#include "foundation/AsciiString.h"
+#include "mapdata/SourceMap.h"
+
+#include <vector>
+
+namespace {
+
+CUserFeature* AsFeature(CDatabaseObject* p_pObject)
+{
+    return dynamic_cast<CUserFeature*>(p_pObject);
+}
+
+}  // namespace
+
+std::string OrografView::DatabaseFileName() const
+{
+    std::string str = m_pom ? m_pom->DatabasePath() : "";
+    if (str.empty() || str.back() != '/')
+        str += "/";
+    return str + COrografObjectManager::kDatabaseFileName;
+}
+
+void OrografView::ShowStoreError(const char* p_szVerb, CUserFeature* p_pFeature)
+{
+    std::string strName = p_pFeature->Name() ? p_pFeature->Name() : "";
+    if (strName.empty())
+        strName = FeatureFriendlyType(p_pFeature->Type());
+    ShowAlert("Error", std::string("Could not ") + p_szVerb + " \"" + strName + "\" in the database \"" +
+                           DatabaseFileName() + "\". Nothing was changed there.");
+}
+
+bool OrografView::SaveNewRoutePoints(CUserFeature* p_pRoute)
+{
+    if (!p_pRoute->IsNavigationRoute())
+        return true;
+    CDatabaseObjectCollection* pPoints = p_pRoute->NavigationPoints();
+    for (int i = 0; i < pPoints->Count(); ++i) {
+        if (pPoints->ItemId(i) != 0)
+            continue;
+        CUserFeature* pPoint = AsFeature(pPoints->Element(i)->DatabaseObject());
+        if (!pPoint || pPoint == p_pRoute)
+            continue;
+        // A point held twice, or also saved as an entry of the same
+        // collection, has its id by now and is saved once.
+        if (pPoint->Id() == 0 && !MaintainUserFeature(pPoint))
+            return false;
+        pPoints->SetItemId(i, pPoint->Id());
+    }
+    return true;
+}
+
+bool OrografView::MaintainUserFeature(CUserFeature* p_pFeature)
+{
+    if (!p_pFeature || !m_pom)
+        return false;
+    if (m_pmvp)
+        m_pmvp->MatchProjection(p_pFeature);
+    // A route stored with points of id 0 would lose them on reload.
+    if (!SaveNewRoutePoints(p_pFeature))
+        return false;
+    if (p_pFeature->Id() == 0) {
+        const int nId = m_pom->GetNextId(1);
+        if (nId <= 0) {
+            ShowStoreError("save", p_pFeature);
+            return false;
+        }
+        p_pFeature->SetId(static_cast<uint32_t>(nId));
+    }
+    p_pFeature->SetObjectManager(m_pom);
+    // The row changes only once the store has the feature: a refused write
+    // must not look saved.
+    if (!m_pom->MaintainDatabaseObject(p_pFeature, eMaintainSave)) {
+        ShowStoreError("save", p_pFeature);
+        return false;
+    }
+    ChangeFeatureSummary(p_pFeature);
+    ReloadViewPortFeatures();
+    InvalidateFeature(p_pFeature);
+    if (p_pFeature->IsPointFeature())
+        InvalidateRoutesContaining(static_cast<int>(p_pFeature->Id()));
+    return true;
+}
+
+bool OrografView::MaintainUserFeatures(CDatabaseObjectCollection* p_pCollection)
+{
+    if (!p_pCollection || !m_pom)
+        return false;
+    int nNew = 0;
+    for (int i = 0; i < p_pCollection->Count(); ++i)
+        if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i)); pFeature && pFeature->Id() == 0)
+            ++nNew;
+    int nNext = 0;
+    if (nNew > 0) {
+        nNext = m_pom->GetNextId(nNew);
+        if (nNext <= 0) {
+            ShowStoreError("save", AsFeature(p_pCollection->Item(0)));
+            return false;
+        }
+    }
+    for (int i = 0; i < p_pCollection->Count(); ++i) {
+        CUserFeature* pFeature = AsFeature(p_pCollection->Item(i));
+        if (!pFeature)
+            continue;
+        if (pFeature->Id() == 0)
+            p_pCollection->SetItemId(i, static_cast<uint32_t>(nNext++));
+        pFeature->SetObjectManager(m_pom);
+        if (m_pmvp)
+            m_pmvp->MatchProjection(pFeature);
+    }
+    for (int i = 0; i < p_pCollection->Count(); ++i)
+        if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i)); pFeature && !SaveNewRoutePoints(pFeature))
+            return false;
+    if (!m_pom->MaintainDatabaseObjectCollection(p_pCollection, eMaintainSave)) {
+        for (int i = 0; i < p_pCollection->Count(); ++i)
+            if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i))) {
+                ShowStoreError("save", pFeature);
+                break;
+            }
+        return false;
+    }
+    for (int i = 0; i < p_pCollection->Count(); ++i)
+        if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i)))
+            ChangeFeatureSummary(pFeature);
+    InvalidateFeatures(p_pCollection);
+    ReloadViewPortFeatures();
+    return true;
+}
+
+platform::CRect2D OrografView::GetFeatureDrawingBounds(CUserFeature* p_pFeature)
+{
+    platform::CRect2D rect;
+    if (m_pmvp)
+        m_pmvp->GetFeatureDrawingBounds(p_pFeature, rect);
+    return rect;
+}
+
+void OrografView::InvalidateFeature(CUserFeature* p_pFeature)
+{
+    if (!p_pFeature || !m_pmvp)
+        return;
+    m_pmvp->MatchProjection(p_pFeature);
+    if (m_companions.p3D && m_companions.p3D->Running()) {
+        CProjectedRect rect;
+        p_pFeature->GetDrawingBounds(rect, m_pmvp);
+        m_companions.p3D->InvalidateFeatureRect(rect);
+        if (m_env.pHost)
+            m_env.pHost->InvalidateAll();
+        return;
+    }
+    m_pmvp->InvalidateFeature(p_pFeature);
+    if (m_env.pHost)
+        m_env.pHost->Invalidate(GetFeatureDrawingBounds(p_pFeature));
+}
+
+void OrografView::InvalidateFeatures(CDatabaseObjectCollection* p_pCollection)
+{
+    for (int i = 0; p_pCollection && i < p_pCollection->Count(); ++i)
+        if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i)))
+            InvalidateFeature(pFeature);
+}
+
+void OrografView::InvalidateAllFeatures()
+{
+    if (m_companions.p3D && m_companions.p3D->Running()) {
+        m_companions.p3D->RefreshAllSegments();
+        if (m_env.pHost)
+            m_env.pHost->InvalidateAll();
+    } else if (m_pmvp && m_pmvp->UserFeatureCollection()) {
+        IViewportFeatureCollection* pCollection = m_pmvp->UserFeatureCollection();
+        for (int i = 0; i < pCollection->Count(); ++i)
+            if (auto* pFeature = dynamic_cast<CUserFeature*>(pCollection->Feature(i)))
+                InvalidateFeature(pFeature);
+    }
+    if (m_companions.pPrint) {
+        if (m_companions.pPrint->PreviewOpen())
+            m_companions.pPrint->RebuildPreview();
+        if (m_companions.pPrint->NavigatorOpen())
+            m_companions.pPrint->RebuildNavigator();
+    }
+}
+
+void OrografView::InvalidateRoutesContaining(int p_nId)
+{
+    if (!m_pom)
+        return;
+    for (uint32_t nRoute : NavigationRouteIds()) {
+        CUserFeature* pRoute = m_pom->UserFeatureFactory(nRoute);
+        if (!pRoute)
+            continue;
+        if (pRoute->NavigationPoints()->IndexOf(static_cast<uint32_t>(p_nId)) >= 0) {
+            pRoute->SetProjection(static_cast<EProjection>(Projection()));
+            // The point may have moved.
+            pRoute->SetBoundsValid(false);
+            ChangeFeatureSummary(pRoute);
+            InvalidateFeature(pRoute);
+        }
+        pRoute->Release();
+    }
+}

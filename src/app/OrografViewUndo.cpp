@@ -1,0 +1,268 @@
+// Undo and redo of stored user features, and the deletion of features, which
+// records what it removes (route points, and the routes that lose a point).
+
+#include "app/OrografView.h"
+
+#include "display/BaseOrografViewPort.h"
+#include "features/DatabaseObjectCollection.h"
+#include "features/OrografObjectManager.h"
+#include "features/UserFeature.h"
+#include "foundation/AsciiString.h"
+#include "mapdata/SourceMap.h"
+#include "platform/ui/WindowSystem.h"
+
+#include <memory>
+
+namespace {
+
+CUserFeature* AsFeature(CDatabaseObject* p_pObject)
+{
+    return dynamic_cast<CUserFeature*>(p_pObject);
+}
+
+}  // namespace
+
+CUndoItem* OrografView::PushFeatureUndoItem(CUserFeature* p_pFeature, EMaintenanceReason p_eReason)
+{
+    return PushUndoItem(p_pFeature ? FeatureFriendlyType(p_pFeature->Type()) : "", p_eReason);
+}
+
+CUndoItem* OrografView::PushUndoItem(const char* p_szText, EMaintenanceReason p_eReason)
+{
+    CUndoItem* pItem = m_pauiUndoStack->PushNew(p_szText, p_eReason);
+    m_pauiRedoStack->Clear();
+    ValidateMenus();
+    return pItem;
+}
+
+void OrografView::ResaveSnapshots(CDatabaseObjectCollection* p_pSnapshots, bool p_bLastFirst)
+{
+    // A saved snapshot keeps its old id and becomes the cached object of it.
+    const int n = p_pSnapshots->Count();
+    for (int k = 0; k < n; ++k)
+        if (CUserFeature* pSnapshot = AsFeature(p_pSnapshots->Item(p_bLastFirst ? n - 1 - k : k))) {
+            MaintainUserFeature(pSnapshot);
+            MakeFeatureIdVisible(static_cast<int>(pSnapshot->Id()));
+        }
+}
+
+void OrografView::ReplayChanges(CUndoItem* p_pItem, CUndoItem* p_pMirror)
+{
+    // Last to first: a feature changed twice by one command (a route losing
+    // two points) ends as its first snapshot, the state before the command.
+    CDatabaseObjectCollection* pChanges = p_pItem->Changes();
+    for (int i = pChanges->Count() - 1; i >= 0; --i) {
+        CUserFeature* pSnapshot = AsFeature(pChanges->Item(i));
+        if (!pSnapshot || !m_pom)
+            continue;
+        CUserFeature* pLive = m_pom->UserFeatureFactory(pSnapshot->Id());
+        if (!pLive)
+            continue;
+        InvalidateFeature(pLive);
+        p_pMirror->AddChange(pLive);
+        pLive->Assign(*pSnapshot);
+        MaintainUserFeature(pLive);
+        MakeFeatureVisible(pLive);
+        pLive->Release();
+    }
+}
+
+void OrografView::OnEditUndo()
+{
+    std::unique_ptr<CUndoItem> pItem(m_pauiUndoStack ? m_pauiUndoStack->Pop() : nullptr);
+    if (!pItem)
+        return;
+    CUndoItem* pMirror = m_pauiRedoStack->PushNew(pItem->Description(), pItem->Reason());
+    // Deletions come back last first: a route's points were recorded after
+    // the route.
+    CDatabaseObjectCollection* pDeletions = pItem->Deletions();
+    ResaveSnapshots(pDeletions, true);
+    pMirror->AddDeletions(pDeletions);
+    ReplayChanges(pItem.get(), pMirror);
+    // Every addition is recorded before any goes: deleting an added point
+    // takes it out of an added route, which must come back with it at redo.
+    CDatabaseObjectCollection* pAdditions = pItem->Additions();
+    for (int i = 0; i < pAdditions->Count(); ++i) {
+        CUserFeature* pSnapshot = AsFeature(pAdditions->Item(i));
+        if (!pSnapshot)
+            continue;
+        CUserFeature* pLive = m_pom ? m_pom->UserFeatureFactory(pSnapshot->Id()) : nullptr;
+        // Gone already: redo must still be able to bring it back.
+        pMirror->AddAddition(pLive ? pLive : pSnapshot);
+        if (pLive)
+            pLive->Release();
+    }
+    for (int i = 0; i < pAdditions->Count(); ++i) {
+        CUserFeature* pSnapshot = AsFeature(pAdditions->Item(i));
+        CUserFeature* pLive = pSnapshot && m_pom ? m_pom->UserFeatureFactory(pSnapshot->Id()) : nullptr;
+        if (!pLive)
+            continue;
+        InvalidateFeature(pLive);
+        DeleteUserFeature(pLive, false, nullptr);
+        pLive->Release();
+    }
+    ValidateMenus();
+}
+
+void OrografView::OnEditRedo()
+{
+    std::unique_ptr<CUndoItem> pItem(m_pauiRedoStack ? m_pauiRedoStack->Pop() : nullptr);
+    if (!pItem)
+        return;
+    CUndoItem* pMirror = m_pauiUndoStack->PushNew(pItem->Description(), pItem->Reason());
+    CDatabaseObjectCollection* pAdditions = pItem->Additions();
+    ResaveSnapshots(pAdditions, false);
+    ReplayChanges(pItem.get(), pMirror);
+    pMirror->AddAdditions(pAdditions);
+    CDatabaseObjectCollection* pDeletions = pItem->Deletions();
+    for (int i = 0; i < pDeletions->Count(); ++i) {
+        CUserFeature* pSnapshot = AsFeature(pDeletions->Item(i));
+        if (!pSnapshot)
+            continue;
+        CUserFeature* pLive = m_pom ? m_pom->UserFeatureFactory(pSnapshot->Id()) : nullptr;
+        if (!pLive) {
+            // Gone already: undo must still be able to bring it back.
+            pMirror->AddDeletion(pSnapshot);
+            continue;
+        }
+        InvalidateFeature(pLive);
+        pMirror->AddDeletion(pLive);
+        DeleteUserFeature(pLive, false, pMirror);
+        pLive->Release();
+    }
+    ValidateMenus();
+}
+
+bool OrografView::DeleteUserFeature(CUserFeature* p_pFeature, bool p_bDeleteRoutePoints, CUndoItem* p_pItem)
+{
+    if (!p_pFeature || !m_pom)
+        return false;
+    if (!m_pom->MaintainDatabaseObject(p_pFeature, eMaintainDelete)) {
+        ShowStoreError("delete", p_pFeature);
+        return false;
+    }
+    DeleteFeatureSummary(p_pFeature);
+    if (p_pFeature->IsNavigationRoute() && p_pFeature->NavigationPoints()->Count() > 0 && p_bDeleteRoutePoints) {
+        CDatabaseObjectCollection* pPoints = p_pFeature->NavigationPoints();
+        for (int i = 0; i < pPoints->Count(); ++i) {
+            CUserFeature* pPoint = AsFeature(pPoints->Item(i));
+            // A loop route holds its first point again at the end.
+            if (!pPoint || pPoint->Deleted() || pPoint == p_pFeature)
+                continue;
+            pPoint->AddRef();
+            if (DeleteUserFeature(pPoint, true, p_pItem) && p_pItem)
+                p_pItem->AddDeletion(pPoint);
+            pPoint->Release();
+        }
+    } else if (p_pFeature->IsPointFeature()) {
+        const uint32_t nId = p_pFeature->Id();
+        InvalidateRoutesContaining(static_cast<int>(nId));
+        for (uint32_t nRoute : NavigationRouteIds()) {
+            CUserFeature* pRoute = m_pom->UserFeatureFactory(nRoute);
+            if (!pRoute)
+                continue;
+            CDatabaseObjectCollection* pPoints = pRoute->NavigationPoints();
+            if (pPoints->IndexOf(nId) >= 0) {
+                const platform::CRect2D rectBefore = GetFeatureDrawingBounds(pRoute);
+                if (p_pItem)
+                    p_pItem->AddChange(pRoute);
+                for (int i = pPoints->Count() - 1; i >= 0; --i)
+                    if (pPoints->ItemId(i) == nId)
+                        pPoints->RemoveAt(i);
+                pRoute->SetBoundsValid(false);
+                MaintainUserFeature(pRoute);
+                if (m_env.pHost)
+                    m_env.pHost->Invalidate(rectBefore);
+            }
+            pRoute->Release();
+        }
+    }
+    InvalidateFeature(p_pFeature);
+    if (m_pufBuildingNavigationRoute && m_pufBuildingNavigationRoute->Id() == p_pFeature->Id() && m_pufClosest &&
+        m_pufClosest->Id() == p_pFeature->Id())
+        SetClosestFeature(nullptr);
+    ReloadViewPortFeatures();
+    return true;
+}
+
+void OrografView::DeleteUserFeatures(CDatabaseObjectCollection* p_pCollection)
+{
+    if (!p_pCollection || p_pCollection->Count() == 0)
+        return;
+    const char* szDescription = "multiple features";
+    if (p_pCollection->Count() == 1) {
+        CUserFeature* pOnly = AsFeature(p_pCollection->Item(0));
+        szDescription = pOnly ? FeatureFriendlyType(pOnly->Type()) : "";
+    }
+    CUndoItem* pItem = m_pauiUndoStack->PushNew(szDescription, emrDelete);
+    m_pauiRedoStack->Clear();
+    for (int i = 0; i < p_pCollection->Count(); ++i) {
+        CUserFeature* pFeature = AsFeature(p_pCollection->Item(i));
+        if (!pFeature || pFeature->Deleted())
+            continue;
+        bool bRoutePoints = false;
+        if (pFeature->IsNavigationRoute()) {
+            platform::IWindowSystem* pSystem = platform::WindowSystem();
+            bRoutePoints =
+                pSystem &&
+                pSystem->Alerts().Run({"Verify",
+                                       std::string("Would you like to delete all the waypoints in ") +
+                                           pFeature->Name() + " from the map as well",
+                                       {"Yes", "No"}},
+                                      m_env.pWindow ? m_env.pWindow->Window() : nullptr) == 0;
+        }
+        pItem->AddDeletion(pFeature);
+        pFeature->AddRef();
+        DeleteUserFeature(pFeature, bRoutePoints, pItem);
+        pFeature->Release();
+    }
+    ValidateMenus();
+}
+
+void OrografView::MakeFeatureIdVisible(int p_nId)
+{
+    if (!m_pom)
+        return;
+    if (CUserFeature* pFeature = m_pom->UserFeatureFactory(static_cast<uint32_t>(p_nId))) {
+        MakeFeatureVisible(pFeature);
+        pFeature->Release();
+    }
+}
+
+void OrografView::MakeFeatureVisible(CUserFeature* p_pFeature)
+{
+    if (!p_pFeature || !m_pmvp)
+        return;
+    p_pFeature->SetProjection(static_cast<EProjection>(Projection()));
+    if (!p_pFeature->IsPointFeature())
+        return;
+    const CProjectedPoint pt = p_pFeature->Root().ProjectedPoint();
+    if (m_pmvp->PointIsVisible(pt))
+        return;
+    if (m_companions.pPosition) {
+        m_companions.pPosition->Goto(pt);
+    } else {
+        m_pmvp->SetCenter(pt);
+        ReloadViewPortFeatures();
+        if (m_env.pHost)
+            m_env.pHost->InvalidateAll();
+    }
+}
+
+void OrografView::InvalidateFeatureEnds(CUserFeature* p_pFeature)
+{
+    if (!m_pmvp || !p_pFeature)
+        return;
+    m_pmvp->InvalidateFeature(p_pFeature);
+    if (!m_pufDrawing || !m_env.pHost)
+        return;
+    const int r = static_cast<int>(m_pmvp->CGViewPort().size.width / 100);
+    CWorldPath* pPath = m_pufDrawing->Path();
+    if (!pPath || pPath->Count() == 0)
+        return;
+    for (const CWorldPoint& wpt : {m_pufDrawing->First(), m_pufDrawing->Last()}) {
+        platform::CPoint2D pt;
+        m_pmvp->ProjectedToClient(wpt.ProjectedPoint(), pt);
+        m_env.pHost->Invalidate(platform::CRect2D(pt.x - r, pt.y - r, 2 * r, 2 * r));
+    }
+}

@@ -1,0 +1,663 @@
+// The road of a feature change on the demo installation with a real store:
+// the summary table kept row by row, the default-name numbers, the save and
+// delete roads, refused writes, and undo and redo bringing back exactly what
+// was stored.
+
+#include "AppTestSupport.h"
+#include "FeatureStoreTestSupport.h"
+#include "ViewRun.h"
+
+#include "app/OrografView.h"
+#include "app/UndoStack.h"
+#include "app/ViewCompanions.h"
+#include "display/BaseOrografViewPort.h"
+#include "display/ViewportFeatures.h"
+#include "features/DatabaseObjectCollection.h"
+#include "features/OrografObjectManager.h"
+#include "features/UserFeature.h"
+#include "foundation/ByteStream.h"
+#include "foundation/MemoryTable.h"
+#include "foundation/StringLists.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using apptest::CAppHome;
+using apptest::CRun;
+
+namespace {
+
+constexpr int kEast = 1691234;
+constexpr int kNorth = 5651234;
+
+struct SRelease {
+    void operator()(CUserFeature* p) const
+    {
+        if (p)
+            p->Release();
+    }
+};
+using TFeature = std::unique_ptr<CUserFeature, SRelease>;
+
+CWorldPoint DemoPoint(int p_nDEast, int p_nDNorth)
+{
+    CWorldPoint wpt;
+    wpt.SetFromProjectedCoordinates(kEast + p_nDEast, kNorth + p_nDNorth, 0, 0, static_cast<EProjection>(2));
+    return wpt;
+}
+
+// A new, unsaved feature with one reference for the caller.
+TFeature NewPoint(const char* p_szName, int p_nDEast = 0, int p_nDNorth = 0, TFeatureType p_type = eFeatureHut)
+{
+    auto* p = new CUserFeature;
+    p->AddRef();
+    p->SetType(p_type);
+    p->SetName(p_szName);
+    p->SetRoot(DemoPoint(p_nDEast, p_nDNorth));
+    return TFeature(p);
+}
+
+TFeature NewRoute(const char* p_szName, const std::vector<CUserFeature*>& p_apPoints)
+{
+    TFeature pRoute = NewPoint(p_szName, 0, 0, eFeatureNavigationRoute);
+    for (CUserFeature* pPoint : p_apPoints)
+        pRoute->AddNavigationPoint(pPoint);
+    return pRoute;
+}
+
+// The summary's rows, each as its values joined, sorted by id.
+std::vector<std::string> SummaryRows(CMemoryTable* p_pTable)
+{
+    std::vector<std::pair<int, std::string>> aRows;
+    for (int i = 0; i < p_pTable->Count(); ++i) {
+        std::string str;
+        for (int f = 0; f < p_pTable->FieldCount(); ++f)
+            str += std::string(p_pTable->AsString(i, f)) + "|";
+        aRows.emplace_back(p_pTable->AsInt(i, "Id"), str);
+    }
+    std::sort(aRows.begin(), aRows.end());
+    std::vector<std::string> astr;
+    for (auto& row : aRows)
+        astr.push_back(row.second);
+    return astr;
+}
+
+// The store's rows by id, blobs in hex, read by the sqlite3 tool.
+std::string Dump(CAppHome& p_home)
+{
+    return featuretest::Sqlite3(p_home.StoreFile(),
+                                "SELECT Id, Name, Description, hex(Attributes), hex(Path) FROM UserFeatures ORDER BY Id");
+}
+
+// What a view started afresh on the same store puts in its summary.
+std::vector<std::string> FreshSummary(CAppHome& p_home)
+{
+    CRun fresh(p_home);
+    fresh.Start();
+    return SummaryRows(fresh.pView->UserFeatureMemoryTable());
+}
+
+class ViewFixture : public ::testing::Test {
+protected:
+    ViewFixture() : run(home) { run.Start(); }
+
+    OrografView& View() { return *run.pView; }
+    COrografObjectManager* Manager() { return View().ObjectManager(); }
+    CMemoryTable* Summary() { return View().UserFeatureMemoryTable(); }
+    void ExpectSummaryMatchesStore() { EXPECT_EQ(SummaryRows(Summary()), FreshSummary(home)); }
+    TFeature Load(uint32_t p_nId) { return TFeature(Manager()->UserFeatureFactory(p_nId)); }
+    std::vector<uint32_t> RoutePoints(uint32_t p_nRoute)
+    {
+        std::unique_ptr<CDatabaseObject> pCopy(Manager()->DatabaseObjectCopy(CUserFeature::Class(), p_nRoute));
+        std::vector<uint32_t> an;
+        if (auto* pRoute = dynamic_cast<CUserFeature*>(pCopy.get()))
+            for (int i = 0; i < pRoute->NavigationPoints()->Count(); ++i)
+                an.push_back(pRoute->NavigationPoints()->ItemId(i));
+        return an;
+    }
+    // The command road of a new feature: push, save, record the addition.
+    uint32_t Create(CUserFeature* p_pFeature)
+    {
+        CUndoItem* pItem = View().PushFeatureUndoItem(p_pFeature, emrNew);
+        EXPECT_TRUE(View().MaintainUserFeature(p_pFeature));
+        pItem->AddAddition(p_pFeature);
+        return p_pFeature->Id();
+    }
+    // Deletes the features of those ids under one item; routes answer p_nRouteAnswer.
+    void Delete(const std::vector<uint32_t>& p_anIds, int p_nRouteAnswer = 1)
+    {
+        std::unique_ptr<CDatabaseObjectCollection> pCollection(Manager()->NewUserFeatureCollection());
+        for (uint32_t n : p_anIds) {
+            pCollection->AddDefinition(n);
+            if (TFeature p = Load(n); p && p->IsNavigationRoute())
+                run.System().alerts.Expect(p_nRouteAnswer);
+        }
+        View().DeleteUserFeatures(pCollection.get());
+    }
+
+    CAppHome home;
+    CRun run;
+};
+
+}  // namespace
+
+TEST_F(ViewFixture, AnEmptyStoreGivesTheEmptyTableAndDefaultNumberOne)
+{
+    EXPECT_EQ(Summary()->FieldCount(), 18);
+    EXPECT_EQ(Summary()->Count(), 0);
+    EXPECT_EQ(View().FindConversionNumberRange(1), 1);
+}
+
+TEST_F(ViewFixture, TheSaveRoadGivesIdRowSummaryViewportAndRedraw)
+{
+    const std::string strCounterBefore = featuretest::Sqlite3(home.StoreFile(), "SELECT * FROM UniqueId");
+    TFeature pHut = NewPoint("Kahui Hut");
+    pHut->SetShortName("z7 ");
+    run.host.aInvalid.clear();
+    ASSERT_TRUE(View().MaintainUserFeature(pHut.get()));
+    const uint32_t nId = pHut->Id();
+    EXPECT_GT(nId, 0u);
+    EXPECT_NE(featuretest::Sqlite3(home.StoreFile(), "SELECT * FROM UniqueId"), strCounterBefore);
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Id, Name FROM UserFeatures"),
+              std::to_string(nId) + "|Kahui Hut\n");
+    ASSERT_EQ(Summary()->Count(), 1);
+    EXPECT_EQ(Summary()->AsInt(0, "Id"), static_cast<int>(nId));
+    EXPECT_STREQ(Summary()->AsConstString(0, "Type"), "Hut");
+    // Semicircles, not metres.
+    EXPECT_EQ(Summary()->AsInt(0, "East"), pHut->Root().Longitude());
+    EXPECT_EQ(Summary()->AsInt(0, "North"), pHut->Root().Latitude());
+    EXPECT_GE(View().ViewPort()->UserFeatureCollection()->IndexOf(nId), 0);
+    const platform::CRect2D rect = View().GetFeatureDrawingBounds(pHut.get());
+    EXPECT_FALSE(rect.IsEmpty());
+    EXPECT_NE(std::find(run.host.aInvalid.begin(), run.host.aInvalid.end(), rect), run.host.aInvalid.end());
+    EXPECT_EQ(View().FindConversionNumberRange(1), 1);
+    EXPECT_EQ(View().FindConversionNumberRange(6), 8);
+    ExpectSummaryMatchesStore();
+}
+
+TEST_F(ViewFixture, TheSummaryRecordOfAHut)
+{
+    TFeature pHut = NewPoint("Syme Hut");
+    pHut->SetId(0x01020304);
+    pHut->SetShortName("SYME");
+    pHut->SetGroup1("Egmont");
+    pHut->SetReportPrintOrder(2);
+    pHut->SetGPSProximity(50);
+    pHut->SetSymbol(8);
+    pHut->SetHideOnScreen(true);
+    CByteStream stream;
+    View().SaveSummaryToByteStream(&stream, pHut.get());
+    CWorldBounds bounds;
+    pHut->GetWorldBounds(bounds, View().ViewPort());
+    auto Int = [](int32_t n) {
+        std::string str(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            str[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(n) >> (8 * i)) & 0xff);
+        return str;
+    };
+    std::string strExpected = std::string("\x04\x03\x02\x01", 4) + std::string("Hut\0Syme Hut\0SYME\0Egmont\0\0", 26) +
+                              Int(pHut->Root().Longitude()) + Int(pHut->Root().Latitude()) + Int(2) +
+                              Int(bounds.Left()) + Int(bounds.Top()) + Int(bounds.Right()) + Int(bounds.Bottom()) +
+                              std::string("\x01", 1) + Int(50) + Int(8) + Int(static_cast<int>(pHut->GPSColor())) +
+                              std::string("\x00", 1);
+    ASSERT_EQ(stream.GetSize(), static_cast<int>(strExpected.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.GetData()), strExpected.size()), strExpected);
+    EXPECT_LT(bounds.Left(), bounds.Right());
+    EXPECT_GE(bounds.Top(), bounds.Bottom());
+}
+
+TEST_F(ViewFixture, SavingAPointRefreshesAndRedrawsBothItsRoutes)
+{
+    TFeature pA = NewPoint("A", -3000), pB = NewPoint("B", 3000), pC = NewPoint("C", 0, 3000);
+    for (CUserFeature* p : {pA.get(), pB.get(), pC.get()})
+        ASSERT_TRUE(View().MaintainUserFeature(p));
+    TFeature pR1 = NewRoute("R1", {pA.get(), pB.get()}), pR2 = NewRoute("R2", {pB.get(), pC.get()});
+    ASSERT_TRUE(View().MaintainUserFeature(pR1.get()));
+    ASSERT_TRUE(View().MaintainUserFeature(pR2.get()));
+    // B moves far east: both routes' boxes grow.
+    pB->SetRoot(DemoPoint(9000, 0));
+    run.host.aInvalid.clear();
+    ASSERT_TRUE(View().MaintainUserFeature(pB.get()));
+    for (CUserFeature* pRoute : {pR1.get(), pR2.get()}) {
+        SCOPED_TRACE(pRoute->Name());
+        const platform::CRect2D rect = View().GetFeatureDrawingBounds(pRoute);
+        EXPECT_NE(std::find(run.host.aInvalid.begin(), run.host.aInvalid.end(), rect), run.host.aInvalid.end());
+    }
+    ExpectSummaryMatchesStore();
+}
+
+TEST_F(ViewFixture, RoutePointsNeverStoredGetIdsOnceOnBothRoads)
+{
+    // The single road.
+    TFeature pP = NewPoint("P", 100), pQ = NewPoint("Q", 200);
+    TFeature pRoute = NewRoute("New route", {pP.get(), pQ.get(), pP.get()});
+    ASSERT_TRUE(View().MaintainUserFeature(pRoute.get()));
+    ASSERT_GT(pP->Id(), 0u);
+    ASSERT_GT(pQ->Id(), 0u);
+    EXPECT_EQ(RoutePoints(pRoute->Id()), (std::vector<uint32_t>{pP->Id(), pQ->Id(), pP->Id()}));
+    // The collection road, with one point also an entry of the collection.
+    TFeature pS = NewPoint("S", 300), pT = NewPoint("T", 400);
+    TFeature pRoute2 = NewRoute("Second", {pS.get(), pT.get()});
+    std::unique_ptr<CDatabaseObjectCollection> pCollection(Manager()->NewUserFeatureCollection());
+    pCollection->Add(pRoute2.get());
+    pCollection->Add(pT.get());
+    ASSERT_TRUE(View().MaintainUserFeatures(pCollection.get()));
+    EXPECT_EQ(RoutePoints(pRoute2->Id()), (std::vector<uint32_t>{pS->Id(), pT->Id()}));
+    EXPECT_GT(pS->Id(), 0u);
+    EXPECT_EQ(pT->Id(), pRoute2->Id() + 1);
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT count(*) FROM UserFeatures"), "6\n");
+    ExpectSummaryMatchesStore();
+}
+
+TEST_F(ViewFixture, DefaultNameNumbersFollowSavesAndDeletes)
+{
+    struct SRange {
+        std::vector<int> anSet;
+        int nCount;
+        int nFirst;
+    };
+    for (const SRange& c : {SRange{{}, 1, 1}, SRange{{3, 4}, 1, 1}, SRange{{3, 4}, 2, 5}, SRange{{2, 3}, 1, 4},
+                            SRange{{1, 5}, 3, 2}, SRange{{1, 4}, 3, 5}, SRange{{1, 2, 3}, 1, 4}}) {
+        CIntegerArray* pNumbers = View().ConversionNumbers();
+        pNumbers->RemoveAll();
+        for (int n : c.anSet)
+            View().AddConversionNumber(n);
+        EXPECT_EQ(View().FindConversionNumberRange(c.nCount), c.nFirst) << c.anSet.size() << " " << c.nCount;
+    }
+    View().ConversionNumbers()->RemoveAll();
+    // Names that are no default numbers register nothing: "Z-3" and "Z0"
+    // would hand out -2, -1, 0 and then 0 for ever.
+    for (const char* sz : {"Z-3", "Z0", "Z12345", "ABC"}) {
+        TFeature p = NewPoint(sz);
+        p->SetShortName(sz);
+        ASSERT_TRUE(View().MaintainUserFeature(p.get()));
+    }
+    EXPECT_EQ(View().ConversionNumbers()->GetSize(), 0);
+    EXPECT_EQ(View().FindConversionNumberRange(1), 1);
+    // Two features named Z5: deleting one unregisters 5; a renamed one keeps it.
+    TFeature pA = NewPoint("a"), pB = NewPoint("b");
+    pA->SetShortName("Z5");
+    pB->SetShortName("Z5");
+    ASSERT_TRUE(View().MaintainUserFeature(pA.get()));
+    ASSERT_TRUE(View().MaintainUserFeature(pB.get()));
+    ASSERT_TRUE(View().DeleteUserFeature(pA.get(), false, nullptr));
+    EXPECT_EQ(View().ConversionNumbers()->GetSize(), 0);
+    View().AddConversionNumber(5);
+    pB->SetShortName("Hut");
+    ASSERT_TRUE(View().MaintainUserFeature(pB.get()));
+    EXPECT_EQ(View().ConversionNumbers()->GetAt(0), 5);
+    ExpectSummaryMatchesStore();
+}
+
+TEST(UndoItem, MenuTextsOfTheFourteenReasons)
+{
+    const char* const aszTexts[] = {" track", "delete track", "move track", "draw track", "edit track",
+                                    "new track", "split track", "add waypoint track",
+                                    "create nav route from track track", "import user features track",
+                                    "join track", "bulk edit track", "change photo paths track", "thin track"};
+    for (int n = 0; n <= 13; ++n) {
+        CUndoItem item("Track", static_cast<EMaintenanceReason>(n));
+        EXPECT_STREQ(item.UndoMenuText(), aszTexts[n]) << n;
+    }
+    EXPECT_STREQ(CUndoItem("Place", emrDelete).UndoMenuText(), "delete place");
+    EXPECT_STREQ(CUndoItem("", emrCreateNavRouteFromTrack).UndoMenuText(), "create nav route from track ");
+    CUndoStack stack;
+    EXPECT_EQ(stack.Peek(), nullptr);
+    EXPECT_EQ(stack.Pop(), nullptr);
+    stack.PushNew("a", emrNew);
+    CUndoItem* pTop = stack.PushNew("b", emrMove);
+    EXPECT_EQ(stack.Peek(), pTop);
+    std::unique_ptr<CUndoItem> pPopped(stack.Pop());
+    EXPECT_EQ(pPopped.get(), pTop);
+    EXPECT_EQ(stack.Count(), 1);
+}
+
+TEST_F(ViewFixture, UndoOfTwoPointsDeletedFromOneRouteBringsBothBack)
+{
+    TFeature pA = NewPoint("A", -2000), pP = NewPoint("P", -1000), pQ = NewPoint("Q", 1000), pB = NewPoint("B", 2000);
+    for (CUserFeature* p : {pA.get(), pP.get(), pQ.get(), pB.get()})
+        Create(p);
+    TFeature pRoute = NewRoute("Route", {pA.get(), pP.get(), pQ.get(), pB.get()});
+    const uint32_t nRoute = Create(pRoute.get());
+    const std::vector<uint32_t> anAll = {pA->Id(), pP->Id(), pQ->Id(), pB->Id()};
+    const std::string strBefore = Dump(home);
+    Delete({pP->Id(), pQ->Id()});
+    EXPECT_EQ(RoutePoints(nRoute), (std::vector<uint32_t>{pA->Id(), pB->Id()}));
+    ExpectSummaryMatchesStore();
+    View().OnEditUndo();
+    EXPECT_EQ(RoutePoints(nRoute), anAll);
+    EXPECT_EQ(Dump(home), strBefore);
+    ExpectSummaryMatchesStore();
+    View().OnEditRedo();
+    EXPECT_EQ(RoutePoints(nRoute), (std::vector<uint32_t>{pA->Id(), pB->Id()}));
+    View().OnEditUndo();
+    EXPECT_EQ(Dump(home), strBefore);
+    EXPECT_TRUE(run.Alerts().empty());
+}
+
+TEST_F(ViewFixture, ALoopRouteDeletedWithItsPointsComesBackWithTheRouteSharingOne)
+{
+    TFeature pA = NewPoint("A", -2000), pB = NewPoint("B", 0, 2000), pC = NewPoint("C", 2000), pD = NewPoint("D", 4000);
+    for (CUserFeature* p : {pA.get(), pB.get(), pC.get(), pD.get()})
+        Create(p);
+    TFeature pLoop = NewRoute("Loop", {pA.get(), pB.get(), pC.get(), pA.get()});
+    TFeature pOther = NewRoute("Other", {pC.get(), pD.get()});
+    const uint32_t nLoop = Create(pLoop.get()), nOther = Create(pOther.get());
+    const std::string strBefore = Dump(home);
+    Delete({nLoop}, 0);
+    EXPECT_EQ(run.Alerts().back().strTitle, "Verify");
+    EXPECT_EQ(run.Alerts().back().strMessage,
+              "Would you like to delete all the waypoints in Loop from the map as well");
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Name FROM UserFeatures ORDER BY Id"), "D\nOther\n");
+    EXPECT_EQ(RoutePoints(nOther), std::vector<uint32_t>{pD->Id()});
+    EXPECT_STREQ(View().UndoStack()->Peek()->UndoMenuText(), "delete navigation route");
+    ExpectSummaryMatchesStore();
+    View().OnEditUndo();
+    EXPECT_EQ(Dump(home), strBefore);
+    ExpectSummaryMatchesStore();
+    View().OnEditRedo();
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Name FROM UserFeatures ORDER BY Id"), "D\nOther\n");
+    View().OnEditUndo();
+    EXPECT_EQ(Dump(home), strBefore);
+}
+
+TEST_F(ViewFixture, CreateUndoRedoKeepsTheIdAndANewCommandEndsRedo)
+{
+    TFeature pHut = NewPoint("Hut");
+    const uint32_t nId = Create(pHut.get());
+    EXPECT_STREQ(View().UndoStack()->Peek()->UndoMenuText(), "new hut");
+    View().OnEditUndo();
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT count(*) FROM UserFeatures"), "0\n");
+    EXPECT_EQ(Summary()->Count(), 0);
+    EXPECT_EQ(View().RedoStack()->Count(), 1);
+    View().OnEditRedo();
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Id FROM UserFeatures"), std::to_string(nId) + "\n");
+    ExpectSummaryMatchesStore();
+    // Undo, then a change: redo is gone and a redo attempt changes nothing.
+    View().OnEditUndo();
+    TFeature pOther = NewPoint("Other");
+    Create(pOther.get());
+    EXPECT_EQ(View().RedoStack()->Count(), 0);
+    const std::string strDump = Dump(home);
+    View().OnEditRedo();
+    EXPECT_EQ(Dump(home), strDump);
+    ExpectSummaryMatchesStore();
+}
+
+TEST_F(ViewFixture, AfterADeleteAndItsUndoTheViewportAndLoadsShareOneObject)
+{
+    // Enough cached features that the cache's blocks split.
+    std::unique_ptr<CDatabaseObjectCollection> pMany(Manager()->NewUserFeatureCollection());
+    for (int i = 0; i < 1200; ++i) {
+        TFeature p = NewPoint(("Many " + std::to_string(i)).c_str(), (i % 40) * 100, (i / 40) * 100);
+        pMany->Add(p.get());
+    }
+    ASSERT_TRUE(View().MaintainUserFeatures(pMany.get()));
+    EXPECT_EQ(Summary()->Count(), 1200);
+    TFeature pHut = NewPoint("Hut");
+    const uint32_t nId = Create(pHut.get());
+    pHut.reset();
+    pMany.reset();
+    Delete({nId});
+    View().OnEditUndo();
+    // Collecting halves nothing held: the view's object is the cached one.
+    Manager()->CollectGarbage(0);
+    IViewportFeatureCollection* pShown = View().ViewPort()->UserFeatureCollection();
+    const int i = pShown->IndexOf(nId);
+    ASSERT_GE(i, 0);
+    TFeature pLoaded = Load(nId);
+    ASSERT_TRUE(pLoaded);
+    EXPECT_EQ(static_cast<IViewportFeature*>(pLoaded.get()), pShown->Feature(i));
+    EXPECT_STREQ(pLoaded->Name(), "Hut");
+}
+
+TEST_F(ViewFixture, AFeatureGoneMeanwhileKeepsItsSnapshotInTheMirror)
+{
+    TFeature pHut = NewPoint("Hut");
+    const uint32_t nId = Create(pHut.get());
+    const std::string strWith = Dump(home);
+    // Gone by another road before the undo of its creation: redo still has it.
+    ASSERT_TRUE(View().DeleteUserFeature(pHut.get(), false, nullptr));
+    View().OnEditUndo();
+    View().OnEditRedo();
+    EXPECT_EQ(Dump(home), strWith);
+    // Gone by another road before the redo of its deletion: undo still has it.
+    pHut.reset();
+    Delete({nId});
+    View().OnEditUndo();
+    pHut = Load(nId);
+    ASSERT_TRUE(pHut);
+    ASSERT_TRUE(View().DeleteUserFeature(pHut.get(), false, nullptr));
+    View().OnEditRedo();
+    View().OnEditUndo();
+    EXPECT_EQ(Dump(home), strWith);
+    ExpectSummaryMatchesStore();
+}
+
+TEST_F(ViewFixture, PointsAddedWithTheirRouteComeBackInItAtRedo)
+{
+    TFeature pP = NewPoint("P", 100), pQ = NewPoint("Q", 200);
+    TFeature pRoute = NewRoute("Route", {pP.get(), pQ.get()});
+    // The command road of a route built from new points: one item.
+    CUndoItem* pItem = View().PushFeatureUndoItem(pRoute.get(), emrNew);
+    for (CUserFeature* p : {pP.get(), pQ.get(), pRoute.get()})
+        ASSERT_TRUE(View().MaintainUserFeature(p));
+    for (CUserFeature* p : {pP.get(), pQ.get(), pRoute.get()})
+        pItem->AddAddition(p);
+    const std::string strAfter = Dump(home);
+    View().OnEditUndo();
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT count(*) FROM UserFeatures"), "0\n");
+    View().OnEditRedo();
+    EXPECT_EQ(Dump(home), strAfter);
+    EXPECT_EQ(RoutePoints(pRoute->Id()), (std::vector<uint32_t>{pP->Id(), pQ->Id()}));
+    ExpectSummaryMatchesStore();
+}
+
+TEST_F(ViewFixture, TheCompanionsHearOfSavesAndUndoMovesTheMapToAPointOutOfView)
+{
+    struct C3D : I3DViewCompanion {
+        bool bRunning = true;
+        std::vector<CProjectedRect> aRects;
+        bool Running() const override { return bRunning; }
+        bool CanDo3D() const override { return true; }
+        bool Flying() const override { return false; }
+        void InvalidateFeatureRect(const CProjectedRect& p_rect) override { aRects.push_back(p_rect); }
+        void RefreshAllSegments() override {}
+    } standIn3D;
+    struct CPosition : IPositionCompanion {
+        std::vector<CProjectedPoint> apt;
+        void Goto(CProjectedPoint p_pt) override { apt.push_back(p_pt); }
+    } position;
+    View().SetCompanions({&standIn3D, nullptr, nullptr, &position});
+    // In 3D the 2D view is redrawn whole, after the 3D view learnt the area.
+    TFeature pFar = NewPoint("Far", 40000, 30000);
+    run.host.aInvalid.clear();
+    const uint32_t nFar = Create(pFar.get());
+    ASSERT_EQ(standIn3D.aRects.size(), 1u);
+    CProjectedPoint ptFar = pFar->Root().ProjectedPoint();
+    EXPECT_TRUE(standIn3D.aRects[0].PointInRect(ptFar));
+    ASSERT_FALSE(run.host.aInvalid.empty());
+    EXPECT_EQ(run.host.aInvalid.back(), platform::CRect2D(0, 0, run.host.size.width, run.host.size.height));
+    standIn3D.bRunning = false;
+    // Undoing the deletion of a point out of view goes there; a route never moves the map.
+    ASSERT_FALSE(View().ViewPort()->PointIsVisible(pFar->Root().ProjectedPoint()));
+    pFar.reset();
+    Delete({nFar});
+    View().OnEditUndo();
+    ASSERT_EQ(position.apt.size(), 1u);
+    EXPECT_EQ(position.apt[0], Load(nFar)->Root().ProjectedPoint());
+}
+
+TEST_F(ViewFixture, AFolderChangeEmptiesBothStacksAndLeavesTheNewStore)
+{
+    TFeature pHut = NewPoint("Old store");
+    Create(pHut.get());
+    TFeature pHut2 = NewPoint("Old store 2");
+    Create(pHut2.get());
+    View().OnEditUndo();
+    pHut.reset();
+    pHut2.reset();
+    // A second store where id 1 is somebody else.
+    testsupport::CTempFolder other;
+    {
+        COrografObjectManager manager(CUserFeature::Class());
+        ASSERT_TRUE(manager.InitDatabase(other.Path().c_str()));
+        TFeature p = NewPoint("New store");
+        p->SetId(static_cast<uint32_t>(manager.GetNextId(1)));
+        ASSERT_TRUE(manager.MaintainDatabaseObject(p.get(), eMaintainSave));
+    }
+    const std::string strNewStore = featuretest::Sqlite3(other.File("UserFeatures.sqlite"),
+                                                         "SELECT Id, Name, hex(Attributes), hex(Path) FROM UserFeatures");
+    View().Options()->SetDatabasePath(other.Path().c_str());
+    View().SaveOptions();
+    View().Restart();
+    EXPECT_EQ(View().UndoStack()->Count(), 0);
+    EXPECT_EQ(View().RedoStack()->Count(), 0);
+    View().OnEditUndo();
+    View().OnEditRedo();
+    EXPECT_EQ(featuretest::Sqlite3(other.File("UserFeatures.sqlite"),
+                                   "SELECT Id, Name, hex(Attributes), hex(Path) FROM UserFeatures"),
+              strNewStore);
+}
+
+TEST_F(ViewFixture, AWriteRefusedByAnotherConnectionShowsAnErrorAndUndoLaterBringsItBack)
+{
+    TFeature pHut = NewPoint("Kept Hut");
+    const uint32_t nId = Create(pHut.get());
+    const std::string strBefore = Dump(home);
+    const std::vector<std::string> asummaryBefore = SummaryRows(Summary());
+    sqlite3* pOther = nullptr;
+    ASSERT_EQ(sqlite3_open(home.StoreFile().c_str(), &pOther), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(pOther, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // A change the store refuses.
+    CUndoItem* pItem = View().PushFeatureUndoItem(pHut.get(), emrEdit);
+    pItem->AddChange(pHut.get());
+    pHut->SetName("Renamed Hut");
+    run.System().alerts.Expect(0);
+    EXPECT_FALSE(View().MaintainUserFeature(pHut.get()));
+    ASSERT_EQ(run.Alerts().size(), 1u);
+    EXPECT_EQ(run.Alerts()[0].strTitle, "Error");
+    EXPECT_NE(run.Alerts()[0].strMessage.find("Renamed Hut"), std::string::npos);
+    EXPECT_NE(run.Alerts()[0].strMessage.find(home.StoreFile()), std::string::npos);
+    EXPECT_EQ(SummaryRows(Summary()), asummaryBefore);
+    // A new feature refused gets no row.
+    TFeature pNew = NewPoint("Never stored");
+    run.System().alerts.Expect(0);
+    EXPECT_FALSE(View().MaintainUserFeature(pNew.get()));
+    EXPECT_EQ(SummaryRows(Summary()), asummaryBefore);
+    sqlite3_exec(pOther, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(pOther);
+    EXPECT_EQ(Dump(home), strBefore);
+    // Undo puts the stored state back, redo the renamed one, undo again.
+    View().OnEditUndo();
+    EXPECT_EQ(Dump(home), strBefore);
+    View().OnEditRedo();
+    EXPECT_NE(Dump(home).find("Renamed Hut"), std::string::npos);
+    ExpectSummaryMatchesStore();
+    View().OnEditUndo();
+    View().OnEditUndo();
+    EXPECT_EQ(Summary()->Count(), 0);
+    View().OnEditRedo();
+    View().OnEditRedo();
+    EXPECT_EQ(TFeature(Load(nId))->Name(), std::string("Renamed Hut"));
+    ExpectSummaryMatchesStore();
+}
+
+TEST_F(ViewFixture, ASeededRandomWalkUndoesToTheFirstDumpAndRedoesToTheLast)
+{
+    std::mt19937 random(20261213);
+    auto Pick = [&](int p_n) { return static_cast<int>(random() % static_cast<unsigned>(p_n)); };
+    // A few points and routes to start from, made without undo items.
+    std::vector<TFeature> apStart;
+    for (int i = 0; i < 6; ++i) {
+        apStart.push_back(NewPoint(("Start " + std::to_string(i)).c_str(), i * 500, i * 300));
+        ASSERT_TRUE(View().MaintainUserFeature(apStart.back().get()));
+    }
+    apStart.push_back(NewRoute("Start route", {apStart[0].get(), apStart[1].get(), apStart[2].get()}));
+    ASSERT_TRUE(View().MaintainUserFeature(apStart.back().get()));
+    apStart.clear();
+    const std::string strFirst = Dump(home);
+    auto StoredIds = [&] {
+        std::vector<uint32_t> an;
+        CMemoryTable* pTable = Summary();
+        for (int i = 0; i < pTable->Count(); ++i)
+            an.push_back(static_cast<uint32_t>(pTable->AsInt(i, "Id")));
+        return an;
+    };
+    int nUndoable = 0;
+    for (int nStep = 0; nStep < 500; ++nStep) {
+        SCOPED_TRACE(nStep);
+        const std::vector<uint32_t> anIds = StoredIds();
+        const int nKind = Pick(10);
+        if (nKind <= 1 || anIds.size() < 3) {
+            // A point, or a route over stored points.
+            if (Pick(3) == 0 && anIds.size() >= 3) {
+                std::vector<TFeature> apPoints;
+                std::vector<CUserFeature*> ap;
+                for (int k = 0; k < 3; ++k)
+                    if (TFeature p = Load(anIds[static_cast<size_t>(Pick(static_cast<int>(anIds.size())))]);
+                        p && p->IsPointFeature()) {
+                        ap.push_back(p.get());
+                        apPoints.push_back(std::move(p));
+                    }
+                TFeature pRoute = NewRoute(("Route " + std::to_string(nStep)).c_str(), ap);
+                Create(pRoute.get());
+            } else {
+                TFeature p = NewPoint(("Point " + std::to_string(nStep)).c_str(), Pick(8000) - 4000, Pick(6000) - 3000);
+                Create(p.get());
+            }
+            ++nUndoable;
+        } else if (nKind <= 3) {
+            TFeature p = Load(anIds[static_cast<size_t>(Pick(static_cast<int>(anIds.size())))]);
+            ASSERT_TRUE(p);
+            CUndoItem* pItem = View().PushFeatureUndoItem(p.get(), emrEdit);
+            pItem->AddChange(p.get());
+            p->SetName(("Changed " + std::to_string(nStep)).c_str());
+            p->SetShortName(("Z" + std::to_string(Pick(20))).c_str());
+            if (p->IsPointFeature())
+                p->SetRoot(DemoPoint(Pick(8000) - 4000, Pick(6000) - 3000));
+            ASSERT_TRUE(View().MaintainUserFeature(p.get()));
+            ++nUndoable;
+        } else if (nKind <= 5) {
+            std::vector<uint32_t> anDelete;
+            const int nCount = 1 + Pick(3);
+            for (int k = 0; k < nCount; ++k) {
+                const uint32_t n = anIds[static_cast<size_t>(Pick(static_cast<int>(anIds.size())))];
+                if (std::find(anDelete.begin(), anDelete.end(), n) == anDelete.end())
+                    anDelete.push_back(n);
+            }
+            Delete(anDelete, Pick(2));
+            ++nUndoable;
+        } else if (nKind <= 7) {
+            if (View().UndoStack()->Count() > 0) {
+                View().OnEditUndo();
+                --nUndoable;
+            }
+        } else if (View().RedoStack()->Count() > 0) {
+            View().OnEditRedo();
+            ++nUndoable;
+        }
+        ASSERT_EQ(View().UndoStack()->Count(), nUndoable);
+        if (nStep % 100 == 99)
+            ExpectSummaryMatchesStore();
+    }
+    EXPECT_TRUE(run.Alerts().size() == 0 || run.Alerts().back().strTitle == "Verify");
+    while (View().RedoStack()->Count() > 0)
+        View().OnEditRedo();
+    const std::string strLast = Dump(home);
+    while (View().UndoStack()->Count() > 0)
+        View().OnEditUndo();
+    EXPECT_EQ(Dump(home), strFirst);
+    ExpectSummaryMatchesStore();
+    while (View().RedoStack()->Count() > 0)
+        View().OnEditRedo();
+    EXPECT_EQ(Dump(home), strLast);
+    ExpectSummaryMatchesStore();
+}
