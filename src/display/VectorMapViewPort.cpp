@@ -232,7 +232,8 @@ void CVectorMapViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, plat
     m_bBasicDirty = m_bFullDirty = false;
     if (!m_bPrinterViewPort)
         p_pContext->ClipToRect(p_rectDirty);
-    p_pContext->DrawImage(m_rectCGViewPort, m_pFullContext->Image());
+    // The full bitmap as it stands: nothing draws into it during this call.
+    p_pContext->DrawImage(m_rectCGViewPort, m_pFullContext->ImageView());
     p_pContext->RestoreGState();
 }
 
