@@ -249,17 +249,6 @@ void CVectorMapViewPort::DrawToBasicBitmap(platform::CRect2D p_rect)
         rectPixels = platform::CRect2D((p_rect.origin.x - m_rectCGViewPort.origin.x) * m_dBitmapScale,
                                        (p_rect.origin.y - m_rectCGViewPort.origin.y) * m_dBitmapScale,
                                        p_rect.size.width * m_dBitmapScale, p_rect.size.height * m_dBitmapScale);
-    // The persistent context holds nothing unwritten: the temporary one
-    // draws straight into the same pixels.
-    m_pBasicContext->Flush();
-    platform::CBitmapContext context(m_pbyBasicBits, m_nBitmapWidth, m_nBitmapHeight,
-                                     m_nBitmapWidth * kBytesPerPixel, platform::EPixelFormat::kRGBX);
-    context.ClipToRect(rectPixels);
-    context.SetShouldAntialias(false);
-    context.SetInterpolationQuality(platform::EInterpolation::kNone);
-    context.SetFillColor(platform::CColor{1, 1, 1, 1});
-    context.FillRect(rectPixels);
-
     const CProjectedSize sizeSegment = m_pSourceMap->SourceSegmentSize();
     const double dTileWidth = sizeSegment.X() * m_dScaleX * m_dBitmapScale;
     const double dTileHeight = sizeSegment.Y() * m_dScaleY * m_dBitmapScale;
@@ -273,8 +262,23 @@ void CVectorMapViewPort::DrawToBasicBitmap(platform::CRect2D p_rect)
         ++m_nSegmentsRequested;
     }
     // Strips of a drag mostly find their tiles pinned: no loader to start.
-    if (m_pSegmentManager->LoadQueueCount() > 0) {
+    const bool bLoading = m_pSegmentManager->LoadQueueCount() > 0;
+    if (bLoading)
         m_pSegmentManager->StartLoading();
+
+    // The persistent context holds nothing unwritten: the temporary one
+    // draws straight into the same pixels.
+    m_pBasicContext->Flush();
+    platform::CBitmapContext context(m_pbyBasicBits, m_nBitmapWidth, m_nBitmapHeight,
+                                     m_nBitmapWidth * kBytesPerPixel, platform::EPixelFormat::kRGBX);
+    context.ClipToRect(rectPixels);
+    context.SetShouldAntialias(false);
+    context.SetInterpolationQuality(platform::EInterpolation::kNone);
+    context.SetFillColor(platform::CColor{1, 1, 1, 1});
+    context.FillRect(rectPixels);
+    if (bLoading) {
+        // This thread loads too rather than only waiting for the loaders.
+        m_pSegmentManager->LoadOnCallingThread();
         m_pSegmentManager->WaitForAllLoaders();
     }
     for (int i = 0; i < keys.Count(); ++i) {
