@@ -174,8 +174,8 @@ void BM_VectorDragStep(benchmark::State& p_state)
         pView->Draw(&picture, false, bStripOnly ? rectStrip : pView->CGViewPort());
         nStep = -nStep;  // back and forth over the preloaded ring
     }
-    // A step renders its strip into the basic bitmap and never rebuilds the full one.
-    p_state.counters["strips"] =
+    // A step renders only its strip: no bitmap is rebuilt whole.
+    p_state.counters["basic"] =
         benchmark::Counter(pView->BasicRebuilds() - nBasicBefore, benchmark::Counter::kAvgIterations);
     p_state.counters["full"] =
         benchmark::Counter(pView->FullRebuilds() - nFullBefore, benchmark::Counter::kAvgIterations);
