@@ -9,7 +9,9 @@
 //   min(4, processors));
 // - a warm full repaint (tiles pinned, both bitmaps and every label done
 //   again), and a 100-point drag step (Move and Draw with the ring
-//   preloaded) against it (goal: at most a fifth).
+//   preloaded, painting the uncovered strip as the window's pan has it
+//   painted, and the whole view for comparison) against it (goal: at most a
+//   fifth).
 #include "display/NameManager.h"
 #include "display/VectorMapViewPort.h"
 #include "foundation/MemoryTable.h"
@@ -149,21 +151,34 @@ void BM_VectorRepaint_Warm(benchmark::State& p_state)
     p_state.counters["tiles"] = pView->SegmentManager()->PinnedCount();
 }
 
+// A drag step: the view moves 100 points left or right over the preloaded
+// ring and paints. Arg 1: as the window's pan does it, which scrolls its own
+// pixels and has only the uncovered strip painted; arg 0: the whole view
+// painted again.
 void BM_VectorDragStep(benchmark::State& p_state)
 {
     SDemo* pDemo = DemoOrSkip(p_state);
     if (!pDemo)
         return;
+    const bool bStripOnly = p_state.range(0) == 1;
     platform::CBitmapContext picture(kWidth, kHeight, platform::EPixelFormat::kRGBX);
     auto pView = Place(pDemo->series);
     pView->Draw(&picture, false, pView->CGViewPort());
     pView->SegmentManager()->WaitForPreloader();
     int nStep = 100;
+    const int nFullBefore = pView->FullRebuilds(), nBasicBefore = pView->BasicRebuilds();
     for (auto _ : p_state) {
         pView->Move(nStep, 0);
-        pView->Draw(&picture, false, pView->CGViewPort());
+        const platform::CRect2D rectStrip =
+            nStep > 0 ? platform::CRect2D(0, 0, nStep, kHeight) : platform::CRect2D(kWidth + nStep, 0, -nStep, kHeight);
+        pView->Draw(&picture, false, bStripOnly ? rectStrip : pView->CGViewPort());
         nStep = -nStep;  // back and forth over the preloaded ring
     }
+    // A step renders only its strip: no bitmap is rebuilt whole.
+    p_state.counters["basic"] =
+        benchmark::Counter(pView->BasicRebuilds() - nBasicBefore, benchmark::Counter::kAvgIterations);
+    p_state.counters["full"] =
+        benchmark::Counter(pView->FullRebuilds() - nFullBefore, benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace
@@ -173,7 +188,7 @@ BENCHMARK(BM_LoadAndDrawDensestTile_Reference)->Unit(benchmark::kMicrosecond)->U
 // 1: every tile on the painting thread (the reference); 0: the loader threads.
 BENCHMARK(BM_VectorRepaint_Cold)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VectorRepaint_Warm)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_VectorDragStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VectorDragStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -122,10 +122,10 @@ public:
     void SaveOptions();
     void InitPositionStacks();
     int Projection() const;
-    // A series the view can show now: installed, and not a vector series in
-    // a tile database (no vector view yet).
+    // A series the view can show: its tiles are installed.
     static bool SeriesUsable(CSourceMap* p_pSeries);
-    // The view for the series; null when it has none.
+    // The view for the series: the vector view for vector tiles in a
+    // database, the picture view otherwise; null when it is not installed.
     static CBaseOrografViewPort* NewViewPort(CSourceMap* p_pSeries);
 
     // ------------------------------------------------------------ painting

@@ -5,6 +5,7 @@
 
 #include "display/BaseOrografViewPort.h"
 #include "display/OrografViewPort.h"
+#include "display/VectorMapViewPort.h"
 #include "display/ViewportFeatures.h"
 #include "features/OrografObjectManager.h"
 #include "foundation/AsciiString.h"
@@ -87,15 +88,17 @@ bool OrografView::ShowHiddenSeries() const
 
 bool OrografView::SeriesUsable(CSourceMap* p_pSeries)
 {
-    // A vector series in a tile database needs the vector view, which does
-    // not exist yet: such a series counts as not installed.
-    return p_pSeries && p_pSeries->MapInstalled() && !(p_pSeries->IsSQLite() && p_pSeries->Digital());
+    return p_pSeries && p_pSeries->MapInstalled();
 }
 
 CBaseOrografViewPort* OrografView::NewViewPort(CSourceMap* p_pSeries)
 {
     if (!SeriesUsable(p_pSeries))
         return nullptr;
+    // Vector tiles in a database are drawn, not decoded: the view with its
+    // own bitmaps and map names.
+    if (p_pSeries->IsSQLite() && p_pSeries->Digital())
+        return new CVectorMapViewPort(p_pSeries);
     return new COrografViewPort(p_pSeries);
 }
 

@@ -28,7 +28,8 @@ int CeilToInt(double p_d)
 CVectorMapViewPort::CVectorMapViewPort(CSourceMap* p_pSourceMap)
     : CBaseOrografViewPort(p_pSourceMap), m_pbyFullBits(nullptr), m_pbyBasicBits(nullptr),
       m_pSegmentManager(new CMapSegmentManager(p_pSourceMap)), m_bFullDirty(true), m_bBasicDirty(true),
-      m_nBitmapWidth(0), m_nBitmapHeight(0), m_nSegmentsRequested(0), m_nBasicRebuilds(0), m_nFullRebuilds(0),
+      m_nBasicLagX(0), m_nBasicLagY(0), m_bBasicLost(false), m_nBitmapWidth(0), m_nBitmapHeight(0),
+      m_nSegmentsRequested(0), m_nBasicRebuilds(0), m_nFullRebuilds(0),
       m_pMeasurer(nullptr), m_allocate([](size_t p_n) { return std::malloc(p_n); })
 {
     if (m_pSourceMap && m_pSourceMap->IsSQLite())
@@ -52,6 +53,8 @@ void CVectorMapViewPort::DestroyImages()
     std::free(m_pbyFullBits);
     std::free(m_pbyBasicBits);
     m_pbyFullBits = m_pbyBasicBits = nullptr;
+    m_nBasicLagX = m_nBasicLagY = 0;
+    m_bBasicLost = false;
     m_nBitmapWidth = m_nBitmapHeight = 0;
 }
 
@@ -225,14 +228,18 @@ void CVectorMapViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, plat
     if (m_rectCGViewPort.size.width <= 0 || m_dLeft == 0 || !m_pNameManager || !m_pbyBasicBits || !p_pContext)
         return;
     p_pContext->SaveGState();
-    if (m_bBasicDirty)
+    if (m_bBasicDirty) {
+        m_nBasicLagX = m_nBasicLagY = 0;
+        m_bBasicLost = false;
         DrawToBasicBitmap(platform::CRect2D());
+    }
     if (m_bFullDirty)
         DrawToFullBitmap();
     m_bBasicDirty = m_bFullDirty = false;
     if (!m_bPrinterViewPort)
         p_pContext->ClipToRect(p_rectDirty);
-    p_pContext->DrawImage(m_rectCGViewPort, m_pFullContext->Image());
+    // The full bitmap as it stands: nothing draws into it during this call.
+    p_pContext->DrawImage(m_rectCGViewPort, m_pFullContext->ImageView());
     p_pContext->RestoreGState();
 }
 
@@ -241,6 +248,11 @@ void CVectorMapViewPort::DrawToBasicBitmap(platform::CRect2D p_rect)
     if (m_rectCGViewPort.size.width <= 0 || m_dLeft == 0 || !m_pbyBasicBits || !m_pSourceMap)
         return;
     ++m_nBasicRebuilds;
+    DrawMap(m_pbyBasicBits, m_pBasicContext.get(), p_rect);
+}
+
+void CVectorMapViewPort::DrawMap(uint8_t* p_pbyBits, platform::CBitmapContext* p_pPersistent, platform::CRect2D p_rect)
+{
     platform::CRect2D rectPixels(0, 0, m_nBitmapWidth, m_nBitmapHeight);
     if (p_rect.IsEmpty())
         p_rect = m_rectCGViewPort;
@@ -248,17 +260,6 @@ void CVectorMapViewPort::DrawToBasicBitmap(platform::CRect2D p_rect)
         rectPixels = platform::CRect2D((p_rect.origin.x - m_rectCGViewPort.origin.x) * m_dBitmapScale,
                                        (p_rect.origin.y - m_rectCGViewPort.origin.y) * m_dBitmapScale,
                                        p_rect.size.width * m_dBitmapScale, p_rect.size.height * m_dBitmapScale);
-    // The persistent context holds nothing unwritten: the temporary one
-    // draws straight into the same pixels.
-    m_pBasicContext->Flush();
-    platform::CBitmapContext context(m_pbyBasicBits, m_nBitmapWidth, m_nBitmapHeight,
-                                     m_nBitmapWidth * kBytesPerPixel, platform::EPixelFormat::kRGBX);
-    context.ClipToRect(rectPixels);
-    context.SetShouldAntialias(false);
-    context.SetInterpolationQuality(platform::EInterpolation::kNone);
-    context.SetFillColor(platform::CColor{1, 1, 1, 1});
-    context.FillRect(rectPixels);
-
     const CProjectedSize sizeSegment = m_pSourceMap->SourceSegmentSize();
     const double dTileWidth = sizeSegment.X() * m_dScaleX * m_dBitmapScale;
     const double dTileHeight = sizeSegment.Y() * m_dScaleY * m_dBitmapScale;
@@ -272,8 +273,23 @@ void CVectorMapViewPort::DrawToBasicBitmap(platform::CRect2D p_rect)
         ++m_nSegmentsRequested;
     }
     // Strips of a drag mostly find their tiles pinned: no loader to start.
-    if (m_pSegmentManager->LoadQueueCount() > 0) {
+    const bool bLoading = m_pSegmentManager->LoadQueueCount() > 0;
+    if (bLoading)
         m_pSegmentManager->StartLoading();
+
+    // The persistent context holds nothing unwritten: the temporary one
+    // draws straight into the same pixels.
+    p_pPersistent->Flush();
+    platform::CBitmapContext context(p_pbyBits, m_nBitmapWidth, m_nBitmapHeight,
+                                     m_nBitmapWidth * kBytesPerPixel, platform::EPixelFormat::kRGBX);
+    context.ClipToRect(rectPixels);
+    context.SetShouldAntialias(false);
+    context.SetInterpolationQuality(platform::EInterpolation::kNone);
+    context.SetFillColor(platform::CColor{1, 1, 1, 1});
+    context.FillRect(rectPixels);
+    if (bLoading) {
+        // This thread loads too rather than only waiting for the loaders.
+        m_pSegmentManager->LoadOnCallingThread();
         m_pSegmentManager->WaitForAllLoaders();
     }
     for (int i = 0; i < keys.Count(); ++i) {
@@ -335,6 +351,7 @@ void CVectorMapViewPort::DrawToFullBitmap()
     if (!m_pbyFullBits)
         return;
     ++m_nFullRebuilds;
+    CatchUpBasic();
     m_pBasicContext->Flush();
     m_pFullContext->Flush();
     std::memcpy(m_pbyFullBits, m_pbyBasicBits,
@@ -397,6 +414,40 @@ void CVectorMapViewPort::InitiatePreloading()
 
 // ------------------------------------------------------------------ dragging
 
+template <typename TDraw>
+void CVectorMapViewPort::ForEachStrip(int p_nDX, int p_nDY, TDraw p_draw) const
+{
+    const int W = m_nBitmapWidth, H = m_nBitmapHeight;
+    // In pixels from the bottom left: the column the shift uncovered, then the row.
+    if (p_nDX != 0)
+        p_draw(ClientRectOfPixels(p_nDX >= 0 ? 0 : W - std::abs(p_nDX), 0, std::abs(p_nDX), H));
+    if (p_nDY != 0)
+        p_draw(ClientRectOfPixels(0, p_nDY >= 0 ? H - std::abs(p_nDY) : 0, W, std::abs(p_nDY)));
+}
+
+void CVectorMapViewPort::CatchUpBasic()
+{
+    const int dx = m_nBasicLagX, dy = m_nBasicLagY;
+    const bool bLost = m_bBasicLost;
+    m_nBasicLagX = m_nBasicLagY = 0;
+    m_bBasicLost = false;
+    if (!m_pbyBasicBits || (dx == 0 && dy == 0 && !bLost))
+        return;
+    if (bLost) {
+        DrawToBasicBitmap(platform::CRect2D());
+        return;
+    }
+    m_pBasicContext->Flush();
+    ShiftPixels(m_pbyBasicBits, dx, dy);
+    ForEachStrip(dx, dy, [this](const platform::CRect2D& p_rect) { DrawToBasicBitmap(p_rect); });
+}
+
+const uint8_t* CVectorMapViewPort::BasicBits()
+{
+    CatchUpBasic();
+    return m_pbyBasicBits;
+}
+
 void CVectorMapViewPort::CopyBasicToFull(int p_nX, int p_nY, int p_nWidth, int p_nHeight)
 {
     const int x0 = std::clamp(p_nX, 0, m_nBitmapWidth), x1 = std::clamp(p_nX + p_nWidth, 0, m_nBitmapWidth);
@@ -458,24 +509,23 @@ void CVectorMapViewPort::Move(int p_nDX, int p_nDY)
         m_pFullContext->Flush();
         if (std::abs(static_cast<long long>(dx)) >= W || std::abs(static_cast<long long>(dy)) >= H) {
             // Nothing of the old picture stays.
+            m_nBasicLagX = m_nBasicLagY = 0;
+            m_bBasicLost = false;
             DrawToBasicBitmap(platform::CRect2D());
             CopyBasicToFull(0, 0, W, H);
         } else {
-            const int wKept = W - std::abs(dx), hKept = H - std::abs(dy);
-            // The uncovered strips, in pixels from the bottom left.
-            const int aVertical[4] = {dx >= 0 ? 0 : wKept, 0, std::abs(dx), H};
-            const int aHorizontal[4] = {0, dy >= 0 ? hKept : 0, W, std::abs(dy)};
-            ShiftPixels(m_pbyBasicBits, dx, dy);
-            if (dx != 0)
-                DrawToBasicBitmap(ClientRectOfPixels(aVertical[0], aVertical[1], aVertical[2], aVertical[3]));
-            if (dy != 0)
-                DrawToBasicBitmap(ClientRectOfPixels(aHorizontal[0], aHorizontal[1], aHorizontal[2], aHorizontal[3]));
+            // The full bitmap moves now and shows the plain map in its
+            // strips until the drag ends; the basic one follows in one step
+            // when it is next needed, so a drag step moves one bitmap.
             ShiftPixels(m_pbyFullBits, dx, dy);
-            // The strips show the plain map until the drag ends.
-            if (dx != 0)
-                CopyBasicToFull(aVertical[0], aVertical[1], aVertical[2], aVertical[3]);
-            if (dy != 0)
-                CopyBasicToFull(aHorizontal[0], aHorizontal[1], aHorizontal[2], aHorizontal[3]);
+            ForEachStrip(dx, dy, [this](const platform::CRect2D& p_rect) {
+                DrawMap(m_pbyFullBits, m_pFullContext.get(), p_rect);
+            });
+            if (!m_bBasicLost) {
+                m_nBasicLagX += dx;
+                m_nBasicLagY += dy;
+                m_bBasicLost = std::abs(m_nBasicLagX) >= W || std::abs(m_nBasicLagY) >= H;
+            }
         }
     }
     if (m_pNameManager)

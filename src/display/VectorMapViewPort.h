@@ -69,7 +69,8 @@ public:
     // Bitmaps in pixels; 0 without bitmaps.
     int BitmapWidth() const { return m_nBitmapWidth; }
     int BitmapHeight() const { return m_nBitmapHeight; }
-    const uint8_t* BasicBits() const { return m_pbyBasicBits; }
+    // Every step of a drag is in the pixels.
+    const uint8_t* BasicBits();
     // Every pending drawing is in the pixels.
     const uint8_t* FullBits();
     platform::CBitmapContext* FullContext() const { return m_pFullContext.get(); }
@@ -96,6 +97,15 @@ private:
     // Copies a pixel rectangle (rows from the bottom) of the basic bitmap
     // into the full one.
     void CopyBasicToFull(int p_nX, int p_nY, int p_nWidth, int p_nHeight);
+    // The map under a client rectangle into the pixels of one of the two
+    // bitmaps (its persistent context flushed first).
+    void DrawMap(uint8_t* p_pbyBits, platform::CBitmapContext* p_pPersistent, platform::CRect2D p_rect);
+    // The client rectangles a shift by (dx, dy) pixels uncovers.
+    template <typename TDraw>
+    void ForEachStrip(int p_nDX, int p_nDY, TDraw p_draw) const;
+    // Shifts the basic bitmap by the drag steps it has not followed yet and
+    // renders the strips that uncovers (all of it when nothing stays).
+    void CatchUpBasic();
 
     uint8_t* m_pbyFullBits;
     std::unique_ptr<platform::CBitmapContext> m_pFullContext;
@@ -104,6 +114,11 @@ private:
     CMapSegmentManager* m_pSegmentManager;
     bool m_bFullDirty;
     bool m_bBasicDirty;
+    // Drag steps the basic bitmap has still to follow, in pixels; lost when
+    // nothing of it would stay.
+    int m_nBasicLagX;
+    int m_nBasicLagY;
+    bool m_bBasicLost;
 
     int m_nBitmapWidth;
     int m_nBitmapHeight;

@@ -326,7 +326,7 @@ void CMapSegment::LoadDigital(const char* p_szName, CSize p_sizeRequested)
     if (m_bForTexture)
         m_pBitmapContext = std::move(pContext);
     else
-        m_image = pContext->Image();
+        m_image = pContext->TakeImage();
 }
 
 void CMapSegment::DrawVectorDigital(platform::CGraphicsContext* p_pContext, CRect p_rect, double p_dWest,
@@ -422,7 +422,7 @@ void CMapSegment::AddOverlays(const char* p_szOverlayPath, bool p_bAddGrid)
             DrawDigitalOverlay(&context);
         }
     }
-    m_image = context.Image();
+    m_image = context.TakeImage();
 }
 
 void CMapSegment::DrawMapGrid(platform::CGraphicsContext* p_pContext, double p_dWest, double p_dSouth)

@@ -103,11 +103,7 @@ void CMapSegmentManager::StartLoading()
     m_pLoadedEvent->ResetEvent();
     m_nLoadersStarted = 0;
     if (m_bPrinting) {
-        {
-            CLocker lock(&m_csLoadQueue);
-            ++m_nRunningLoaders;
-        }
-        LoadSegments(this);
+        LoadOnCallingThread();
         return;
     }
     const int nProcessors = platform::ProcessorCount();
@@ -118,6 +114,15 @@ void CMapSegmentManager::StartLoading()
         if (nQueue > extra.nQueueAbove && nProcessors > extra.nProcessorsAbove)
             StartSegmentLoadThread();
     }
+}
+
+void CMapSegmentManager::LoadOnCallingThread()
+{
+    {
+        CLocker lock(&m_csLoadQueue);
+        ++m_nRunningLoaders;
+    }
+    LoadSegments(this);
 }
 
 bool CMapSegmentManager::StartSegmentLoadThread()

@@ -44,6 +44,9 @@ public:
     // cache, then preload the ring around the view.
     void QueueOrPinMapSegment(const char* p_szKey, CSize p_size);
     void StartLoading();
+    // Loads queued tiles on this thread beside the loaders until the queue is
+    // empty; WaitForAllLoaders then waits only for the tiles still loading.
+    void LoadOnCallingThread();
     void WaitForAllLoaders();
     CMapSegment* GetPinnedSegment(const char* p_szKey);
     bool SegmentPinned(const char* p_szKey);

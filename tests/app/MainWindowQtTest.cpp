@@ -1,6 +1,7 @@
 // The main window over Qt's widgets (offscreen): closing it ends the event
 // loop even while another window is open, and so does the Quit item; each
-// road saves the view state once, in order.
+// road saves the view state once, in order. On the vector series of the tile
+// database it shows what the vector view drew.
 
 #include "AppTestSupport.h"
 
@@ -8,6 +9,10 @@
 #include "app/MainWindow.h"
 #include "app/UserFeatureClass.h"
 #include "display/BaseOrografViewPort.h"
+#include "display/VectorMapViewPort.h"
+#include "foundation/ByteStream.h"
+#include "foundation/StateManager.h"
+#include "platform/ui/QtViewHost.h"
 #include "platform/ui/QtWindowSystem.h"
 
 #include <QAction>
@@ -16,7 +21,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -59,6 +66,62 @@ TEST(MainWindow, ClosingTheWindowOrQuittingEndsTheProgramAfterSavingTheViewState
         // Whatever follows (the window's own close as it goes) writes nothing more.
         window.close();
         EXPECT_TRUE(order.Names().empty());
+    }
+    platform::SetWindowSystem(pPrevious);
+}
+
+// The window on the vector series of the tile database shows exactly the
+// vector view's full bitmap (map, features and names), before and after a
+// drag step that ends like a drag.
+TEST(MainWindow, OnTheDatabaseSeriesTheViewShowsTheVectorViewsFullBitmap)
+{
+    apptest::CAppHome home;
+    home.InstallSeries({"Vector50.sqlite"});
+    // The program's states stay in memory once read: the options of an
+    // earlier test's home would name its map folder.
+    CStateManager::StateManager()->GetState("Options")->Clear();
+    RegisterAppLayouts();
+    platform::CQtWindowSystem system;
+    platform::IWindowSystem* pPrevious = platform::SetWindowSystem(&system);
+    {
+        MainWindow window(system, {}, UserFeatureClass());
+        window.resize(640, 480);
+        window.show();
+        window.Start();
+        ASSERT_TRUE(window.View().InitSucceeded());
+        EXPECT_STREQ(window.View().CurrentMapName(), "Demo Vector50 Database");
+        auto* pViewPort = dynamic_cast<CVectorMapViewPort*>(window.View().ViewPort());
+        ASSERT_NE(pViewPort, nullptr);
+        EXPECT_EQ(pViewPort->BitmapScale(), 1.0);
+        auto* pHost = window.findChild<platform::CQtViewHost*>();
+        ASSERT_NE(pHost, nullptr);
+
+        const auto expectGrabIsFullBitmap = [&](const char* p_szWhen) {
+            SCOPED_TRACE(p_szWhen);
+            const QImage grab = pHost->grab().toImage().convertToFormat(QImage::Format_RGBX8888);
+            ASSERT_EQ(grab.width(), pViewPort->BitmapWidth());
+            ASSERT_EQ(grab.height(), pViewPort->BitmapHeight());
+            const uint8_t* pFull = pViewPort->FullBits();
+            ASSERT_NE(pFull, nullptr);
+            const size_t nRowBytes = static_cast<size_t>(grab.width()) * 4;
+            int nDifferentRows = 0;
+            for (int y = 0; y < grab.height(); ++y)
+                if (std::memcmp(grab.constScanLine(y), pFull + static_cast<size_t>(y) * nRowBytes, nRowBytes) != 0)
+                    ++nDifferentRows;
+            EXPECT_EQ(nDifferentRows, 0);
+            // A map, not a blank.
+            std::set<QRgb> setColours;
+            for (int y = 0; y < grab.height(); y += 3)
+                for (int x = 0; x < grab.width(); x += 3)
+                    setColours.insert(grab.pixel(x, y));
+            EXPECT_GT(setColours.size(), 20u);
+        };
+        expectGrabIsFullBitmap("first paint");
+        // A drag step as the view's pan makes it, then its end.
+        pViewPort->Move(37, -21);
+        pViewPort->FinishMovingMap();
+        pHost->InvalidateAll();
+        expectGrabIsFullBitmap("after a drag");
     }
     platform::SetWindowSystem(pPrevious);
 }

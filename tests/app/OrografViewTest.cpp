@@ -103,9 +103,8 @@ TEST(OrografViewStart, FirstStartSavesDefaultFoldersOpensTheStoreAndShowsTheFirs
     EXPECT_TRUE(fs::exists(home.StoreFile()));
     EXPECT_TRUE(view.UserFeaturesLoaded());
     EXPECT_EQ(view.UserFeatureMemoryTable()->FieldCount(), 18);
-    // The series in the tile database waits for its own kind of view.
     EXPECT_EQ(run.MapMenu(), (std::vector<std::string>{"Demo Topo50", "Demo Topo50 Enciphered", "Demo Vector50",
-                                                       "Demo Topo250"}));
+                                                       "Demo Vector50 Database", "Demo Topo250"}));
     EXPECT_EQ(run.window.strAutosave, "OrografMain");
     EXPECT_TRUE(run.window.bFirstResponder);
     EXPECT_EQ(run.window.adWidths, (std::vector<double>{240, 240}));
@@ -179,7 +178,7 @@ TEST(OrografViewStart, FailuresSayWhatWentWrongAndLoseNothing)
         {"empty map folder", [](CAppHome& p_home) { p_home.InstallSeries({}); },
          {{"Information", "No map series are installed in the map folder"}}, false, false, ""},
         {"only a vector series in a tile database", [](CAppHome& p_home) { p_home.InstallSeries({"Vector50.sqlite"}); },
-         {{"Information", "No map series are installed in the map folder"}}, false, false, ""},
+         {}, true, false, "Demo Vector50 Database"},
         {"missing Series.dat", [](CAppHome& p_home) { fs::remove(p_home.ResourceFolder() + "/Series.dat"); },
          {{"Error", "Could not read the table of map series"}}, false, false, ""},
         {"garbage Series.dat", [](CAppHome& p_home) { p_home.WriteSeriesBytes(testsupport::RandomBytes(3000, 2)); },
@@ -497,7 +496,7 @@ TEST(OrografViewRestart, TheStoreMovesOnlyWhenItsFolderChangesAndHeldFeaturesGoF
         EXPECT_EQ(view.UserFeatureMemoryTable() != pSummary, c.bNewManager);
         EXPECT_EQ(view.ClosestFeature() == nullptr, c.bNewManager);
         EXPECT_STREQ(view.ObjectManager()->DatabasePath(), view.Options()->DatabasePath());
-        EXPECT_EQ(run.MapMenu().size(), 4u);
+        EXPECT_EQ(run.MapMenu().size(), 5u);
         EXPECT_EQ(run.System().astrModalRuns.size(), 0u);
         ExpectStoreWorks(view.ObjectManager());
     }
@@ -520,7 +519,7 @@ TEST(OrografViewRestart, PartialCleanupLeavesTheNotInitialisedStateAndInitialUpd
     EXPECT_TRUE(order.Names().empty());
     view.InitialUpdate();
     EXPECT_TRUE(view.InitSucceeded());
-    EXPECT_EQ(run.MapMenu().size(), 4u);
+    EXPECT_EQ(run.MapMenu().size(), 5u);
 }
 
 TEST(OrografViewRestart, TheCollectionTimerFreesOnlyOldUnreferencedFeatures)

@@ -378,6 +378,39 @@ TEST_F(VectorView, DragsRenderStripsThatMatchAFreshRender)
     EXPECT_TRUE(pView->BasicDirty() && pView->FullDirty());
 }
 
+// Steps painted one after another, as a drag paints them, leave the basic
+// bitmap to follow once: it then equals a fresh render, whether the steps
+// keep some of it, return to the start, or together move it out of view.
+TEST_F(VectorView, SeveralDragStepsInARowLeaveTheBasicBitmapAsAFreshRender)
+{
+    struct SCase {
+        const char* szName;
+        std::vector<std::pair<int, int>> aSteps;
+    };
+    const SCase aCases[] = {
+        {"kept", {{10, 0}, {0, -7}, {-33, 21}}},
+        {"back to the start", {{40, 0}, {-40, 0}}},
+        {"out of view, then back part of the way", {{300, 0}, {200, 5}, {-450, 10}}},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szName);
+        auto pView = MakeView(m_pMap.get(), eScaling100, m_ptCentre);
+        Paint(*pView);
+        const int nFull = pView->FullRebuilds();
+        for (const auto& [dx, dy] : c.aSteps) {
+            pView->Move(dx, dy);
+            Paint(*pView);
+        }
+        EXPECT_EQ(pView->FullRebuilds(), nFull);
+        pView->FinishMovingMap();
+        Paint(*pView);
+        EXPECT_EQ(pView->FullRebuilds(), nFull + 1);
+        auto pFresh = FreshAt(*pView, eScaling100);
+        const size_t nBytes = size_t(pView->BitmapWidth()) * pView->BitmapHeight() * 4;
+        EXPECT_EQ(std::memcmp(pView->BasicBits(), pFresh->BasicBits(), nBytes), 0);
+    }
+}
+
 TEST_F(VectorView, AtAThirdTilesHaveFractionalSizesAndDragsDifferOnlyOnSeams)
 {
     auto pView = MakeView(m_pMap.get(), eScaling33, m_ptCentre, 150, 100);

@@ -58,4 +58,30 @@ CImage CBitmapContext::Image()
     return CImage(m_image.copy());
 }
 
+CImage CBitmapContext::ImageView()
+{
+    Flush();
+    if (m_image.isNull())
+        return CImage();
+    // Built over constant bits: the image never writes them, and a change
+    // made through it would go to a copy of its own.
+    return CImage(QImage(m_image.constBits(), m_image.width(), m_image.height(), m_image.bytesPerLine(),
+                         m_image.format()));
+}
+
+CImage CBitmapContext::TakeImage()
+{
+    Flush();
+    if (m_aOwned.empty() || m_image.isNull())
+        return Image();
+    auto* pPixels = new std::vector<uint8_t>(std::move(m_aOwned));
+    m_aOwned.clear();
+    const QImage image(
+        pPixels->data(), m_image.width(), m_image.height(), m_image.bytesPerLine(), m_image.format(),
+        [](void* p_pPixels) { delete static_cast<std::vector<uint8_t>*>(p_pPixels); }, pPixels);
+    // A null device: later drawing begins no painter.
+    m_image = QImage();
+    return CImage(image);
+}
+
 }  // namespace platform

@@ -39,6 +39,14 @@ public:
     const uint8_t* Data();
     // A copy of the pixels as an image, with everything drawn so far.
     CImage Image();
+    // The pixels as an image without a copy, with everything drawn so far. It
+    // reads the context's pixels: valid only while they live, and it shows
+    // whatever is drawn into them later.
+    CImage ImageView();
+    // The context's own pixels handed to an image without a copy; the context
+    // draws nothing afterwards. Over the caller's pixels: a copy, and the
+    // context goes on drawing.
+    CImage TakeImage();
 };
 
 }  // namespace platform

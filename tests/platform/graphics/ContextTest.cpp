@@ -122,6 +122,47 @@ TEST(BitmapContext, ExternalBufferWithPaddedRows)
     EXPECT_EQ(a[0], 0x11);            // other rows untouched
 }
 
+// Images of a bitmap without a copy: a view reads the context's pixels as
+// they are now and later; taken pixels leave with the image, which outlives
+// the context, and the context draws nothing more. Over the caller's pixels
+// taking copies and the context goes on drawing into them.
+TEST(BitmapContext, ImagesWithoutACopy)
+{
+    const auto fill = [](CBitmapContext& p_c, CColor p_colour) {
+        p_c.SetShouldAntialias(false);
+        p_c.SetFillColor(p_colour);
+        p_c.FillRect({0, 0, 4, 3});
+    };
+    CImage taken;
+    {
+        CBitmapContext c(4, 3, EPixelFormat::kRGBX);
+        fill(c, {1, 0, 0, 1});
+        const CImage view = c.ImageView();
+        EXPECT_EQ(view.Qt().constBits(), c.Data());
+        EXPECT_EQ(PixelAt(view.Qt(), 3, 2).red(), 255);
+        fill(c, {0, 0, 1, 1});
+        EXPECT_EQ(PixelAt(view.Qt(), 3, 2).blue(), 255);
+        const uint8_t* pBits = c.Data();
+        taken = c.TakeImage();
+        EXPECT_EQ(taken.Qt().constBits(), pBits);
+        fill(c, {0, 1, 0, 1});
+        EXPECT_EQ(c.Data(), nullptr);
+    }
+    ASSERT_EQ(taken.Width(), 4);
+    EXPECT_EQ(PixelAt(taken.Qt(), 0, 0).blue(), 255);
+    EXPECT_EQ(PixelAt(taken.Qt(), 0, 0).green(), 0);
+
+    std::vector<uint8_t> a(4 * 3 * 4, 0);
+    CBitmapContext external(a.data(), 4, 3, 16, EPixelFormat::kRGBX);
+    fill(external, {1, 0, 0, 1});
+    const CImage copy = external.TakeImage();
+    EXPECT_NE(copy.Qt().constBits(), a.data());
+    fill(external, {0, 0, 1, 1});
+    external.Flush();
+    EXPECT_EQ(a[2], 255);
+    EXPECT_EQ(PixelAt(copy.Qt(), 0, 0).red(), 255);
+}
+
 TEST(BitmapContext, NonsenseSizesDrawNothing)
 {
     CBitmapContext c(0, 10, EPixelFormat::kRGBX);
