@@ -5,3 +5,7 @@
 
 // The property names a "Point" collection declares, ending with an empty name.
 extern char const* const PointPropertyNames[7];
+
+// A time (days since 1899-12-30) read from a file: not a number, or beyond
+// the years 100 to 9999, is no time (0).
+double TimeFromFile(double p_dDays);
