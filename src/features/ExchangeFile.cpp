@@ -35,6 +35,18 @@ std::unique_ptr<CFileMapper> ReadExchangeFile(char const* p_szPath)
     return pFile;
 }
 
+CAsciiString CatchParserError(std::function<void()> const& p_fnParse)
+{
+    try {
+        p_fnParse();
+    } catch (CAsciiString* pstrError) {
+        CAsciiString strError(*pstrError);
+        delete pstrError;
+        return strError.IsEmpty() ? CAsciiString("Invalid xml document") : strError;
+    }
+    return CAsciiString();
+}
+
 namespace {
 
 bool IsBlank(char p_ch)

@@ -6,6 +6,7 @@
 
 #include "foundation/AsciiString.h"
 
+#include <functional>
 #include <memory>
 
 class CDatabaseObjectCollection;
@@ -37,6 +38,10 @@ inline constexpr char kszCouldNotOpen[] = "Could not open.";
 
 // The whole file in memory, or null when it cannot be read.
 std::unique_ptr<CFileMapper> ReadExchangeFile(char const* p_szPath);
+
+// Runs the parse and returns the error text the XML parser threw, or an
+// empty text when it threw none.
+CAsciiString CatchParserError(std::function<void()> const& p_fnParse);
 
 // An ISO 8601 time as GPX and TCX files write it ("2009-05-01T21:14:07Z",
 // with or without fractional seconds, "Z" or an offset such as "+12:00";

@@ -346,16 +346,15 @@ void CGPXFileParser::EndElement(char const*)
 CAsciiString CGPXFileParser::ReadMemory(char const* p_szData, int p_nLength, bool p_bCmtBug,
                                         CDatabaseObjectCollection* p_pCollection, bool p_bSkipDuplicates)
 {
+    // The parser reads a length of 0 as "up to the first NUL byte".
+    if (p_nLength <= 0)
+        p_szData = "";
     CXmlObjectDocument document;
     CGPXFileParser parser(&document);
     parser.SetCmtBug(p_bCmtBug);
-    try {
-        parser.Parse(p_szData, p_nLength);
-    } catch (CAsciiString* pstrError) {
-        CAsciiString strError(*pstrError);
-        delete pstrError;
+    const CAsciiString strError = CatchParserError([&] { parser.Parse(p_szData, p_nLength); });
+    if (!strError.IsEmpty())
         return strError;
-    }
     for (int i = 0; i < document.Count(); ++i) {
         CXmlObjectCollection* pObjects = document.Collection(i);
         for (int j = 0; j < pObjects->Count(); ++j) {

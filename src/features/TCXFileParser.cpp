@@ -145,15 +145,14 @@ void CTCXFileParser::EndElement(char const*)
 CAsciiString CTCXFileParser::ReadMemory(char const* p_szData, int p_nLength, COrografOptions const* p_pOptions,
                                         CDatabaseObjectCollection* p_pCollection, bool p_bSkipDuplicates)
 {
+    // The parser reads a length of 0 as "up to the first NUL byte".
+    if (p_nLength <= 0)
+        p_szData = "";
     CXmlObjectDocument document;
     CTCXFileParser parser(&document);
-    try {
-        parser.Parse(p_szData, p_nLength);
-    } catch (CAsciiString* pstrError) {
-        CAsciiString strError(*pstrError);
-        delete pstrError;
+    const CAsciiString strError = CatchParserError([&] { parser.Parse(p_szData, p_nLength); });
+    if (!strError.IsEmpty())
         return strError;
-    }
     COrografOptions defaults;
     COrografOptions const* pOptions = p_pOptions ? p_pOptions : &defaults;
     for (int i = 0; i < document.Count(); ++i) {

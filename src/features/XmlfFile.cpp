@@ -35,16 +35,20 @@ CAsciiString CXmlfFile::Read(char const* p_szPath, CDatabaseObjectCollection* p_
     std::unique_ptr<CFileMapper> pFile = ReadExchangeFile(p_szPath);
     if (!pFile)
         return kszCouldNotOpen;
+    return ReadMemory(reinterpret_cast<char const*>(pFile->Memory()), pFile->Length(), p_pCollection);
+}
+
+CAsciiString CXmlfFile::ReadMemory(char const* p_szData, int p_nLength, CDatabaseObjectCollection* p_pCollection)
+{
+    // The parser reads a length of 0 as "up to the first NUL byte".
+    if (p_nLength <= 0)
+        p_szData = "";
     CXmlObjectDocument document;
     document.SetDocumentName("Orograf");
-    try {
-        CXmlObjectDocumentParser parser(&document);
-        parser.Parse(reinterpret_cast<char const*>(pFile->Memory()), pFile->Length());
-    } catch (CAsciiString* pstrError) {
-        CAsciiString strError(*pstrError);
-        delete pstrError;
+    CXmlObjectDocumentParser parser(&document);
+    const CAsciiString strError = CatchParserError([&] { parser.Parse(p_szData, p_nLength); });
+    if (!strError.IsEmpty())
         return strError;
-    }
     for (int i = 0; i < document.Count(); ++i) {
         CXmlObjectCollection* pObjects = document.Collection(i);
         for (int j = 0; j < pObjects->Count(); ++j) {

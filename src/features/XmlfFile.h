@@ -16,4 +16,5 @@ public:
     // Appends one new feature per object of every collection, in order.
     // Returns the error text (empty on success); on error nothing is added.
     static CAsciiString Read(char const* p_szPath, CDatabaseObjectCollection* p_pCollection);
+    static CAsciiString ReadMemory(char const* p_szData, int p_nLength, CDatabaseObjectCollection* p_pCollection);
 };

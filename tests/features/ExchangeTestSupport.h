@@ -143,6 +143,40 @@ inline void ExpectNear(CWorldPoint const& p_actual, CWorldPoint const& p_expecte
     EXPECT_EQ(p_actual.Altitude(), p_expected.Altitude());
 }
 
+// The feature's own properties, as XMLF and GPX keep them (GPX keeps no GPS
+// colour of a point feature).
+inline void ExpectSameProperties(CUserFeature* p_pCopy, CUserFeature* p_pOriginal)
+{
+    EXPECT_STREQ(p_pCopy->Name(), p_pOriginal->Name());
+    EXPECT_STREQ(p_pCopy->ShortName(), p_pOriginal->ShortName());
+    EXPECT_STREQ(p_pCopy->Description(), p_pOriginal->Description());
+    EXPECT_STREQ(p_pCopy->Group1(), p_pOriginal->Group1());
+    EXPECT_STREQ(p_pCopy->Group2(), p_pOriginal->Group2());
+    EXPECT_STREQ(p_pCopy->Url(), p_pOriginal->Url());
+    EXPECT_STREQ(p_pCopy->PopupFile(), p_pOriginal->PopupFile());
+    EXPECT_STREQ(p_pCopy->PhotoPaths()->AsCommaText(), p_pOriginal->PhotoPaths()->AsCommaText());
+    EXPECT_EQ(p_pCopy->Type(), p_pOriginal->Type());
+    EXPECT_EQ(p_pCopy->DontShowNameOnMap(), p_pOriginal->DontShowNameOnMap());
+    EXPECT_EQ(p_pCopy->HideOnPrintout(), p_pOriginal->HideOnPrintout());
+    EXPECT_EQ(p_pCopy->HideOnScreen(), p_pOriginal->HideOnScreen());
+    EXPECT_EQ(p_pCopy->PresentPoint(), p_pOriginal->PresentPoint());
+    EXPECT_EQ(p_pCopy->FontColor(), p_pOriginal->FontColor());
+    EXPECT_EQ(p_pCopy->TrackColor(), p_pOriginal->TrackColor());
+    EXPECT_EQ(p_pCopy->FontSize(), p_pOriginal->FontSize());
+    EXPECT_EQ(p_pCopy->ReportPrintOrder(), p_pOriginal->ReportPrintOrder());
+    EXPECT_EQ(p_pCopy->Symbol(), p_pOriginal->Symbol());
+    EXPECT_EQ(p_pCopy->GPSProximity(), p_pOriginal->GPSProximity());
+    EXPECT_EQ(p_pCopy->Layout(), p_pOriginal->Layout());
+    EXPECT_EQ(p_pCopy->LineStyle(), p_pOriginal->LineStyle());
+    EXPECT_EQ(p_pCopy->Alpha(), p_pOriginal->Alpha());
+    EXPECT_EQ(p_pCopy->FlyPitchAngle(), p_pOriginal->FlyPitchAngle());
+    EXPECT_EQ(p_pCopy->FlySpeed(), p_pOriginal->FlySpeed());
+    EXPECT_EQ(p_pCopy->FlyClearance(), p_pOriginal->FlyClearance());
+    if (!p_pOriginal->IsPointFeature()) {
+        EXPECT_EQ(p_pCopy->GPSColor(), p_pOriginal->GPSColor());
+    }
+}
+
 // Times equal to the second as shown.
 inline std::string UtcText(double p_dDays)
 {

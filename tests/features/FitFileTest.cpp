@@ -8,6 +8,7 @@
 #include "features/FitFileParser.h"
 #include "foundation/Options.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -181,8 +182,14 @@ TEST(FitFile, DecodesTheFormsAFileMayTake)
         fit.Data(1, {kT0 + 5, Sint32(1 << 30), Sint32(kLon), Altitude(4)});
         aCases.push_back({"invalid values", fit.File(), {-1, -1, 5}, {0, 3, 4}});
     }
+    int nSeed = 0;
     for (SCase const& c : aCases) {
         SCOPED_TRACE(c.szName);
+        // These files are the fuzz target's seeds.
+        if (std::getenv("OROGRAF_WRITE_FUZZ_SEEDS"))
+            testsupport::WriteWholeFile(
+                testsupport::Fixture("../../fuzz/corpus/fit_file/hand-made-" + std::to_string(++nSeed) + ".fit"),
+                c.strFile);
         SRead read = Read(c.strFile);
         EXPECT_EQ(read.strError, "");
         ASSERT_NE(read.Track(), nullptr);

@@ -90,39 +90,14 @@ TEST(GPXFile, RoundTripKeepsTheFeaturesProperties)
         CUserFeature* pOriginal = FeatureAt(*pFeatures, aiOriginal[i]);
         CUserFeature* pCopy = FeatureAt(*pRead, i);
         SCOPED_TRACE(pOriginal->Name());
-        EXPECT_STREQ(pCopy->Name(), pOriginal->Name());
-        EXPECT_STREQ(pCopy->ShortName(), pOriginal->ShortName());
-        EXPECT_STREQ(pCopy->Description(), pOriginal->Description());
-        EXPECT_STREQ(pCopy->Group1(), pOriginal->Group1());
-        EXPECT_STREQ(pCopy->Group2(), pOriginal->Group2());
-        EXPECT_STREQ(pCopy->Url(), pOriginal->Url());
-        EXPECT_STREQ(pCopy->PopupFile(), pOriginal->PopupFile());
-        EXPECT_STREQ(pCopy->PhotoPaths()->AsCommaText(), pOriginal->PhotoPaths()->AsCommaText());
-        EXPECT_EQ(pCopy->Type(), pOriginal->Type());
-        EXPECT_EQ(pCopy->DontShowNameOnMap(), pOriginal->DontShowNameOnMap());
-        EXPECT_EQ(pCopy->HideOnPrintout(), pOriginal->HideOnPrintout());
-        EXPECT_EQ(pCopy->HideOnScreen(), pOriginal->HideOnScreen());
-        EXPECT_EQ(pCopy->PresentPoint(), pOriginal->PresentPoint());
-        EXPECT_EQ(pCopy->FontColor(), pOriginal->FontColor());
-        EXPECT_EQ(pCopy->TrackColor(), pOriginal->TrackColor());
-        EXPECT_EQ(pCopy->FontSize(), pOriginal->FontSize());
-        EXPECT_EQ(pCopy->ReportPrintOrder(), pOriginal->ReportPrintOrder());
-        EXPECT_EQ(pCopy->Symbol(), pOriginal->Symbol());
-        EXPECT_EQ(pCopy->GPSProximity(), pOriginal->GPSProximity());
-        EXPECT_EQ(pCopy->Layout(), pOriginal->Layout());
-        EXPECT_EQ(pCopy->LineStyle(), pOriginal->LineStyle());
-        EXPECT_EQ(pCopy->Alpha(), pOriginal->Alpha());
-        EXPECT_EQ(pCopy->FlyPitchAngle(), pOriginal->FlyPitchAngle());
-        EXPECT_EQ(pCopy->FlySpeed(), pOriginal->FlySpeed());
-        EXPECT_EQ(pCopy->FlyClearance(), pOriginal->FlyClearance());
-        if (!pOriginal->IsPointFeature())
-            EXPECT_EQ(pCopy->GPSColor(), pOriginal->GPSColor());
+        ExpectSameProperties(pCopy, pOriginal);
         ExpectNear(pCopy->Root(), pOriginal->Root(), 0.5e-5 + 1e-9);
         ASSERT_EQ(pCopy->Path()->Count(), pOriginal->Path()->Count());
         for (int j = 0; j < pOriginal->Path()->Count(); ++j) {
             ExpectNear(pCopy->Path()->Item(j), pOriginal->Path()->Item(j), 0.5e-5 + 1e-9);
-            if (pOriginal->Type() == eFeatureTrack)
+            if (pOriginal->Type() == eFeatureTrack) {
                 EXPECT_EQ(UtcText(pCopy->Path()->Item(j).Time()), UtcText(pOriginal->Path()->Item(j).Time()));
+            }
         }
     }
     CDatabaseObjectCollection* pPoints = FeatureAt(*pRead, 1)->NavigationPoints();
