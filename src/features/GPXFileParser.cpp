@@ -183,8 +183,8 @@ void CGPXFileParser::PushChild(char const* p_szName)
         }
         break;
     case eTrackPoint:
-        if (is("ele")) return Push(pItem, eTrackPointElevation, top.pPoint);
-        if (is("time")) return Push(pItem, eTrackPointTime, top.pPoint);
+        if (is("ele")) return Push(pItem, eTrackPointElevation, nullptr, top.iPathPoint);
+        if (is("time")) return Push(pItem, eTrackPointTime, nullptr, top.iPathPoint);
         break;
     case eExtensions:
         if (is("root")) {
@@ -241,16 +241,18 @@ void CGPXFileParser::PlacePair()
     m_dPendingLatitude = m_dPendingLongitude = kNoCoordinate;
     if (!top.pItem)
         return;
-    CXmlObjectCollection* pRoot = top.pItem->AsXmlObjectCollection("Root");
     if (top.nRole == eTrackPoint) {
-        CXmlObjectCollection* pPath = top.pItem->AsXmlObjectCollection("Path");
-        if (!pPath || !pRoot)
-            return;
-        if (pPath->Count() == 0 && pRoot->Count() == 0)
-            NewPoint(pRoot, dLatitude, dLongitude);
-        top.pPoint = NewPoint(pPath, dLatitude, dLongitude);
+        std::vector<SPathPoint>& aPath = PathOf(top.pItem);
+        if (aPath.empty()) {
+            CXmlObjectCollection* pRoot = top.pItem->AsXmlObjectCollection("Root");
+            if (pRoot && pRoot->Count() == 0)
+                NewPoint(pRoot, dLatitude, dLongitude);
+        }
+        aPath.push_back({dLatitude, dLongitude, 0, 0});
+        top.iPathPoint = static_cast<int>(aPath.size()) - 1;
         return;
     }
+    CXmlObjectCollection* pRoot = top.pItem->AsXmlObjectCollection("Root");
     if (pRoot && pRoot->Count() == 0)
         top.pPoint = NewPoint(pRoot, dLatitude, dLongitude);
 }
@@ -268,17 +270,22 @@ void CGPXFileParser::CharData(char const* p_szText)
     case eShortName: pItem->SetProperty("ShortName", p_szText); break;
     case eDescription: pItem->SetProperty("Description", p_szText); break;
     case eUrl: pItem->SetProperty("url", p_szText); break;
-    case ePointElevation:
-    case eTrackPointElevation: {
+    case ePointElevation: {
         int n = 0;
         if (top.pPoint && LeadingInt(p_szText, n))
             top.pPoint->SetProperty(kPointA, platform::FormatNumber("%d", n).c_str());
         break;
     }
+    case eTrackPointElevation: {
+        int n = 0;
+        if (top.iPathPoint >= 0 && LeadingInt(p_szText, n))
+            PathOf(pItem)[static_cast<size_t>(top.iPathPoint)].nAltitude = n;
+        break;
+    }
     case eTrackPointTime: {
         double dDays = 0;
-        if (top.pPoint && ParseExchangeTime(p_szText, dDays) && dDays != 0)
-            top.pPoint->SetProperty(kPointT, DoubleText(dDays).c_str());
+        if (top.iPathPoint >= 0 && ParseExchangeTime(p_szText, dDays))
+            PathOf(pItem)[static_cast<size_t>(top.iPathPoint)].dTime = dDays;
         break;
     }
     case eSymbol: {
@@ -373,7 +380,10 @@ CAsciiString CGPXFileParser::ReadMemory(char const* p_szData, int p_nLength, boo
                             pPoints->RemoveAt(k);
                     pFeature->Path();
                 }
-            } else if (pFeature->CanDraw() && pFeature->Path()->Count() == 0) {
+            } else if (pFeature->CanDraw()) {
+                parser.AddPath(pObject, pFeature);
+            }
+            if (pFeature->CanDraw() && pFeature->Path()->Count() == 0) {
                 delete pFeature;
                 continue;
             }
@@ -387,6 +397,30 @@ CAsciiString CGPXFileParser::ReadMemory(char const* p_szData, int p_nLength, boo
         }
     }
     return CAsciiString();
+}
+
+std::vector<CGPXFileParser::SPathPoint>& CGPXFileParser::PathOf(CXmlObject* p_pTrack)
+{
+    if (p_pTrack != m_pCurrentTrack) {
+        m_pCurrentTrack = p_pTrack;
+        m_paCurrentPath = &m_mapPaths[p_pTrack];
+    }
+    return *m_paCurrentPath;
+}
+
+void CGPXFileParser::AddPath(CXmlObject* p_pTrack, CUserFeature* p_pFeature) const
+{
+    auto it = m_mapPaths.find(p_pTrack);
+    if (it == m_mapPaths.end())
+        return;
+    for (SPathPoint const& point : it->second) {
+        int nLatitude = 0, nLongitude = 0;
+        if (!DegreesFromFile(point.dLatitude, point.dLongitude, nLatitude, nLongitude))
+            continue;
+        CWorldPoint pt;
+        pt.Set(nLatitude, nLongitude, point.nAltitude, point.dTime);
+        p_pFeature->AddPathPoint(pt);
+    }
 }
 
 CAsciiString CGPXFileParser::ReadFile(char const* p_szPath, bool p_bCmtBug, CDatabaseObjectCollection* p_pCollection,

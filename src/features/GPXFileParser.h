@@ -7,10 +7,12 @@
 
 #include "foundation/XmlParser.h"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 class CDatabaseObjectCollection;
+class CUserFeature;
 class CXmlObject;
 class CXmlObjectCollection;
 class CXmlObjectDocument;
@@ -79,13 +81,27 @@ private:
         CXmlObject* pItem;
         int nRole;
         CXmlObject* pPoint;
+        // For a track point and its children: the path point it placed, or -1.
+        int iPathPoint;
+    };
+    // A track's path point, kept beside the document: a track may hold a
+    // hundred thousand of them, too many for an object each.
+    struct SPathPoint {
+        double dLatitude;
+        double dLongitude;
+        int nAltitude;
+        double dTime;
     };
 
-    void Push(CXmlObject* p_pItem, int p_nRole, CXmlObject* p_pPoint = nullptr)
+    void Push(CXmlObject* p_pItem, int p_nRole, CXmlObject* p_pPoint = nullptr, int p_iPathPoint = -1)
     {
-        m_stack.push_back({p_pItem, p_nRole, p_pPoint});
+        m_stack.push_back({p_pItem, p_nRole, p_pPoint, p_iPathPoint});
     }
     CXmlObject* NewFeatureObject(char const* p_szType, bool p_bTrack);
+    // The track's path points (the last track's without a search).
+    std::vector<SPathPoint>& PathOf(CXmlObject* p_pTrack);
+    // Appends the track's path points to the feature read from it.
+    void AddPath(CXmlObject* p_pTrack, CUserFeature* p_pFeature) const;
     void PlacePair();
     void PushChild(char const* p_szName);
 
@@ -99,4 +115,7 @@ private:
     CAsciiString m_strExtensionName;
     bool m_bCmtBug = false;
     std::unordered_set<CXmlObject*> m_setUnplaced;
+    std::unordered_map<CXmlObject*, std::vector<SPathPoint>> m_mapPaths;
+    CXmlObject* m_pCurrentTrack = nullptr;
+    std::vector<SPathPoint>* m_paCurrentPath = nullptr;
 };

@@ -33,9 +33,8 @@ void AddPointObject(CXmlObjectCollection* p_pCollection, CWorldPoint const& p_pt
         pObject->SetProperty("T", platform::FormatNumber("%.17g", p_pt.Time()).c_str());
 }
 
-// Degrees from a file to semicircles, truncated toward zero. Values beyond
-// the poles or the date line, or not numbers at all, are refused rather than
-// overflowing; 180° east is the meridian of -2^31.
+}  // namespace
+
 bool DegreesFromFile(double p_dLatitude, double p_dLongitude, int& p_nLatitude, int& p_nLongitude)
 {
     if (!std::isfinite(p_dLatitude) || !std::isfinite(p_dLongitude) || std::fabs(p_dLatitude) > 90 ||
@@ -46,8 +45,6 @@ bool DegreesFromFile(double p_dLatitude, double p_dLongitude, int& p_nLatitude, 
     p_nLongitude = dLongitude >= kTwoTo31 ? std::numeric_limits<int>::min() : static_cast<int>(dLongitude);
     return true;
 }
-
-}  // namespace
 
 double TimeFromFile(double p_dDays)
 {
