@@ -281,6 +281,33 @@ public:
     // Called when the Quit item is chosen.
     void SetQuitHandler(std::function<void()> p_fn) { m_fnQuit = std::move(p_fn); }
 
+    // ------------------------------------------------------------ exchange files (OrografViewFiles.cpp)
+    // The readers: a new collection (the caller owns it) of new features in
+    // the current map's projection. A file that cannot be read or parsed
+    // shows one "Error" alert naming it and gives an empty collection.
+    CDatabaseObjectCollection* ImportUserFeaturesFromGPXFile(const char* p_szPath, bool p_bCmtBug);
+    CDatabaseObjectCollection* ImportUserFeaturesFromTCXFile(const char* p_szPath);
+    CDatabaseObjectCollection* ImportUserFeaturesFromFITFile(const char* p_szPath);
+    CDatabaseObjectCollection* ImportUserFeaturesFromXMLFile(const char* p_szPath);
+    // Append to the collection, unprojected; the GPS unit import skips
+    // features already in it.
+    void AddUserFeaturesFromGPXFile(const char* p_szPath, bool p_bCmtBug, CDatabaseObjectCollection* p_pCollection,
+                                    bool p_bSkipDuplicates);
+    void AddUserFeaturesFromTCXFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection,
+                                    bool p_bSkipDuplicates);
+    void AddUserFeaturesFromFITFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection,
+                                    bool p_bSkipDuplicates);
+    bool FeatureExists(CDatabaseObjectCollection* p_pCollection, CUserFeature* p_pFeature);
+    // The writers report to the progress window when there is one. True when
+    // the file was written; a failed write shows "Export failed", a cancel
+    // nothing.
+    bool ExportUserFeaturesToGpxFile(platform::IWindow* p_pParent, CDatabaseObjectCollection* p_pFeatures,
+                                     const char* p_szPath, void* p_pUnused, bool p_bCmtBug);
+    bool ExportUserFeaturesToXmlFile(platform::IWindow* p_pParent, CDatabaseObjectCollection* p_pFeatures,
+                                     const char* p_szPath);
+    // The progress window the exchange files report to; null for none.
+    void SetProgressDialog(ProgressDialog* p_pDialog) { m_dlgProgress = p_pDialog; }
+
     // ------------------------------------------------------------ accessors
     CBaseOrografViewPort* ViewPort() const { return m_pmvp; }
     COrografObjectManager* ObjectManager() const { return m_pom; }
@@ -329,6 +356,10 @@ private:
     void SetModeFlag(bool& p_bFlag, bool p_b);
     // The ids of the summary's navigation routes.
     std::vector<uint32_t> NavigationRouteIds();
+    // An exchange file's error: "Error", the text, "\nFile: " and the path.
+    void ShowFileError(const char* p_szError, const char* p_szPath);
+    // The new collection's features in the current map's projection.
+    void MatchProjection(CDatabaseObjectCollection* p_pCollection);
     // The Series table is loaded and has the Series columns.
     bool LoadResourceTables();
     // Draws a feature of the view (measured path, live capture) itself.

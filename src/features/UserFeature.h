@@ -27,6 +27,8 @@ class CGarminTrack;
 class COrografOptions;
 class CSourceMap;
 class CSQLiteRecord;
+class CXmlObject;
+class CXmlObjectCollection;
 
 namespace platform {
 class ITextMeasurer;
@@ -119,6 +121,22 @@ public:
     void CalcBounds();
     // Computed from the path whatever the flag says; the flag becomes valid.
     void CalcFeatureBounds();
+
+    // ------------------------------------------------------------ exchange files
+    // The XML object form (UserFeatureXml.cpp): every persistent field as a
+    // text property of a "UserFeature" object, positions in WGS84 degrees.
+    void SaveToXmlObject(CXmlObject* p_pObject);
+    void LoadFromXmlObject(CXmlObject* p_pObject);
+    // New, owned by the caller: one "UserFeature" object per route point present.
+    CXmlObjectCollection* NavigationPointsAsXmlObjectCollection();
+    // Replaces the route points with new ones from the objects, and the path
+    // with their roots.
+    void LoadNavigationPointsFromXmlObjectCollection(CXmlObjectCollection* p_pCollection);
+    // GPX elements (GPXFileWriter.cpp): wpt, rte or trk with the attribute
+    // block; CmtBug swaps what cmt and desc carry.
+    void SaveToGPX(CByteStream* p_pStream, bool p_bCmtBug);
+    void SaveAttributesToGPX(CByteStream* p_pStream, bool p_bCmtBug);
+    static void SavePointToGPX(CByteStream* p_pStream, CWorldPoint p_pt);
 
     // ------------------------------------------------------------ drawing (UserFeatureDraw.cpp)
     // Paints the symbol or line, the end markers and, where the view places

@@ -197,7 +197,9 @@ CAsciiString* COleDateTime::FormatLocal(char const* p_szPattern) const
         return new CAsciiString();
     // Qt reads the zone rules again only when TZ changes between calls it sees.
     tzset();
-    const QDateTime dt = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(dMilliseconds)), Qt::LocalTime);
+    // Rounded to the millisecond: a whole second that the day count holds as
+    // ...x.9999999 must not show one second early.
+    const QDateTime dt = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(dMilliseconds)), Qt::LocalTime);
     const QString strPattern = QtPattern(QString::fromUtf8(p_szPattern ? p_szPattern : ""));
     return new CAsciiString(QLocale::system().toString(dt, strPattern));
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/XmlObjectDocument.h"
 #include "geodesy/WorldPath.h"
+#include "platform/system/NumberText.h"
 
 #include <cmath>
 #include <limits>
@@ -26,12 +27,14 @@ void AddPointObject(CXmlObjectCollection* p_pCollection, CWorldPoint const& p_pt
     pObject->SetProperty("LO", p_pt.Longitude() * 180.0 / kTwoTo31);
     pObject->SetProperty("LA", p_pt.Latitude() * 180.0 / kTwoTo31);
     pObject->SetProperty("A", p_pt.Altitude());
-    pObject->SetProperty("T", p_pt.Time());
+    // The time with every digit it has: six decimals of a day are ±43 ms,
+    // and a whole second stored as ...x.9999 would come back a second early.
+    if (p_pt.Time() != 0)
+        pObject->SetProperty("T", platform::FormatNumber("%.17g", p_pt.Time()).c_str());
 }
 
-// Degrees from a file to semicircles, truncated toward zero. Values beyond
-// the poles or the date line, or not numbers at all, are refused rather than
-// overflowing; 180° east is the meridian of -2^31.
+}  // namespace
+
 bool DegreesFromFile(double p_dLatitude, double p_dLongitude, int& p_nLatitude, int& p_nLongitude)
 {
     if (!std::isfinite(p_dLatitude) || !std::isfinite(p_dLongitude) || std::fabs(p_dLatitude) > 90 ||
@@ -43,7 +46,13 @@ bool DegreesFromFile(double p_dLatitude, double p_dLongitude, int& p_nLatitude, 
     return true;
 }
 
-}  // namespace
+double TimeFromFile(double p_dDays)
+{
+    // 0100-01-01 and 9999-12-31 as day counts.
+    if (!std::isfinite(p_dDays) || p_dDays < -657434.0 || p_dDays > 2958466.0)
+        return 0;
+    return p_dDays;
+}
 
 CXmlObjectCollection* CWorldPoint::AsXmlObjectCollection(char const*) const
 {
@@ -61,7 +70,7 @@ void CWorldPoint::LoadFromXmlObjectCollection(CXmlObjectCollection* p_pCollectio
 bool CWorldPoint::LoadFromXmlObject(CXmlObject* p_pObject, EProjection p_proj)
 {
     const int nAltitude = p_pObject->AsInteger("A");
-    const double dTime = p_pObject->AsDouble("T");
+    const double dTime = TimeFromFile(p_pObject->AsDouble("T"));
     if (p_proj != eProjNone)
         return SetFromProjectedCoordinates(p_pObject->AsInteger("E"), p_pObject->AsInteger("N"), nAltitude, dTime,
                                            p_proj);

@@ -5,3 +5,12 @@
 
 // The property names a "Point" collection declares, ending with an empty name.
 extern char const* const PointPropertyNames[7];
+
+// A time (days since 1899-12-30) read from a file: not a number, or beyond
+// the years 100 to 9999, is no time (0).
+double TimeFromFile(double p_dDays);
+
+// Degrees from a file to semicircles, truncated toward zero. Values beyond
+// the poles or the date line, or not numbers at all, are refused (false)
+// rather than overflowing; 180° east is the meridian of -2^31.
+bool DegreesFromFile(double p_dLatitude, double p_dLongitude, int& p_nLatitude, int& p_nLongitude);

@@ -61,7 +61,14 @@ TEST(PathXml, PointTexts)
     pt.Set(Semi(-41.5), Semi(174.25), 1234, 45000.5);
     p.reset(pt.AsXmlObjectCollection("WGS84"));
     EXPECT_EQ(Text(p->Item(0), "A"), "1234");
-    EXPECT_EQ(Text(p->Item(0), "T"), "45000.500000");
+    EXPECT_EQ(Text(p->Item(0), "T"), "45000.5");
+    // Every digit of the time: six decimals of a day would move it by up to 43 ms.
+    const double dTime = 45000.0 + 45007.0 / 86400.0;
+    pt.Set(Semi(-41.5), Semi(174.25), 0, dTime);
+    p.reset(pt.AsXmlObjectCollection("WGS84"));
+    CWorldPoint ptRead;
+    ptRead.LoadFromXmlObjectCollection(p.get(), eProjNone);
+    EXPECT_EQ(ptRead.Time(), dTime);
 }
 
 TEST(PathXml, PathRoundTripThroughADocument)

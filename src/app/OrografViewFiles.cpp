@@ -1,0 +1,135 @@
+// The main view's side of the exchange files: it adds the alerts, the
+// progress window and the conversion to the current map's projection to the
+// readers and writers of src/features.
+
+#include "app/OrografView.h"
+#include "app/ProgressDialog.h"
+#include "display/BaseOrografViewPort.h"
+#include "features/ExchangeFile.h"
+#include "features/FitFileParser.h"
+#include "features/GPXFileParser.h"
+#include "features/GPXFileWriter.h"
+#include "features/OrografObjectManager.h"
+#include "features/TCXFileParser.h"
+#include "features/XmlfFile.h"
+
+#include <memory>
+
+namespace {
+
+constexpr char kszExportFailed[] = "Export failed";
+
+// The progress window as the writers see it: fractions become percents.
+class CProgressReport : public IExportProgress {
+public:
+    explicit CProgressReport(ProgressDialog* p_pDialog) : m_pDialog(p_pDialog) {}
+    void Progress(char const* p_szCaption, double p_dFraction) override
+    {
+        m_pDialog->Progress(p_szCaption, p_dFraction < 0 ? -1 : p_dFraction * 100);
+    }
+    bool Canceled() override { return m_pDialog->Canceled(); }
+
+private:
+    ProgressDialog* m_pDialog;
+};
+
+}  // namespace
+
+void OrografView::ShowFileError(const char* p_szError, const char* p_szPath)
+{
+    ShowAlert("Error", std::string(p_szError) + "\nFile: " + (p_szPath ? p_szPath : ""));
+}
+
+void OrografView::MatchProjection(CDatabaseObjectCollection* p_pCollection)
+{
+    if (!m_pmvp)
+        return;
+    for (int i = 0; i < p_pCollection->Count(); ++i)
+        if (auto* pFeature = dynamic_cast<CUserFeature*>(p_pCollection->Item(i)))
+            m_pmvp->MatchProjection(pFeature);
+}
+
+bool OrografView::FeatureExists(CDatabaseObjectCollection* p_pCollection, CUserFeature* p_pFeature)
+{
+    return ::FeatureExists(p_pCollection, p_pFeature);
+}
+
+void OrografView::AddUserFeaturesFromGPXFile(const char* p_szPath, bool p_bCmtBug,
+                                             CDatabaseObjectCollection* p_pCollection, bool p_bSkipDuplicates)
+{
+    const CAsciiString strError = CGPXFileParser::ReadFile(p_szPath, p_bCmtBug, p_pCollection, p_bSkipDuplicates);
+    if (!strError.IsEmpty())
+        ShowFileError(strError, p_szPath);
+}
+
+void OrografView::AddUserFeaturesFromTCXFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection,
+                                             bool p_bSkipDuplicates)
+{
+    const CAsciiString strError = CTCXFileParser::ReadFile(p_szPath, m_popt, p_pCollection, p_bSkipDuplicates);
+    if (!strError.IsEmpty())
+        ShowFileError(strError, p_szPath);
+}
+
+void OrografView::AddUserFeaturesFromFITFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection,
+                                             bool p_bSkipDuplicates)
+{
+    CFitFileParser parser;
+    std::unique_ptr<CAsciiString> pstrError(parser.Parse(p_pCollection, p_szPath, m_popt, p_bSkipDuplicates));
+    if (!pstrError->IsEmpty())
+        ShowFileError(*pstrError, p_szPath);
+}
+
+CDatabaseObjectCollection* OrografView::ImportUserFeaturesFromGPXFile(const char* p_szPath, bool p_bCmtBug)
+{
+    CDatabaseObjectCollection* pCollection = m_pom->NewUserFeatureCollection();
+    AddUserFeaturesFromGPXFile(p_szPath, p_bCmtBug, pCollection, false);
+    MatchProjection(pCollection);
+    return pCollection;
+}
+
+CDatabaseObjectCollection* OrografView::ImportUserFeaturesFromTCXFile(const char* p_szPath)
+{
+    CDatabaseObjectCollection* pCollection = m_pom->NewUserFeatureCollection();
+    AddUserFeaturesFromTCXFile(p_szPath, pCollection, false);
+    MatchProjection(pCollection);
+    return pCollection;
+}
+
+CDatabaseObjectCollection* OrografView::ImportUserFeaturesFromFITFile(const char* p_szPath)
+{
+    CDatabaseObjectCollection* pCollection = m_pom->NewUserFeatureCollection();
+    AddUserFeaturesFromFITFile(p_szPath, pCollection, false);
+    MatchProjection(pCollection);
+    return pCollection;
+}
+
+CDatabaseObjectCollection* OrografView::ImportUserFeaturesFromXMLFile(const char* p_szPath)
+{
+    CDatabaseObjectCollection* pCollection = m_pom->NewUserFeatureCollection();
+    const CAsciiString strError = CXmlfFile::Read(p_szPath, pCollection);
+    if (!strError.IsEmpty())
+        ShowFileError(strError, p_szPath);
+    MatchProjection(pCollection);
+    return pCollection;
+}
+
+bool OrografView::ExportUserFeaturesToGpxFile(platform::IWindow*, CDatabaseObjectCollection* p_pFeatures,
+                                              const char* p_szPath, void*, bool p_bCmtBug)
+{
+    CProgressReport progress(m_dlgProgress);
+    const EExportResult eResult =
+        CGPXFileWriter::Write(p_pFeatures, p_szPath, p_bCmtBug, m_dlgProgress ? &progress : nullptr);
+    if (eResult == eExportFailed)
+        ShowAlert("Error", kszExportFailed);
+    return eResult == eExportWritten;
+}
+
+bool OrografView::ExportUserFeaturesToXmlFile(platform::IWindow*, CDatabaseObjectCollection* p_pFeatures,
+                                              const char* p_szPath)
+{
+    CProgressReport progress(m_dlgProgress);
+    const EExportResult eResult = CXmlfFile::Write(p_pFeatures, p_szPath, m_dlgProgress ? &progress : nullptr);
+    if (eResult == eExportFailed)
+        ShowAlert("Error", kszExportFailed);
+    return eResult == eExportWritten;
+}

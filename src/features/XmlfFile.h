@@ -1,0 +1,20 @@
+#pragma once
+// XMLF, the program's own exchange file: an object document "Orograf" with
+// one collection "UserFeatures" of "UserFeature" objects in the feature's
+// XML object form.
+
+#include "features/ExchangeFile.h"
+
+class CDatabaseObjectCollection;
+
+class CXmlfFile {
+public:
+    // Every feature present, in order; progress "Serialising features" per
+    // feature, then "Saving file". The file is replaced in one piece.
+    static EExportResult Write(CDatabaseObjectCollection* p_pFeatures, char const* p_szPath,
+                               IExportProgress* p_pProgress);
+    // Appends one new feature per object of every collection, in order.
+    // Returns the error text (empty on success); on error nothing is added.
+    static CAsciiString Read(char const* p_szPath, CDatabaseObjectCollection* p_pCollection);
+    static CAsciiString ReadMemory(char const* p_szData, int p_nLength, CDatabaseObjectCollection* p_pCollection);
+};

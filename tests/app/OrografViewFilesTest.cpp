@@ -1,0 +1,194 @@
+// The main view's exchange-file methods on the demo installation with a real
+// store: imports come back in the map's projection; a broken, hostile or
+// unreadable file gives one "Error" alert naming it, an empty collection
+// and an untouched store; failed exports say so once; the progress window
+// gets percents.
+
+#include "AppTestSupport.h"
+
+#include "app/OrografView.h"
+#include "app/ProgressDialog.h"
+#include "app/UserFeatureClass.h"
+#include "features/DatabaseObjectCollection.h"
+#include "features/OrografObjectManager.h"
+#include "features/UserFeature.h"
+#include "foundation/StateManager.h"
+#include "platform/ui/fakes/FakeWindowSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using apptest::CAppHome;
+using platform::fake::CFakeWindowSystem;
+
+namespace {
+
+class CFakeWindow : public platform::IWindow {
+public:
+    platform::SFrame Frame() const override { return {0, 0, 1000, 700}; }
+    std::string Title() const override { return "Orograf"; }
+    void SetTitle(const std::string&) override {}
+};
+
+class CFakeMainWindow : public IOrografWindow {
+public:
+    platform::IWindow* Window() override { return &window; }
+    void SetFrameAutosaveName(const std::string&) override {}
+    void MakeViewFirstResponder() override {}
+    void SetStatusSegmentWidths(double, double) override {}
+    void StopEventLoop() override {}
+    CFakeWindow window;
+};
+
+// The view started on the demo installation (NZTM), its store open.
+class OrografViewFiles : public ::testing::Test {
+protected:
+    OrografViewFiles() : m_system(m_home.Root() + "/Frames")
+    {
+        m_system.Install();
+        m_host.size = {480, 320};
+        OrografView::SEnvironment env;
+        env.pHost = &m_host;
+        env.pWindow = &m_window;
+        env.pToolbar = &m_toolbar;
+        env.pStates = &m_states;
+        m_pView = std::make_unique<OrografView>(env, UserFeatureClass());
+        m_pView->AwakeFromNib();
+    }
+    ~OrografViewFiles() override { m_pView.reset(); }
+
+    std::string File(const std::string& p_strName, const std::string& p_strBytes)
+    {
+        const std::string strPath = m_folder.File(p_strName);
+        testsupport::WriteWholeFile(strPath, p_strBytes);
+        return strPath;
+    }
+    std::vector<platform::SAlert>& Alerts() { return m_system.alerts.aShown; }
+
+    CAppHome m_home;
+    testsupport::CTempFolder m_folder;
+    CFakeWindowSystem m_system;
+    platform::fake::CViewHost m_host;
+    CFakeMainWindow m_window;
+    platform::fake::CToolbar m_toolbar;
+    CStateManager m_states;
+    std::unique_ptr<OrografView> m_pView;
+};
+
+const char kGpx[] =
+    "<?xml version=\"1.0\"?><gpx><wpt lat=\"-41.2865\" lon=\"174.7762\"><name>HUT</name></wpt></gpx>";
+
+}  // namespace
+
+TEST_F(OrografViewFiles, ImportsComeBackInTheMapsProjection)
+{
+    ASSERT_TRUE(m_pView->InitSucceeded());
+    std::unique_ptr<CDatabaseObjectCollection> pCollection(
+        m_pView->ImportUserFeaturesFromGPXFile(File("a.gpx", kGpx).c_str(), false));
+    ASSERT_EQ(pCollection->Count(), 1);
+    auto* pFeature = dynamic_cast<CUserFeature*>(pCollection->Item(0));
+    ASSERT_NE(pFeature, nullptr);
+    EXPECT_EQ(pFeature->Projection(), eProjNZTM);
+    EXPECT_STREQ(pFeature->Name(), "HUT");
+    EXPECT_EQ(pFeature->Id(), 0u);
+    // NZTM of 41.2865 S 174.7762 E as PROJ gives it (cs2cs EPSG:4167 EPSG:2193), to the metre.
+    EXPECT_NEAR(pFeature->Root().East(), 1748736, 1);
+    EXPECT_NEAR(pFeature->Root().North(), 5427916, 1);
+    EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(OrografViewFiles, ABadFileGivesOneAlertNamingItAndNothingElse)
+{
+    ASSERT_TRUE(m_pView->InitSucceeded());
+    const std::string strStore = testsupport::ReadWholeFile(m_home.StoreFile());
+    const std::string strCut(kGpx, sizeof kGpx - 10);
+    struct SCase {
+        const char* szName;
+        std::string strPath;
+        std::function<CDatabaseObjectCollection*(const char*)> fnImport;
+        std::string strMessageStart;
+    };
+    OrografView* pView = m_pView.get();
+    auto Gpx = [pView](const char* p) { return pView->ImportUserFeaturesFromGPXFile(p, false); };
+    auto Tcx = [pView](const char* p) { return pView->ImportUserFeaturesFromTCXFile(p); };
+    auto Fit = [pView](const char* p) { return pView->ImportUserFeaturesFromFITFile(p); };
+    auto Xmlf = [pView](const char* p) { return pView->ImportUserFeaturesFromXMLFile(p); };
+    const SCase aCases[] = {
+        {"cut GPX", File("cut.gpx", strCut), Gpx, "Invalid xml document - "},
+        {"cut TCX", File("cut.tcx", "<TrainingCenterDatabase><Activities>"), Tcx, "Invalid xml document - "},
+        {"cut XMLF", File("cut.xmlf", "<Orograf><UserFeatures><UserFeature><Name>x"), Xmlf,
+         "Invalid xml document - "},
+        {"corrupt FIT", File("bad.fit", std::string(40, '\x0E')), Fit, "Corrupt file."},
+        {"missing GPX", m_folder.File("missing.gpx"), Gpx, "Could not open."},
+        {"folder as TCX", m_folder.Path(), Tcx, "Could not open."},
+        {"missing XMLF", m_folder.File("missing.xmlf"), Xmlf, "Could not open."},
+        {"missing FIT", m_folder.File("missing.fit"), Fit, "Could not open."},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szName);
+        Alerts().clear();
+        m_system.alerts.Expect(0);
+        std::unique_ptr<CDatabaseObjectCollection> pCollection(c.fnImport(c.strPath.c_str()));
+        ASSERT_NE(pCollection, nullptr);
+        EXPECT_EQ(pCollection->Count(), 0);
+        ASSERT_EQ(Alerts().size(), 1u);
+        EXPECT_EQ(Alerts()[0].strTitle, "Error");
+        EXPECT_EQ(Alerts()[0].strMessage.substr(0, c.strMessageStart.size()), c.strMessageStart);
+        const std::string strEnd = "\nFile: " + c.strPath;
+        ASSERT_GE(Alerts()[0].strMessage.size(), strEnd.size());
+        EXPECT_EQ(Alerts()[0].strMessage.substr(Alerts()[0].strMessage.size() - strEnd.size()), strEnd);
+        EXPECT_EQ(Alerts()[0].astrButtons, std::vector<std::string>{"OK"});
+    }
+    EXPECT_EQ(testsupport::ReadWholeFile(m_home.StoreFile()), strStore);
+}
+
+TEST_F(OrografViewFiles, AFailedExportSaysSoOnceAndReturnsFalse)
+{
+    std::unique_ptr<CDatabaseObjectCollection> pFeatures(
+        m_pView->ImportUserFeaturesFromGPXFile(File("a.gpx", kGpx).c_str(), false));
+    ASSERT_EQ(pFeatures->Count(), 1);
+    testsupport::WriteWholeFile(m_folder.File("plain"), "x");
+    const std::string strBad = m_folder.File("plain/out");
+    for (bool bGpx : {true, false}) {
+        SCOPED_TRACE(bGpx ? "GPX" : "XMLF");
+        Alerts().clear();
+        m_system.alerts.Expect(0);
+        const bool bWritten =
+            bGpx ? m_pView->ExportUserFeaturesToGpxFile(nullptr, pFeatures.get(), strBad.c_str(), nullptr, false)
+                 : m_pView->ExportUserFeaturesToXmlFile(nullptr, pFeatures.get(), strBad.c_str());
+        EXPECT_FALSE(bWritten);
+        ASSERT_EQ(Alerts().size(), 1u);
+        EXPECT_EQ(Alerts()[0].strTitle, "Error");
+        EXPECT_EQ(Alerts()[0].strMessage, "Export failed");
+    }
+    Alerts().clear();
+    EXPECT_TRUE(m_pView->ExportUserFeaturesToGpxFile(nullptr, pFeatures.get(), m_folder.File("ok.gpx").c_str(),
+                                                     nullptr, false));
+    EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(OrografViewFiles, TheProgressWindowGetsPercents)
+{
+    auto pFeatures = std::unique_ptr<CDatabaseObjectCollection>(m_pView->ObjectManager()->NewUserFeatureCollection());
+    for (int i = 0; i < 4; ++i)
+        pFeatures->Add(new CUserFeature());
+    ProgressDialog progress;
+    ASSERT_TRUE(progress.Create("ProgressDialog", nullptr));
+    std::vector<double> adValues;
+    m_system.OnSessionTurn("ProgressDialog", [&adValues](platform::fake::CDialogWindow& p_window, int) {
+        platform::IProgressIndicator* pBar = p_window.ProgressIndicator("m_prog");
+        adValues.push_back(pBar->IsIndeterminate() ? -1 : pBar->Value());
+    });
+    progress.DoShow(true, "Export features");
+    adValues.clear();
+    m_pView->SetProgressDialog(&progress);
+    EXPECT_TRUE(m_pView->ExportUserFeaturesToXmlFile(nullptr, pFeatures.get(), m_folder.File("p.xmlf").c_str()));
+    m_pView->SetProgressDialog(nullptr);
+    progress.Close();
+    EXPECT_EQ(adValues, (std::vector<double>{0, 25, 50, 75, -1}));
+}

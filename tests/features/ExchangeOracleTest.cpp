@@ -1,0 +1,372 @@
+// The exchange files against tools nobody here wrote: gpsbabel writes GPX,
+// TCX and FIT from one generated point list and our readers give its
+// positions, altitudes and times; gpsbabel reads our GPX back to the same
+// values and xmllint accepts it; the FIT format's public SDK decodes the
+// same FIT files (and the hand-made ones) record by record as our decoder.
+#include "ExchangeTestSupport.h"
+#include "FitFileBuilder.h"
+
+#include "features/FitDecoder.h"
+#include "features/FitFileParser.h"
+#include "features/GPXFileParser.h"
+#include "features/GPXFileWriter.h"
+#include "features/TCXFileParser.h"
+#include "platform/system/NumberText.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace exchangetest;
+
+namespace {
+
+struct SGenerated {
+    double dLatitude;
+    double dLongitude;
+    double dAltitude;
+    double dTime;      // days
+    double dWhole;     // days of the whole second
+    int nMilliseconds;
+};
+
+// Forty points, every other one at a quarter past its second.
+std::vector<SGenerated> Generate()
+{
+    std::vector<SGenerated> a;
+    // Seconds since 2001-01-01, divided once, as the program makes its day counts.
+    const long long nStart = std::llround((Day(2011, 2, 3, 23, 59, 40) - kDaysAtAbsoluteTimeZero) * 86400);
+    for (int i = 0; i < 40; ++i) {
+        const int nMilliseconds = i % 2 ? 250 : 0;
+        const double dSeconds = static_cast<double>(nStart + i * 7);
+        a.push_back({-41.0 - i * 0.001234567, 174.0 + i * 0.00234567, -20.4 + 10.3 * i,
+                     kDaysAtAbsoluteTimeZero + (dSeconds + nMilliseconds / 1000.0) / 86400.0,
+                     kDaysAtAbsoluteTimeZero + dSeconds / 86400.0, nMilliseconds});
+    }
+    return a;
+}
+
+std::string IsoTime(SGenerated const& p_g)
+{
+    std::string str = UtcText(p_g.dWhole);
+    if (p_g.nMilliseconds != 0)
+        str += platform::FormatNumber(".%03d", p_g.nMilliseconds);
+    return str + "Z";
+}
+
+std::string GeneratedGpx(std::vector<SGenerated> const& p_a)
+{
+    std::ostringstream os;
+    os.imbue(std::locale::classic());
+    os.precision(13);
+    os << "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+          "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><name>GEN</name><trkseg>\n";
+    for (SGenerated const& p : p_a)
+        os << "<trkpt lat=\"" << p.dLatitude << "\" lon=\"" << p.dLongitude << "\"><ele>" << p.dAltitude
+           << "</ele><time>" << IsoTime(p) << "</time></trkpt>\n";
+    os << "</trkseg></trk></gpx>\n";
+    return os.str();
+}
+
+// Runs the program; its standard output, or nullopt when it failed.
+std::optional<std::string> RunProgram(QString const& p_strProgram, QStringList const& p_astrArguments,
+                               std::string* p_pstrError = nullptr)
+{
+    QProcess process;
+    process.start(p_strProgram, p_astrArguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << p_strProgram.toStdString() << " did not finish";
+        return std::nullopt;
+    }
+    if (p_pstrError)
+        *p_pstrError = process.readAllStandardError().toStdString();
+    if (process.exitCode() != 0) {
+        ADD_FAILURE() << p_strProgram.toStdString() << ": " << process.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput().toStdString();
+}
+
+bool Gpsbabel(QStringList const& p_astrArguments)
+{
+    return RunProgram("gpsbabel", p_astrArguments).has_value();
+}
+
+std::vector<std::string> Lines(std::string const& p_str)
+{
+    std::vector<std::string> a;
+    std::istringstream is(p_str);
+    for (std::string strLine; std::getline(is, strLine);) {
+        if (!strLine.empty() && strLine.back() == '\r')
+            strLine.pop_back();
+        if (!strLine.empty())
+            a.push_back(strLine);
+    }
+    return a;
+}
+
+// Comma-separated fields, double quotes around a field holding commas.
+std::vector<std::string> CsvFields(std::string const& p_strLine)
+{
+    std::vector<std::string> a(1);
+    bool bQuoted = false;
+    for (size_t i = 0; i < p_strLine.size(); ++i) {
+        const char c = p_strLine[i];
+        if (c == '"') {
+            if (bQuoted && i + 1 < p_strLine.size() && p_strLine[i + 1] == '"')
+                a.back() += p_strLine[++i];
+            else
+                bQuoted = !bQuoted;
+        } else if (c == ',' && !bQuoted) {
+            a.emplace_back();
+        } else if (c != '\r') {
+            a.back() += c;
+        }
+    }
+    return a;
+}
+
+void ExpectTrackMatches(CUserFeature* p_pTrack, std::vector<SGenerated> const& p_a, double p_dDegrees)
+{
+    ASSERT_NE(p_pTrack, nullptr);
+    CWorldPath* pPath = p_pTrack->Path();
+    ASSERT_EQ(pPath->Count(), static_cast<int>(p_a.size()));
+    for (int i = 0; i < pPath->Count(); ++i) {
+        SGenerated const& g = p_a[static_cast<size_t>(i)];
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(Degrees(pPath->Item(i).Latitude()), g.dLatitude, p_dDegrees);
+        EXPECT_NEAR(Degrees(pPath->Item(i).Longitude()), g.dLongitude, p_dDegrees);
+        EXPECT_EQ(pPath->Item(i).Altitude(), static_cast<int>(std::trunc(g.dAltitude)));
+        EXPECT_NEAR((pPath->Item(i).Time() - g.dTime) * 86400, 0, 1e-3);
+    }
+}
+
+class ExchangeOracle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("gpsbabel").isEmpty())
+            GTEST_SKIP() << "gpsbabel is not installed (scripts/setup installs it)";
+    }
+    std::string Path(char const* p_sz) const { return m_folder.File(p_sz); }
+    testsupport::CTempFolder m_folder;
+};
+
+}  // namespace
+
+TEST_F(ExchangeOracle, OurReadersGiveWhatGpsbabelWrote)
+{
+    const std::vector<SGenerated> aPoints = Generate();
+    ASSERT_TRUE(testsupport::WriteWholeFile(Path("gen.gpx"), GeneratedGpx(aPoints)));
+    const QString strIn = QString::fromStdString(Path("gen.gpx"));
+    ASSERT_TRUE(Gpsbabel({"-t", "-i", "gpx", "-f", strIn, "-o", "gpx", "-F", QString::fromStdString(Path("b.gpx"))}));
+    ASSERT_TRUE(Gpsbabel({"-t", "-i", "gpx", "-f", strIn, "-o", "gtrnctr,course=0", "-F",
+                          QString::fromStdString(Path("b.tcx"))}));
+    ASSERT_TRUE(Gpsbabel({"-t", "-i", "gpx", "-f", strIn, "-o", "garmin_fit", "-F",
+                          QString::fromStdString(Path("b.fit"))}));
+
+    auto pGpx = NewCollection();
+    ASSERT_EQ(std::string(CGPXFileParser::ReadFile(Path("b.gpx").c_str(), false, pGpx.get(), false)), "");
+    ASSERT_EQ(pGpx->Count(), 1);
+    ExpectTrackMatches(FeatureAt(*pGpx, 0), aPoints, 1e-7);
+
+    auto pTcx = NewCollection();
+    ASSERT_EQ(std::string(CTCXFileParser::ReadFile(Path("b.tcx").c_str(), nullptr, pTcx.get(), false)), "");
+    ASSERT_EQ(pTcx->Count(), 1);
+    // TCX holds seven decimals.
+    ExpectTrackMatches(FeatureAt(*pTcx, 0), aPoints, 0.5e-7 + 1e-7);
+
+    // FIT keeps whole seconds and altitudes to a fifth of a metre, none below 0.
+    auto pFit = NewCollection();
+    CFitFileParser parser;
+    std::unique_ptr<CAsciiString> pstrError(parser.Parse(pFit.get(), Path("b.fit").c_str(), nullptr));
+    ASSERT_STREQ(*pstrError, "");
+    ASSERT_EQ(pFit->Count(), 1);
+    CWorldPath* pPath = FeatureAt(*pFit, 0)->Path();
+    ASSERT_EQ(pPath->Count(), static_cast<int>(aPoints.size()));
+    for (int i = 0; i < pPath->Count(); ++i) {
+        SGenerated const& g = aPoints[static_cast<size_t>(i)];
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(Degrees(pPath->Item(i).Latitude()), g.dLatitude, 1e-7);
+        EXPECT_NEAR(Degrees(pPath->Item(i).Longitude()), g.dLongitude, 1e-7);
+        EXPECT_NEAR(pPath->Item(i).Altitude(), std::max(0.0, std::trunc(g.dAltitude)), 1);
+        EXPECT_EQ(UtcText(pPath->Item(i).Time()), UtcText(g.dWhole));
+    }
+}
+
+TEST_F(ExchangeOracle, GpsbabelReadsOurGpxBackAndXmllintAcceptsIt)
+{
+    auto pFeatures = NewCollection();
+    pFeatures->Add(NewFullPoint());
+    pFeatures->Add(NewNavigationRoute());
+    pFeatures->Add(NewTimedTrack());
+    ASSERT_EQ(CGPXFileWriter::Write(pFeatures.get(), Path("ours.gpx").c_str(), false, nullptr), eExportWritten);
+    const QString strOurs = QString::fromStdString(Path("ours.gpx"));
+
+    std::string strLint;
+    EXPECT_TRUE(RunProgram("xmllint", {"--noout", strOurs}, &strLint).has_value());
+    for (std::string const& strLine : Lines(strLint))
+        if (strLine.find("warning") != std::string::npos || strLine.find("error") != std::string::npos) {
+            EXPECT_NE(strLine.find("URI Tarnwick is not absolute"), std::string::npos) << strLine;
+        }
+
+    auto Csv = [&](char const* p_szKind) {
+        std::optional<std::string> str =
+            RunProgram("gpsbabel", {p_szKind, "-i", "gpx", "-f", strOurs, "-o", "unicsv,utc=0", "-F", "-"});
+        return str ? Lines(*str) : std::vector<std::string>();
+    };
+    // Waypoint: position to five decimals, names, altitude, proximity, time.
+    const std::vector<std::string> aWaypoints = Csv("-w");
+    ASSERT_EQ(aWaypoints.size(), 2u);
+    EXPECT_EQ(aWaypoints[0], "No,Latitude,Longitude,Name,Altitude,Description,Notes,Symbol,Proximity,Date,Time");
+    EXPECT_EQ(CsvFields(aWaypoints[1]),
+              (std::vector<std::string>{"1", "-41.286520", "174.776240", "HUT<1>", "12.0", "Sleeps 6 \"bunks\"",
+                                        "Upper Tom & Jerry hut", agsSymbols[5].szName, "250", "2009/05/01",
+                                        "21:14:07"}));
+    // The route's points in order.
+    const std::vector<std::string> aRoute = Csv("-r");
+    ASSERT_EQ(aRoute.size(), 4u);
+    EXPECT_EQ(CsvFields(aRoute[2])[1], "-40.920000");
+    EXPECT_EQ(CsvFields(aRoute[2])[3], "BRIDGE");
+    EXPECT_EQ(CsvFields(aRoute[3])[4], "890.0");
+    // The track's points with their times.
+    const std::vector<std::string> aTrack = Csv("-t");
+    ASSERT_EQ(aTrack.size(), 4u);
+    CUserFeature* pTrack = FeatureAt(*pFeatures, 2);
+    for (int i = 0; i < 3; ++i) {
+        std::vector<std::string> a = CsvFields(aTrack[static_cast<size_t>(i + 1)]);
+        ASSERT_EQ(a.size(), 6u);
+        EXPECT_NEAR(platform::ParseDouble(a[1].c_str()), Degrees(pTrack->Path()->Item(i).Latitude()), 0.5e-5);
+        EXPECT_NEAR(platform::ParseDouble(a[2].c_str()), Degrees(pTrack->Path()->Item(i).Longitude()), 0.5e-5);
+        const std::string strUtc = UtcText(pTrack->Path()->Item(i).Time());
+        EXPECT_EQ(a[4] + "T" + a[5], strUtc.substr(0, 4) + "/" + strUtc.substr(5, 2) + "/" + strUtc.substr(8));
+    }
+}
+
+TEST_F(ExchangeOracle, ImportingGpsbabelsGpxAndExportingGivesItsValuesBack)
+{
+    const std::vector<SGenerated> aPoints = Generate();
+    ASSERT_TRUE(testsupport::WriteWholeFile(Path("gen.gpx"), GeneratedGpx(aPoints)));
+    ASSERT_TRUE(Gpsbabel({"-t", "-i", "gpx", "-f", QString::fromStdString(Path("gen.gpx")), "-o", "gpx", "-F",
+                          QString::fromStdString(Path("b.gpx"))}));
+    auto pRead = NewCollection();
+    ASSERT_EQ(std::string(CGPXFileParser::ReadFile(Path("b.gpx").c_str(), false, pRead.get(), false)), "");
+    ASSERT_EQ(CGPXFileWriter::Write(pRead.get(), Path("again.gpx").c_str(), false, nullptr), eExportWritten);
+    auto pAgain = NewCollection();
+    ASSERT_EQ(std::string(CGPXFileParser::ReadFile(Path("again.gpx").c_str(), false, pAgain.get(), false)), "");
+    ASSERT_EQ(pAgain->Count(), 1);
+    CWorldPath* pPath = FeatureAt(*pAgain, 0)->Path();
+    ASSERT_EQ(pPath->Count(), static_cast<int>(aPoints.size()));
+    for (int i = 0; i < pPath->Count(); ++i) {
+        SGenerated const& g = aPoints[static_cast<size_t>(i)];
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(Degrees(pPath->Item(i).Latitude()), g.dLatitude, 0.5e-5 + 1e-7);
+        EXPECT_NEAR(Degrees(pPath->Item(i).Longitude()), g.dLongitude, 0.5e-5 + 1e-7);
+        EXPECT_EQ(pPath->Item(i).Altitude(), static_cast<int>(std::trunc(g.dAltitude)));
+        // Written as whole seconds: the second of the generated time.
+        EXPECT_EQ(UtcText(pPath->Item(i).Time()), UtcText(g.dWhole));
+    }
+}
+
+namespace {
+
+struct SRecordCollector : IFitRecordListener {
+    void OnRecord(SFitRecord const& p_record) override { a.push_back(p_record); }
+    std::vector<SFitRecord> a;
+};
+
+// The value of "key": in a JSON line; nullopt for null.
+std::optional<double> JsonNumber(std::string const& p_strLine, std::string const& p_strKey)
+{
+    const size_t i = p_strLine.find("\"" + p_strKey + "\":");
+    if (i == std::string::npos)
+        return std::nullopt;
+    const std::string strValue = p_strLine.substr(i + p_strKey.size() + 3);
+    if (strValue.rfind("null", 0) == 0)
+        return std::nullopt;
+    return platform::ParseDouble(strValue.c_str());
+}
+
+}  // namespace
+
+TEST_F(ExchangeOracle, TheFitSdkDecodesRecordsAsWeDo)
+{
+    const std::string strSdk = OROGRAF_FITSDK_DIR;
+    if (!std::filesystem::exists(strSdk + "/node_modules/@garmin/fitsdk"))
+        GTEST_SKIP() << "the FIT SDK's node modules are missing (scripts/setup runs npm ci in " << strSdk << ")";
+    if (QStandardPaths::findExecutable("node").isEmpty())
+        GTEST_SKIP() << "node is not installed";
+
+    std::vector<std::pair<std::string, std::string>> aFiles;
+    const std::vector<SGenerated> aPoints = Generate();
+    ASSERT_TRUE(testsupport::WriteWholeFile(Path("gen.gpx"), GeneratedGpx(aPoints)));
+    ASSERT_TRUE(Gpsbabel({"-t", "-i", "gpx", "-f", QString::fromStdString(Path("gen.gpx")), "-o", "garmin_fit", "-F",
+                          QString::fromStdString(Path("b.fit"))}));
+    aFiles.emplace_back("gpsbabel", testsupport::ReadWholeFile(Path("b.fit")));
+    {
+        using namespace fittest;
+        const uint32_t t0 = 631238400;
+        for (bool bBigEndian : {false, true}) {
+            CFitBuilder fit(bBigEndian);
+            fit.Define(0, 0, {{253, 4, kUint32}, {0, 1, kEnum}});
+            fit.Data(0, {t0, 4});
+            fit.Define(1, CFitBuilder::kRecordMessage, CFitBuilder::RecordFields(), {2});
+            fit.Data(1, {t0 + 1, Sint32(-492083000), Sint32(2085000000), Altitude(812.8)}, "ab");
+            fit.Data(1, {0xFFFFFFFF, 0x7FFFFFFF, Sint32(2085000000), 0xFFFF}, "cd");
+            // The SDK refuses compressed-timestamp headers: the FIT tests cover those.
+            fit.Define(2, CFitBuilder::kRecordMessage, {{253, 4, kUint32}, {0, 4, kSint32}, {1, 4, kSint32},
+                                                        {78, 4, kUint32}});
+            fit.Data(2, {t0 + 3, Sint32(-492083100), Sint32(2085000100), (1500 + 500) * 5});
+            fit.Data(2, {t0 + 40, Sint32(-492083200), Sint32(2085000200), (100 + 500) * 5});
+            aFiles.emplace_back(bBigEndian ? "hand-made big-endian" : "hand-made little-endian", fit.File());
+        }
+    }
+    for (auto const& file : aFiles) {
+        SCOPED_TRACE(file.first);
+        const std::string strPath = Path("oracle.fit");
+        ASSERT_TRUE(testsupport::WriteWholeFile(strPath, file.second));
+        std::optional<std::string> strOut =
+            RunProgram("node", {QString::fromStdString(strSdk + "/decode.mjs"), QString::fromStdString(strPath)});
+        ASSERT_TRUE(strOut.has_value());
+        std::vector<std::string> aLines = Lines(*strOut);
+        ASSERT_FALSE(aLines.empty());
+        EXPECT_EQ(aLines[0], "{\"integrity\":true}");
+        aLines.erase(aLines.begin());
+        for (std::string const& strLine : aLines)
+            EXPECT_EQ(strLine.find("errors"), std::string::npos) << strLine;
+        SRecordCollector records;
+        auto const* pData = reinterpret_cast<unsigned char const*>(file.second.data());
+        ASSERT_TRUE(CFitDecoder::CheckIntegrity(pData, file.second.size()));
+        CFitDecoder::Run(pData, file.second.size(), records);
+        ASSERT_EQ(records.a.size(), aLines.size());
+        for (size_t i = 0; i < aLines.size(); ++i) {
+            SCOPED_TRACE(aLines[i]);
+            SFitRecord const& r = records.a[i];
+            const std::optional<double> t = JsonNumber(aLines[i], "t"), lat = JsonNumber(aLines[i], "lat"),
+                                        lon = JsonNumber(aLines[i], "lon"), alt = JsonNumber(aLines[i], "alt");
+            ASSERT_EQ(r.bTimestamp, t.has_value());
+            if (t) {
+                EXPECT_EQ(r.nTimestamp, static_cast<uint32_t>(*t));
+            }
+            ASSERT_EQ(r.bLatitude, lat.has_value());
+            if (lat) {
+                EXPECT_EQ(r.nLatitude, static_cast<int32_t>(*lat));
+            }
+            ASSERT_EQ(r.bLongitude, lon.has_value());
+            if (lon) {
+                EXPECT_EQ(r.nLongitude, static_cast<int32_t>(*lon));
+            }
+            ASSERT_EQ(r.bAltitude, alt.has_value());
+            if (alt) {
+                EXPECT_NEAR(r.dAltitude, *alt, 1e-9);
+            }
+        }
+    }
+}
