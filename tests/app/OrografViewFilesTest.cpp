@@ -5,6 +5,7 @@
 // gets percents.
 
 #include "AppTestSupport.h"
+#include "FakeMainWindow.h"
 
 #include "app/OrografView.h"
 #include "app/ProgressDialog.h"
@@ -18,32 +19,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 using apptest::CAppHome;
+using apptest::CFakeMainWindow;
 using platform::fake::CFakeWindowSystem;
 
 namespace {
-
-class CFakeWindow : public platform::IWindow {
-public:
-    platform::SFrame Frame() const override { return {0, 0, 1000, 700}; }
-    std::string Title() const override { return "Orograf"; }
-    void SetTitle(const std::string&) override {}
-};
-
-class CFakeMainWindow : public IOrografWindow {
-public:
-    platform::IWindow* Window() override { return &window; }
-    void SetFrameAutosaveName(const std::string&) override {}
-    void MakeViewFirstResponder() override {}
-    void SetStatusSegmentWidths(double, double) override {}
-    void StopEventLoop() override {}
-    CFakeWindow window;
-};
 
 // The view started on the demo installation (NZTM), its store open.
 class OrografViewFiles : public ::testing::Test {
