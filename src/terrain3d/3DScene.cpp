@@ -264,6 +264,12 @@ void C3DScene::StopLoader()
     }
 }
 
+bool C3DScene::StopRequested()
+{
+    CLocker lock(&m_cs);
+    return m_bStopping;
+}
+
 void C3DScene::Clear()
 {
     StopLoader();

@@ -58,6 +58,8 @@ public:
     // and starts the loader when there is work and none runs.
     void StartSegmentLoading();
     bool AllSegmentsLoaded();
+    // Whether the scene is stopping its loader (being deleted or cleared).
+    bool StopRequested();
     // Tile i once loaded. When no loader runs (none could be started) the
     // tile is loaded on the calling thread.
     C3DSegmentData* FetchLoadedSegment(int p_i);

@@ -218,10 +218,13 @@ TEST(C3DSceneTest, DeletingTheSceneStopsItsLoaderAfterTheTileInHand)
     WaitUntil([&] { return gate.nWaiting == 1; });
 
     std::atomic<bool> bDeleted{false};
+    C3DScene* pDeleting = pScene.get();
     std::thread deleter([&] {
         pScene.reset();
         bDeleted = true;
     });
+    // Once the deletion has asked the loader to stop, it still waits.
+    WaitUntil([&] { return pDeleting->StopRequested(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_FALSE(bDeleted);  // waits for the tile in hand
     gate.bOpen = true;
