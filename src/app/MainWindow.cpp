@@ -25,6 +25,7 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
     env.astrArguments = std::move(p_astrArguments);
     m_pView = std::make_unique<OrografView>(env, p_userFeatureClass);
     m_pView->SetQuitHandler([this] { Terminate(); });
+    m_pApp = std::make_unique<OrografApp>(m_pView.get());
 
     m_system.SetMenuBar(m_pUi->m_menuBar);
     m_system.Menus().SetMainMenu(OrografView::MainMenu(), m_pView.get(), m_pView.get());
@@ -35,6 +36,7 @@ MainWindow::~MainWindow()
     // The menus and the toolbar answer to the view: they go first.
     m_system.Menus().SetMainMenu({}, nullptr, nullptr);
     m_pToolbar->SetItems({}, nullptr);
+    m_pApp.reset();
     m_pView.reset();
 }
 
@@ -52,7 +54,7 @@ void MainWindow::Terminate()
     if (m_bEnded)
         return;
     m_bEnded = true;
-    m_pView->ApplicationShouldTerminate();
+    m_pApp->ApplicationShouldTerminate();
     SaveFrame();
     QCoreApplication::exit(0);
 }

@@ -4,6 +4,8 @@
 //
 // OROGRAF_FIRST_PAINT=1 prints one line on stderr after the first paint:
 //   orograf: first paint after N ms (map|no map)
+// OROGRAF_NO_SPLASH=1 shows neither the splash nor the help page at launch
+// (scripted runs that look at the window).
 
 #include "app/AppLayouts.h"
 #include "app/MainWindow.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -49,6 +52,8 @@ int main(int argc, char** argv)
     QElapsedTimer sinceStart;
     sinceStart.start();
     QApplication app(argc, argv);
+    // Ties the windows to the installed launcher (orograf.desktop).
+    QGuiApplication::setDesktopFileName("orograf");
     // Closing the main window ends the program, whatever else is open; the
     // window says so itself.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -96,6 +101,12 @@ int main(int argc, char** argv)
         }
         window.show();
         window.Start();
+        // Launching has finished once the event loop runs.
+        if (!std::getenv("OROGRAF_NO_SPLASH"))
+            QTimer::singleShot(0, &app, [&] {
+                if (!bEnded)
+                    window.App().ApplicationDidFinishLaunching();
+            });
         // A signal may have ended the program while a start-up alert ran.
         if (!bEnded)
             nResult = app.exec();

@@ -167,6 +167,10 @@ public:
     // Called when the Quit item is chosen.
     void SetQuitHandler(std::function<void()> p_fn) { m_fnQuit = std::move(p_fn); }
 
+    // ------------------------------------------------------------ help
+    // The Help menu's command: the help start page.
+    void OnHelp();
+
     // ------------------------------------------------------------ accessors
     CBaseOrografViewPort* ViewPort() const { return m_pmvp; }
     COrografObjectManager* ObjectManager() const { return m_pom; }

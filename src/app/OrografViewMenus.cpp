@@ -31,7 +31,9 @@ std::vector<platform::SMenuItem> OrografView::MainMenu()
     platform::SMenuItem quit = Item("Quit", "OnQuit:");
     quit.strKey = "q";
     file.aSubmenu.push_back(quit);
-    return {file, Item("Map", ""), Item("View", "")};
+    platform::SMenuItem help = Item("Help", "");
+    help.aSubmenu.push_back(Item("Orograf Help", "OnHelp:"));
+    return {file, Item("Map", ""), Item("View", ""), help};
 }
 
 std::string OrografView::ZoomMenuItemText(int p_nStep)
@@ -99,7 +101,7 @@ void OrografView::CreateToolBar()
 
 bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
 {
-    if (p_item.strSelector == "OnQuit:")
+    if (p_item.strSelector == "OnQuit:" || p_item.strSelector == "OnHelp:")
         return true;
     if (!m_bInitSucceeded)
         return false;
@@ -126,5 +128,7 @@ void OrografView::DoCommand(const platform::SMenuItem& p_item)
             m_fnQuit();
     } else if (p_item.strSelector == "OnViewOverView:") {
         OnViewOverView();
+    } else if (p_item.strSelector == "OnHelp:") {
+        OnHelp();
     }
 }

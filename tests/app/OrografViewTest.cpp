@@ -6,6 +6,7 @@
 #include "DemoMaps.h"
 
 #include "app/OrografView.h"
+#include "app/SplashWindow.h"
 #include "app/ToolTipView.h"
 #include "app/UserFeatureClass.h"
 #include "display/BaseOrografViewPort.h"
@@ -497,6 +498,24 @@ TEST(OrografViewSeries, ShutdownWritesTheStatesInOrderAndTheNextStartComesBackTh
     const CProjectedPoint ptAgain = run.pView->ViewPort()->Center();
     EXPECT_LE(std::abs(ptAgain.East() - ptCenter.East()), 1);
     EXPECT_LE(std::abs(ptAgain.North() - ptCenter.North()), 1);
+}
+
+TEST(OrografViewSeries, QuittingWhileTheSplashShowsAsksTheViewAndSavesOnce)
+{
+    CAppHome home;
+    CRun run(home);
+    run.Start();
+    ASSERT_TRUE(run.pView->InitSucceeded());
+    OrografApp app(run.pView.get());
+    app.ApplicationDidFinishLaunching();
+    ASSERT_NE(app.Splash(), nullptr);
+    apptest::CStateWriteOrder order(home.SettingsFolder());
+    EXPECT_TRUE(app.ApplicationShouldTerminate());
+    EXPECT_TRUE(app.ApplicationShouldTerminate());
+    EXPECT_TRUE(run.pView->WindowShouldClose());
+    const std::vector<std::string> astr = order.Names();
+    EXPECT_EQ(std::count(astr.begin(), astr.end(), "ViewData"), 1);
+    EXPECT_EQ(run.System().desktop.astrHelp, (std::vector<std::string>{"index"}));
 }
 
 TEST(OrografViewSeries, TwoSeriesOfOneClassShareTheirCentre)

@@ -29,8 +29,10 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 #include <QWindow>
 #include <cmath>
+#include <memory>
 #include <sys/stat.h>
 
 namespace platform {
@@ -360,24 +362,57 @@ bool IsFile(const std::string& p_str)
 
 class CQtDesktop : public IDesktop {
 public:
-    bool OpenHelp(const std::string& p_strAnchor) override
+    bool OpenHelp(const std::string& p_strAnchor, FFailed p_failed) override
     {
         const std::string strFolder = ResourceFolder() + "/help/";
         std::string strPage = strFolder + "index.html";
         if (IsSafeAnchor(p_strAnchor) && IsFile(strFolder + p_strAnchor + ".html"))
             strPage = strFolder + p_strAnchor + ".html";
-        return Start("xdg-open", {Q(strPage)});
+        // A file URL: launchers take it whatever the path holds (blanks,
+        // "#", "%"), where a bare path could be read as a URL of its own.
+        const QString strUrl = QUrl::fromLocalFile(Q(strPage)).toString(QUrl::FullyEncoded);
+        return Start("xdg-open", {strUrl}, strPage, std::move(p_failed));
     }
-    bool SendMail(const std::string& p_strAttachment) override
+    bool SendMail(const std::string& p_strAttachment, FFailed p_failed) override
     {
-        return Start("xdg-email", {"--attach", Q(p_strAttachment)});
+        return Start("xdg-email", {"--attach", Q(p_strAttachment)}, p_strAttachment, std::move(p_failed));
     }
 
 private:
     // An argument list straight to the program: no shell sees the texts.
-    static bool Start(const QString& p_strProgram, const QStringList& p_astrArguments)
+    // The process is not waited for; its end is heard on the main thread.
+    // A process still running when the program ends is left running (the
+    // opener may stay as long as the browser it started).
+    static bool Start(const QString& p_strProgram, const QStringList& p_astrArguments, const std::string& p_strFile,
+                      FFailed p_failed)
     {
-        return QProcess::startDetached(p_strProgram, p_astrArguments);
+        auto* pProcess = new QProcess();
+        pProcess->setProgram(p_strProgram);
+        pProcess->setArguments(p_astrArguments);
+        pProcess->setStandardInputFile(QProcess::nullDevice());
+        pProcess->setProcessChannelMode(QProcess::ForwardedChannels);
+        const std::string strProgram = S(p_strProgram);
+        const std::string strFile = "\nFile: " + p_strFile;
+        auto pbStarted = std::make_shared<bool>(false);
+        QObject::connect(pProcess, &QProcess::started, [pbStarted] { *pbStarted = true; });
+        QObject::connect(pProcess, &QProcess::errorOccurred, [=](QProcess::ProcessError p_error) {
+            if (p_error != QProcess::FailedToStart)
+                return;
+            pProcess->deleteLater();
+            if (p_failed)
+                p_failed(strProgram + " could not be started." + strFile);
+        });
+        QObject::connect(pProcess, &QProcess::finished, [=](int p_nCode, QProcess::ExitStatus p_status) {
+            pProcess->deleteLater();
+            if (!p_failed)
+                return;
+            if (p_status != QProcess::NormalExit)
+                p_failed(strProgram + " ended abnormally." + strFile);
+            else if (p_nCode != 0)
+                p_failed(strProgram + " ended with status " + std::to_string(p_nCode) + "." + strFile);
+        });
+        pProcess->start();
+        return *pbStarted || pProcess->state() != QProcess::NotRunning;
     }
 };
 

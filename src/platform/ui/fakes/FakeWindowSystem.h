@@ -192,18 +192,31 @@ private:
 
 class CDesktop : public IDesktop {
 public:
-    bool OpenHelp(const std::string& p_strAnchor) override
+    bool OpenHelp(const std::string& p_strAnchor, FFailed p_failed) override
     {
         astrHelp.push_back(p_strAnchor);
-        return true;
+        return Answer(p_failed, "help/" + p_strAnchor);
     }
-    bool SendMail(const std::string& p_strAttachment) override
+    bool SendMail(const std::string& p_strAttachment, FFailed p_failed) override
     {
         astrMail.push_back(p_strAttachment);
-        return true;
+        return Answer(p_failed, p_strAttachment);
     }
     std::vector<std::string> astrHelp;
     std::vector<std::string> astrMail;
+    // The next requests fail: the opener cannot start, or it ends badly
+    // (told at once, as the event loop would later).
+    bool bCannotStart = false;
+    bool bEndsBadly = false;
+
+private:
+    bool Answer(const FFailed& p_failed, const std::string& p_strFile)
+    {
+        if ((bCannotStart || bEndsBadly) && p_failed)
+            p_failed(std::string(bCannotStart ? "could not be started" : "ended with status 3") + "\nFile: " +
+                     p_strFile);
+        return !bCannotStart;
+    }
 };
 
 class CPrinters : public IPrinters {

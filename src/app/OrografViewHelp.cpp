@@ -1,0 +1,9 @@
+// The main view's help command.
+
+#include "app/HelpAnchors.h"
+#include "app/OrografView.h"
+
+void OrografView::OnHelp()
+{
+    OpenHelpPage(help::kStartPage);
+}
