@@ -3,6 +3,7 @@
 #include "platform/ui/LayoutRegistry.h"
 
 #include "ui_MessageDialog.h"
+#include "ui_OptionsDialog.h"
 #include "ui_ProgressDialog.h"
 #include "ui_SplashDialog.h"
 #include "ui_TextEditorDialog.h"
@@ -24,6 +25,7 @@ void SetupSplash(QDialog* p_pDialog)
 
 const platform::SLayout kLayouts[] = {
     {"MessageDialog", &Setup<Ui::MessageDialog>},
+    {"OptionsDialog", &Setup<Ui::OptionsDialog>},
     {"ProgressDialog", &Setup<Ui::ProgressDialog>},
     {"SplashDialog", &SetupSplash},
     {"TextEditorDialog", &Setup<Ui::TextEditorDialog>},
