@@ -8,7 +8,7 @@
 #include <QStatusBar>
 
 MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::string> p_astrArguments,
-                       const CRuntimeClass& p_userFeatureClass)
+                       const CRuntimeClass& p_userFeatureClass, IOptionsGPS* p_pGPS)
     : m_system(p_system), m_pUi(std::make_unique<Ui::MainWindow>()), m_window(this)
 {
     m_pUi->setupUi(this);
@@ -23,6 +23,7 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
     env.pWindow = this;
     env.pToolbar = m_pToolbar.get();
     env.astrArguments = std::move(p_astrArguments);
+    env.pGPS = p_pGPS;
     m_pView = std::make_unique<OrografView>(env, p_userFeatureClass);
     m_pView->SetQuitHandler([this] { Terminate(); });
     m_pApp = std::make_unique<OrografApp>(m_pView.get());

@@ -23,7 +23,7 @@ public:
     // Lays the window out and gives the system its menu bar; the view is
     // made but not started (Start).
     MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::string> p_astrArguments,
-               const CRuntimeClass& p_userFeatureClass);
+               const CRuntimeClass& p_userFeatureClass, IOptionsGPS* p_pGPS = nullptr);
     // The view goes first, while everything it uses is still there.
     ~MainWindow() override;
 

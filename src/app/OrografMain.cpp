@@ -9,7 +9,11 @@
 
 #include "app/AppLayouts.h"
 #include "app/MainWindow.h"
+#include "app/OptionsDialog.h"
 #include "app/UserFeatureClass.h"
+#include "foundation/Options.h"
+#include "gps/Comm.h"
+#include "gps/FindGPS.h"
 #include "platform/ui/QtWindowSystem.h"
 
 #include <QApplication>
@@ -45,6 +49,21 @@ bool InstallSignalPipe()
     return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
 }
 
+// The GPS services of the options dialog: this machine's serial ports and
+// the search for the receiver the edited options name.
+class CGPSServices : public IOptionsGPS {
+public:
+    void FindPorts(CAsciiStringVector* p_plist) override { CComm::FindPorts(p_plist); }
+    bool FindGPS(CGarminGPS* p_pGPS, COrografOptions* p_popt, platform::IWindow*) override
+    {
+        SFindGPSOptions options;
+        options.strMake = p_popt->GPS();
+        options.strPort = p_popt->GPSPort();
+        options.strSettings = p_popt->GPSComPortSettings();
+        return ::FindGPS(p_pGPS, options);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -68,7 +87,8 @@ int main(int argc, char** argv)
 
     int nResult = 0;
     {
-        MainWindow window(system, astrArguments, UserFeatureClass());
+        CGPSServices gps;
+        MainWindow window(system, astrArguments, UserFeatureClass(), &gps);
         bool bEnded = false;
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { bEnded = true; });
 

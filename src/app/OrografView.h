@@ -33,6 +33,7 @@ class CSourceMap;
 class CSourceMaps;
 class CStateManager;
 class CWorldPath;
+class IOptionsGPS;
 class ProgressDialog;
 class ToolTipView;
 
@@ -78,6 +79,9 @@ public:
         std::vector<std::string> astrArguments;
         // Default: the program's store.
         CStateManager* pStates = nullptr;
+        // The GPS services the options dialog asks (ports, the receiver's
+        // limits); null: none.
+        IOptionsGPS* pGPS = nullptr;
     };
 
     // p_userFeatureClass: the class of the stored features.
@@ -167,9 +171,15 @@ public:
     // Called when the Quit item is chosen.
     void SetQuitHandler(std::function<void()> p_fn) { m_fnQuit = std::move(p_fn); }
 
-    // ------------------------------------------------------------ help
+    // ------------------------------------------------------------ help, options and option toggles
     // The Help menu's command: the help start page.
     void OnHelp();
+    // The options dialog; on OK the options are saved and the view restarts.
+    void OnEditOptions();
+    // The View menu's toggles; each saves the options. The dubious-spacing
+    // one asks for no redisplay of the map.
+    void OnViewDescriptionOnPopups();
+    void OnViewDubiousTrackSpacing();
 
     // ------------------------------------------------------------ accessors
     CBaseOrografViewPort* ViewPort() const { return m_pmvp; }

@@ -28,6 +28,7 @@ platform::SMenuItem Item(const char* p_szTitle, const char* p_szSelector, int p_
 std::vector<platform::SMenuItem> OrografView::MainMenu()
 {
     platform::SMenuItem file = Item("File", "");
+    file.aSubmenu.push_back(Item("Options...", "OnEditOptions:"));
     platform::SMenuItem quit = Item("Quit", "OnQuit:");
     quit.strKey = "q";
     file.aSubmenu.push_back(quit);
@@ -67,6 +68,8 @@ void OrografView::SetupViewMenu()
             aItems.push_back(Item(ZoomMenuItemText(n).c_str(), "OnZoom:", n));
     aItems.push_back(platform::SMenuItem::Separator());
     aItems.push_back(Item("Overview", "OnViewOverView:"));
+    aItems.push_back(Item("Description on Pop-ups", "OnViewDescriptionOnPopups:"));
+    aItems.push_back(Item("Dubious Track Spacing", "OnViewDubiousTrackSpacing:"));
     pSystem->Menus().SetSubmenu("View", aItems);
 }
 
@@ -101,7 +104,7 @@ void OrografView::CreateToolBar()
 
 bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
 {
-    if (p_item.strSelector == "OnQuit:" || p_item.strSelector == "OnHelp:")
+    if (p_item.strSelector == "OnQuit:" || p_item.strSelector == "OnEditOptions:")
         return true;
     if (!m_bInitSucceeded)
         return false;
@@ -118,6 +121,14 @@ bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
         p_item.bChecked = m_pdlgOverView != nullptr;
         return true;
     }
+    if (p_item.strSelector == "OnViewDescriptionOnPopups:") {
+        p_item.bChecked = m_popt && m_popt->ShowDescriptionOnPopups();
+        return true;
+    }
+    if (p_item.strSelector == "OnViewDubiousTrackSpacing:") {
+        p_item.bChecked = m_popt && m_popt->ShowDubiousSpacing();
+        return true;
+    }
     return true;
 }
 
@@ -130,5 +141,11 @@ void OrografView::DoCommand(const platform::SMenuItem& p_item)
         OnViewOverView();
     } else if (p_item.strSelector == "OnHelp:") {
         OnHelp();
+    } else if (p_item.strSelector == "OnEditOptions:") {
+        OnEditOptions();
+    } else if (p_item.strSelector == "OnViewDescriptionOnPopups:") {
+        OnViewDescriptionOnPopups();
+    } else if (p_item.strSelector == "OnViewDubiousTrackSpacing:") {
+        OnViewDubiousTrackSpacing();
     }
 }
