@@ -22,6 +22,8 @@ class CAsciiString;
 class CBaseOrografViewPort;
 class CByteStream;
 class CDatabaseObject;
+class CDatabaseObjectCollection;
+class CQuery;
 class CUserFeature;
 class CIntegerArray;
 class CMemoryTable;
@@ -150,6 +152,56 @@ public:
     static void WriteSummaryHeader(CByteStream* p_pStream);
     static const char* const kSummaryVisibleFields;
 
+    // ------------------------------------------------------------ spreadsheet files and e-mail (OrografViewExchange.cpp)
+    static constexpr const char* kszExportPanelTitle = "Choose export file of type gpx, xmlf or csv";
+    static constexpr const char* kszTrackPointsPanelTitle = "Choose optional track points file";
+    // The save panels' file filter: by the panel's title and the file's
+    // extension (any letter case); folders have none.
+    static bool PanelShouldShowFilename(const std::string& p_strTitle, const std::string& p_strName);
+    static bool PanelIsValidFilename(const std::string& p_strTitle, const std::string& p_strName);
+    // Reads a points file into the collection; alerts when the file is no
+    // points file for the series, and when rows were left out.
+    void AddUserFeaturesFromCSVFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection, bool p_bUnused);
+    // A new collection (the caller deletes it) with the file's features.
+    CDatabaseObjectCollection* ImportUserFeaturesFromCSVFile(const char* p_szPath);
+    // Writes the points file and, when the collection has lines and the user
+    // names one, the track-points file. False when cancelled or not written
+    // (then alerted); a cancelled export leaves both files as they were.
+    bool ExportUserFeaturesToCsvFile(platform::IWindow* p_pParent, CDatabaseObjectCollection* p_pCollection,
+                                     const char* p_szPath);
+    // "Tarnwick<n>.gpx" in a new private folder of the temporary folder;
+    // empty when the folder cannot be made.
+    static std::string NewAttachmentPath(const std::string& p_strTemporaryFolder, int p_nTicks);
+    // A new message in the desktop's mail program with the file attached.
+    bool SendFileByEmail(const char* p_szPath);
+
+    // ------------------------------------------------------------ matching and nearby features (OrografViewMatching.cpp)
+    // The stored feature an incoming one stands for, found through the
+    // summary table by name or by short name (points also within 50 m);
+    // null when there is none. The caller releases what it gets.
+    CUserFeature* GetExistingFeature(CUserFeature* p_pCandidate);
+    CUserFeature* GetExistingTrackFeature(const char* p_szName);
+    CUserFeature* GetExistingRouteFeature(const char* p_szName);
+    bool FeatureNameExists(const char* p_szName);
+    // The features within p_nKm of the context point that are shown on
+    // screen, as ids (loaded on use); the caller deletes the collection.
+    CDatabaseObjectCollection* GetNearbyFeatures(int p_nKm);
+    // Removes the query's rows of features farther than p_nKm from the
+    // centre; below 1 km nothing is removed.
+    void FilterQueryByDistance(CQuery* p_pQuery, int p_nKm, CWorldPoint p_wptCenter);
+    // The distance, bearing and speed readout at the top centre of the map
+    // (metres, degrees true, metres per hour), in the options' units.
+    void SetDistanceDialog(double p_dTotal);
+    void SetDistanceDialog(double p_dTotal, double p_dLeg, double p_dBearing);
+    void SetSpeedDialog(double p_dTotal, double p_dBearing, double p_dSpeed);
+    void HideDistanceDialog();
+    static std::string DistanceReadout(int p_nUnits, double p_dTotal);
+    static std::string DistanceReadout(int p_nUnits, double p_dTotal, double p_dLeg, double p_dBearing);
+    static std::string SpeedReadout(int p_nUnits, double p_dTotal, double p_dBearing, double p_dSpeed);
+    // Where the context menu was opened, in the series' metres.
+    void SetContextPoint(CProjectedPoint p_pt) { m_gpointContext = p_pt; }
+    CProjectedPoint ContextPoint() const { return m_gpointContext; }
+
     // ------------------------------------------------------------ thin for now
     void CreateToolBar();
     void SetupMapMenu();
@@ -223,6 +275,11 @@ private:
     // Draws a feature of the view (measured path, live capture) itself.
     void DrawViewFeature(platform::CGraphicsContext& p_context, CUserFeature* p_pFeature);
     void ReleaseFeature(CUserFeature*& p_pFeature);
+    // The first stored feature, among the summary rows whose p_szField equals
+    // p_szText, that p_match accepts (one reference for the caller).
+    CUserFeature* FindStoredFeature(const char* p_szField, const char* p_szText,
+                                    const std::function<bool(CUserFeature*)>& p_match);
+    void ShowReadout(const std::string& p_strText);
     void ReleaseFeatureReferences();
     void DeleteViewPort();
     // The viewport reloads the features of its visible area.
@@ -287,6 +344,7 @@ private:
     CWorldPoint m_wpointStartupCenter;
     CWorldPoint m_wpointCapture;
     CProjectedPoint m_gpointSpot;
+    CProjectedPoint m_gpointContext;
     platform::CRect2D m_cgrectMoving;
     platform::CPoint2D m_cgpointLineStart;
     platform::CPoint2D m_cgpointLineEnd;

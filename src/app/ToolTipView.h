@@ -20,10 +20,15 @@ public:
     int FontSize() const { return m_nFontSize; }
     bool IsHidden() const { return m_bHidden; }
     void HideToolTip() { m_bHidden = true; }
+    // The text shown (UTF-8) and where: for now at the top centre of the map.
+    void SetToolTipText(const char* p_szText) { m_strText = p_szText ? p_szText : ""; }
+    const std::string& ToolTipText() const { return m_strText; }
+    void ShowToolTipAtTopCentre() { m_bHidden = false; }
 
 private:
     float m_fMaxSizeFactor = 0;
     std::string m_strFontName;
     int m_nFontSize = 0;
     bool m_bHidden = true;
+    std::string m_strText;
 };

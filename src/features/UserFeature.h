@@ -21,6 +21,11 @@
 
 class CByteStream;
 class CDatabaseObjectCollection;
+class CGarminObject;
+class CGarminRoute;
+class CGarminTrack;
+class COrografOptions;
+class CSourceMap;
 class CSQLiteRecord;
 
 namespace platform {
@@ -136,6 +141,31 @@ public:
     // SetProjection under the feature's own lock.
     void MatchProjection(EProjection p_proj) override;
     int Joining() const { return m_nJoinEnd; }
+
+    // ------------------------------------------------------------ spreadsheet rows (UserFeatureCsv.cpp)
+    // The points file: the header line, then one row per feature (its
+    // attributes and root). The track-points file: the header line, then one
+    // row per point of a track's, route's or navigation route's path. The
+    // coordinate pairs follow the series' projections and datums; lines end
+    // in CR LF.
+    static void WriteCsvPointsHeader(CByteStream* p_pStream, CSourceMap* p_pSeries);
+    void WriteCsvPointsData(CByteStream* p_pStream, CSourceMap* p_pSeries, COrografOptions* p_pOptions);
+    static void WriteCsvTracksHeader(CByteStream* p_pStream, CSourceMap* p_pSeries);
+    void WriteCsvTracksData(CByteStream* p_pStream, CSourceMap* p_pSeries, COrografOptions* p_pOptions);
+
+    // ------------------------------------------------------------ GPS records (UserFeatureGarmin.cpp)
+    // Short name, description, root, symbol (as int16), colour and proximity;
+    // the name is always shown. The track takes a copy of the path, the route
+    // one waypoint per navigation point that loads, in order.
+    void LoadGarminObject(CGarminObject* p_pObject);
+    void LoadGarminTrack(CGarminTrack* p_pTrack);
+    void LoadGarminRoute(CGarminRoute* p_pRoute);
+
+    // ------------------------------------------------------------ GPS short names (UserFeatureShortName.cpp)
+    // The text in the characters a GPS unit takes (upper case unless
+    // extended), shortened to p_nMaxLength by dropping vowels after the first
+    // character, then signs, then the end; no limit at 0 or less. New text.
+    static CAsciiString* MakeShortName(char const* p_szText, int p_nMaxLength, bool p_bExtended);
 
     // ------------------------------------------------------------ plain accessors
     char const* ShortName() const { return m_strShortName; }

@@ -3,6 +3,7 @@
 // view state, rebuilds, shutdown, and the marks painted over the map.
 
 #include "AppTestSupport.h"
+#include "FakeMainWindow.h"
 #include "DemoMaps.h"
 
 #include "app/OrografView.h"
@@ -33,32 +34,10 @@
 
 namespace fs = std::filesystem;
 using apptest::CAppHome;
+using apptest::CFakeMainWindow;
 using platform::fake::CFakeWindowSystem;
 
 namespace {
-
-class CFakeWindow : public platform::IWindow {
-public:
-    platform::SFrame Frame() const override { return {0, 0, 1000, 700}; }
-    std::string Title() const override { return "Orograf"; }
-    void SetTitle(const std::string&) override {}
-};
-
-// The main window as the view sees it.
-class CFakeMainWindow : public IOrografWindow {
-public:
-    platform::IWindow* Window() override { return &window; }
-    void SetFrameAutosaveName(const std::string& p_str) override { strAutosave = p_str; }
-    void MakeViewFirstResponder() override { bFirstResponder = true; }
-    void SetStatusSegmentWidths(double p_d0, double p_d1) override { adWidths = {p_d0, p_d1}; }
-    void StopEventLoop() override { ++nStops; }
-
-    CFakeWindow window;
-    std::string strAutosave;
-    bool bFirstResponder = false;
-    std::vector<double> adWidths;
-    int nStops = 0;
-};
 
 // One run of the program: a fresh state store (as a new process has), the
 // scripted window system, and the view.

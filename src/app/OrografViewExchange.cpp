@@ -1,0 +1,139 @@
+// Spreadsheet files from the main view: the points import with its alerts,
+// the export with its optional track-points file, the save panels' file
+// filter, and the private folders of e-mail attachments.
+
+#include "app/OrografView.h"
+
+#include "app/ProgressDialog.h"
+#include "display/BaseOrografViewPort.h"
+#include "features/DatabaseObjectCollection.h"
+#include "features/ImportCsvFile.h"
+#include "features/OrografObjectManager.h"
+#include "foundation/ByteStream.h"
+#include "mapdata/SourceMap.h"
+#include "platform/system/NumberText.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/WindowSystem.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const std::vector<std::string> kastrExportTypes = {"csv", "gpx", "xmlf"};
+const std::vector<std::string> kastrTrackPointsTypes = {"csv"};
+
+// Folders, and files without an extension.
+bool HasNoExtension(const std::string& p_strName)
+{
+    return std::filesystem::path(p_strName).extension().empty();
+}
+
+}  // namespace
+
+bool OrografView::PanelShouldShowFilename(const std::string& p_strTitle, const std::string& p_strName)
+{
+    if (p_strTitle == kszExportPanelTitle)
+        return HasNoExtension(p_strName) || platform::HasOneOfTypes(p_strName, kastrExportTypes);
+    if (p_strTitle == kszTrackPointsPanelTitle)
+        return HasNoExtension(p_strName) || platform::HasOneOfTypes(p_strName, kastrTrackPointsTypes);
+    return true;
+}
+
+bool OrografView::PanelIsValidFilename(const std::string& p_strTitle, const std::string& p_strName)
+{
+    if (p_strTitle == kszExportPanelTitle)
+        return platform::HasOneOfTypes(p_strName, kastrExportTypes);
+    if (p_strTitle == kszTrackPointsPanelTitle)
+        return platform::HasOneOfTypes(p_strName, kastrTrackPointsTypes);
+    return true;
+}
+
+void OrografView::AddUserFeaturesFromCSVFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection, bool)
+{
+    CSourceMap* pSeries = m_pmvp ? m_pmvp->SourceMap() : nullptr;
+    CWorldPoint wptReference;
+    if (m_pmvp)
+        wptReference = m_pmvp->WorldCenter();
+    const SCsvImportResult result = ImportCsvFeatures(p_szPath, p_pCollection, pSeries, m_popt, wptReference);
+    if (!result.bUsable) {
+        ShowAlert("Error", "Invalid import file");
+        return;
+    }
+    if (result.nInvalid != 0)
+        ShowAlert("Warning", platform::FormatNumber("Invalid %d; Valid %d", result.nInvalid, result.nValid));
+}
+
+CDatabaseObjectCollection* OrografView::ImportUserFeaturesFromCSVFile(const char* p_szPath)
+{
+    if (!m_pom)
+        return nullptr;
+    CDatabaseObjectCollection* pCollection = m_pom->NewUserFeatureCollection();
+    AddUserFeaturesFromCSVFile(p_szPath, pCollection, false);
+    return pCollection;
+}
+
+bool OrografView::ExportUserFeaturesToCsvFile(platform::IWindow*, CDatabaseObjectCollection* p_pCollection,
+                                              const char* p_szPath)
+{
+    if (!p_pCollection || !p_szPath)
+        return false;
+    platform::IWindowSystem* pSystem = platform::WindowSystem();
+    std::string strTracksPath;
+    if (pSystem && CsvHasTracks(p_pCollection)) {
+        platform::SFilePanel panel;
+        panel.strTitle = kszTrackPointsPanelTitle;
+        panel.astrTypes = kastrTrackPointsTypes;
+        panel.bAllowOtherTypes = false;
+        panel.bCanCreateFolders = true;
+        panel.shouldShow = [](const std::string& p_str) {
+            return PanelShouldShowFilename(kszTrackPointsPanelTitle, p_str);
+        };
+        if (std::optional<std::string> str =
+                pSystem->FilePanels().RunSave(panel, m_env.pWindow ? m_env.pWindow->Window() : nullptr))
+            strTracksPath = *str;
+    }
+    CByteStream points;
+    CByteStream tracks;
+    CSourceMap* pSeries = m_pmvp ? m_pmvp->SourceMap() : nullptr;
+    const bool bDone = WriteCsvExport(p_pCollection, pSeries, m_popt, &points,
+                                      strTracksPath.empty() ? nullptr : &tracks,
+                                      [this](const char* p_szText, double p_dFraction) {
+                                          if (!m_dlgProgress)
+                                              return true;
+                                          m_dlgProgress->Progress(p_szText, p_dFraction * 100);
+                                          return !m_dlgProgress->Canceled();
+                                      });
+    if (!bDone)
+        return false;
+    // Each file replaces its old one whole, or not at all.
+    if (!points.SaveToFile(p_szPath) || (!strTracksPath.empty() && !tracks.SaveToFile(strTracksPath.c_str()))) {
+        ShowAlert("Error", "Export failed");
+        return false;
+    }
+    return true;
+}
+
+std::string OrografView::NewAttachmentPath(const std::string& p_strTemporaryFolder, int p_nTicks)
+{
+    // A folder of its own per message (mode 0700): another message cannot
+    // overwrite the attachment, and nobody else can plant one there.
+    std::string strTemplate = p_strTemporaryFolder;
+    if (strTemplate.empty() || strTemplate.back() != '/')
+        strTemplate += '/';
+    strTemplate += "OrografMail.XXXXXX";
+    if (!mkdtemp(strTemplate.data()))
+        return {};
+    return strTemplate + platform::FormatNumber("/Tarnwick%d.gpx", p_nTicks % 10000);
+}
+
+bool OrografView::SendFileByEmail(const char* p_szPath)
+{
+    platform::IWindowSystem* pSystem = platform::WindowSystem();
+    return pSystem && p_szPath && pSystem->Desktop().SendMail(p_szPath);
+}

@@ -1,0 +1,312 @@
+// Finding stored features again: the stored feature an incoming point, track
+// or route stands for, whether a name is taken, the features near a point of
+// the map, and the distance readout shown while the user draws or measures.
+
+#include "app/OrografView.h"
+
+#include "app/ToolTipView.h"
+#include "display/BaseOrografViewPort.h"
+#include "features/DatabaseObjectCollection.h"
+#include "features/FeatureVocabulary.h"
+#include "features/OrografObjectManager.h"
+#include "features/UserFeature.h"
+#include "foundation/Locks.h"
+#include "foundation/MemoryTable.h"
+#include "foundation/Options.h"
+#include "foundation/Query.h"
+#include "geodesy/WorldBounds.h"
+#include "geodesy/WorldPath.h"
+#include "mapdata/SourceMap.h"
+#include "platform/system/NumberText.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Closer than 50 m: the squared chord in square metres.
+constexpr double kdSamePointSqrd = 2500;
+// No chord of the earth is longer than this many kilometres.
+constexpr int kMaxNearbyKm = 20000;
+// The step north and east over which the degree lengths are measured.
+constexpr int kMarginStep = 10000;
+
+int32_t ClampToInt32(int64_t p_n)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(p_n, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+bool NameMatches(CUserFeature* p_pStored, const char* p_szName, int p_nMaxLength)
+{
+    const char* szStored = p_pStored->Name();
+    return CAsciiString(szStored).CompareNoCase(p_szName) == 0 ||
+           static_cast<int64_t>(std::strlen(szStored)) > p_nMaxLength;
+}
+
+bool IsTrackType(CUserFeature* p_pFeature)
+{
+    return p_pFeature->Type() == eFeatureTrack || p_pFeature->Type() == eFeatureRoute;
+}
+
+// One summary row as the distance filter reads it.
+struct SSummaryRow {
+    uint32_t nId;
+    int nClass;
+    int nLatitude;
+    int nLongitude;
+    int nLeft;
+    int nTop;
+    int nRight;
+    int nBottom;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------ matching
+
+CUserFeature* OrografView::FindStoredFeature(const char* p_szField, const char* p_szText,
+                                             const std::function<bool(CUserFeature*)>& p_match)
+{
+    if (!m_pmtUserFeatures || !m_pom || !p_szText)
+        return nullptr;
+    // The ids first, under the summary's lock; the features load afterwards.
+    std::vector<uint32_t> anIds;
+    {
+        CLocker lock(m_pmtUserFeatures->TableLock());
+        if (m_pmtUserFeatures->LocateRecord(new CSelectCriteria(p_szField, p_szText, ecEqual)) < 0)
+            return nullptr;
+        CQuery* pQuery = m_pmtUserFeatures->GetQuery(new CSelectCriteria(p_szField, p_szText, ecEqual));
+        for (int i = 0; pQuery && i < pQuery->Count(); ++i)
+            anIds.push_back(static_cast<uint32_t>(pQuery->AsInt(i, "Id")));
+    }
+    for (uint32_t nId : anIds) {
+        CUserFeature* pStored = m_pom->UserFeatureFactory(nId);
+        if (!pStored)
+            continue;
+        if (p_match(pStored))
+            return pStored;
+        pStored->Release();
+    }
+    return nullptr;
+}
+
+CUserFeature* OrografView::GetExistingFeature(CUserFeature* p_pCandidate)
+{
+    if (!p_pCandidate)
+        return nullptr;
+    const CWorldPoint wptRoot = p_pCandidate->Root();
+    const CAsciiString strName(p_pCandidate->Name());
+    const int nMax = m_popt ? m_popt->MaxPointName() : 0;
+    auto isClose = [&](CUserFeature* p_pStored) {
+        return wptRoot.SemiCircleDistanceSqrd(p_pStored->Root()) < kdSamePointSqrd;
+    };
+    if (CUserFeature* p = FindStoredFeature("Name", strName, [&](CUserFeature* p_pStored) {
+            return !IsTrackType(p_pStored) && isClose(p_pStored) && NameMatches(p_pStored, strName, nMax);
+        }))
+        return p;
+    // A unit keeps short names: the candidate's name may be a stored short name.
+    return FindStoredFeature("Short name", strName, [&](CUserFeature* p_pStored) {
+        return p_pStored->IsPointFeature() && isClose(p_pStored) && NameMatches(p_pStored, strName, nMax);
+    });
+}
+
+CUserFeature* OrografView::GetExistingTrackFeature(const char* p_szName)
+{
+    const int nMax = m_popt ? m_popt->MaxTrackName() : 0;
+    auto match = [&](CUserFeature* p_pStored) { return IsTrackType(p_pStored) && NameMatches(p_pStored, p_szName, nMax); };
+    if (CUserFeature* p = FindStoredFeature("Name", p_szName, match))
+        return p;
+    return FindStoredFeature("Short name", p_szName, match);
+}
+
+CUserFeature* OrografView::GetExistingRouteFeature(const char* p_szName)
+{
+    const int nMax = m_popt ? m_popt->MaxRouteName() : 0;
+    auto match = [&](CUserFeature* p_pStored) {
+        return p_pStored->IsNavigationRoute() && NameMatches(p_pStored, p_szName, nMax);
+    };
+    if (CUserFeature* p = FindStoredFeature("Name", p_szName, match))
+        return p;
+    return FindStoredFeature("Short name", p_szName, match);
+}
+
+bool OrografView::FeatureNameExists(const char* p_szName)
+{
+    if (!m_pmtUserFeatures || !p_szName)
+        return false;
+    CLocker lock(m_pmtUserFeatures->TableLock());
+    // The shared list of all rows may be sorted by another field (the
+    // summary's own views sort it): a copy sorted by name is searched.
+    std::unique_ptr<CQuery> pQuery(m_pmtUserFeatures->QueryAll()->Clone());
+    pQuery->Sort("Name", 1);
+    return pQuery->LocateFirst("Name", p_szName) >= 0;
+}
+
+// ------------------------------------------------------------ nearby features
+
+CDatabaseObjectCollection* OrografView::GetNearbyFeatures(int p_nKm)
+{
+    if (!m_pom)
+        return nullptr;
+    std::unique_ptr<CQuery> pQuery;
+    if (m_pmtUserFeatures) {
+        CLocker lock(m_pmtUserFeatures->TableLock());
+        std::unique_ptr<CQuery> pAll(m_pmtUserFeatures->QueryAll()->Clone());
+        pQuery.reset(pAll->Select(new CSelectCriteria("HideOnScreen", false, ecEqual)));
+    }
+    CDatabaseObjectCollection* pCollection = m_pom->NewUserFeatureCollection();
+    if (!pQuery)
+        return pCollection;
+    CWorldPoint wptCenter;
+    wptCenter.SetFromProjectedCoordinates(m_gpointContext, 0, 0, static_cast<EProjection>(Projection()));
+    FilterQueryByDistance(pQuery.get(), p_nKm, wptCenter);
+    for (int i = 0; i < pQuery->Count(); ++i)
+        pCollection->AddDefinition(static_cast<uint32_t>(pQuery->AsInt(i, "Id")));
+    return pCollection;
+}
+
+void OrografView::FilterQueryByDistance(CQuery* p_pQuery, int p_nKm, CWorldPoint p_wptCenter)
+{
+    if (!p_pQuery || p_nKm < 1)
+        return;
+    const int64_t nKm = std::min(p_nKm, kMaxNearbyKm);
+    const int64_t nLimit = nKm * nKm * 1000000;
+
+    // The degree lengths at the centre, for a margin in semicircles that no
+    // feature in range can lie beyond.
+    CWorldPoint wptNorth, wptEast;
+    wptNorth.Set(ClampToInt32(static_cast<int64_t>(p_wptCenter.Latitude()) + kMarginStep), p_wptCenter.Longitude(), 0, 0);
+    // East of 180° the longitude wraps, as positions do.
+    wptEast.Set(p_wptCenter.Latitude(),
+                static_cast<int32_t>(static_cast<uint32_t>(p_wptCenter.Longitude()) + static_cast<uint32_t>(kMarginStep)),
+                0, 0);
+    const double dStep = std::min(p_wptCenter.SemiCircleDistance(wptNorth), p_wptCenter.SemiCircleDistance(wptEast));
+    const int64_t nMargin = dStep > 0 ? static_cast<int64_t>(std::min(static_cast<double>(nKm) * 1000 / dStep * kMarginStep,
+                                                                      static_cast<double>(std::numeric_limits<uint32_t>::max())))
+                                      : std::numeric_limits<uint32_t>::max();
+
+    std::vector<SSummaryRow> aRows;
+    {
+        CLocker lock(p_pQuery->Table()->TableLock());
+        aRows.reserve(static_cast<size_t>(p_pQuery->Count()));
+        for (int i = 0; i < p_pQuery->Count(); ++i)
+            aRows.push_back({static_cast<uint32_t>(p_pQuery->AsInt(i, "Id")),
+                             FeatureClass(TypeFromName(p_pQuery->AsConstString(i, "Type"))),
+                             p_pQuery->AsInt(i, "North"), p_pQuery->AsInt(i, "East"), p_pQuery->AsInt(i, "Left"),
+                             p_pQuery->AsInt(i, "Top"), p_pQuery->AsInt(i, "Right"), p_pQuery->AsInt(i, "Bottom")});
+    }
+    const EProjection proj = p_wptCenter.Projection();
+    for (int i = static_cast<int>(aRows.size()) - 1; i >= 0; --i) {
+        const SSummaryRow& row = aRows[static_cast<size_t>(i)];
+        bool bKeep;
+        if (row.nClass == eFeatureClassPoint) {
+            CWorldPoint wpt;
+            wpt.Set(row.nLatitude, row.nLongitude, 0, 0);
+            bKeep = p_wptCenter.SemiCircleDistanceSqrd(wpt) <= static_cast<double>(nLimit);
+        }
+        else {
+            bKeep = false;
+            CWorldPath ring;
+            ring.Add(row.nTop, row.nLeft, 0, 0);
+            ring.Add(row.nTop, row.nRight, 0, 0);
+            ring.Add(row.nBottom, row.nRight, 0, 0);
+            ring.Add(row.nBottom, row.nLeft, 0, 0);
+            ring.Add(row.nTop, row.nLeft, 0, 0);
+            // The widened edges in 64 bits, held within the int32 range (a sum
+            // that wrapped would put the east edge west of the feature).
+            const CWorldBounds bounds(ClampToInt32(row.nLeft - nMargin), ClampToInt32(row.nTop + nMargin),
+                                      ClampToInt32(row.nRight + nMargin), ClampToInt32(row.nBottom - nMargin));
+            if (ring.SetProjection(proj) && bounds.Contains(p_wptCenter) && m_pom) {
+                if (CUserFeature* pFeature = m_pom->UserFeatureFactory(row.nId)) {
+                    pFeature->SetProjection(proj);
+                    bKeep = pFeature->Projection() == proj &&
+                            pFeature->Path()->ProjectedDistanceSqrd(p_wptCenter) <= nLimit;
+                    pFeature->Release();
+                }
+            }
+        }
+        if (!bKeep)
+            p_pQuery->RemoveAt(i);
+    }
+}
+
+// ------------------------------------------------------------ readout
+
+namespace {
+
+struct SUnits {
+    double dFactor;
+    const char* szDistance;
+    const char* szSpeed;
+};
+
+// Kilometres, nautical miles, statute miles; null for any other value.
+const SUnits* Units(int p_nUnits)
+{
+    static const SUnits kaUnits[] = {{1.0, "km", "km/h"}, {0.5396, "nm", "kt"}, {0.6214, "mi", "mph"}};
+    return p_nUnits >= 0 && p_nUnits < 3 ? &kaUnits[p_nUnits] : nullptr;
+}
+
+}  // namespace
+
+std::string OrografView::DistanceReadout(int p_nUnits, double p_dTotal)
+{
+    const SUnits* pUnits = Units(p_nUnits);
+    if (!pUnits)
+        return {};
+    return platform::FormatNumber("Tot %5.2f %s", p_dTotal / 1000 * pUnits->dFactor, pUnits->szDistance);
+}
+
+std::string OrografView::DistanceReadout(int p_nUnits, double p_dTotal, double p_dLeg, double p_dBearing)
+{
+    const SUnits* pUnits = Units(p_nUnits);
+    if (!pUnits)
+        return {};
+    return platform::FormatNumber("Tot %5.2f %s; Leg %5.2f %s; Bearing(true) %5.1f\xC2\xB0",
+                                  p_dTotal / 1000 * pUnits->dFactor, pUnits->szDistance,
+                                  p_dLeg / 1000 * pUnits->dFactor, pUnits->szDistance, p_dBearing);
+}
+
+std::string OrografView::SpeedReadout(int p_nUnits, double p_dTotal, double p_dBearing, double p_dSpeed)
+{
+    const SUnits* pUnits = Units(p_nUnits);
+    if (!pUnits)
+        return {};
+    return platform::FormatNumber("Tot %5.2f %s; Speed %5.1f %s; Bearing(true) %5.1f\xC2\xB0",
+                                  p_dTotal / 1000 * pUnits->dFactor, pUnits->szDistance,
+                                  p_dSpeed / 1000 * pUnits->dFactor, pUnits->szSpeed, p_dBearing);
+}
+
+void OrografView::ShowReadout(const std::string& p_strText)
+{
+    if (!m_ttvFeatureStatistics)
+        return;
+    m_ttvFeatureStatistics->SetToolTipText(p_strText.c_str());
+    m_ttvFeatureStatistics->ShowToolTipAtTopCentre();
+}
+
+void OrografView::SetDistanceDialog(double p_dTotal)
+{
+    ShowReadout(DistanceReadout(m_popt ? m_popt->DistanceUnits() : 0, p_dTotal));
+}
+
+void OrografView::SetDistanceDialog(double p_dTotal, double p_dLeg, double p_dBearing)
+{
+    ShowReadout(DistanceReadout(m_popt ? m_popt->DistanceUnits() : 0, p_dTotal, p_dLeg, p_dBearing));
+}
+
+void OrografView::SetSpeedDialog(double p_dTotal, double p_dBearing, double p_dSpeed)
+{
+    ShowReadout(SpeedReadout(m_popt ? m_popt->DistanceUnits() : 0, p_dTotal, p_dBearing, p_dSpeed));
+}
+
+void OrografView::HideDistanceDialog()
+{
+    if (m_ttvFeatureStatistics)
+        m_ttvFeatureStatistics->HideToolTip();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The main window as the view sees it, for tests that drive the view through
+// the scripted window system: it records what the view asks of it.
+
+#include "app/OrografView.h"
+#include "platform/ui/DialogWindow.h"
+
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+class CFakeWindow : public platform::IWindow {
+public:
+    platform::SFrame Frame() const override { return {0, 0, 1000, 700}; }
+    std::string Title() const override { return "Orograf"; }
+    void SetTitle(const std::string&) override {}
+};
+
+class CFakeMainWindow : public IOrografWindow {
+public:
+    platform::IWindow* Window() override { return &window; }
+    void SetFrameAutosaveName(const std::string& p_str) override { strAutosave = p_str; }
+    void MakeViewFirstResponder() override { bFirstResponder = true; }
+    void SetStatusSegmentWidths(double p_d0, double p_d1) override { adWidths = {p_d0, p_d1}; }
+    void StopEventLoop() override { ++nStops; }
+
+    CFakeWindow window;
+    std::string strAutosave;
+    bool bFirstResponder = false;
+    std::vector<double> adWidths;
+    int nStops = 0;
+};
+
+}  // namespace apptest
