@@ -172,8 +172,11 @@ public:
     // "Tarnwick<n>.gpx" in a new private folder of the temporary folder;
     // empty when the folder cannot be made.
     static std::string NewAttachmentPath(const std::string& p_strTemporaryFolder, int p_nTicks);
-    // A new message in the desktop's mail program with the file attached.
+    // A new message in the desktop's mail program with the file attached;
+    // a missing file, or a mail program that cannot start or fails, gives
+    // an "Error" alert naming the file.
     bool SendFileByEmail(const char* p_szPath);
+    static constexpr const char* kszMailFailed = "Could not hand the file to the mail program.";
 
     // ------------------------------------------------------------ matching and nearby features (OrografViewMatching.cpp)
     // The stored feature an incoming one stands for, found through the
