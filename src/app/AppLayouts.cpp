@@ -3,7 +3,9 @@
 #include "platform/ui/LayoutRegistry.h"
 
 #include "ui_MessageDialog.h"
+#include "ui_OptionsDialog.h"
 #include "ui_ProgressDialog.h"
+#include "ui_SplashDialog.h"
 #include "ui_TextEditorDialog.h"
 
 namespace {
@@ -14,9 +16,18 @@ template <typename TUi> void Setup(QDialog* p_pDialog)
     ui.setupUi(p_pDialog);
 }
 
+// The splash has no frame and stays out of the task bar.
+void SetupSplash(QDialog* p_pDialog)
+{
+    Setup<Ui::SplashDialog>(p_pDialog);
+    p_pDialog->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+}
+
 const platform::SLayout kLayouts[] = {
     {"MessageDialog", &Setup<Ui::MessageDialog>},
+    {"OptionsDialog", &Setup<Ui::OptionsDialog>},
     {"ProgressDialog", &Setup<Ui::ProgressDialog>},
+    {"SplashDialog", &SetupSplash},
     {"TextEditorDialog", &Setup<Ui::TextEditorDialog>},
 };
 

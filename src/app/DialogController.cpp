@@ -1,5 +1,6 @@
 #include "app/DialogController.h"
 
+#include "app/HelpAnchors.h"
 #include "app/MessageDialog.h"
 #include "foundation/ByteStream.h"
 #include "foundation/ParameterStreamer.h"
@@ -142,8 +143,7 @@ void DialogController::OnCancel()
 
 void DialogController::OnHelp()
 {
-    if (platform::IWindowSystem* pSystem = platform::WindowSystem())
-        pSystem->Desktop().OpenHelp(HelpPage());
+    OpenHelpPage(HelpPage());
 }
 
 void DialogController::SetTitle(const std::string& p_strTitle)

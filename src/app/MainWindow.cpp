@@ -8,7 +8,7 @@
 #include <QStatusBar>
 
 MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::string> p_astrArguments,
-                       const CRuntimeClass& p_userFeatureClass)
+                       const CRuntimeClass& p_userFeatureClass, IOptionsGPS* p_pGPS)
     : m_system(p_system), m_pUi(std::make_unique<Ui::MainWindow>()), m_window(this)
 {
     m_pUi->setupUi(this);
@@ -23,8 +23,10 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
     env.pWindow = this;
     env.pToolbar = m_pToolbar.get();
     env.astrArguments = std::move(p_astrArguments);
+    env.pGPS = p_pGPS;
     m_pView = std::make_unique<OrografView>(env, p_userFeatureClass);
     m_pView->SetQuitHandler([this] { Terminate(); });
+    m_pApp = std::make_unique<OrografApp>(m_pView.get());
 
     m_system.SetMenuBar(m_pUi->m_menuBar);
     m_system.Menus().SetMainMenu(OrografView::MainMenu(), m_pView.get(), m_pView.get());
@@ -35,6 +37,7 @@ MainWindow::~MainWindow()
     // The menus and the toolbar answer to the view: they go first.
     m_system.Menus().SetMainMenu({}, nullptr, nullptr);
     m_pToolbar->SetItems({}, nullptr);
+    m_pApp.reset();
     m_pView.reset();
 }
 
@@ -52,7 +55,7 @@ void MainWindow::Terminate()
     if (m_bEnded)
         return;
     m_bEnded = true;
-    m_pView->ApplicationShouldTerminate();
+    m_pApp->ApplicationShouldTerminate();
     SaveFrame();
     QCoreApplication::exit(0);
 }

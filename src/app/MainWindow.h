@@ -5,6 +5,7 @@
 // the view and is the view's IOrografWindow.
 
 #include "app/OrografView.h"
+#include "app/SplashWindow.h"
 #include "platform/ui/QtMenus.h"
 #include "platform/ui/QtWindowSystem.h"
 
@@ -22,15 +23,18 @@ public:
     // Lays the window out and gives the system its menu bar; the view is
     // made but not started (Start).
     MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::string> p_astrArguments,
-               const CRuntimeClass& p_userFeatureClass);
+               const CRuntimeClass& p_userFeatureClass, IOptionsGPS* p_pGPS = nullptr);
     // The view goes first, while everything it uses is still there.
     ~MainWindow() override;
 
     // Runs the view's start-up.
     void Start();
     OrografView& View() { return *m_pView; }
-    // Quitting from the Quit item, the session manager or a signal: the view
-    // saves its state, then the event loop ends. Runs once.
+    // The application's delegate (splash, help at launch, quitting).
+    OrografApp& App() { return *m_pApp; }
+    // Quitting from the Quit item, the session manager or a signal: the
+    // delegate asks the view, which saves its state, then the event loop
+    // ends. Runs once.
     void Terminate();
     // The window's frame under its autosave name.
     void SaveFrame();
@@ -51,6 +55,7 @@ private:
     platform::CQtWindow m_window;
     std::unique_ptr<platform::CQtToolbar> m_pToolbar;
     std::unique_ptr<OrografView> m_pView;
+    std::unique_ptr<OrografApp> m_pApp;
     QLabel* m_pSegment0 = nullptr;
     QLabel* m_pSegment1 = nullptr;
     std::string m_strAutosave;

@@ -4,15 +4,22 @@
 //
 // OROGRAF_FIRST_PAINT=1 prints one line on stderr after the first paint:
 //   orograf: first paint after N ms (map|no map)
+// OROGRAF_NO_SPLASH=1 shows neither the splash nor the help page at launch
+// (scripted runs that look at the window).
 
 #include "app/AppLayouts.h"
 #include "app/MainWindow.h"
+#include "app/OptionsDialog.h"
 #include "app/UserFeatureClass.h"
+#include "foundation/Options.h"
+#include "gps/Comm.h"
+#include "gps/FindGPS.h"
 #include "platform/ui/QtWindowSystem.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -42,6 +49,21 @@ bool InstallSignalPipe()
     return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
 }
 
+// The GPS services of the options dialog: this machine's serial ports and
+// the search for the receiver the edited options name.
+class CGPSServices : public IOptionsGPS {
+public:
+    void FindPorts(CAsciiStringVector* p_plist) override { CComm::FindPorts(p_plist); }
+    bool FindGPS(CGarminGPS* p_pGPS, COrografOptions* p_popt, platform::IWindow*) override
+    {
+        SFindGPSOptions options;
+        options.strMake = p_popt->GPS();
+        options.strPort = p_popt->GPSPort();
+        options.strSettings = p_popt->GPSComPortSettings();
+        return ::FindGPS(p_pGPS, options);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -49,6 +71,8 @@ int main(int argc, char** argv)
     QElapsedTimer sinceStart;
     sinceStart.start();
     QApplication app(argc, argv);
+    // Ties the windows to the installed launcher (orograf.desktop).
+    QGuiApplication::setDesktopFileName("orograf");
     // Closing the main window ends the program, whatever else is open; the
     // window says so itself.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -63,7 +87,8 @@ int main(int argc, char** argv)
 
     int nResult = 0;
     {
-        MainWindow window(system, astrArguments, UserFeatureClass());
+        CGPSServices gps;
+        MainWindow window(system, astrArguments, UserFeatureClass(), &gps);
         bool bEnded = false;
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { bEnded = true; });
 
@@ -96,6 +121,12 @@ int main(int argc, char** argv)
         }
         window.show();
         window.Start();
+        // Launching has finished once the event loop runs.
+        if (!std::getenv("OROGRAF_NO_SPLASH"))
+            QTimer::singleShot(0, &app, [&] {
+                if (!bEnded)
+                    window.App().ApplicationDidFinishLaunching();
+            });
         // A signal may have ended the program while a start-up alert ran.
         if (!bEnded)
             nResult = app.exec();

@@ -37,6 +37,7 @@ class CSourceMap;
 class CSourceMaps;
 class CStateManager;
 class CWorldPath;
+class IOptionsGPS;
 class ProgressDialog;
 class ToolTipView;
 
@@ -82,6 +83,9 @@ public:
         std::vector<std::string> astrArguments;
         // Default: the program's store.
         CStateManager* pStates = nullptr;
+        // The GPS services the options dialog asks (ports, the receiver's
+        // limits); null: none.
+        IOptionsGPS* pGPS = nullptr;
     };
 
     // p_userFeatureClass: the class of the stored features.
@@ -170,8 +174,11 @@ public:
     // "Tarnwick<n>.gpx" in a new private folder of the temporary folder;
     // empty when the folder cannot be made.
     static std::string NewAttachmentPath(const std::string& p_strTemporaryFolder, int p_nTicks);
-    // A new message in the desktop's mail program with the file attached.
+    // A new message in the desktop's mail program with the file attached;
+    // a missing file, or a mail program that cannot start or fails, gives
+    // an "Error" alert naming the file.
     bool SendFileByEmail(const char* p_szPath);
+    static constexpr const char* kszMailFailed = "Could not hand the file to the mail program.";
 
     // ------------------------------------------------------------ matching and nearby features (OrografViewMatching.cpp)
     // The stored feature an incoming one stands for, found through the
@@ -307,6 +314,15 @@ public:
                                      const char* p_szPath);
     // The progress window the exchange files report to; null for none.
     void SetProgressDialog(ProgressDialog* p_pDialog) { m_dlgProgress = p_pDialog; }
+    // ------------------------------------------------------------ help, options and option toggles
+    // The Help menu's command: the help start page.
+    void OnHelp();
+    // The options dialog; on OK the options are saved and the view restarts.
+    void OnEditOptions();
+    // The View menu's toggles; each saves the options. The dubious-spacing
+    // one asks for no redisplay of the map.
+    void OnViewDescriptionOnPopups();
+    void OnViewDubiousTrackSpacing();
 
     // ------------------------------------------------------------ accessors
     CBaseOrografViewPort* ViewPort() const { return m_pmvp; }

@@ -135,5 +135,18 @@ std::string OrografView::NewAttachmentPath(const std::string& p_strTemporaryFold
 bool OrografView::SendFileByEmail(const char* p_szPath)
 {
     platform::IWindowSystem* pSystem = platform::WindowSystem();
-    return pSystem && p_szPath && pSystem->Desktop().SendMail(p_szPath);
+    if (!pSystem || !p_szPath)
+        return false;
+    // Only an existing regular file, named by its absolute path, is handed on.
+    struct stat st;
+    if (p_szPath[0] != '/' || stat(p_szPath, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ShowAlert("Error", std::string(kszMailFailed) + "\nFile: " + p_szPath);
+        return false;
+    }
+    // The mail program is not waited for: its failure may be heard after
+    // the command has returned, and is told on its own.
+    return pSystem->Desktop().SendMail(p_szPath, [](const std::string& p_strWhat) {
+        if (platform::IWindowSystem* pNow = platform::WindowSystem())
+            pNow->Alerts().Run({"Error", std::string(kszMailFailed) + "\n" + p_strWhat, {"OK"}}, nullptr);
+    });
 }

@@ -63,14 +63,17 @@ bool ResourceExists(const char* p_szName)
 std::vector<platform::SMenuItem> OrografView::MainMenu()
 {
     return {
-        Menu("File", {Item("Quit", "OnQuit:", 0, "q")}),
+        Menu("File", {Item("Options...", "OnEditOptions:"), Item("Quit", "OnQuit:", 0, "q")}),
         Menu("Edit", {Item("Undo", "OnEditUndo:", 0, "z"), Item("Redo", "OnEditRedo:", 0, "Z")}),
         Menu("Map", {}),
         // The zoom steps of the series go first (SetupViewMenu).
         Menu("View", {Item("Zoom in", "OnZoomIn:", 0, "="), Item("Zoom out", "OnZoomOut:", 0, "-"),
                       platform::SMenuItem::Separator(), Item("Overview", "OnViewOverView:"),
                       Item("User features", "OnViewUserFeatures:"),
-                      Item("Hidden user features", "OnViewHiddenUserFeatures:")}),
+                      Item("Hidden user features", "OnViewHiddenUserFeatures:"),
+                      Item("Description on Pop-ups", "OnViewDescriptionOnPopups:"),
+                      Item("Dubious Track Spacing", "OnViewDubiousTrackSpacing:")}),
+        Menu("Help", {Item("Orograf Help", "OnHelp:")}),
     };
 }
 
@@ -392,7 +395,15 @@ void OrografView::DoCommand(const platform::SMenuItem& p_item)
             m_fnQuit();
         return;
     }
-    if (a == "OnViewOverView:")
+    if (a == "OnHelp:")
+        OnHelp();
+    else if (a == "OnEditOptions:")
+        OnEditOptions();
+    else if (a == "OnViewDescriptionOnPopups:")
+        OnViewDescriptionOnPopups();
+    else if (a == "OnViewDubiousTrackSpacing:")
+        OnViewDubiousTrackSpacing();
+    else if (a == "OnViewOverView:")
         OnViewOverView();
     else if (a == "OnEditUndo:")
         OnEditUndo();

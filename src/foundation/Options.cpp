@@ -131,20 +131,12 @@ void COrografOptions::LoadFromByteStream(CByteStream* p_pStream)
     m_strSecondaryMapPath = Text("SecondaryMapPath");
     m_strGPSComPortSettings = Text("GPSComPortSettings");
     m_strGPS = Text("GPS");
-    if (m_strGPS.IsEmpty())
-        m_strGPS = "Garmin";
     m_bGPSExtendedCharSet = ps.AsBool("GPSExtendedCharSet");
     m_strGPSPort = Text("GPSPort");
     m_nDubiousSpacing = ps.AsInt("DubiousSpacing");
     m_nMaxPointName = ps.AsInt("MaxPointName");
-    if (m_nMaxPointName < 1)
-        m_nMaxPointName = 30;
     m_nMaxTrackName = ps.AsInt("MaxTrackName");
-    if (m_nMaxTrackName < 1)
-        m_nMaxTrackName = 36;
     m_nMaxRouteName = ps.AsInt("MaxRouteName");
-    if (m_nMaxRouteName < 1)
-        m_nMaxRouteName = 36;
     m_bShowDubiousSpacing = ps.AsBool("ShowDubiousSpacing");
     m_bTicksOnPrintout = ps.AsBool("TicksOnPrintout");
     m_bDontAlignPrintoutOnGrid = ps.AsBool("DontAlignPrintoutOnGrid");
@@ -157,16 +149,14 @@ void COrografOptions::LoadFromByteStream(CByteStream* p_pStream)
     m_nScaleMethod = ps.AsInt("ScaleMethod");
     m_nUserScale = ps.AsInt("UserScale");
     m_nGamma = ps.AsInt("Gamma");
-    m_nFlyPitchAngle = std::clamp(ps.AsInt("FlyPitchAngle"), 25, 90);
-    m_nFlyClearance = std::clamp(ps.AsInt("FlyClearance"), 700, 10000);
-    m_nFlySpeed = std::clamp(ps.AsInt("FlySpeed"), 100, 10000);
+    m_nFlyPitchAngle = ps.AsInt("FlyPitchAngle");
+    m_nFlyClearance = ps.AsInt("FlyClearance");
+    m_nFlySpeed = ps.AsInt("FlySpeed");
     m_nAltitudeUnits = ps.AsInt("AltitudeUnits");
     m_nDistanceUnits = ps.AsInt("DistanceUnits");
     m_bRestoreStateAfterFly = ps.AsBool("RestoreStateAfterFly");
     m_nLineStyle = ps.AsInt("LineStyle");
     m_nPresentMargin = ps.AsInt("PresentMargin");
-    if (m_nPresentMargin == 0)
-        m_nPresentMargin = 40;
     m_nMapPrinterOrientation = ps.AsInt("MapPrinterOrientation");
     m_strMapPrinterName = Text("MapPrinterName");
     m_strMapPrinterPaperSize = Text("MapPrinterPaperSize");
@@ -174,6 +164,24 @@ void COrografOptions::LoadFromByteStream(CByteStream* p_pStream)
     m_nLatLonFormat = ps.AsInt("LatLonFormat");
     m_strTileCipherKey = Text("TileCipherKey");
     m_strTileCipherIV = Text("TileCipherIV");
+    CorrectValues();
+}
+
+void COrografOptions::CorrectValues()
+{
+    if (m_strGPS.IsEmpty())
+        m_strGPS = "Garmin";
+    if (m_nMaxPointName < 1)
+        m_nMaxPointName = 30;
+    if (m_nMaxTrackName < 1)
+        m_nMaxTrackName = 36;
+    if (m_nMaxRouteName < 1)
+        m_nMaxRouteName = 36;
+    m_nFlyPitchAngle = std::clamp(m_nFlyPitchAngle, 25, 90);
+    m_nFlyClearance = std::clamp(m_nFlyClearance, 700, 10000);
+    m_nFlySpeed = std::clamp(m_nFlySpeed, 100, 10000);
+    if (m_nPresentMargin == 0)
+        m_nPresentMargin = 40;
 }
 
 void COrografOptions::SetMapPathToDefault()

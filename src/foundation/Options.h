@@ -35,6 +35,10 @@ public:
     // Sets every member from one block at the stream's position, an absent key
     // giving 0, false or empty, then corrects values out of their range.
     void LoadFromByteStream(CByteStream* p_pStream);
+    // The corrections of a load: an empty GPS kind, name lengths below 1 and
+    // a zero presentation margin take their defaults, the flight values are
+    // held to their ranges. Also run on values the user has just edited.
+    void CorrectValues();
 
     void SetMapPathToDefault();
     void SetDatabasePathToDefault();

@@ -202,7 +202,7 @@ TEST_F(DialogTest, HelpButtonOpensTheDialogsAnchor)
         });
         pDialog->DoModal("FieldDialog", nullptr);
     }
-    EXPECT_EQ(m_system.desktop.astrHelp, (std::vector<std::string>{"Options", ""}));
+    EXPECT_EQ(m_system.desktop.astrHelp, (std::vector<std::string>{"Options", "index"}));
 }
 
 TEST_F(DialogTest, UnknownLayoutFailsWithoutRunning)

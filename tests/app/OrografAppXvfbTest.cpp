@@ -38,6 +38,8 @@ public:
         for (const auto& [strName, strValue] : p_home.Environment())
             env.insert(QString::fromStdString(strName), QString::fromStdString(strValue));
         env.insert("OROGRAF_FIRST_PAINT", "1");
+        // The splash would cover the map the tests look at.
+        env.insert("OROGRAF_NO_SPLASH", "1");
         m_process.setProcessEnvironment(env);
         m_process.start(OROGRAF_PROGRAM, p_astrArguments);
     }

@@ -317,6 +317,46 @@ TEST(OrografViewExchange, EachMessageGetsAPrivateFolder)
     EXPECT_EQ(OrografView::NewAttachmentPath(folder.File("missing/deeper"), 1), "");
 }
 
+TEST_F(OrografViewMatching, AMailThatCannotBeHandedOnSaysSoWithTheFile)
+{
+    Start({});
+    testsupport::CTempFolder folder;
+    const std::string strFile = folder.File("trip; $(x) \"1\".gpx");
+    ASSERT_TRUE(testsupport::WriteWholeFile(strFile, "<gpx/>"));
+    struct Case {
+        std::string strPath;
+        bool bCannotStart;
+        bool bEndsBadly;
+        bool bAlert;
+        bool bHandedOn;
+    } const aCases[] = {
+        {strFile, false, false, false, true},
+        {strFile, true, false, true, true},
+        {strFile, false, true, true, true},
+        {folder.File("missing.gpx"), false, false, true, false},
+        {folder.Path(), false, false, true, false},
+        {"relative.gpx", false, false, true, false},
+    };
+    for (const Case& c : aCases) {
+        m_system.desktop.astrMail.clear();
+        m_system.alerts.aShown.clear();
+        m_system.desktop.bCannotStart = c.bCannotStart;
+        m_system.desktop.bEndsBadly = c.bEndsBadly;
+        if (c.bAlert)
+            m_system.alerts.Expect(0);
+        m_pView->SendFileByEmail(c.strPath.c_str());
+        EXPECT_EQ(m_system.desktop.astrMail.size(), c.bHandedOn ? 1u : 0u) << c.strPath;
+        ASSERT_EQ(m_system.alerts.aShown.size(), c.bAlert ? 1u : 0u) << c.strPath;
+        if (c.bAlert) {
+            EXPECT_EQ(m_system.alerts.aShown[0].strTitle, "Error");
+            EXPECT_EQ(m_system.alerts.aShown[0].strMessage.rfind(OrografView::kszMailFailed, 0), 0u);
+            EXPECT_NE(m_system.alerts.aShown[0].strMessage.find("File: " + c.strPath), std::string::npos)
+                << m_system.alerts.aShown[0].strMessage;
+        }
+    }
+    EXPECT_TRUE(testsupport::ReadWholeFile(strFile) == "<gpx/>") << "the attachment stays";
+}
+
 TEST_F(OrografViewMatching, SpreadsheetImportAndExportThroughTheView)
 {
     Start({

@@ -7,6 +7,7 @@
 #include "DemoMaps.h"
 
 #include "app/OrografView.h"
+#include "app/SplashWindow.h"
 #include "app/ToolTipView.h"
 #include "app/UserFeatureClass.h"
 #include "display/BaseOrografViewPort.h"
@@ -408,6 +409,82 @@ TEST(OrografViewSeries, ShutdownWritesTheStatesInOrderAndTheNextStartComesBackTh
     const CProjectedPoint ptAgain = run.pView->ViewPort()->Center();
     EXPECT_LE(std::abs(ptAgain.East() - ptCenter.East()), 1);
     EXPECT_LE(std::abs(ptAgain.North() - ptCenter.North()), 1);
+}
+
+TEST(OrografViewSeries, QuittingWhileTheSplashShowsAsksTheViewAndSavesOnce)
+{
+    CAppHome home;
+    CRun run(home);
+    run.Start();
+    ASSERT_TRUE(run.pView->InitSucceeded());
+    OrografApp app(run.pView.get());
+    app.ApplicationDidFinishLaunching();
+    ASSERT_NE(app.Splash(), nullptr);
+    apptest::CStateWriteOrder order(home.SettingsFolder());
+    EXPECT_TRUE(app.ApplicationShouldTerminate());
+    EXPECT_TRUE(app.ApplicationShouldTerminate());
+    EXPECT_TRUE(run.pView->WindowShouldClose());
+    const std::vector<std::string> astr = order.Names();
+    EXPECT_EQ(std::count(astr.begin(), astr.end(), "ViewData"), 1);
+    EXPECT_EQ(run.System().desktop.astrHelp, (std::vector<std::string>{"index"}));
+}
+
+TEST(OrografViewOptions, OkSavesTheOptionsAndRestartsCancelChangesNothing)
+{
+    CAppHome home;
+    CRun run(home);
+    run.Start();
+    ASSERT_TRUE(run.pView->InitSucceeded());
+    platform::SMenuItem item;
+    item.strSelector = "OnEditOptions:";
+    for (const bool bOk : {false, true}) {
+        run.System().ExpectModal("OptionsDialog", [bOk](platform::fake::CDialogWindow& p_window) {
+            EXPECT_EQ(p_window.AutosaveName(), "OptionsDialog");
+            p_window.Text("m_tfFlySpeed").strText = "4321";
+            p_window.Press(bOk ? "OnOk" : "OnCancel");
+            return 0;
+        });
+        apptest::CStateWriteOrder order(home.SettingsFolder());
+        const size_t nInvalid = run.host.aInvalid.size();
+        EXPECT_TRUE(run.pView->ValidateMenuItem(item));
+        run.pView->DoCommand(item);
+        const std::vector<std::string> astr = order.Names();
+        EXPECT_EQ(std::count(astr.begin(), astr.end(), "Options"), bOk ? 1 : 0) << bOk;
+        EXPECT_EQ(run.pView->Options()->FlySpeed(), bOk ? 4321 : 1000);
+        EXPECT_EQ(run.host.aInvalid.size() > nInvalid, bOk);
+    }
+    EXPECT_EQ(home.StateValue("Options", "FlySpeed"), "4321");
+    EXPECT_TRUE(run.pView->InitSucceeded());
+}
+
+TEST(OrografViewOptions, ViewTogglesInvertTheirOptionSaveAndRedisplayNothing)
+{
+    CAppHome home;
+    CRun run(home);
+    run.Start();
+    struct Case {
+        const char* szSelector;
+        std::function<bool(const COrografOptions&)> get;
+        const char* szKey;
+    } const aCases[] = {
+        {"OnViewDescriptionOnPopups:", &COrografOptions::ShowDescriptionOnPopups, "ShowDescriptionOnPopups"},
+        {"OnViewDubiousTrackSpacing:", &COrografOptions::ShowDubiousSpacing, "ShowDubiousSpacing"},
+    };
+    for (const Case& c : aCases) {
+        platform::SMenuItem item;
+        item.strSelector = c.szSelector;
+        const size_t nInvalid = run.host.aInvalid.size();
+        for (const bool bOn : {true, false}) {
+            run.pView->DoCommand(item);
+            EXPECT_EQ(c.get(*run.pView->Options()), bOn) << c.szSelector;
+            EXPECT_EQ(home.StateValue("Options", c.szKey), bOn ? "1" : "") << c.szSelector;
+            // The store is empty: the toggles show their state but are
+            // enabled only once there are features.
+            EXPECT_FALSE(run.pView->ValidateMenuItem(item));
+            EXPECT_EQ(item.bChecked, bOn) << c.szSelector;
+        }
+        EXPECT_EQ(run.host.aInvalid.size(), nInvalid) << c.szSelector;
+    }
 }
 
 TEST(OrografViewSeries, TwoSeriesOfOneClassShareTheirCentre)

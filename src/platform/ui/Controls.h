@@ -3,6 +3,7 @@
 // interface over the window system's widget, found by its name in the layout.
 // Texts are UTF-8 and plain (never markup).
 
+#include "platform/graphics/Color.h"
 #include "platform/ui/UiTypes.h"
 
 #include <string>
@@ -73,6 +74,33 @@ public:
     virtual bool IsHidden() const = 0;
     virtual void SetEnabled(bool p_b) = 0;
     virtual bool IsEnabled() const = 0;
+    // Check boxes: on or off.
+    virtual bool IsChecked() const = 0;
+    virtual void SetChecked(bool p_b) = 0;
+};
+
+// A pop-up button or a matrix of radio buttons: items with a title and a
+// tag, at most one of them selected. The items are the controller's.
+class IChoice {
+public:
+    virtual ~IChoice() = default;
+    virtual void RemoveAllItems() = 0;
+    virtual void AddItem(const std::string& p_strTitle, int p_nTag) = 0;
+    virtual int Count() const = 0;
+    virtual std::string ItemTitle(int p_i) const = 0;
+    virtual int ItemTag(int p_i) const = 0;
+    // -1 when nothing is selected.
+    virtual int SelectedIndex() const = 0;
+    virtual void SelectIndex(int p_i) = 0;
+};
+
+// A colour well: shows a colour with its transparency and lets the user
+// pick another. The colour set comes back unchanged until the user picks.
+class IColorWell {
+public:
+    virtual ~IColorWell() = default;
+    virtual CColor Color() const = 0;
+    virtual void SetColor(const CColor& p_color) = 0;
 };
 
 class ITextView {

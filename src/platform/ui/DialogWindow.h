@@ -69,6 +69,10 @@ public:
     virtual IProgressIndicator* ProgressIndicator(const std::string& p_strName) = 0;
     virtual IButton* Button(const std::string& p_strName) = 0;
     virtual ITextView* TextView(const std::string& p_strName) = 0;
+    // A pop-up button (its items sending the pop-up's action when chosen)
+    // or a container of radio buttons.
+    virtual IChoice* Choice(const std::string& p_strName) = 0;
+    virtual IColorWell* ColorWell(const std::string& p_strName) = 0;
 };
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include "platform/ui/RunLoopModes.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
+#include <QColorDialog>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -19,18 +21,24 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSize>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
+#include <QVBoxLayout>
+#include <QUrl>
 #include <QWindow>
 #include <cmath>
+#include <memory>
 #include <sys/stat.h>
 
 namespace platform {
@@ -175,9 +183,130 @@ public:
     bool IsHidden() const override { return m_p->isHidden(); }
     void SetEnabled(bool p_b) override { m_p->setEnabled(p_b); }
     bool IsEnabled() const override { return m_p->isEnabled(); }
+    bool IsChecked() const override { return m_p->isChecked(); }
+    void SetChecked(bool p_b) override { m_p->setChecked(p_b); }
 
 private:
     QAbstractButton* m_p;
+};
+
+// Over a QComboBox (the tag in each item's data), or over any other widget
+// as a container of radio buttons made one per item.
+class CQtChoice : public CQtControlBase, public IChoice {
+public:
+    explicit CQtChoice(QWidget* p_p) : m_pCombo(qobject_cast<QComboBox*>(p_p)), m_pBox(p_p)
+    {
+        if (!m_pCombo && !m_pBox->layout())
+            new QVBoxLayout(m_pBox);
+    }
+    void RemoveAllItems() override
+    {
+        if (m_pCombo) {
+            m_pCombo->clear();
+            return;
+        }
+        for (QRadioButton* pButton : m_apRadios) {
+            m_group.removeButton(pButton);
+            delete pButton;
+        }
+        m_apRadios.clear();
+    }
+    void AddItem(const std::string& p_strTitle, int p_nTag) override
+    {
+        if (m_pCombo) {
+            m_pCombo->addItem(Q(p_strTitle), p_nTag);
+            return;
+        }
+        auto* pButton = new QRadioButton(Q(p_strTitle), m_pBox);
+        pButton->setProperty("tag", p_nTag);
+        m_pBox->layout()->addWidget(pButton);
+        m_group.addButton(pButton);
+        m_apRadios.push_back(pButton);
+    }
+    int Count() const override { return m_pCombo ? m_pCombo->count() : static_cast<int>(m_apRadios.size()); }
+    std::string ItemTitle(int p_i) const override
+    {
+        return m_pCombo ? S(m_pCombo->itemText(p_i)) : S(m_apRadios.at(static_cast<size_t>(p_i))->text());
+    }
+    int ItemTag(int p_i) const override
+    {
+        return m_pCombo ? m_pCombo->itemData(p_i).toInt()
+                        : m_apRadios.at(static_cast<size_t>(p_i))->property("tag").toInt();
+    }
+    int SelectedIndex() const override
+    {
+        if (m_pCombo)
+            return m_pCombo->currentIndex();
+        for (size_t i = 0; i < m_apRadios.size(); ++i)
+            if (m_apRadios[i]->isChecked())
+                return static_cast<int>(i);
+        return -1;
+    }
+    void SelectIndex(int p_i) override
+    {
+        if (m_pCombo) {
+            m_pCombo->setCurrentIndex(p_i);
+            return;
+        }
+        // An exclusive group cannot be emptied by unchecking.
+        m_group.setExclusive(false);
+        for (size_t i = 0; i < m_apRadios.size(); ++i)
+            m_apRadios[i]->setChecked(static_cast<int>(i) == p_i);
+        m_group.setExclusive(true);
+    }
+
+private:
+    QComboBox* m_pCombo;
+    QWidget* m_pBox;
+    QButtonGroup m_group;
+    std::vector<QRadioButton*> m_apRadios;
+};
+
+// A button showing its colour over a checkerboard (so that transparency
+// shows); a click opens the colour picker with the alpha channel.
+class CQtColorWell : public CQtControlBase, public IColorWell {
+public:
+    explicit CQtColorWell(QAbstractButton* p_p) : m_p(p_p)
+    {
+        QObject::connect(m_p, &QAbstractButton::clicked, m_p, [this] { Pick(); });
+        Show();
+    }
+    CColor Color() const override { return m_color; }
+    void SetColor(const CColor& p_color) override
+    {
+        m_color = p_color;
+        Show();
+    }
+
+private:
+    QColor ToQColor() const { return QColor::fromRgbF(m_color.r, m_color.g, m_color.b, m_color.a); }
+    void Pick()
+    {
+        QColor color;
+        {
+            CRunLoopModes::CScope scope;
+            color = QColorDialog::getColor(ToQColor(), m_p->window(), QString(),
+                                           QColorDialog::ShowAlphaChannel | QColorDialog::DontUseNativeDialog);
+        }
+        if (color.isValid() && color != ToQColor())
+            SetColor({color.redF(), color.greenF(), color.blueF(), color.alphaF()});
+    }
+    void Show()
+    {
+        QPixmap pixmap(36, 16);
+        pixmap.fill(Qt::white);
+        QPainter painter(&pixmap);
+        for (int y = 0; y < 16; y += 4)
+            for (int x = (y / 4) % 2 * 4; x < 36; x += 8)
+                painter.fillRect(x, y, 4, 4, Qt::lightGray);
+        painter.fillRect(pixmap.rect(), ToQColor());
+        painter.end();
+        m_p->setIcon(QIcon(pixmap));
+        m_p->setIconSize(pixmap.size());
+    }
+
+    QAbstractButton* m_p;
+    CColor m_color;
 };
 
 class CQtTextView : public CQtControlBase, public ITextView {
@@ -360,24 +489,57 @@ bool IsFile(const std::string& p_str)
 
 class CQtDesktop : public IDesktop {
 public:
-    bool OpenHelp(const std::string& p_strAnchor) override
+    bool OpenHelp(const std::string& p_strAnchor, FFailed p_failed) override
     {
         const std::string strFolder = ResourceFolder() + "/help/";
         std::string strPage = strFolder + "index.html";
         if (IsSafeAnchor(p_strAnchor) && IsFile(strFolder + p_strAnchor + ".html"))
             strPage = strFolder + p_strAnchor + ".html";
-        return Start("xdg-open", {Q(strPage)});
+        // A file URL: launchers take it whatever the path holds (blanks,
+        // "#", "%"), where a bare path could be read as a URL of its own.
+        const QString strUrl = QUrl::fromLocalFile(Q(strPage)).toString(QUrl::FullyEncoded);
+        return Start("xdg-open", {strUrl}, strPage, std::move(p_failed));
     }
-    bool SendMail(const std::string& p_strAttachment) override
+    bool SendMail(const std::string& p_strAttachment, FFailed p_failed) override
     {
-        return Start("xdg-email", {"--attach", Q(p_strAttachment)});
+        return Start("xdg-email", {"--attach", Q(p_strAttachment)}, p_strAttachment, std::move(p_failed));
     }
 
 private:
     // An argument list straight to the program: no shell sees the texts.
-    static bool Start(const QString& p_strProgram, const QStringList& p_astrArguments)
+    // The process is not waited for; its end is heard on the main thread.
+    // A process still running when the program ends is left running (the
+    // opener may stay as long as the browser it started).
+    static bool Start(const QString& p_strProgram, const QStringList& p_astrArguments, const std::string& p_strFile,
+                      FFailed p_failed)
     {
-        return QProcess::startDetached(p_strProgram, p_astrArguments);
+        auto* pProcess = new QProcess();
+        pProcess->setProgram(p_strProgram);
+        pProcess->setArguments(p_astrArguments);
+        pProcess->setStandardInputFile(QProcess::nullDevice());
+        pProcess->setProcessChannelMode(QProcess::ForwardedChannels);
+        const std::string strProgram = S(p_strProgram);
+        const std::string strFile = "\nFile: " + p_strFile;
+        auto pbStarted = std::make_shared<bool>(false);
+        QObject::connect(pProcess, &QProcess::started, [pbStarted] { *pbStarted = true; });
+        QObject::connect(pProcess, &QProcess::errorOccurred, [=](QProcess::ProcessError p_error) {
+            if (p_error != QProcess::FailedToStart)
+                return;
+            pProcess->deleteLater();
+            if (p_failed)
+                p_failed(strProgram + " could not be started." + strFile);
+        });
+        QObject::connect(pProcess, &QProcess::finished, [=](int p_nCode, QProcess::ExitStatus p_status) {
+            pProcess->deleteLater();
+            if (!p_failed)
+                return;
+            if (p_status != QProcess::NormalExit)
+                p_failed(strProgram + " ended abnormally." + strFile);
+            else if (p_nCode != 0)
+                p_failed(strProgram + " ended with status " + std::to_string(p_nCode) + "." + strFile);
+        });
+        pProcess->start();
+        return *pbStarted || pProcess->state() != QProcess::NotRunning;
     }
 };
 
@@ -442,6 +604,16 @@ CQtDialogWindow::CQtDialogWindow(const std::string& p_strLayout, CFrameStore* p_
         if (strAction.isEmpty())
             continue;
         QObject::connect(pButton, &QAbstractButton::clicked, this, [this, strAction] {
+            if (m_pDelegate)
+                m_pDelegate->OnAction(S(strAction));
+        });
+    }
+    // Pop-ups send theirs when the user chooses an item.
+    for (QComboBox* pCombo : findChildren<QComboBox*>()) {
+        const QString strAction = pCombo->property("action").toString();
+        if (strAction.isEmpty())
+            continue;
+        QObject::connect(pCombo, &QComboBox::activated, this, [this, strAction] {
             if (m_pDelegate)
                 m_pDelegate->OnAction(S(strAction));
         });
@@ -691,6 +863,16 @@ IButton* CQtDialogWindow::Button(const std::string& p_strName)
 ITextView* CQtDialogWindow::TextView(const std::string& p_strName)
 {
     return Control<CQtTextView, QPlainTextEdit>(p_strName);
+}
+
+IChoice* CQtDialogWindow::Choice(const std::string& p_strName)
+{
+    return Control<CQtChoice, QWidget>(p_strName);
+}
+
+IColorWell* CQtDialogWindow::ColorWell(const std::string& p_strName)
+{
+    return Control<CQtColorWell, QAbstractButton>(p_strName);
 }
 
 // ---- The system ------------------------------------------------------------

@@ -64,6 +64,8 @@ public:
     IProgressIndicator* ProgressIndicator(const std::string& p_strName) override;
     IButton* Button(const std::string& p_strName) override;
     ITextView* TextView(const std::string& p_strName) override;
+    IChoice* Choice(const std::string& p_strName) override;
+    IColorWell* ColorWell(const std::string& p_strName) override;
 
     // Escape ends the dialog as the close box does.
     void reject() override;

@@ -71,12 +71,19 @@ public:
 
 class IDesktop {
 public:
+    // Told, on the main thread, when the desktop's opener could not start
+    // or ended with a non-zero status: what failed, ending with the file.
+    using FFailed = std::function<void(const std::string& p_strWhat)>;
+
     virtual ~IDesktop() = default;
-    // Opens the help page of the anchor ("index" when it has none) in the
-    // desktop's browser; false when nothing could be started.
-    virtual bool OpenHelp(const std::string& p_strAnchor) = 0;
-    // A new mail message in the desktop's mail program with the file attached.
-    virtual bool SendMail(const std::string& p_strAttachment) = 0;
+    // Opens the help page of the anchor ("index" when it has none, or no
+    // page of that name exists) in the desktop's browser, without waiting.
+    // False when the opener was known at once not to start; either way a
+    // failure to start, or a non-zero end, is told through p_failed.
+    virtual bool OpenHelp(const std::string& p_strAnchor, FFailed p_failed = {}) = 0;
+    // A new mail message in the desktop's mail program with the file
+    // attached, without waiting; failures as for OpenHelp.
+    virtual bool SendMail(const std::string& p_strAttachment, FFailed p_failed = {}) = 0;
 };
 
 class IPrinters {

@@ -294,7 +294,9 @@ TEST(QtDesktop, HostileTextsArriveAsOneArgumentAndNothingRuns)
     WriteRecorder(strBin, "xdg-email");
     const std::string strPath = std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin");
     testsupport::CScopedEnv path("PATH", (strBin + ":" + strPath).c_str());
-    const std::string strResources = tmp.File("resources");
+    // Blanks and "#" in the path reach the opener percent-encoded in a file URL.
+    const std::string strResources = tmp.File("res #1");
+    const std::string strResourcesUrl = "file://" + tmp.Path() + "/res%20%231";
     std::filesystem::create_directories(strResources + "/help");
     testsupport::WriteWholeFile(strResources + "/help/index.html", "<html></html>");
     testsupport::WriteWholeFile(strResources + "/help/Options.html", "<html></html>");
@@ -320,11 +322,34 @@ TEST(QtDesktop, HostileTextsArriveAsOneArgumentAndNothingRuns)
     for (const Case& c : aCases) {
         std::filesystem::remove(strBin + "/xdg-open.args");
         ASSERT_TRUE(system.Desktop().OpenHelp(c.szAnchor));
-        EXPECT_EQ(WaitForFile(strBin + "/xdg-open.args"), strResources + c.szPage + "\n") << c.szAnchor;
+        EXPECT_EQ(WaitForFile(strBin + "/xdg-open.args"), strResourcesUrl + c.szPage + "\n") << c.szAnchor;
     }
     EXPECT_FALSE(std::filesystem::exists(tmp.File("x")));
     EXPECT_FALSE(std::filesystem::exists(tmp.File("y")));
     std::filesystem::current_path(strCwd);
+}
+
+TEST(QtDesktop, AnOpenerThatCannotStartOrFailsIsReportedWithTheFile)
+{
+    testsupport::CTempFolder tmp;
+    const std::string strBin = tmp.File("bin");
+    std::filesystem::create_directories(strBin);
+    // Only this folder on PATH: xdg-email is missing, xdg-open ends with 3.
+    ASSERT_TRUE(testsupport::WriteWholeFile(strBin + "/xdg-open", "#!/bin/sh\nexit 3\n"));
+    chmod((strBin + "/xdg-open").c_str(), 0755);
+    testsupport::CScopedEnv path("PATH", strBin.c_str());
+
+    CQtWindowSystem system;
+    std::vector<std::string> astrFailures;
+    const auto failed = [&](const std::string& p_str) { astrFailures.push_back(p_str); };
+    system.Desktop().SendMail("/tmp/a b.gpx", failed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return astrFailures.size() == 1; }, 5000));
+    EXPECT_TRUE(system.Desktop().OpenHelp("index", failed));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return astrFailures.size() == 2; }, 5000));
+    ASSERT_EQ(astrFailures.size(), 2u);
+    EXPECT_EQ(astrFailures[0], "xdg-email could not be started.\nFile: /tmp/a b.gpx");
+    EXPECT_EQ(astrFailures[1].rfind("xdg-open ended with status 3.\nFile: ", 0), 0u) << astrFailures[1];
+    EXPECT_NE(astrFailures[1].find("/help/index.html"), std::string::npos) << astrFailures[1];
 }
 
 TEST(QtViewHost, CursorFromImageAndHotSpot)

@@ -42,6 +42,24 @@ void CTableColumns::Move(int p_iFrom, int p_iTo)
     aColumns.insert(aColumns.begin() + p_iTo, column);
 }
 
+std::vector<std::string> CChoice::Titles() const
+{
+    std::vector<std::string> astr;
+    for (const SItem& item : aItems)
+        astr.push_back(item.strTitle);
+    return astr;
+}
+
+bool CChoice::Choose(const std::string& p_strTitle)
+{
+    for (int i = 0; i < Count(); ++i)
+        if (aItems[static_cast<size_t>(i)].strTitle == p_strTitle) {
+            nSelected = i;
+            return true;
+        }
+    return false;
+}
+
 // ---- Dialog windows --------------------------------------------------------
 
 CDialogWindow::CDialogWindow(CFakeWindowSystem& p_system, std::string p_strLayout)

@@ -76,10 +76,42 @@ struct CProgress : IProgressIndicator {
 struct CButton : IButton {
     bool bHidden = false;
     bool bEnabled = true;
+    bool bChecked = false;
     void SetHidden(bool p_b) override { bHidden = p_b; }
     bool IsHidden() const override { return bHidden; }
     void SetEnabled(bool p_b) override { bEnabled = p_b; }
     bool IsEnabled() const override { return bEnabled; }
+    bool IsChecked() const override { return bChecked; }
+    void SetChecked(bool p_b) override { bChecked = p_b; }
+};
+
+struct CChoice : IChoice {
+    struct SItem {
+        std::string strTitle;
+        int nTag;
+    };
+    std::vector<SItem> aItems;
+    int nSelected = -1;
+    void RemoveAllItems() override
+    {
+        aItems.clear();
+        nSelected = -1;
+    }
+    void AddItem(const std::string& p_strTitle, int p_nTag) override { aItems.push_back({p_strTitle, p_nTag}); }
+    int Count() const override { return static_cast<int>(aItems.size()); }
+    std::string ItemTitle(int p_i) const override { return aItems.at(static_cast<size_t>(p_i)).strTitle; }
+    int ItemTag(int p_i) const override { return aItems.at(static_cast<size_t>(p_i)).nTag; }
+    int SelectedIndex() const override { return nSelected; }
+    void SelectIndex(int p_i) override { nSelected = p_i >= 0 && p_i < Count() ? p_i : -1; }
+    // The test's side: the titles, and choosing by title (false: none has it).
+    std::vector<std::string> Titles() const;
+    bool Choose(const std::string& p_strTitle);
+};
+
+struct CColorWell : IColorWell {
+    CColor color;
+    CColor Color() const override { return color; }
+    void SetColor(const CColor& p_color) override { color = p_color; }
 };
 
 struct CTextView : ITextView {
@@ -122,6 +154,14 @@ public:
     IProgressIndicator* ProgressIndicator(const std::string& p_strName) override { return &m_mapProgress[p_strName]; }
     IButton* Button(const std::string& p_strName) override { return &m_mapButton[p_strName]; }
     ITextView* TextView(const std::string& p_strName) override { return &m_mapTextView[p_strName]; }
+    IChoice* Choice(const std::string& p_strName) override { return &m_mapChoice[p_strName]; }
+    IColorWell* ColorWell(const std::string& p_strName) override { return &m_mapColorWell[p_strName]; }
+    // The test's side of the controls, by name.
+    CTextField& Text(const std::string& p_strName) { return m_mapText[p_strName]; }
+    CButton& CheckBox(const std::string& p_strName) { return m_mapButton[p_strName]; }
+    CChoice& Choices(const std::string& p_strName) { return m_mapChoice[p_strName]; }
+    CColorWell& Well(const std::string& p_strName) { return m_mapColorWell[p_strName]; }
+    CComboBox& Combo(const std::string& p_strName) { return m_mapCombo[p_strName]; }
 
     // The test's side.
     void Press(const std::string& p_strAction);
@@ -162,6 +202,8 @@ private:
     std::map<std::string, CProgress> m_mapProgress;
     std::map<std::string, CButton> m_mapButton;
     std::map<std::string, CTextView> m_mapTextView;
+    std::map<std::string, CChoice> m_mapChoice;
+    std::map<std::string, CColorWell> m_mapColorWell;
 };
 
 class CAlerts : public IAlerts {
@@ -192,18 +234,31 @@ private:
 
 class CDesktop : public IDesktop {
 public:
-    bool OpenHelp(const std::string& p_strAnchor) override
+    bool OpenHelp(const std::string& p_strAnchor, FFailed p_failed) override
     {
         astrHelp.push_back(p_strAnchor);
-        return true;
+        return Answer(p_failed, "help/" + p_strAnchor);
     }
-    bool SendMail(const std::string& p_strAttachment) override
+    bool SendMail(const std::string& p_strAttachment, FFailed p_failed) override
     {
         astrMail.push_back(p_strAttachment);
-        return true;
+        return Answer(p_failed, p_strAttachment);
     }
     std::vector<std::string> astrHelp;
     std::vector<std::string> astrMail;
+    // The next requests fail: the opener cannot start, or it ends badly
+    // (told at once, as the event loop would later).
+    bool bCannotStart = false;
+    bool bEndsBadly = false;
+
+private:
+    bool Answer(const FFailed& p_failed, const std::string& p_strFile)
+    {
+        if ((bCannotStart || bEndsBadly) && p_failed)
+            p_failed(std::string(bCannotStart ? "could not be started" : "ended with status 3") + "\nFile: " +
+                     p_strFile);
+        return !bCannotStart;
+    }
 };
 
 class CPrinters : public IPrinters {

@@ -1,0 +1,50 @@
+// The main view's help command, the options dialog and the option toggles
+// of the View menu.
+
+#include "app/HelpAnchors.h"
+#include "app/OptionsDialog.h"
+#include "app/OrografView.h"
+#include "app/ToolTipView.h"
+#include "foundation/Options.h"
+
+void OrografView::OnHelp()
+{
+    OpenHelpPage(help::kStartPage);
+}
+
+void OrografView::OnEditOptions()
+{
+    if (!m_popt)
+        return;
+    if (m_ttv)
+        m_ttv->HideToolTip();
+    OptionsDialog dialog;
+    dialog.SetView(this);
+    dialog.SetOptions(m_popt);
+    dialog.SetGPS(m_env.pGPS);
+    if (!dialog.DoModal(OptionsDialog::kLayout, m_env.pWindow ? m_env.pWindow->Window() : nullptr))
+        return;
+    SaveOptions();
+    // The preview windows are built from the old options (none are made
+    // yet: reopening them comes with them).
+    for (DialogController* pDialog : {m_pdlgPrintPreview, m_pdlgAltPrintPreview, m_pdlgPrintPreviewNavigator})
+        if (pDialog)
+            pDialog->Show(false);
+    Restart();
+    if (m_env.pHost)
+        m_env.pHost->InvalidateAll();
+}
+
+void OrografView::OnViewDescriptionOnPopups()
+{
+    m_popt->SetShowDescriptionOnPopups(!m_popt->ShowDescriptionOnPopups());
+    SaveOptions();
+}
+
+void OrografView::OnViewDubiousTrackSpacing()
+{
+    m_popt->SetShowDubiousSpacing(!m_popt->ShowDubiousSpacing());
+    SaveOptions();
+    // The 3D view, when it runs, reloads its features (it does not run yet);
+    // the 2D map is not redisplayed.
+}
