@@ -43,4 +43,6 @@ constexpr const char* kCannotOpen = "Could not open the help page.";
 // no page) through the desktop, without waiting. When the desktop's opener
 // cannot start or fails, an alert titled "Error" says so (on its own: the
 // window that asked may be gone by the time a failure is heard).
-void OpenHelpPage(const std::string& p_strAnchor);
+// A failure to open it is reported in an "Error" alert only when
+// p_bReport (the user asked for the page).
+void OpenHelpPage(const std::string& p_strAnchor, bool p_bReport = true);

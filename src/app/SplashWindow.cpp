@@ -58,7 +58,9 @@ void OrografApp::ApplicationDidFinishLaunching()
     } else {
         delete pSplash;
     }
-    OpenHelpPage(help::kStartPage);
+    // Opened unasked at every launch: a desktop without a browser is not
+    // worth an alert each time (the Help menu reports it).
+    OpenHelpPage(help::kStartPage, false);
 }
 
 bool OrografApp::ApplicationShouldTerminate()

@@ -124,6 +124,20 @@ TEST_F(SplashTest, AHelpPageThatCannotBeShownIsReported)
     EXPECT_EQ(m_system.desktop.astrHelp.back(), help::kStartPage);
 }
 
+TEST_F(SplashTest, TheLaunchPageFailingAlertsNothing)
+{
+    // A desktop without a browser: the launch's unasked page is not worth
+    // an alert over the splash at every start.
+    m_system.desktop.bEndsBadly = true;
+    {
+        OrografApp app(nullptr);
+        app.ApplicationDidFinishLaunching();
+        EXPECT_EQ(m_system.desktop.astrHelp, (std::vector<std::string>{help::kStartPage}));
+        EXPECT_TRUE(m_system.alerts.aShown.empty());
+    }
+    m_system.RunDeferred();
+}
+
 // ---- The pages -------------------------------------------------------------
 
 std::string HelpSource()
