@@ -413,6 +413,10 @@ private:
     CUserFeature* FindStoredFeature(const char* p_szField, const char* p_szText,
                                     const std::function<bool(CUserFeature*)>& p_match);
     void ShowReadout(const std::string& p_strText);
+    // The proximity dialog, then p_act on the features within its distance
+    // of the context point, or an "Information" alert when there are none.
+    void ActOnNearbyFeatures(const char* p_szSaveDataName,
+                             const std::function<void(CDatabaseObjectCollection*)>& p_act);
     void ReleaseFeatureReferences();
     void DeleteViewPort();
     // The viewport reloads the features of its visible area.

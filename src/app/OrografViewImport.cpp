@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -231,30 +232,31 @@ std::optional<int> AskProximity(const SFeatureDialogs& p_dialogs, const char* p_
 
 }  // namespace
 
-void OrografView::OnNearbyFeaturesEmailGpx()
+void OrografView::ActOnNearbyFeatures(const char* p_szSaveDataName,
+                                      const std::function<void(CDatabaseObjectCollection*)>& p_act)
 {
     platform::IWindow* pParent = m_env.pWindow ? m_env.pWindow->Window() : nullptr;
-    const std::optional<int> nKm = AskProximity(m_featureDialogs, "NearbyFeaturesToEmail", pParent);
+    const std::optional<int> nKm = AskProximity(m_featureDialogs, p_szSaveDataName, pParent);
     if (!nKm)
         return;
     std::unique_ptr<CDatabaseObjectCollection> pCollection(GetNearbyFeatures(*nKm));
     if (pCollection && pCollection->Count() > 0)
-        SendUserFeaturesByEmail(pCollection.get());
+        p_act(pCollection.get());
     else
         ShowAlert("Information", kszNoFeaturesInRange);
 }
 
+void OrografView::OnNearbyFeaturesEmailGpx()
+{
+    ActOnNearbyFeatures("NearbyFeaturesToEmail",
+                        [this](CDatabaseObjectCollection* p_pFeatures) { SendUserFeaturesByEmail(p_pFeatures); });
+}
+
 void OrografView::OnNearbyFeaturesExportToFile()
 {
-    platform::IWindow* pParent = m_env.pWindow ? m_env.pWindow->Window() : nullptr;
-    const std::optional<int> nKm = AskProximity(m_featureDialogs, "NearbyFeaturesToFile", pParent);
-    if (!nKm)
-        return;
-    std::unique_ptr<CDatabaseObjectCollection> pCollection(GetNearbyFeatures(*nKm));
-    if (pCollection && pCollection->Count() > 0)
-        ExportUserFeaturesToFile(pParent, pCollection.get());
-    else
-        ShowAlert("Information", kszNoFeaturesInRange);
+    ActOnNearbyFeatures("NearbyFeaturesToFile", [this](CDatabaseObjectCollection* p_pFeatures) {
+        ExportUserFeaturesToFile(m_env.pWindow ? m_env.pWindow->Window() : nullptr, p_pFeatures);
+    });
 }
 
 void OrografView::OnNearbyFeaturesManage()

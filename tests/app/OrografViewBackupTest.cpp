@@ -27,23 +27,13 @@
 
 using apptest::CAppHome;
 using apptest::CRun;
+using apptest::FailingRename;
+using apptest::FolderListing;
 using namespace exchangetest;
 
 namespace {
 
-int FailingRename(const char*, const char*)
-{
-    errno = ENOSPC;
-    return -1;
-}
 
-std::vector<std::string> Listing(const std::string& p_strFolder)
-{
-    std::vector<std::string> astr;
-    for (const auto& entry : std::filesystem::directory_iterator(p_strFolder))
-        astr.push_back(entry.path().filename().string());
-    return astr;
-}
 
 size_t Occurrences(const std::string& p_strText, const std::string& p_strPart)
 {
@@ -123,7 +113,7 @@ TEST_F(OrografViewBackup, AFailedOrCancelledBackupLeavesTheOldFile)
         EXPECT_EQ(m_run.Alerts()[0].strMessage, "Export failed");
         m_run.Alerts().clear();
         EXPECT_EQ(testsupport::ReadWholeFile(strOld), "the old backup") << sz;
-        EXPECT_EQ(Listing(m_folder.Path()), std::vector<std::string>{sz}) << "a temporary file was left";
+        EXPECT_EQ(FolderListing(m_folder.Path()), std::vector<std::string>{sz}) << "a temporary file was left";
         std::filesystem::remove(strOld);
     }
     // A cancel while writing leaves it too.
@@ -133,7 +123,7 @@ TEST_F(OrografViewBackup, AFailedOrCancelledBackupLeavesTheOldFile)
                                  [](platform::fake::CDialogWindow& p_window, int) { p_window.Press("OnCancel"); });
     EXPECT_FALSE(Backup(strOld));
     EXPECT_EQ(testsupport::ReadWholeFile(strOld), "the old backup");
-    EXPECT_EQ(Listing(m_folder.Path()), std::vector<std::string>{"backup.xmlf"});
+    EXPECT_EQ(FolderListing(m_folder.Path()), std::vector<std::string>{"backup.xmlf"});
 }
 
 TEST_F(OrografViewBackup, ABackupRestoresIntoAnEmptyStore)

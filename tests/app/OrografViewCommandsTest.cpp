@@ -29,6 +29,8 @@
 
 using apptest::CAppHome;
 using apptest::CRun;
+using apptest::FailingRename;
+using apptest::FolderListing;
 
 namespace {
 
@@ -91,21 +93,7 @@ private:
     SDialogLog& m_log;
 };
 
-// A rename that always fails, as on a full or read-only disk.
-int FailingRename(const char*, const char*)
-{
-    errno = EIO;
-    return -1;
-}
 
-// Names in the folder.
-std::vector<std::string> Listing(const std::string& p_strFolder)
-{
-    std::vector<std::string> astr;
-    for (const auto& entry : std::filesystem::directory_iterator(p_strFolder))
-        astr.push_back(entry.path().filename().string());
-    return astr;
-}
 
 // The view started on the demo installation (NZTM) with one stored point
 // near the centre of the demo area.
@@ -261,7 +249,7 @@ TEST_F(OrografViewCommands, CancelledPanelsDoNothingElse)
     EXPECT_EQ(m_log.nImportRuns, 0);
     EXPECT_EQ(System().Window("ProgressDialog"), nullptr);
     EXPECT_EQ(testsupport::ReadWholeFile(strOld), "old backup");
-    EXPECT_EQ(Listing(m_folder.Path()), std::vector<std::string>{"old.gpx"});
+    EXPECT_EQ(FolderListing(m_folder.Path()), std::vector<std::string>{"old.gpx"});
 }
 
 TEST_F(OrografViewCommands, AnExportThatCannotBeWrittenAlertsAndLeavesTheOldFile)
@@ -279,7 +267,7 @@ TEST_F(OrografViewCommands, AnExportThatCannotBeWrittenAlertsAndLeavesTheOldFile
         EXPECT_EQ(testsupport::ReadWholeFile(strOld), "old backup") << sz;
         EXPECT_EQ(System().Window("ProgressDialog"), nullptr);
     }
-    EXPECT_EQ(Listing(m_folder.Path()).size(), 3u);
+    EXPECT_EQ(FolderListing(m_folder.Path()).size(), 3u);
 }
 
 TEST_F(OrografViewCommands, AnExportNameWithoutOneOfTheTypesBecomesGpx)
@@ -336,7 +324,7 @@ TEST_F(OrografViewCommands, AMailWhoseAttachmentCannotBeWrittenIsNotSent)
         EXPECT_EQ(Alerts()[0].strMessage, "Export failed");
     }
     EXPECT_TRUE(System().desktop.astrMail.empty());
-    EXPECT_TRUE(Listing(temporary.Path()).empty());
+    EXPECT_TRUE(FolderListing(temporary.Path()).empty());
 }
 
 TEST_F(OrografViewCommands, NearbyAndOneFeatureCommandsReachTheirDialogsAndTargets)
