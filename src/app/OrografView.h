@@ -6,6 +6,7 @@
 // its window through IOrografWindow, so tests drive it through the fakes.
 
 #include "app/DialogController.h"
+#include "app/FeatureDialogs.h"
 #include "app/UndoStack.h"
 #include "app/ViewCompanions.h"
 #include "geodesy/ProjectedPoint.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/ViewHost.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,6 +181,31 @@ public:
     // an "Error" alert naming the file.
     bool SendFileByEmail(const char* p_szPath);
     static constexpr const char* kszMailFailed = "Could not hand the file to the mail program.";
+
+    // ------------------------------------------------------------ import, export and e-mail commands (OrografViewImport.cpp)
+    static constexpr const char* kszImportPanelTitle = "Choose GPX, TCX, CSV, XMLF or FIT file";
+    // One import command for every file type: the reader is chosen by the
+    // extension, its features go to the import dialog.
+    void OnImportFromXMLFile();
+    // The reader of the path's type (GPX, XMLF, TCX, CSV, FIT, any letter
+    // case): a new collection, or null for another type.
+    CDatabaseObjectCollection* ImportUserFeaturesFromFile(const std::string& p_strPath);
+    // Test seam: the reader of one type (upper case), in place of the real one.
+    using FImportReader = std::function<CDatabaseObjectCollection*(const char* p_szPath)>;
+    void SetImportReader(const std::string& p_strType, FImportReader p_fn);
+    // Through the export panel; true when a file was written.
+    bool ExportUserFeaturesToFile(platform::IWindow* p_pParent, CDatabaseObjectCollection* p_pFeatures);
+    // The features as a GPX attachment of a new mail message; true when handed on.
+    bool SendUserFeaturesByEmail(CDatabaseObjectCollection* p_pFeatures);
+    void OnManageUserFeatures();
+    void OnOneFeatureExportToFile();
+    void OnOneFeatureEmailGpx();
+    void OnNearbyFeaturesEmailGpx();
+    void OnNearbyFeaturesExportToFile();
+    void OnNearbyFeaturesManage();
+    // Every stored feature through the export panel (OrografViewBackup.cpp).
+    bool OnBackupAllFeatures();
+    void SetFeatureDialogs(SFeatureDialogs p_dialogs) { m_featureDialogs = std::move(p_dialogs); }
 
     // ------------------------------------------------------------ matching and nearby features (OrografViewMatching.cpp)
     // The stored feature an incoming one stands for, found through the
@@ -386,6 +413,10 @@ private:
     CUserFeature* FindStoredFeature(const char* p_szField, const char* p_szText,
                                     const std::function<bool(CUserFeature*)>& p_match);
     void ShowReadout(const std::string& p_strText);
+    // The proximity dialog, then p_act on the features within its distance
+    // of the context point, or an "Information" alert when there are none.
+    void ActOnNearbyFeatures(const char* p_szSaveDataName,
+                             const std::function<void(CDatabaseObjectCollection*)>& p_act);
     void ReleaseFeatureReferences();
     void DeleteViewPort();
     // The viewport reloads the features of its visible area.
@@ -447,6 +478,8 @@ private:
     CUndoStack* m_pauiUndoStack = nullptr;
     CUndoStack* m_pauiRedoStack = nullptr;
     SViewCompanions m_companions;
+    SFeatureDialogs m_featureDialogs;
+    std::map<std::string, FImportReader> m_mapImportReaders;
     bool m_bLiveCaptureInProgress = false;
     bool m_bBuildNavigationRouteInProgress = false;
 

@@ -63,7 +63,12 @@ bool ResourceExists(const char* p_szName)
 std::vector<platform::SMenuItem> OrografView::MainMenu()
 {
     return {
-        Menu("File", {Item("Options...", "OnEditOptions:"), Item("Quit", "OnQuit:", 0, "q")}),
+        Menu("File", {Item("Import...", "OnImportFromXMLFile:"), Item("Backup All Features...", "OnBackupAllFeatures:"),
+                      platform::SMenuItem::Separator(), Item("Manage Features...", "OnManageUserFeatures:"),
+                      Item("E-mail Nearby Features...", "OnNearbyFeaturesEmailGpx:"),
+                      Item("Export Nearby Features...", "OnNearbyFeaturesExportToFile:"),
+                      Item("Manage Nearby Features...", "OnNearbyFeaturesManage:"), platform::SMenuItem::Separator(),
+                      Item("Options...", "OnEditOptions:"), Item("Quit", "OnQuit:", 0, "q")}),
         Menu("Edit", {Item("Undo", "OnEditUndo:", 0, "z"), Item("Redo", "OnEditRedo:", 0, "Z")}),
         Menu("Map", {}),
         // The zoom steps of the series go first (SetupViewMenu).
@@ -358,6 +363,11 @@ bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
         bEnabled = bHasFeatures;
     } else if (a == "OnMap:") {
         bEnabled = !b3DRunning;
+    } else if (a == "OnNearbyFeaturesEmailGpx:" || a == "OnNearbyFeaturesExportToFile:" ||
+               a == "OnNearbyFeaturesManage:") {
+        bEnabled = bHasFeatures;
+    } else if (a == "OnOneFeatureExportToFile:" || a == "OnOneFeatureEmailGpx:") {
+        bEnabled = m_pufClosest != nullptr;
     }
 
     bool bChecked = false;
@@ -417,5 +427,21 @@ void OrografView::DoCommand(const platform::SMenuItem& p_item)
         Zoom(p_item.nTag);
     else if (a == "OnMap:")
         OnMap(p_item.nTag);
+    else if (a == "OnImportFromXMLFile:")
+        OnImportFromXMLFile();
+    else if (a == "OnBackupAllFeatures:")
+        OnBackupAllFeatures();
+    else if (a == "OnManageUserFeatures:")
+        OnManageUserFeatures();
+    else if (a == "OnOneFeatureExportToFile:")
+        OnOneFeatureExportToFile();
+    else if (a == "OnOneFeatureEmailGpx:")
+        OnOneFeatureEmailGpx();
+    else if (a == "OnNearbyFeaturesEmailGpx:")
+        OnNearbyFeaturesEmailGpx();
+    else if (a == "OnNearbyFeaturesExportToFile:")
+        OnNearbyFeaturesExportToFile();
+    else if (a == "OnNearbyFeaturesManage:")
+        OnNearbyFeaturesManage();
     ValidateMenus();
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -181,6 +183,21 @@ std::vector<std::string> CStateWriteOrder::Names()
             i += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
         }
     }
+    return astr;
+}
+
+int FailingRename(const char*, const char*)
+{
+    errno = ENOSPC;
+    return -1;
+}
+
+std::vector<std::string> FolderListing(const std::string& p_strFolder)
+{
+    std::vector<std::string> astr;
+    for (const auto& entry : std::filesystem::directory_iterator(p_strFolder))
+        astr.push_back(entry.path().filename().string());
+    std::sort(astr.begin(), astr.end());
     return astr;
 }
 

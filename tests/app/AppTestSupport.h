@@ -69,4 +69,9 @@ private:
     std::vector<std::pair<int, std::string>> m_aWatches;
 };
 
+// A rename that always fails, as on a full disk (for SetFileRenameFunction).
+int FailingRename(const char* p_szFrom, const char* p_szTo);
+// The names in a folder, sorted.
+std::vector<std::string> FolderListing(const std::string& p_strFolder);
+
 }  // namespace apptest

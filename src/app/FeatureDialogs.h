@@ -1,0 +1,57 @@
+#pragma once
+// The feature dialogs the main view's commands open: the import dialog (which
+// features of a file to save), the proximity dialog (a distance around the
+// context point) and the feature manager. Each is a small interface the
+// window's dialog set fills in; without one the command opens nothing.
+
+#include "geodesy/WorldPoint.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CDatabaseObjectCollection;
+class OrografView;
+
+namespace platform {
+class IWindow;
+}
+
+class IImportUserFeaturesDialog {
+public:
+    virtual ~IImportUserFeaturesDialog() = default;
+    // The features read from a file; the dialog does not own them.
+    virtual void SetUserFeatures(CDatabaseObjectCollection* p_pFeatures) = 0;
+    virtual void SetView(OrografView* p_pView) = 0;
+    virtual void SetReferencePoint(CWorldPoint p_wpt) = 0;
+    // Runs modally; the dialog saves what the user keeps.
+    virtual bool DoModal(const std::string& p_strNib, platform::IWindow* p_pParent) = 0;
+};
+
+class IProximityDialog {
+public:
+    virtual ~IProximityDialog() = default;
+    // Where the last distance is kept.
+    virtual void SetSaveDataName(const std::string& p_strName) = 0;
+    // True on OK.
+    virtual bool DoModal(const std::string& p_strNib, platform::IWindow* p_pParent) = 0;
+    // The chosen distance, km.
+    virtual int Proximity() const = 0;
+};
+
+// A window of its own that frees itself when closed.
+class IManageUserFeaturesDialog {
+public:
+    virtual ~IManageUserFeaturesDialog() = default;
+    virtual void SetView(OrografView* p_pView) = 0;
+    virtual void Show() = 0;
+    // Shows the features within p_nKm of the point.
+    virtual void ShowNearby(CWorldPoint p_wptCenter, int p_nKm) = 0;
+};
+
+struct SFeatureDialogs {
+    std::function<std::unique_ptr<IImportUserFeaturesDialog>()> newImport;
+    std::function<std::unique_ptr<IProximityDialog>()> newProximity;
+    // The manager owns itself; null when none could be made.
+    std::function<IManageUserFeaturesDialog*()> newManage;
+};
