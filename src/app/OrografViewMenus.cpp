@@ -369,6 +369,12 @@ bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
     } else if (a == "OnOneFeatureExportToFile:" || a == "OnOneFeatureEmailGpx:") {
         bEnabled = m_pufClosest != nullptr;
     }
+    // A command whose dialog this program does not have yet stays disabled
+    // rather than read a file or ask a question and then do nothing.
+    if ((a == "OnImportFromXMLFile:" && !m_featureDialogs.newImport) ||
+        ((a == "OnManageUserFeatures:" || a == "OnNearbyFeaturesManage:") && !m_featureDialogs.newManage) ||
+        (a.starts_with("OnNearbyFeatures") && !m_featureDialogs.newProximity))
+        bEnabled = false;
 
     bool bChecked = false;
     if (a == "OnZoom:")

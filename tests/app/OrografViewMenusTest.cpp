@@ -146,6 +146,14 @@ TEST(OrografViewMenus, ValidationTable)
     run.Start();
     OrografView& view = *run.pView;
     view.SetCompanions({&standIn3D, nullptr, nullptr, nullptr});
+    // Without the feature dialogs their commands stay disabled; the table
+    // runs as in a program that has them.
+    for (const char* sz : {"OnImportFromXMLFile:", "OnManageUserFeatures:", "OnNearbyFeaturesManage:",
+                           "OnNearbyFeaturesEmailGpx:"})
+        EXPECT_FALSE(Validate(view, sz).bEnabled) << sz;
+    view.SetFeatureDialogs({[] { return std::unique_ptr<IImportUserFeaturesDialog>(); },
+                            [] { return std::unique_ptr<IProximityDialog>(); },
+                            [] { return static_cast<IManageUserFeaturesDialog*>(nullptr); }});
     const std::string strPlaces = home.ResourceFolder() + "/Places.dat";
     for (const char* sz : {"/Places.dat", "/Roads.dat", "/Addresses.dat"})
         std::filesystem::remove(home.ResourceFolder() + sz);
