@@ -7,6 +7,7 @@
 #include "ui_ProgressDialog.h"
 #include "ui_SplashDialog.h"
 #include "ui_TextEditorDialog.h"
+#include "ui_TrackProfileDialog.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ const platform::SLayout kLayouts[] = {
     {"ProgressDialog", &Setup<Ui::ProgressDialog>},
     {"SplashDialog", &SetupSplash},
     {"TextEditorDialog", &Setup<Ui::TextEditorDialog>},
+    {"TrackProfileDialog", &Setup<Ui::TrackProfileDialog>},
 };
 
 }  // namespace

@@ -350,6 +350,11 @@ public:
     // one asks for no redisplay of the map.
     void OnViewDescriptionOnPopups();
     void OnViewDubiousTrackSpacing();
+    // The track-profile window (modeless, freeing itself when closed) for
+    // the lines of the collection, which the caller keeps; and for the
+    // closest feature, when it is a line.
+    void ShowTrackProfileDialog(CDatabaseObjectCollection* p_pFeatures, platform::IWindow* p_pParent);
+    void OnOneFeatureShowTrackProfile();
 
     // ------------------------------------------------------------ accessors
     CBaseOrografViewPort* ViewPort() const { return m_pmvp; }

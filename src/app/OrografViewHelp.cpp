@@ -1,10 +1,13 @@
-// The main view's help command, the options dialog and the option toggles
-// of the View menu.
+// The main view's help command, the options dialog, the option toggles of
+// the View menu and the track-profile window.
 
 #include "app/HelpAnchors.h"
 #include "app/OptionsDialog.h"
 #include "app/OrografView.h"
 #include "app/ToolTipView.h"
+#include "app/TrackProfileDialog.h"
+#include "features/DatabaseObjectCollection.h"
+#include "features/UserFeature.h"
 #include "foundation/Options.h"
 
 void OrografView::OnHelp()
@@ -47,4 +50,25 @@ void OrografView::OnViewDubiousTrackSpacing()
     SaveOptions();
     // The 3D view, when it runs, reloads its features (it does not run yet);
     // the 2D map is not redisplayed.
+}
+
+void OrografView::ShowTrackProfileDialog(CDatabaseObjectCollection* p_pFeatures, platform::IWindow* p_pParent)
+{
+    auto* pDialog = new TrackProfileDialog;
+    pDialog->SetView(this);
+    if (!pDialog->Create(TrackProfileDialog::kLayout, p_pParent)) {
+        delete pDialog;
+        return;
+    }
+    // The window copies what it needs; it frees itself when closed.
+    pDialog->CreateTrackProfiles(p_pFeatures);
+    pDialog->Show(true);
+}
+
+void OrografView::OnOneFeatureShowTrackProfile()
+{
+    if (!m_pufClosest || !m_pufClosest->CanDraw())
+        return;
+    CDatabaseObjectCollection collection(m_pufClosest);
+    ShowTrackProfileDialog(&collection, m_env.pWindow ? m_env.pWindow->Window() : nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include "app/ProgressDialog.h"
 #include "display/BaseOrografViewPort.h"
+#include "features/UserFeature.h"
 #include "foundation/AsciiString.h"
 #include "foundation/FilePrimitives.h"
 #include "foundation/MemoryTable.h"
@@ -368,6 +369,8 @@ bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
         bEnabled = bHasFeatures;
     } else if (a == "OnOneFeatureExportToFile:" || a == "OnOneFeatureEmailGpx:") {
         bEnabled = m_pufClosest != nullptr;
+    } else if (a == "OnOneFeatureShowTrackProfile:") {
+        bEnabled = m_pufClosest && m_pufClosest->CanDraw();
     }
     // A command whose dialog this program does not have yet stays disabled
     // rather than read a file or ask a question and then do nothing.
@@ -443,6 +446,8 @@ void OrografView::DoCommand(const platform::SMenuItem& p_item)
         OnOneFeatureExportToFile();
     else if (a == "OnOneFeatureEmailGpx:")
         OnOneFeatureEmailGpx();
+    else if (a == "OnOneFeatureShowTrackProfile:")
+        OnOneFeatureShowTrackProfile();
     else if (a == "OnNearbyFeaturesEmailGpx:")
         OnNearbyFeaturesEmailGpx();
     else if (a == "OnNearbyFeaturesExportToFile:")

@@ -10,6 +10,7 @@
 #include "ViewRun.h"
 
 #include "app/FeatureDialogs.h"
+#include "app/TrackProfileDialog.h"
 #include "features/DatabaseObjectCollection.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
@@ -371,4 +372,37 @@ TEST_F(OrografViewCommands, NearbyAndOneFeatureCommandsReachTheirDialogsAndTarge
     System().panels.ExpectSave(m_folder.File("one.xmlf"));
     Command("OnOneFeatureExportToFile:");
     EXPECT_NE(testsupport::ReadWholeFile(m_folder.File("one.xmlf")).find("Stored hut"), std::string::npos);
+}
+
+TEST_F(OrografViewCommands, TheTrackProfileCopiesTheClosestLineAndFreesItselfWhenClosed)
+{
+    auto* pTrack = new CUserFeature;
+    pTrack->AddRef();
+    pTrack->SetType(eFeatureTrack);
+    pTrack->SetName("Ridge walk");
+    for (int i = 0; i < 3; ++i) {
+        CWorldPoint wpt;
+        wpt.SetFromProjectedCoordinates(kEast + 100 * i, kNorth, 400 + 150 * i, 0, static_cast<EProjection>(2));
+        pTrack->AddPathPoint(wpt);
+    }
+    View().SetClosestFeature(pTrack);
+    Command("OnOneFeatureShowTrackProfile:");
+    platform::fake::CDialogWindow* pWindow = System().Window(TrackProfileDialog::kLayout);
+    ASSERT_NE(pWindow, nullptr);
+    EXPECT_TRUE(pWindow->IsVisible());
+    EXPECT_EQ(pWindow->TextView("m_tvProfiles")->Text(), "Ridge walk: 3 points, 400 m to 700 m\n");
+    // The window keeps its own copy: the feature may change or go.
+    pTrack->Path()->Item(0).SetAltitude(9000);
+    View().SetClosestFeature(nullptr);
+    pTrack->Release();
+    pWindow->Close();
+    System().RunDeferred();
+    EXPECT_EQ(System().Window(TrackProfileDialog::kLayout), nullptr);
+
+    // A point has no profile.
+    std::unique_ptr<CDatabaseObjectCollection> pStored(Stored());
+    View().SetClosestFeature(dynamic_cast<CUserFeature*>(pStored->Item(0)));
+    Command("OnOneFeatureShowTrackProfile:");
+    EXPECT_EQ(System().Window(TrackProfileDialog::kLayout), nullptr);
+    View().SetClosestFeature(nullptr);
 }
