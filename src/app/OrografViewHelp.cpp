@@ -55,7 +55,6 @@ void OrografView::OnViewDubiousTrackSpacing()
 void OrografView::ShowTrackProfileDialog(CDatabaseObjectCollection* p_pFeatures, platform::IWindow* p_pParent)
 {
     auto* pDialog = new TrackProfileDialog;
-    pDialog->SetView(this);
     if (!pDialog->Create(TrackProfileDialog::kLayout, p_pParent)) {
         delete pDialog;
         return;

@@ -21,7 +21,6 @@ public:
         CWorldPath path;
     };
 
-    void SetView(IDialogClosingListener* p_pView) { m_pmvwParent = p_pView; }
     // Copies the path of every line in the collection; points are skipped.
     void CreateTrackProfiles(CDatabaseObjectCollection* p_pFeatures);
     const std::vector<SProfile>& Profiles() const { return m_aProfiles; }
@@ -29,6 +28,5 @@ public:
     std::string AutoSaveName() override { return kLayout; }
 
 private:
-    IDialogClosingListener* m_pmvwParent = nullptr;
     std::vector<SProfile> m_aProfiles;
 };

@@ -5,15 +5,13 @@
 // gets percents.
 
 #include "AppTestSupport.h"
-#include "FakeMainWindow.h"
+#include "ViewRun.h"
 
 #include "app/OrografView.h"
 #include "app/ProgressDialog.h"
-#include "app/UserFeatureClass.h"
 #include "features/DatabaseObjectCollection.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
-#include "foundation/StateManager.h"
 #include "platform/ui/fakes/FakeWindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -24,27 +22,14 @@
 #include <vector>
 
 using apptest::CAppHome;
-using apptest::CFakeMainWindow;
-using platform::fake::CFakeWindowSystem;
+using apptest::CRun;
 
 namespace {
 
 // The view started on the demo installation (NZTM), its store open.
 class OrografViewFiles : public ::testing::Test {
 protected:
-    OrografViewFiles() : m_system(m_home.Root() + "/Frames")
-    {
-        m_system.Install();
-        m_host.size = {480, 320};
-        OrografView::SEnvironment env;
-        env.pHost = &m_host;
-        env.pWindow = &m_window;
-        env.pToolbar = &m_toolbar;
-        env.pStates = &m_states;
-        m_pView = std::make_unique<OrografView>(env, UserFeatureClass());
-        m_pView->AwakeFromNib();
-    }
-    ~OrografViewFiles() override { m_pView.reset(); }
+    OrografViewFiles() { m_run.Start(); }
 
     std::string File(const std::string& p_strName, const std::string& p_strBytes)
     {
@@ -52,16 +37,12 @@ protected:
         testsupport::WriteWholeFile(strPath, p_strBytes);
         return strPath;
     }
-    std::vector<platform::SAlert>& Alerts() { return m_system.alerts.aShown; }
+    std::vector<platform::SAlert>& Alerts() { return m_run.System().alerts.aShown; }
 
     CAppHome m_home;
     testsupport::CTempFolder m_folder;
-    CFakeWindowSystem m_system;
-    platform::fake::CViewHost m_host;
-    CFakeMainWindow m_window;
-    platform::fake::CToolbar m_toolbar;
-    CStateManager m_states;
-    std::unique_ptr<OrografView> m_pView;
+    CRun m_run{m_home};
+    OrografView* const m_pView = m_run.pView.get();
 };
 
 const char kGpx[] =
@@ -97,7 +78,7 @@ TEST_F(OrografViewFiles, ABadFileGivesOneAlertNamingItAndNothingElse)
         std::function<CDatabaseObjectCollection*(const char*)> fnImport;
         std::string strMessageStart;
     };
-    OrografView* pView = m_pView.get();
+    OrografView* pView = m_pView;
     auto Gpx = [pView](const char* p) { return pView->ImportUserFeaturesFromGPXFile(p, false); };
     auto Tcx = [pView](const char* p) { return pView->ImportUserFeaturesFromTCXFile(p); };
     auto Fit = [pView](const char* p) { return pView->ImportUserFeaturesFromFITFile(p); };
@@ -116,7 +97,7 @@ TEST_F(OrografViewFiles, ABadFileGivesOneAlertNamingItAndNothingElse)
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.szName);
         Alerts().clear();
-        m_system.alerts.Expect(0);
+        m_run.System().alerts.Expect(0);
         std::unique_ptr<CDatabaseObjectCollection> pCollection(c.fnImport(c.strPath.c_str()));
         ASSERT_NE(pCollection, nullptr);
         EXPECT_EQ(pCollection->Count(), 0);
@@ -141,7 +122,7 @@ TEST_F(OrografViewFiles, AFailedExportSaysSoOnceAndReturnsFalse)
     for (bool bGpx : {true, false}) {
         SCOPED_TRACE(bGpx ? "GPX" : "XMLF");
         Alerts().clear();
-        m_system.alerts.Expect(0);
+        m_run.System().alerts.Expect(0);
         const bool bWritten =
             bGpx ? m_pView->ExportUserFeaturesToGpxFile(nullptr, pFeatures.get(), strBad.c_str(), nullptr, false)
                  : m_pView->ExportUserFeaturesToXmlFile(nullptr, pFeatures.get(), strBad.c_str());
@@ -164,7 +145,7 @@ TEST_F(OrografViewFiles, TheProgressWindowGetsPercents)
     ProgressDialog progress;
     ASSERT_TRUE(progress.Create("ProgressDialog", nullptr));
     std::vector<double> adValues;
-    m_system.OnSessionTurn("ProgressDialog", [&adValues](platform::fake::CDialogWindow& p_window, int) {
+    m_run.System().OnSessionTurn("ProgressDialog", [&adValues](platform::fake::CDialogWindow& p_window, int) {
         platform::IProgressIndicator* pBar = p_window.ProgressIndicator("m_prog");
         adValues.push_back(pBar->IsIndeterminate() ? -1 : pBar->Value());
     });

@@ -5,7 +5,7 @@
 // attachment folders.
 
 #include "AppTestSupport.h"
-#include "FakeMainWindow.h"
+#include "ViewRun.h"
 
 #include "app/OrografView.h"
 #include "app/ToolTipView.h"
@@ -16,7 +16,6 @@
 #include "foundation/MemoryTable.h"
 #include "foundation/Options.h"
 #include "foundation/Query.h"
-#include "foundation/StateManager.h"
 #include "TestSupport.h"
 #include "platform/ui/fakes/FakeWindowSystem.h"
 
@@ -32,7 +31,7 @@
 #include <string>
 
 using apptest::CAppHome;
-using apptest::CFakeMainWindow;
+using apptest::CRun;
 
 namespace {
 
@@ -89,24 +88,13 @@ protected:
                 pFeature->Release();
             }
         }
-        m_system.Install();
-        m_system.menus.SetMainMenu(OrografView::MainMenu(), nullptr, nullptr);
-        m_host.size = {480, 320};
-        OrografView::SEnvironment env;
-        env.pHost = &m_host;
-        env.pWindow = &m_window;
-        env.pToolbar = &m_toolbar;
-        env.pStates = &m_states;
-        m_pView = std::make_unique<OrografView>(env, UserFeatureClass());
-        m_pView->AwakeFromNib();
+        m_run.Start();
         ASSERT_TRUE(m_pView->InitSucceeded());
         ASSERT_EQ(m_pView->UserFeatureMemoryTable()->Count(), static_cast<int>(p_aStored.size()));
         m_pView->Options()->SetMaxPointName(10);
         m_pView->Options()->SetMaxTrackName(10);
         m_pView->Options()->SetMaxRouteName(10);
     }
-    void TearDown() override { m_pView.reset(); }
-
     // The name of a returned feature (released), or "-".
     std::string Found(CUserFeature* p_pFeature)
     {
@@ -142,12 +130,8 @@ protected:
     }
 
     CAppHome m_home;
-    platform::fake::CFakeWindowSystem m_system{m_home.Root() + "/Frames"};
-    platform::fake::CViewHost m_host;
-    CFakeMainWindow m_window;
-    platform::fake::CToolbar m_toolbar;
-    CStateManager m_states;
-    std::unique_ptr<OrografView> m_pView;
+    CRun m_run{m_home};
+    OrografView* const m_pView = m_run.pView.get();
     std::map<std::string, uint32_t> m_mapIds;
 };
 
@@ -338,20 +322,20 @@ TEST_F(OrografViewMatching, AMailThatCannotBeHandedOnSaysSoWithTheFile)
         {"relative.gpx", false, false, true, false},
     };
     for (const Case& c : aCases) {
-        m_system.desktop.astrMail.clear();
-        m_system.alerts.aShown.clear();
-        m_system.desktop.bCannotStart = c.bCannotStart;
-        m_system.desktop.bEndsBadly = c.bEndsBadly;
+        m_run.System().desktop.astrMail.clear();
+        m_run.System().alerts.aShown.clear();
+        m_run.System().desktop.bCannotStart = c.bCannotStart;
+        m_run.System().desktop.bEndsBadly = c.bEndsBadly;
         if (c.bAlert)
-            m_system.alerts.Expect(0);
+            m_run.System().alerts.Expect(0);
         m_pView->SendFileByEmail(c.strPath.c_str());
-        EXPECT_EQ(m_system.desktop.astrMail.size(), c.bHandedOn ? 1u : 0u) << c.strPath;
-        ASSERT_EQ(m_system.alerts.aShown.size(), c.bAlert ? 1u : 0u) << c.strPath;
+        EXPECT_EQ(m_run.System().desktop.astrMail.size(), c.bHandedOn ? 1u : 0u) << c.strPath;
+        ASSERT_EQ(m_run.System().alerts.aShown.size(), c.bAlert ? 1u : 0u) << c.strPath;
         if (c.bAlert) {
-            EXPECT_EQ(m_system.alerts.aShown[0].strTitle, "Error");
-            EXPECT_EQ(m_system.alerts.aShown[0].strMessage.rfind(OrografView::kszMailFailed, 0), 0u);
-            EXPECT_NE(m_system.alerts.aShown[0].strMessage.find("File: " + c.strPath), std::string::npos)
-                << m_system.alerts.aShown[0].strMessage;
+            EXPECT_EQ(m_run.System().alerts.aShown[0].strTitle, "Error");
+            EXPECT_EQ(m_run.System().alerts.aShown[0].strMessage.rfind(OrografView::kszMailFailed, 0), 0u);
+            EXPECT_NE(m_run.System().alerts.aShown[0].strMessage.find("File: " + c.strPath), std::string::npos)
+                << m_run.System().alerts.aShown[0].strMessage;
         }
     }
     EXPECT_TRUE(testsupport::ReadWholeFile(strFile) == "<gpx/>") << "the attachment stays";
@@ -369,12 +353,12 @@ TEST_F(OrografViewMatching, SpreadsheetImportAndExportThroughTheView)
     ASSERT_EQ(pStored->Count(), 2);
 
     // The second panel names the track-points file; ".csv" is added.
-    m_system.panels.ExpectSave(folder.File("tracks"));
+    m_run.System().panels.ExpectSave(folder.File("tracks"));
     EXPECT_TRUE(m_pView->ExportUserFeaturesToCsvFile(nullptr, pStored.get(), folder.File("points.csv").c_str()));
-    ASSERT_EQ(m_system.panels.aShown.size(), 1u);
-    EXPECT_EQ(m_system.panels.aShown[0].strTitle, OrografView::kszTrackPointsPanelTitle);
+    ASSERT_EQ(m_run.System().panels.aShown.size(), 1u);
+    EXPECT_EQ(m_run.System().panels.aShown[0].strTitle, OrografView::kszTrackPointsPanelTitle);
     EXPECT_EQ(testsupport::ReadWholeFile(folder.File("tracks.csv")).substr(0, 14), "Id,Altitude,Da");
-    EXPECT_TRUE(m_system.alerts.aShown.empty());
+    EXPECT_TRUE(m_run.System().alerts.aShown.empty());
 
     // Read back: two places at the stored positions.
     std::unique_ptr<CDatabaseObjectCollection> pRead(m_pView->ImportUserFeaturesFromCSVFile(folder.File("points.csv").c_str()));
@@ -383,43 +367,43 @@ TEST_F(OrografViewMatching, SpreadsheetImportAndExportThroughTheView)
     EXPECT_STREQ(pHut->Name(), "Hut \"A\", north");
     EXPECT_STREQ(pHut->ShortName(), "HUTA");
     EXPECT_EQ(pHut->Root().East(), kEast);
-    EXPECT_TRUE(m_system.alerts.aShown.empty());
+    EXPECT_TRUE(m_run.System().alerts.aShown.empty());
 
     // Points alone: no second panel (an unscripted one fails the test).
     std::unique_ptr<CDatabaseObjectCollection> pHutOnly(m_pView->ObjectManager()->NewUserFeatureCollection());
     pHutOnly->AddDefinition(pStored->ItemId(0));
     EXPECT_TRUE(m_pView->ExportUserFeaturesToCsvFile(nullptr, pHutOnly.get(), folder.File("hut.csv").c_str()));
-    EXPECT_EQ(m_system.panels.aShown.size(), 1u);
+    EXPECT_EQ(m_run.System().panels.aShown.size(), 1u);
 
     // The track-points panel cancelled: the points file alone; a file that
     // cannot be written (its folder is a file) says so.
     ASSERT_TRUE(testsupport::WriteWholeFile(folder.File("plain"), "kept"));
-    m_system.panels.ExpectSave(std::nullopt);
-    m_system.alerts.Expect(0);
+    m_run.System().panels.ExpectSave(std::nullopt);
+    m_run.System().alerts.Expect(0);
     EXPECT_FALSE(m_pView->ExportUserFeaturesToCsvFile(nullptr, pStored.get(), folder.File("plain/p.csv").c_str()));
     EXPECT_EQ(testsupport::ReadWholeFile(folder.File("plain")), "kept");
-    ASSERT_EQ(m_system.alerts.aShown.size(), 1u);
-    EXPECT_EQ(m_system.alerts.aShown[0].strTitle, "Error");
-    EXPECT_EQ(m_system.alerts.aShown[0].strMessage, "Export failed");
+    ASSERT_EQ(m_run.System().alerts.aShown.size(), 1u);
+    EXPECT_EQ(m_run.System().alerts.aShown[0].strTitle, "Error");
+    EXPECT_EQ(m_run.System().alerts.aShown[0].strMessage, "Export failed");
 
     // A file that is no points file for the series; rows left out.
     const std::string strBad = folder.File("bad.csv");
     testsupport::WriteWholeFile(strBad, "Name,CITMEast,CITMNorth\r\nA,1,2\r\n");
-    m_system.alerts.Expect(0);
+    m_run.System().alerts.Expect(0);
     std::unique_ptr<CDatabaseObjectCollection> pNone(m_pView->ImportUserFeaturesFromCSVFile(strBad.c_str()));
     EXPECT_EQ(pNone->Count(), 0);
-    ASSERT_EQ(m_system.alerts.aShown.size(), 2u);
-    EXPECT_EQ(m_system.alerts.aShown[1].strMessage, "Invalid import file");
+    ASSERT_EQ(m_run.System().alerts.aShown.size(), 2u);
+    EXPECT_EQ(m_run.System().alerts.aShown[1].strMessage, "Invalid import file");
     std::string strRows = "Name,NZTMEast,NZTMNorth\r\n";
     for (int i = 0; i < 10; ++i)
         strRows += "P," + std::string(i % 5 == 1 ? "," : std::to_string(kEast) + "," + std::to_string(kNorth)) + "\r\n";
     testsupport::WriteWholeFile(strBad, strRows);
-    m_system.alerts.Expect(0);
+    m_run.System().alerts.Expect(0);
     std::unique_ptr<CDatabaseObjectCollection> pSome(m_pView->ImportUserFeaturesFromCSVFile(strBad.c_str()));
     EXPECT_EQ(pSome->Count(), 8);
-    ASSERT_EQ(m_system.alerts.aShown.size(), 3u);
-    EXPECT_EQ(m_system.alerts.aShown[2].strTitle, "Warning");
-    EXPECT_EQ(m_system.alerts.aShown[2].strMessage, "Invalid 2; Valid 8");
+    ASSERT_EQ(m_run.System().alerts.aShown.size(), 3u);
+    EXPECT_EQ(m_run.System().alerts.aShown[2].strTitle, "Warning");
+    EXPECT_EQ(m_run.System().alerts.aShown[2].strMessage, "Invalid 2; Valid 8");
 }
 
 }  // namespace
