@@ -49,9 +49,40 @@ public:
     virtual void ShowNearby(CWorldPoint p_wptCenter, int p_nKm) = 0;
 };
 
+// Typed coordinates.
+class ICoordSearchDialog {
+public:
+    virtual ~ICoordSearchDialog() = default;
+    virtual void SetView(OrografView* p_pView) = 0;
+    // True: the typed coordinates are neither stored nor preset.
+    virtual void SetDontRemember(bool p_b) = 0;
+    virtual void SetWorldPoint(CWorldPoint p_wpt) = 0;
+    // True on OK.
+    virtual bool DoModal(const std::string& p_strNib, platform::IWindow* p_pParent) = 0;
+    // What was typed, in the map's projection.
+    virtual CWorldPoint WorldPoint() const = 0;
+};
+
+// [feature commands: dialog interfaces]
+
+// [routes, split and join: dialog interfaces]
+
+// [history and searches: dialog interfaces]
+
+// [presentation: dialog interfaces]
+
 struct SFeatureDialogs {
     std::function<std::unique_ptr<IImportUserFeaturesDialog>()> newImport;
     std::function<std::unique_ptr<IProximityDialog>()> newProximity;
     // The manager owns itself; null when none could be made.
     std::function<IManageUserFeaturesDialog*()> newManage;
+    std::function<std::unique_ptr<ICoordSearchDialog>()> newCoordSearch;
+
+    // [feature commands: dialogs]
+
+    // [routes, split and join: dialogs]
+
+    // [history and searches: dialogs]
+
+    // [presentation: dialogs]
 };

@@ -25,6 +25,13 @@ OrografView::OrografView(const SEnvironment& p_env, const CRuntimeClass& p_userF
 {
     if (m_env.pHost)
         m_env.pHost->SetDelegate(this);
+    RegisterModeCommands(m_mapCommands);
+    RegisterFeatureCommands(m_mapCommands);
+    RegisterRouteCommands(m_mapCommands);
+    RegisterSplitJoinCommands(m_mapCommands);
+    RegisterContextCommands(m_mapCommands);
+    RegisterHistoryCommands(m_mapCommands);
+    RegisterPresentationCommands(m_mapCommands);
 }
 
 OrografView::~OrografView()
@@ -397,11 +404,6 @@ void OrografView::DeleteViewPort()
 
 // ---------------------------------------------------------------- thin for now
 
-void OrografView::StopDrawing()
-{
-    m_bDrawing = false;
-}
-
 void OrografView::OnViewOverView()
 {
     // The overview window comes with printing and the legend; until then the
@@ -416,9 +418,4 @@ void OrografView::SetOverviewSpot()
 {
     // Tells the overview window the map's centre; there is no overview
     // window yet (OnViewOverView).
-}
-
-void OrografView::PushPosition()
-{
-    // The position history comes with the Goto and search commands.
 }

@@ -10,6 +10,7 @@
 #include "app/UndoStack.h"
 #include "app/ViewCompanions.h"
 #include "geodesy/ProjectedPoint.h"
+#include "geodesy/ProjectedRect.h"
 #include "geodesy/WorldPoint.h"
 #include "mapdata/Scaling.h"
 #include "platform/geometry/Rect2D.h"
@@ -295,13 +296,131 @@ public:
     void SetPhotoPresentationMode(bool p_b) { SetModeFlag(m_bPhotoPresentationMode, p_b); }
 
     // ------------------------------------------------------------ thin for now
-    void CreateToolBar();
     void SetupMapMenu();
     void SetupViewMenu();
-    void StopDrawing();
     void RefreshCanDo3D() { m_bCanDo3D = false; }
     void OnViewOverView();
+
+    // ------------------------------------------------------------ commands by selector
+    // The commands of the menus, the context menu and the toolbar that each
+    // part of the view registers (selector -> handler); DoCommand looks here
+    // after its own list.
+    using FCommand = std::function<void(const platform::SMenuItem&)>;
+    using CommandMap = std::map<std::string, FCommand>;
+    bool HasCommand(const std::string& p_strSelector) const { return m_mapCommands.count(p_strSelector) != 0; }
+    // The 3D view runs; it runs and flies along a feature.
+    bool Is3DRunning() const;
+    bool Is3DFlying() const;
+    bool CommandKeyIsDown() const { return m_bCommandKeyIsDown; }
+
+    // ------------------------------------------------------------ mouse, keys and panning (OrografViewMouse.cpp)
+    void MouseDown(const platform::SMouseEvent& p_event) override;
+    void MouseDragged(const platform::SMouseEvent& p_event) override;
+    void MouseUp(const platform::SMouseEvent& p_event) override;
+    void MouseMoved(const platform::SMouseEvent& p_event) override;
+    void MouseEntered(const platform::SMouseEvent& p_event) override;
+    void MouseExited(const platform::SMouseEvent& p_event) override;
+    void ScrollWheel(const platform::SWheelEvent& p_event) override;
+    void FlagsChanged(unsigned p_nModifiers) override;
+    bool KeyDown(const platform::SKeyEvent& p_event) override;
+    // Escape.
+    void CancelOperation();
+    void MoveMap(int p_nDx, int p_nDy);
+    void StartMovingMap();
+    void FinishMovingMap();
+    // [modes: further declarations]
+
+    // ------------------------------------------------------------ status bar, rubber band, tool tips (OrografViewStatus.cpp)
+    void UpdateStatusBar();
+    void GetRayInfo(double* p_pdDistance, double* p_pdBearing);
+    platform::CPoint2D CalculateLineEnd(unsigned p_nModifiers, platform::CPoint2D p_pt);
+    void CalculateLineAngle();
+    void DrawLine(bool p_bShow);
+    // 0: none.
+    void SetClosestFeature(int p_nId);
+    void ShowToolTip(platform::CPoint2D p_pt);
+    void HideToolTip();
+    void InvalidateToolTip();
+    void InvalidateRect(const platform::CRect2D& p_rect);
+    void InvalidateProjectedRect(const CProjectedRect& p_rect);
+    void UpdateAltitudeProfile(CUserFeature* p_pFeature);
+
+    // ------------------------------------------------------------ moving, drawing and measuring (OrografViewMoveDraw.cpp)
+    void StartDrawing();
+    void StopDrawing();
+    // The tool cursor from an image of the resource folder; null: the arrow.
+    void SetCursor(const char* p_szImageFile, double p_dHotX, double p_dHotY);
+    bool MoveUserFeature(CUserFeature* p_pFeature, CWorldPoint* p_pPosition);
+    void OnMoveFeature();
+    void OnDraw();
+    void OnStopDrawing();
+    void OnMeasureDistance();
+    void RegisterModeCommands(CommandMap& p_map);
+
+    // ------------------------------------------------------------ feature creation, deletion, properties (OrografViewFeatureCommands.cpp)
+    // A new feature, not stored, one reference for the caller.
+    CUserFeature* CreateDefaultUserFeature(CWorldPoint p_wpt, int p_nType);
+    // The stored id; 0 when a point's dialog was cancelled.
+    int NewPointFeature(CWorldPoint p_wpt, int p_nType);
+    int MakePointFeature(const char* p_szName, const char* p_szDescription, CProjectedPoint* p_pPoint);
+    // True on OK.
+    bool OnFeatureProperties(CUserFeature* p_pFeature, platform::IWindow* p_pParent);
+    void RegisterFeatureCommands(CommandMap& p_map);
+    // [feature commands: further declarations]
+
+    // ------------------------------------------------------------ navigation routes (OrografViewRoutes.cpp)
+    void OnStopBuildingNavRoute();
+    void UpdateNavRouteMeasureDialog();
+    void RegisterRouteCommands(CommandMap& p_map);
+    // [routes: further declarations]
+
+    // ------------------------------------------------------------ split, join, convert, compact (OrografViewSplitJoin.cpp)
+    bool Split(CUserFeature* p_pFeature, CProjectedPoint p_pt);
+    void OnStopJoining();
+    bool JoinUserFeatures(CUserFeature* p_pFirst, CUserFeature* p_pSecond);
+    void CreateNavigationRouteFromTrack(CUserFeature* p_pFeature);
+    void OnCompactDatabase();
+    void RegisterSplitJoinCommands(CommandMap& p_map);
+    // [split and join: further declarations]
+
+    // ------------------------------------------------------------ context menu and map objects (OrografViewContextMenu.cpp, OrografViewMapObjects.cpp)
+    void RightMouseDown(const platform::SMouseEvent& p_event) override;
+    void RightMouseUp(const platform::SMouseEvent& p_event) override;
+    // The menu for a right click; empty for none.
+    std::vector<platform::SMenuItem> GetContextMenu(const platform::SMouseEvent& p_event);
+    // A new track, not stored, one reference for the caller.
+    CUserFeature* CreateNewTrackFeature(CWorldPoint p_wpt);
+    void RegisterContextCommands(CommandMap& p_map);
+    // [context menu: further declarations]
+
+    // ------------------------------------------------------------ position history, Goto, searches (OrografViewHistory.cpp)
+    void Goto(CProjectedPoint p_pt);
+    void GotoWorldPoint(CWorldPoint p_wpt);
+    void OnDoubleClick(const platform::SMouseEvent& p_event);
     void PushPosition();
+    bool PopPosition(CWorldPoint* p_pwpt, bool p_bForward);
+    bool PeekPosition(CWorldPoint* p_pwpt);
+    void RegisterHistoryCommands(CommandMap& p_map);
+    // [history: further declarations]
+
+    // ------------------------------------------------------------ toolbar (OrografViewToolbar.cpp)
+    void CreateToolBar();
+    // Landscape map printing.
+    bool CurrentOrientation();
+    // [toolbar: further declarations]
+
+    // ------------------------------------------------------------ presentation and photos (OrografViewPresentation.cpp)
+    void OnPresentFeature();
+    void PresentFeature(CUserFeature* p_pFeature, int p_nStart, bool p_bBackwards);
+    void NextPresentationPoint(bool p_bBackwards);
+    void OnStopPresentingFeature();
+    void PresentPhotos(CUserFeature* p_pFeature, int p_nIndex);
+    void NextPhoto(bool p_bBackwards);
+    bool DisplayCurrentPhoto();
+    void OnPhotos();
+    void OnStopPresentingPhotos();
+    void RegisterPresentationCommands(CommandMap& p_map);
+    // [presentation: further declarations]
 
     // ------------------------------------------------------------ menus
     // The main menu's model: "File" (Quit), "Map" and "View" (filled at set-up).
@@ -516,4 +635,19 @@ private:
     bool m_bHasRunBefore = false;
     bool m_bPresentationMode = false;
     bool m_bPhotoPresentationMode = false;
+    bool m_bJoining = false;
+    bool m_bCommandKeyIsDown = false;
+    CommandMap m_mapCommands;
+
+    // [modes: fields]
+
+    // [feature commands: fields]
+
+    // [routes, split and join: fields]
+
+    // [context menu and map objects: fields]
+
+    // [history and toolbar: fields]
+
+    // [presentation: fields]
 };

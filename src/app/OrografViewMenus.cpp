@@ -287,35 +287,6 @@ void OrografView::SetModeFlag(bool& p_bFlag, bool p_b)
     ValidateMenus();
 }
 
-void OrografView::CreateToolBar()
-{
-    if (!m_env.pToolbar)
-        return;
-    const bool bLandscape = m_popt && m_popt->MapPrinterOrientation() == 1;
-    auto Tool = [](const char* p_szIdentifier, const char* p_szSelector) {
-        platform::SToolbarItem item;
-        item.strIdentifier = p_szIdentifier;
-        item.strLabel = p_szIdentifier;
-        item.strSelector = p_szSelector;
-        return item;
-    };
-    // The items present in every mode; the drawing and stop items join
-    // them while their modes run.
-    std::vector<platform::SToolbarItem> aItems = {
-        Tool("Print", "OnPrintMap:"),
-        Tool("Print preview", "OnPrintMapPreview:"),
-        Tool(bLandscape ? "Portrait" : "Landscape", "OnToggleLandscape:"),
-        Tool("Back", "OnSearchBack:"),
-        Tool("Forward", "OnSearchForward:"),
-        Tool("Zoom out", "OnZoomOut:"),
-        Tool("Zoom in", "OnZoomIn:"),
-        Tool("View 3D", "OnView3D:"),
-    };
-    for (platform::SToolbarItem& item : aItems)
-        item.bEnabled = m_bInitSucceeded && (item.strSelector != "OnView3D:" || m_bCanDo3D);
-    m_env.pToolbar->SetItems(aItems, this);
-}
-
 bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
 {
     const std::string& a = p_item.strSelector;
@@ -454,5 +425,17 @@ void OrografView::DoCommand(const platform::SMenuItem& p_item)
         OnNearbyFeaturesExportToFile();
     else if (a == "OnNearbyFeaturesManage:")
         OnNearbyFeaturesManage();
+    else if (auto it = m_mapCommands.find(a); it != m_mapCommands.end())
+        it->second(p_item);
     ValidateMenus();
+}
+
+bool OrografView::Is3DRunning() const
+{
+    return m_companions.p3D && m_companions.p3D->Running();
+}
+
+bool OrografView::Is3DFlying() const
+{
+    return Is3DRunning() && m_companions.p3D->Flying();
 }

@@ -5,6 +5,9 @@
 
 #include "geodesy/ProjectedPoint.h"
 #include "geodesy/ProjectedRect.h"
+#include "platform/geometry/Rect2D.h"
+
+class CUserFeature;
 
 class I3DViewCompanion {
 public:
@@ -17,6 +20,27 @@ public:
     // A feature's area changed, in projected metres of the 2D series.
     virtual void InvalidateFeatureRect(const CProjectedRect& p_rect) = 0;
     virtual void RefreshAllSegments() = 0;
+
+    // The 3D viewport: its camera, picking and flights (map points in the
+    // 2D series' metres, view points y up). Nothing by default.
+    virtual void Move(int /*p_nDx*/, int /*p_nDy*/) {}
+    virtual CProjectedPoint Center() const { return {}; }
+    // p_nClearance 0 keeps the clearance.
+    virtual void SetCenter(CProjectedPoint /*p_pt*/, short /*p_nClearance*/, bool /*p_bMark*/) {}
+    virtual void ChangePitch(int /*p_nDx*/, int /*p_nDy*/) {}
+    virtual void Rotate(platform::CPoint2D /*p_ptFrom*/, platform::CPoint2D /*p_ptTo*/) {}
+    virtual void MoveEyeDistance(int /*p_n*/) {}
+    // Stops a flight and clears pending actions.
+    virtual void Cancel() {}
+    virtual void FinishMovingMap() {}
+    // A feature id, 0 for none.
+    virtual int HitTest(platform::CPoint2D /*p_pt*/) { return 0; }
+    // False when the point shows no ground.
+    virtual bool ClientToProjected(platform::CPoint2D /*p_pt*/, CProjectedPoint& /*p_ptOut*/) { return false; }
+    virtual bool ProjectedToClient(CProjectedPoint /*p_pt*/, platform::CPoint2D& /*p_ptOut*/) { return false; }
+    virtual void FlyFeature(CUserFeature* /*p_pFeature*/, int /*p_nFrom*/, int /*p_nTo*/) {}
+    virtual void FlyToPoint(CProjectedPoint /*p_pt*/) {}
+    virtual void ReloadUserFeatures() {}
 };
 
 class IPrintPreviewCompanion {

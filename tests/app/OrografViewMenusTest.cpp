@@ -151,9 +151,11 @@ TEST(OrografViewMenus, ValidationTable)
     for (const char* sz : {"OnImportFromXMLFile:", "OnManageUserFeatures:", "OnNearbyFeaturesManage:",
                            "OnNearbyFeaturesEmailGpx:"})
         EXPECT_FALSE(Validate(view, sz).bEnabled) << sz;
-    view.SetFeatureDialogs({[] { return std::unique_ptr<IImportUserFeaturesDialog>(); },
-                            [] { return std::unique_ptr<IProximityDialog>(); },
-                            [] { return static_cast<IManageUserFeaturesDialog*>(nullptr); }});
+    SFeatureDialogs dialogs;
+    dialogs.newImport = [] { return std::unique_ptr<IImportUserFeaturesDialog>(); };
+    dialogs.newProximity = [] { return std::unique_ptr<IProximityDialog>(); };
+    dialogs.newManage = [] { return static_cast<IManageUserFeaturesDialog*>(nullptr); };
+    view.SetFeatureDialogs(dialogs);
     const std::string strPlaces = home.ResourceFolder() + "/Places.dat";
     for (const char* sz : {"/Places.dat", "/Roads.dat", "/Addresses.dat"})
         std::filesystem::remove(home.ResourceFolder() + sz);
@@ -271,9 +273,11 @@ TEST(OrografViewMenus, ALimitedModeLeavesOnlyTheThirteenNavigationActions)
         SCOPED_TRACE(mode.szName);
         mode.set(true);
         EXPECT_TRUE(view.LimitedMenuAllowed());
-        for (const std::string& str : AllActions())
-            if (!setLimited.count(str))
+        for (const std::string& str : AllActions()) {
+            if (!setLimited.count(str)) {
                 EXPECT_FALSE(Validate(view, str).bEnabled) << str;
+            }
+        }
         for (const char* sz : {"OnZoomIn:", "OnZoomOut:", "OnSearchBack:", "OnSearchUserFeature:", "OnZoom:"})
             EXPECT_TRUE(Validate(view, sz).bEnabled) << sz;
         mode.set(false);
