@@ -4,6 +4,7 @@
 
 #include "ui_MessageDialog.h"
 #include "ui_OptionsDialog.h"
+#include "ui_PictureDialog.h"
 #include "ui_ProgressDialog.h"
 #include "ui_SplashDialog.h"
 #include "ui_TextEditorDialog.h"
@@ -27,6 +28,7 @@ void SetupSplash(QDialog* p_pDialog)
 const platform::SLayout kLayouts[] = {
     {"MessageDialog", &Setup<Ui::MessageDialog>},
     {"OptionsDialog", &Setup<Ui::OptionsDialog>},
+    {"PictureDialog", &Setup<Ui::PictureDialog>},
     {"ProgressDialog", &Setup<Ui::ProgressDialog>},
     {"SplashDialog", &SetupSplash},
     {"TextEditorDialog", &Setup<Ui::TextEditorDialog>},

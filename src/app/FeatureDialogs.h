@@ -71,6 +71,25 @@ public:
 
 // [presentation: dialog interfaces]
 
+class DialogController;
+
+// The photo window: one picture, modeless. Its window closing tells the view
+// through NotifyClosing with Controller(); the view owns it (the window does
+// not free itself).
+class IPictureDialog {
+public:
+    virtual ~IPictureDialog() = default;
+    virtual void SetPicturePath(const std::string& p_strPath) = 0;
+    virtual void SetView(OrografView* p_pView) = 0;
+    virtual void SetDontAutoRelease(bool p_b) = 0;
+    // Makes the window (not shown); false when it cannot be made.
+    virtual bool Create(const std::string& p_strNib, platform::IWindow* p_pParent) = 0;
+    // False closes the window.
+    virtual void Show(bool p_bShow) = 0;
+    // The controller the window's closing names.
+    virtual DialogController* Controller() = 0;
+};
+
 struct SFeatureDialogs {
     std::function<std::unique_ptr<IImportUserFeaturesDialog>()> newImport;
     std::function<std::unique_ptr<IProximityDialog>()> newProximity;
@@ -85,4 +104,5 @@ struct SFeatureDialogs {
     // [history and searches: dialogs]
 
     // [presentation: dialogs]
+    std::function<std::unique_ptr<IPictureDialog>()> newPicture;
 };

@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/PictureDialog.h"
+
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
@@ -26,6 +28,9 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
     env.pGPS = p_pGPS;
     m_pView = std::make_unique<OrografView>(env, p_userFeatureClass);
     m_pView->SetQuitHandler([this] { Terminate(); });
+    SFeatureDialogs dialogs;
+    dialogs.newPicture = [] { return std::unique_ptr<IPictureDialog>(new PictureDialog); };
+    m_pView->SetFeatureDialogs(std::move(dialogs));
     m_pApp = std::make_unique<OrografApp>(m_pView.get());
 
     m_system.SetMenuBar(m_pUi->m_menuBar);

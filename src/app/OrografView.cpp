@@ -8,6 +8,7 @@
 #include "app/ToolTipView.h"
 #include "display/BaseOrografViewPort.h"
 #include "features/OrografObjectManager.h"
+#include "features/TrackPresentation.h"
 #include "features/UserFeature.h"
 #include "foundation/AsciiString.h"
 #include "foundation/MemoryTable.h"
@@ -45,10 +46,12 @@ OrografView::~OrografView()
 
     // Child windows (they call back into the view as they close).
     for (DialogController** ppDialog : {&m_pdlgPrintPreview, &m_pdlgPrintPreviewNavigator, &m_pdlgAltPrintPreview,
-                                        &m_pdlgObjectInfo, &m_pdlgOverView, &m_pdlgLegend, &m_dlgPhotoPresentation}) {
+                                        &m_pdlgObjectInfo, &m_pdlgOverView, &m_pdlgLegend}) {
         delete *ppDialog;
         *ppDialog = nullptr;
     }
+    delete m_dlgPhotoPresentation;
+    m_dlgPhotoPresentation = nullptr;
     m_ttv.reset();
     m_ttvFeatureStatistics.reset();
 
@@ -279,7 +282,7 @@ void OrografView::NotifyClosing(DialogController* p_pDialog)
             return;
         }
     }
-    if (p_pDialog && p_pDialog == m_dlgPhotoPresentation) {
+    if (p_pDialog && m_dlgPhotoPresentation && p_pDialog == m_dlgPhotoPresentation->Controller()) {
         DialogController::DeleteLater(p_pDialog);
         m_dlgPhotoPresentation = nullptr;
         if (m_bPhotoPresentationMode) {
@@ -340,6 +343,8 @@ void OrografView::ReleaseFeatureReferences()
     ReleaseFeature(m_pufBuildingNavigationRoute);
     ReleaseFeature(m_pufPresentation);
     ReleaseFeature(m_pufPhotoPresentation);
+    delete m_ppresent;
+    m_ppresent = nullptr;
     m_bMeasuringDistance = false;
     m_bPresentationMode = false;
     m_bPhotoPresentationMode = false;

@@ -39,6 +39,8 @@ class CRuntimeClass;
 class CSourceMap;
 class CSourceMaps;
 class CStateManager;
+class CTrackPresentation;
+class CWorldBounds;
 class CWorldPath;
 class IOptionsGPS;
 class ProgressDialog;
@@ -421,6 +423,22 @@ public:
     void OnStopPresentingPhotos();
     void RegisterPresentationCommands(CommandMap& p_map);
     // [presentation: further declarations]
+    // Centres on the current stop and arms its photos.
+    void PresentCurrentPoint(bool p_bBackwards);
+    // A new query (the caller's) of the summary's presentation points inside
+    // the bounds (limits included).
+    CQuery* GetPointFeaturesInRect(const CWorldBounds* p_pBounds);
+    bool PresentationMode() const { return m_bPresentationMode; }
+    bool PhotoPresentationMode() const { return m_bPhotoPresentationMode; }
+    CUserFeature* PresentedFeature() const { return m_pufPresentation; }
+    CUserFeature* PhotoFeature() const { return m_pufPhotoPresentation; }
+    CTrackPresentation* Presentation() const { return m_ppresent; }
+    // A navigation route's route point, or a track's stop track point.
+    int CurrentPresentationPoint() const { return m_iCurrentPresentationPoint; }
+    int PreviousPresentationPoint() const { return m_iPreviousPresentationPoint; }
+    // -1 or the photo count while armed.
+    int CurrentPhoto() const { return m_iCurrentPhoto; }
+    IPictureDialog* PhotoWindow() const { return m_dlgPhotoPresentation; }
 
     // ------------------------------------------------------------ menus
     // The main menu's model: "File" (Quit), "Map" and "View" (filled at set-up).
@@ -595,7 +613,8 @@ private:
     DialogController* m_pdlgPrintPreviewNavigator = nullptr;
     DialogController* m_pdlgLegend = nullptr;
     DialogController* m_pdlgObjectInfo = nullptr;
-    DialogController* m_dlgPhotoPresentation = nullptr;
+    // The photo window (owned).
+    IPictureDialog* m_dlgPhotoPresentation = nullptr;
     ProgressDialog* m_dlgProgress = nullptr;
 
     // Undo and redo (owned); the window's companions (not owned).
@@ -650,4 +669,17 @@ private:
     // [history and toolbar: fields]
 
     // [presentation: fields]
+    // Closes the photo window without telling the view (the caller decides
+    // what the photo mode does) and frees it.
+    void ClosePhotoWindow();
+    // The photo feature's photo path p_i, backslashes as "/".
+    std::string PhotoPath(int p_i) const;
+    // Where a stop is centred: its feature's root in the map's grid; without
+    // one, the track position, or route point p_iRoutePoint's path point.
+    CProjectedPoint StopPosition(CUserFeature* p_pFeature, int p_iRoutePoint);
+    // Owned; null for a navigation route and outside the presentation.
+    CTrackPresentation* m_ppresent = nullptr;
+    int m_iCurrentPresentationPoint = 0;
+    int m_iPreviousPresentationPoint = 0;
+    int m_iCurrentPhoto = 0;
 };
