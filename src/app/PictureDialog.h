@@ -23,6 +23,8 @@ public:
 
     void SetPicturePath(const std::string& p_strPath) override { m_strPath = p_strPath; }
     void SetView(OrografView* p_pView) override;
+    // Who hears of the window closing (the view, through SetView).
+    void SetListener(IDialogClosingListener* p_pListener) { m_pView = p_pListener; }
     void SetDontAutoRelease(bool p_b) override { DialogController::SetDontAutoRelease(p_b); }
     // Makes the window and decodes the picture into it.
     bool Create(const std::string& p_strNib, platform::IWindow* p_pParent) override;
