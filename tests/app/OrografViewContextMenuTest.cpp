@@ -39,14 +39,7 @@ namespace {
 constexpr int kEast = 1691234;
 constexpr int kNorth = 5651234;
 
-struct SRelease {
-    void operator()(CUserFeature* p) const
-    {
-        if (p)
-            p->Release();
-    }
-};
-using TFeature = std::unique_ptr<CUserFeature, SRelease>;
+using TFeature = apptest::TReleased<CUserFeature>;
 
 CWorldPoint DemoPoint(int p_nEast, int p_nNorth, double p_dTime = 0)
 {
@@ -507,7 +500,8 @@ TEST_F(MapObjects, AnObjectAcrossTilesGivesItsAssembledLinesAsTracks)
     ASSERT_NE(pObject, nullptr);
     std::unique_ptr<CDigitalMapLineList> pLines(
         m_pView->ViewPort()->SourceMap()->CompleteMapFeaturePath(pt, pObject.get()));
-    ASSERT_GE(pLines->Count(), 1);
+    // Its pieces join into several lines: the default numbers run on.
+    ASSERT_GE(pLines->Count(), 2);
     std::string strNames, strDescription;
     for (int i = 0; i < pLines->Count(); ++i) {
         strNames += "Z_" + std::to_string(3 + i) + "\n";
