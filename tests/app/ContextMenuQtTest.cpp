@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -23,8 +24,25 @@
 #include <string>
 #include <vector>
 
-// The press opens nothing; the release opens the menu of the track under
-// the mouse, and choosing "Split" there reaches the command.
+namespace {
+
+// Counts the context-menu events that reach a widget.
+class CContextMenuEvents : public QObject {
+public:
+    bool eventFilter(QObject* p_pObject, QEvent* p_pEvent) override
+    {
+        if (p_pEvent->type() == QEvent::ContextMenu)
+            ++nCount;
+        return QObject::eventFilter(p_pObject, p_pEvent);
+    }
+    int nCount = 0;
+};
+
+}  // namespace
+
+// The press opens nothing, and its context-menu event does not reach the
+// window (whose own menu lists the toolbars); the release opens the menu of
+// the track under the mouse, and choosing "Split" there reaches the command.
 TEST(ContextMenuQt, TheReleaseOpensTheMenuAndSplitReachesItsCommand)
 {
     apptest::CAppHome home;
@@ -89,10 +107,13 @@ TEST(ContextMenuQt, TheReleaseOpensTheMenuAndSplitReachesItsCommand)
         });
         watch.start();
 
+        CContextMenuEvents windowEvents;
+        window.installEventFilter(&windowEvents);
         const QPoint ptWindow = pHost->mapTo(&window, ptWidget);
         QTest::mousePress(window.windowHandle(), Qt::RightButton, Qt::NoModifier, ptWindow);
         QTest::qWait(100);
         EXPECT_TRUE(aSeen.empty());
+        EXPECT_EQ(windowEvents.nCount, 0);
 
         bChoose = true;
         QTest::mouseRelease(window.windowHandle(), Qt::RightButton, Qt::NoModifier, ptWindow);
@@ -102,6 +123,7 @@ TEST(ContextMenuQt, TheReleaseOpensTheMenuAndSplitReachesItsCommand)
         EXPECT_TRUE(aSeen[0].contains("Delete Track"));
         EXPECT_EQ(astrCalled, std::vector<std::string>{"Split"});
         watch.stop();
+        window.removeEventFilter(&windowEvents);
         window.close();
     }
     platform::SetWindowSystem(pPrevious);
