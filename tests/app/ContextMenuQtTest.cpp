@@ -84,6 +84,7 @@ TEST(ContextMenuQt, TheReleaseOpensTheMenuAndSplitReachesItsCommand)
         view.SetCommand("OnSplit:", [&](const platform::SMenuItem& p_item) { astrCalled.push_back(p_item.strTitle); });
         std::vector<QStringList> aSeen;
         bool bChoose = false;
+        bool bCheckBoxes = false;
         QTimer watch;
         watch.setInterval(20);
         QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -94,6 +95,7 @@ TEST(ContextMenuQt, TheReleaseOpensTheMenuAndSplitReachesItsCommand)
             QAction* pSplit = nullptr;
             for (QAction* pAction : pMenu->actions()) {
                 astrTitles << pAction->text();
+                bCheckBoxes = bCheckBoxes || pAction->isCheckable();
                 if (pAction->text() == "Split")
                     pSplit = pAction;
             }
@@ -121,6 +123,8 @@ TEST(ContextMenuQt, TheReleaseOpensTheMenuAndSplitReachesItsCommand)
         ASSERT_EQ(aSeen.size(), 1u);
         EXPECT_TRUE(aSeen[0].contains("Split")) << aSeen[0].join("|").toStdString();
         EXPECT_TRUE(aSeen[0].contains("Delete Track"));
+        // Nothing in the menu is checked: no item shows a check box.
+        EXPECT_FALSE(bCheckBoxes);
         EXPECT_EQ(astrCalled, std::vector<std::string>{"Split"});
         watch.stop();
         window.removeEventFilter(&windowEvents);
