@@ -26,6 +26,7 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
     env.pToolbar = m_pToolbar.get();
     env.astrArguments = std::move(p_astrArguments);
     env.pGPS = p_pGPS;
+    env.pMenus = &m_system.Menus();
     m_pView = std::make_unique<OrografView>(env, p_userFeatureClass);
     m_pView->SetQuitHandler([this] { Terminate(); });
     SFeatureDialogs dialogs;

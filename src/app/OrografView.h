@@ -91,6 +91,8 @@ public:
         // The GPS services the options dialog asks (ports, the receiver's
         // limits); null: none.
         IOptionsGPS* pGPS = nullptr;
+        // The menus that run the context menu; null: the window system's.
+        platform::IMenus* pMenus = nullptr;
     };
 
     // p_userFeatureClass: the class of the stored features.
@@ -394,6 +396,18 @@ public:
     CUserFeature* CreateNewTrackFeature(CWorldPoint p_wpt);
     void RegisterContextCommands(CommandMap& p_map);
     // [context menu: further declarations]
+    // The menu a right click opens; empty before start-up has succeeded and
+    // during a 3D flight. Makes the feature under the click the closest one.
+    std::vector<platform::SMenuItem> MenuForEvent(const platform::SMouseEvent& p_event);
+    // The object of the map at the context point: its information in the
+    // information window; a track from each of its lines.
+    void OnMapObjectInfo();
+    void OnMapObjectCreateUserFeature();
+    DialogController* ObjectInfoDialog() const { return m_pdlgObjectInfo; }
+    // The joining mode as its command sets it, on that feature (null ends it).
+    void SetJoiningFeature(CUserFeature* p_pFeature);
+    // Adds or replaces the command of a selector (a recording one in tests).
+    void SetCommand(const std::string& p_strSelector, FCommand p_fn) { m_mapCommands[p_strSelector] = std::move(p_fn); }
 
     // ------------------------------------------------------------ position history, Goto, searches (OrografViewHistory.cpp)
     void Goto(CProjectedPoint p_pt);
@@ -665,6 +679,11 @@ private:
     // [routes, split and join: fields]
 
     // [context menu and map objects: fields]
+    // The map point under a view point (the 3D viewport's while it runs).
+    CProjectedPoint ClickedMapPoint(platform::CPoint2D p_pt);
+    // The normal menu's rows and the rows of the mode the view is in.
+    std::vector<platform::SMenuItem> NormalContextMenu();
+    bool ModeContextMenu(std::vector<platform::SMenuItem>& p_aItems);
 
     // [history and toolbar: fields]
 

@@ -53,6 +53,16 @@ private:
     std::vector<std::unique_ptr<testsupport::CScopedEnv>> m_aEnv;
 };
 
+// Holds one reference of a persistent object (a feature) and releases it.
+struct SReleaser {
+    template <typename T> void operator()(T* p_p) const
+    {
+        if (p_p)
+            p_p->Release();
+    }
+};
+template <typename T> using TReleased = std::unique_ptr<T, SReleaser>;
+
 // Distance in metres between two semicircle positions (small distances).
 double SemicircleDistance(int p_nLat1, int p_nLon1, int p_nLat2, int p_nLon2);
 

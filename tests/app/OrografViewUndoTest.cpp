@@ -37,14 +37,7 @@ namespace {
 constexpr int kEast = 1691234;
 constexpr int kNorth = 5651234;
 
-struct SRelease {
-    void operator()(CUserFeature* p) const
-    {
-        if (p)
-            p->Release();
-    }
-};
-using TFeature = std::unique_ptr<CUserFeature, SRelease>;
+using TFeature = apptest::TReleased<CUserFeature>;
 
 CWorldPoint DemoPoint(int p_nDEast, int p_nDNorth)
 {

@@ -212,8 +212,14 @@ std::optional<SMenuItem> CQtMenus::PopUp(const std::vector<SMenuItem>& p_aItems,
     QMenu menu;
     std::map<QAction*, SMenuItem> map;
     Fill(&menu, p_aItems, map, false);
-    for (auto& [pAction, item] : map)
-        ValidateAction(pAction, item, p_pValidator, nullptr);
+    for (auto& [pAction, item] : map) {
+        // A context menu is built for the moment: only its checked items
+        // show a check box.
+        SMenuItem validated;
+        ValidateAction(pAction, item, p_pValidator, &validated);
+        pAction->setCheckable(validated.bChecked);
+        pAction->setChecked(validated.bChecked);
+    }
     QAction* pChosen = nullptr;
     {
         CRunLoopModes::CScope scope;

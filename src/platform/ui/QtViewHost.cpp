@@ -55,6 +55,10 @@ CQtViewHost::CQtViewHost(QWidget* p_pParent) : QWidget(p_pParent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The view's own menu opens on the right button's release; the
+    // context-menu event (sent on the press under X11) must not reach the
+    // window, which would open its toolbar menu.
+    setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 CQtViewHost::~CQtViewHost()
