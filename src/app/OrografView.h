@@ -662,8 +662,9 @@ private:
     // [feature commands: fields]
     // An alert titled "Verify" with "Yes" (default) and "No"; true for "Yes".
     bool Verify(const std::string& p_strQuestion);
-    // The context point in the series' projection, altitude 0, no time.
-    CWorldPoint ContextWorldPoint() const;
+    // The context point in the series' projection, altitude 0, no time;
+    // false when the projection cannot convert it.
+    bool ContextWorldPoint(CWorldPoint& p_wpt) const;
     // A new feature of the type at the point, in the viewport's projection,
     // attached to the object manager; one reference for the caller.
     CUserFeature* NewFeatureAt(CWorldPoint p_wpt, int p_nType);

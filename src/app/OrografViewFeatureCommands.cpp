@@ -32,11 +32,9 @@ bool OrografView::Verify(const std::string& p_strQuestion)
                                             m_env.pWindow ? m_env.pWindow->Window() : nullptr) == 0;
 }
 
-CWorldPoint OrografView::ContextWorldPoint() const
+bool OrografView::ContextWorldPoint(CWorldPoint& p_wpt) const
 {
-    CWorldPoint wpt;
-    wpt.SetFromProjectedCoordinates(m_gpointContext, 0, 0, static_cast<EProjection>(Projection()));
-    return wpt;
+    return p_wpt.SetFromProjectedCoordinates(m_gpointContext, 0, 0, static_cast<EProjection>(Projection()));
 }
 
 CUserFeature* OrografView::NewFeatureAt(CWorldPoint p_wpt, int p_nType)
@@ -153,10 +151,13 @@ int OrografView::MakePointFeature(const char* p_szName, const char* p_szDescript
 
 void OrografView::OnNewPointFeature()
 {
-    if (!m_pmvp || !m_pom)
+    // A place the projection cannot convert would be stored at latitude
+    // and longitude 0.
+    CWorldPoint wpt;
+    if (!m_pmvp || !m_pom || !ContextWorldPoint(wpt))
         return;
     HideToolTip();
-    const int nId = NewPointFeature(ContextWorldPoint(), eFeaturePlace);
+    const int nId = NewPointFeature(wpt, eFeaturePlace);
     CUserFeature* pFeature = nId > 0 ? m_pom->UserFeatureFactory(static_cast<uint32_t>(nId)) : nullptr;
     if (!pFeature)
         return;
@@ -170,10 +171,11 @@ void OrografView::OnNewPointFeature()
 
 void OrografView::OnNewTrack()
 {
-    if (!m_pmvp || !m_pom)
+    CWorldPoint wpt;
+    if (!m_pmvp || !m_pom || !ContextWorldPoint(wpt))
         return;
     HideToolTip();
-    const int nId = NewPointFeature(ContextWorldPoint(), eFeatureRoute);
+    const int nId = NewPointFeature(wpt, eFeatureRoute);
     if (nId < 1)
         return;
     SetClosestFeature(nId);

@@ -21,6 +21,7 @@
 #include "foundation/ParameterStreamer.h"
 #include "foundation/StateManager.h"
 #include "geodesy/WorldPath.h"
+#include "mapdata/SourceMap.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,10 @@ TEST_F(FeatureCommands, DefaultsOfANewFeatureByType)
         {eFeatureNavigationRoute, eLayoutCentreDown, 0x00112233, 0, true},
     };
     WriteDialogState(run.states, {{"Group1", "Tararua"}});
+    // The demo series carries altitudes.
+    ASSERT_TRUE(View().ViewPort()->SourceMap()->Is3D());
+    const int nAltitude = View().ViewPort()->Altitude(CProjectedPoint(kDemoEast + 100, kDemoNorth + 200));
+    EXPECT_NE(nAltitude, 0);
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.type);
         TFeature p(View().CreateDefaultUserFeature(DemoPoint(100, 200), c.type));
@@ -243,6 +248,7 @@ TEST_F(FeatureCommands, DefaultsOfANewFeatureByType)
         EXPECT_EQ(p->Type(), c.type);
         EXPECT_EQ(p->Id(), 0u);
         EXPECT_EQ(p->Root().ProjectedPoint(), CProjectedPoint(kDemoEast + 100, kDemoNorth + 200));
+        EXPECT_EQ(p->Root().Altitude(), nAltitude);
         EXPECT_EQ(p->Layout(), c.layout);
         EXPECT_EQ(p->TrackColor(), c.nColour);
         EXPECT_EQ(p->FontColor(), 0x00778899u);
@@ -346,6 +352,19 @@ TEST_F(FeatureCommands, NewTrackIsStoredAtOnceWithItsFirstPoint)
     ASSERT_EQ(View().UndoStack()->Count(), 1);
     EXPECT_STREQ(View().UndoStack()->Peek()->UndoMenuText(), "new route");
     ExpectSummaryAndUndoAgree(strFirst);
+}
+
+TEST_F(FeatureCommands, APlaceTheProjectionCannotConvertMakesNothing)
+{
+    View().SetContextPoint(CProjectedPoint(0, 0));
+    CWorldPoint wpt;
+    ASSERT_FALSE(
+        wpt.SetFromProjectedCoordinates(CProjectedPoint(0, 0), 0, 0, static_cast<EProjection>(View().Projection())));
+    Command("OnNewTrack:");
+    Command("OnNewPointFeature:");
+    EXPECT_TRUE(aRuns.empty());
+    EXPECT_EQ(Dump(home), "");
+    EXPECT_EQ(View().UndoStack()->Count(), 0);
 }
 
 TEST_F(FeatureCommands, DeleteAnsweredNoYesAndWithTheRoutesWaypointQuestion)
@@ -487,7 +506,8 @@ TEST_F(FeatureCommands, SmoothingThinsTheClosestTrackWhenAgreed)
     EXPECT_EQ(pPath->Last().ProjectedPoint(), CProjectedPoint(kDemoEast + 200, kDemoNorth + 200));
     bool bTurnKept = false;
     for (int i = 0; i < pPath->Count(); ++i)
-        bTurnKept |= (*pPath)[static_cast<unsigned long>(i)].ProjectedPoint() == CProjectedPoint(kDemoEast + 200, kDemoNorth);
+        bTurnKept |=
+            (*pPath)[static_cast<unsigned long>(i)].ProjectedPoint() == CProjectedPoint(kDemoEast + 200, kDemoNorth);
     EXPECT_TRUE(bTurnKept);
     ASSERT_EQ(View().UndoStack()->Count(), 1);
     EXPECT_STREQ(View().UndoStack()->Peek()->UndoMenuText(), "thin track");

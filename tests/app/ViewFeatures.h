@@ -77,8 +77,8 @@ inline std::vector<std::string> SummaryRows(CMemoryTable* p_pTable)
 // The store's rows by id, blobs in hex, read by the sqlite3 tool.
 inline std::string Dump(CAppHome& p_home)
 {
-    return featuretest::Sqlite3(p_home.StoreFile(),
-                                "SELECT Id, Name, Description, hex(Attributes), hex(Path) FROM UserFeatures ORDER BY Id");
+    return featuretest::Sqlite3(
+        p_home.StoreFile(), "SELECT Id, Name, Description, hex(Attributes), hex(Path) FROM UserFeatures ORDER BY Id");
 }
 
 // What a view started afresh on the same store puts in its summary.
