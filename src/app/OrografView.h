@@ -662,9 +662,10 @@ private:
     // [feature commands: fields]
     // An alert titled "Verify" with "Yes" (default) and "No"; true for "Yes".
     bool Verify(const std::string& p_strQuestion);
-    // The context point in the series' projection, altitude 0, no time;
-    // false when the projection cannot convert it.
-    bool ContextWorldPoint(CWorldPoint& p_wpt) const;
+    // NewPointFeature at the context point (in the series' projection,
+    // altitude 0, no time); 0 when nothing was stored or the projection
+    // cannot convert the point.
+    int NewFeatureAtContext(int p_nType);
     // A new feature of the type at the point, in the viewport's projection,
     // attached to the object manager; one reference for the caller.
     CUserFeature* NewFeatureAt(CWorldPoint p_wpt, int p_nType);

@@ -32,11 +32,6 @@ bool OrografView::Verify(const std::string& p_strQuestion)
                                             m_env.pWindow ? m_env.pWindow->Window() : nullptr) == 0;
 }
 
-bool OrografView::ContextWorldPoint(CWorldPoint& p_wpt) const
-{
-    return p_wpt.SetFromProjectedCoordinates(m_gpointContext, 0, 0, static_cast<EProjection>(Projection()));
-}
-
 CUserFeature* OrografView::NewFeatureAt(CWorldPoint p_wpt, int p_nType)
 {
     auto* pFeature = dynamic_cast<CUserFeature*>(m_pUserFeatureClass->CreateObject());
@@ -149,15 +144,21 @@ int OrografView::MakePointFeature(const char* p_szName, const char* p_szDescript
     return nId;
 }
 
-void OrografView::OnNewPointFeature()
+int OrografView::NewFeatureAtContext(int p_nType)
 {
     // A place the projection cannot convert would be stored at latitude
     // and longitude 0.
     CWorldPoint wpt;
-    if (!m_pmvp || !m_pom || !ContextWorldPoint(wpt))
-        return;
+    if (!m_pmvp || !m_pom ||
+        !wpt.SetFromProjectedCoordinates(m_gpointContext, 0, 0, static_cast<EProjection>(Projection())))
+        return 0;
     HideToolTip();
-    const int nId = NewPointFeature(wpt, eFeaturePlace);
+    return NewPointFeature(wpt, p_nType);
+}
+
+void OrografView::OnNewPointFeature()
+{
+    const int nId = NewFeatureAtContext(eFeaturePlace);
     CUserFeature* pFeature = nId > 0 ? m_pom->UserFeatureFactory(static_cast<uint32_t>(nId)) : nullptr;
     if (!pFeature)
         return;
@@ -171,11 +172,7 @@ void OrografView::OnNewPointFeature()
 
 void OrografView::OnNewTrack()
 {
-    CWorldPoint wpt;
-    if (!m_pmvp || !m_pom || !ContextWorldPoint(wpt))
-        return;
-    HideToolTip();
-    const int nId = NewPointFeature(wpt, eFeatureRoute);
+    const int nId = NewFeatureAtContext(eFeatureRoute);
     if (nId < 1)
         return;
     SetClosestFeature(nId);
