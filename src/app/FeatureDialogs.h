@@ -11,6 +11,7 @@
 #include <string>
 
 class CDatabaseObjectCollection;
+class CUserFeature;
 class OrografView;
 
 namespace platform {
@@ -64,6 +65,18 @@ public:
 };
 
 // [feature commands: dialog interfaces]
+// A feature's property dialog (points, lines and navigation routes each have
+// their own). It edits the feature in place; for a stored feature it first
+// pushes an "edit" undo item with the feature as a change. On OK it keeps
+// the groups chosen in the state "UserFeatureDialog" ("Group1", "Group2").
+class IUserFeatureDialog {
+public:
+    virtual ~IUserFeatureDialog() = default;
+    virtual void SetUserFeature(CUserFeature* p_pFeature) = 0;
+    virtual void SetView(OrografView* p_pView) = 0;
+    // True on OK.
+    virtual bool DoModal(const std::string& p_strNib, platform::IWindow* p_pParent) = 0;
+};
 
 // [routes, split and join: dialog interfaces]
 
@@ -98,6 +111,9 @@ struct SFeatureDialogs {
     std::function<std::unique_ptr<ICoordSearchDialog>()> newCoordSearch;
 
     // [feature commands: dialogs]
+    std::function<std::unique_ptr<IUserFeatureDialog>()> newPointFeature;
+    std::function<std::unique_ptr<IUserFeatureDialog>()> newTrackFeature;
+    std::function<std::unique_ptr<IUserFeatureDialog>()> newNavRouteFeature;
 
     // [routes, split and join: dialogs]
 

@@ -371,6 +371,24 @@ public:
     bool OnFeatureProperties(CUserFeature* p_pFeature, platform::IWindow* p_pParent);
     void RegisterFeatureCommands(CommandMap& p_map);
     // [feature commands: further declarations]
+    // At the context point: a new place through its dialog; a new track,
+    // stored at once, then drawn.
+    void OnNewPointFeature();
+    void OnNewTrack();
+    // The closest feature, after the user agrees (a route's waypoints too
+    // when asked); the feature stops being the closest.
+    void OnDeleteUserFeature();
+    // The closest line thinned to points 20 m apart, after the user agrees.
+    void OnSmoothTrack();
+    // The closest feature's web or mail address through the desktop; any
+    // other text opens nothing.
+    void OnUrl();
+    // Toggles: features on screen and on printout (saved in the options),
+    // hidden features (for this run only).
+    void OnViewUserFeatures();
+    void OnViewUserFeaturesOnPrintout();
+    void OnViewHiddenUserFeatures();
+    static constexpr double kSmoothingSpacing = 20.0;
 
     // ------------------------------------------------------------ navigation routes (OrografViewRoutes.cpp)
     void OnStopBuildingNavRoute();
@@ -675,6 +693,21 @@ private:
     // [modes: fields]
 
     // [feature commands: fields]
+    // An alert titled "Verify" with "Yes" (default) and "No"; true for "Yes".
+    bool Verify(const std::string& p_strQuestion);
+    // NewPointFeature at the context point (in the series' projection,
+    // altitude 0, no time); 0 when nothing was stored or the projection
+    // cannot convert the point.
+    int NewFeatureAtContext(int p_nType);
+    // A new feature of the type at the point, in the viewport's projection,
+    // attached to the object manager; one reference for the caller.
+    CUserFeature* NewFeatureAt(CWorldPoint p_wpt, int p_nType);
+    // The series' altitude at the feature's root, when the series has them.
+    void SetSeriesAltitude(CUserFeature* p_pFeature);
+    // Groups (and the GPS symbol) last chosen in a property dialog.
+    void ApplyFeatureDialogState(CUserFeature* p_pFeature, bool p_bSymbol);
+    // The closest feature's property dialog over the view's window.
+    void OnClosestFeatureProperties();
 
     // [routes, split and join: fields]
 

@@ -41,6 +41,9 @@ public:
     virtual void FlyFeature(CUserFeature* /*p_pFeature*/, int /*p_nFrom*/, int /*p_nTo*/) {}
     virtual void FlyToPoint(CProjectedPoint /*p_pt*/) {}
     virtual void ReloadUserFeatures() {}
+    // Whether its viewport draws the user features, and the hidden ones.
+    virtual void SetViewUserFeatures(bool /*p_b*/) {}
+    virtual void SetViewHiddenFeatures(bool /*p_b*/) {}
 };
 
 class IPrintPreviewCompanion {

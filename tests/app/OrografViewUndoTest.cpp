@@ -5,6 +5,7 @@
 
 #include "AppTestSupport.h"
 #include "FeatureStoreTestSupport.h"
+#include "ViewFeatures.h"
 #include "ViewRun.h"
 
 #include "app/OrografView.h"
@@ -31,71 +32,15 @@
 
 using apptest::CAppHome;
 using apptest::CRun;
+using apptest::DemoPoint;
+using apptest::Dump;
+using apptest::FreshSummary;
+using apptest::NewPoint;
+using apptest::NewRoute;
+using apptest::SummaryRows;
+using apptest::TFeature;
 
 namespace {
-
-constexpr int kEast = 1691234;
-constexpr int kNorth = 5651234;
-
-using TFeature = apptest::TReleased<CUserFeature>;
-
-CWorldPoint DemoPoint(int p_nDEast, int p_nDNorth)
-{
-    CWorldPoint wpt;
-    wpt.SetFromProjectedCoordinates(kEast + p_nDEast, kNorth + p_nDNorth, 0, 0, static_cast<EProjection>(2));
-    return wpt;
-}
-
-// A new, unsaved feature with one reference for the caller.
-TFeature NewPoint(const char* p_szName, int p_nDEast = 0, int p_nDNorth = 0, TFeatureType p_type = eFeatureHut)
-{
-    auto* p = new CUserFeature;
-    p->AddRef();
-    p->SetType(p_type);
-    p->SetName(p_szName);
-    p->SetRoot(DemoPoint(p_nDEast, p_nDNorth));
-    return TFeature(p);
-}
-
-TFeature NewRoute(const char* p_szName, const std::vector<CUserFeature*>& p_apPoints)
-{
-    TFeature pRoute = NewPoint(p_szName, 0, 0, eFeatureNavigationRoute);
-    for (CUserFeature* pPoint : p_apPoints)
-        pRoute->AddNavigationPoint(pPoint);
-    return pRoute;
-}
-
-// The summary's rows, each as its values joined, sorted by id.
-std::vector<std::string> SummaryRows(CMemoryTable* p_pTable)
-{
-    std::vector<std::pair<int, std::string>> aRows;
-    for (int i = 0; i < p_pTable->Count(); ++i) {
-        std::string str;
-        for (int f = 0; f < p_pTable->FieldCount(); ++f)
-            str += std::string(p_pTable->AsString(i, f)) + "|";
-        aRows.emplace_back(p_pTable->AsInt(i, "Id"), str);
-    }
-    std::sort(aRows.begin(), aRows.end());
-    std::vector<std::string> astr;
-    for (auto& row : aRows)
-        astr.push_back(row.second);
-    return astr;
-}
-
-// The store's rows by id, blobs in hex, read by the sqlite3 tool.
-std::string Dump(CAppHome& p_home)
-{
-    return featuretest::Sqlite3(p_home.StoreFile(),
-                                "SELECT Id, Name, Description, hex(Attributes), hex(Path) FROM UserFeatures ORDER BY Id");
-}
-
-// What a view started afresh on the same store puts in its summary.
-std::vector<std::string> FreshSummary(CAppHome& p_home)
-{
-    CRun fresh(p_home);
-    fresh.Start();
-    return SummaryRows(fresh.pView->UserFeatureMemoryTable());
-}
 
 class ViewFixture : public ::testing::Test {
 protected:

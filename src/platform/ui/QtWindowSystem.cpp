@@ -504,6 +504,13 @@ public:
     {
         return Start("xdg-email", {"--attach", Q(p_strAttachment)}, p_strAttachment, std::move(p_failed));
     }
+    bool OpenUrl(const std::string& p_strUrl, FFailed p_failed) override
+    {
+        const std::string strUrl = ExternalUrl(p_strUrl);
+        if (strUrl.empty())
+            return false;
+        return Start("xdg-open", {Q(strUrl)}, strUrl, std::move(p_failed));
+    }
 
 private:
     // An argument list straight to the program: no shell sees the texts.

@@ -84,7 +84,18 @@ public:
     // A new mail message in the desktop's mail program with the file
     // attached, without waiting; failures as for OpenHelp.
     virtual bool SendMail(const std::string& p_strAttachment, FFailed p_failed = {}) = 0;
+    // Opens a web or mail address with the desktop's handler, without
+    // waiting; only what ExternalUrl accepts, as one argument. False when
+    // refused or known at once not to start; failures as for OpenHelp.
+    virtual bool OpenUrl(const std::string& p_strUrl, FFailed p_failed = {}) = 0;
 };
+
+// The address to hand to the desktop for a text from a feature (UTF-8, the
+// user's or anyone's file): an absolute http, https or ftp URL with a host,
+// or a mailto URL, valid in strict parsing, blanks around it ignored; the
+// result fully percent-encoded. Empty for anything else (relative, file:,
+// javascript:, blanks or controls inside, empty).
+std::string ExternalUrl(const std::string& p_strText);
 
 class IPrinters {
 public:

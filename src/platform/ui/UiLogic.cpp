@@ -4,6 +4,9 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/WindowSystem.h"
 
+#include <QString>
+#include <QUrl>
+
 #include <cctype>
 #include <strings.h>
 
@@ -34,6 +37,33 @@ IWindowSystem* SetWindowSystem(IWindowSystem* p_pSystem)
     IWindowSystem* pOld = s_pWindowSystem;
     s_pWindowSystem = p_pSystem;
     return pOld;
+}
+
+std::string ExternalUrl(const std::string& p_strText)
+{
+    const size_t nFirst = p_strText.find_first_not_of(" \t\r\n");
+    if (nFirst == std::string::npos)
+        return {};
+    const std::string strText = p_strText.substr(nFirst, p_strText.find_last_not_of(" \t\r\n") - nFirst + 1);
+    // Strict parsing lets some of these through percent-encoded; none
+    // belongs in an address typed or written by a program.
+    for (const char ch : strText)
+        if (static_cast<unsigned char>(ch) <= ' ' || ch == 0x7f)
+            return {};
+    const QUrl url(QString::fromUtf8(strText.data(), static_cast<qsizetype>(strText.size())), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        return {};
+    const QString strScheme = url.scheme();
+    if (strScheme == "http" || strScheme == "https" || strScheme == "ftp") {
+        if (url.host().isEmpty())
+            return {};
+    } else if (strScheme == "mailto") {
+        if (url.path().isEmpty() || !url.authority().isEmpty())
+            return {};
+    } else {
+        return {};
+    }
+    return url.toString(QUrl::FullyEncoded).toStdString();
 }
 
 bool HasOneOfTypes(const std::string& p_strPath, const std::vector<std::string>& p_astrTypes)

@@ -324,6 +324,15 @@ TEST(QtDesktop, HostileTextsArriveAsOneArgumentAndNothingRuns)
         ASSERT_TRUE(system.Desktop().OpenHelp(c.szAnchor));
         EXPECT_EQ(WaitForFile(strBin + "/xdg-open.args"), strResourcesUrl + c.szPage + "\n") << c.szAnchor;
     }
+
+    // Texts that are no web or mail address start nothing; an address with
+    // a shell's characters goes whole as the one argument.
+    std::filesystem::remove(strBin + "/xdg-open.args");
+    for (const char* sz : {"file:///etc/passwd", "$(touch x)", "`touch y`", "javascript:alert(1)", "-x http://a.b"})
+        EXPECT_FALSE(system.Desktop().OpenUrl(sz)) << sz;
+    const std::string strUrl = "https://example.org/a?b=1&c=$HOME;d=(x)'y'";
+    ASSERT_TRUE(system.Desktop().OpenUrl(strUrl));
+    EXPECT_EQ(WaitForFile(strBin + "/xdg-open.args"), strUrl + "\n");
     EXPECT_FALSE(std::filesystem::exists(tmp.File("x")));
     EXPECT_FALSE(std::filesystem::exists(tmp.File("y")));
     std::filesystem::current_path(strCwd);

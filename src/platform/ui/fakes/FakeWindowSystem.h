@@ -244,8 +244,15 @@ public:
         astrMail.push_back(p_strAttachment);
         return Answer(p_failed, p_strAttachment);
     }
+    // Records the one argument the opener would get.
+    bool OpenUrl(const std::string& p_strUrl, FFailed p_failed) override
+    {
+        astrUrls.push_back(p_strUrl);
+        return Answer(p_failed, p_strUrl);
+    }
     std::vector<std::string> astrHelp;
     std::vector<std::string> astrMail;
+    std::vector<std::string> astrUrls;
     // The next requests fail: the opener cannot start, or it ends badly
     // (told at once, as the event loop would later).
     bool bCannotStart = false;
