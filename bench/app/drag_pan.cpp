@@ -3,7 +3,8 @@
 // renders the map again (the vector view's bitmap marked dirty first), in the
 // program's window at 1024 x 768 map points on Qt's offscreen platform, on
 // the demo raster and vector series. Counters: both times in milliseconds
-// and their ratio (aimed at 1/4 or less). Nothing is asserted.
+// and their ratio (aimed at 1/4 or less), with the strip alone and the
+// host's scroll for comparison. Nothing is asserted.
 #include "AppTestSupport.h"
 
 #include "app/AppLayouts.h"
@@ -30,8 +31,9 @@ QApplication& App()
     static char s_szName[] = "bench_drag_pan";
     static char* s_apsz[] = {s_szName, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication s_app(s_nArgc, s_apsz);
-    return s_app;
+    // Never destroyed: the window system's statics outlive main.
+    static QApplication* s_pApp = new QApplication(s_nArgc, s_apsz);
+    return *s_pApp;
 }
 
 void Send(QWidget* p_pHost, QEvent::Type p_eType, QPoint p_pt, Qt::MouseButton p_eButton, Qt::MouseButtons p_buttons)
@@ -66,6 +68,10 @@ void DragPanFrame(benchmark::State& p_state, const char* p_szSeries)
         Send(pHost, QEvent::MouseButtonPress, ptPress, Qt::LeftButton, Qt::LeftButton);
         double dPanNs = 0;
         double dFullNs = 0;
+        // For the reader: a 10-point strip repainted alone, and the host's
+        // scroll with its strip (no map move, no status bar).
+        double dStripNs = 0;
+        double dScrollNs = 0;
         int nStep = 0;
         QElapsedTimer timer;
         for (auto _ : p_state) {
@@ -79,7 +85,18 @@ void DragPanFrame(benchmark::State& p_state, const char* p_szSeries)
                 pVector->InvalidateUserFeatures();
             pHost->repaint();
             dFullNs += static_cast<double>(timer.nsecsElapsed());
+            timer.start();
+            pHost->repaint(QRect(0, 0, 10, 768));
+            dStripNs += static_cast<double>(timer.nsecsElapsed());
+            timer.start();
+            pHost->Scroll(platform::CRect2D(0, 0, 1024, 768), (nStep % 2) ? 10 : -10, 0);
+            pHost->Invalidate(platform::CRect2D((nStep % 2) ? 0 : 1014, 0, 10, 768));
+            pHost->DisplayNow();
+            dScrollNs += static_cast<double>(timer.nsecsElapsed());
         }
+        p_state.counters["strip_ms"] = dStripNs / static_cast<double>(p_state.iterations()) / 1e6;
+        p_state.counters["scroll_ms"] = dScrollNs / static_cast<double>(p_state.iterations()) / 1e6;
+
         Send(pHost, QEvent::MouseButtonRelease, ptPress, Qt::LeftButton, Qt::NoButton);
         const double dN = static_cast<double>(p_state.iterations());
         p_state.counters["pan_ms"] = dPanNs / dN / 1e6;
