@@ -7,6 +7,7 @@
 
 #include "AppTestSupport.h"
 #include "FeatureStoreTestSupport.h"
+#include "SummaryRows.h"
 #include "ViewRun.h"
 
 #include "app/OrografView.h"
@@ -33,6 +34,8 @@
 
 using apptest::CAppHome;
 using apptest::CRun;
+using apptest::SummaryRows;
+using apptest::TFeature;
 using platform::CPoint2D;
 using platform::CRect2D;
 
@@ -45,15 +48,6 @@ constexpr int kMetresPerPoint = 10;
 constexpr double kW = 480;
 constexpr double kH = 320;
 
-struct SRelease {
-    void operator()(CUserFeature* p) const
-    {
-        if (p)
-            p->Release();
-    }
-};
-using TFeature = std::unique_ptr<CUserFeature, SRelease>;
-
 CProjectedPoint MapAt(double p_dX, double p_dY)
 {
     return {kLeft + static_cast<int>(p_dX * kMetresPerPoint), kBottom + static_cast<int>(p_dY * kMetresPerPoint)};
@@ -64,23 +58,6 @@ CWorldPoint WorldAt(double p_dX, double p_dY)
     CWorldPoint wpt;
     wpt.SetFromProjectedCoordinates(MapAt(p_dX, p_dY), 0, 0, static_cast<EProjection>(2));
     return wpt;
-}
-
-// The summary's rows, each as its values joined, sorted by id.
-std::vector<std::string> SummaryRows(CMemoryTable* p_pTable)
-{
-    std::vector<std::pair<int, std::string>> aRows;
-    for (int i = 0; i < p_pTable->Count(); ++i) {
-        std::string str;
-        for (int f = 0; f < p_pTable->FieldCount(); ++f)
-            str += std::string(p_pTable->AsString(i, f)) + "|";
-        aRows.emplace_back(p_pTable->AsInt(i, "Id"), str);
-    }
-    std::sort(aRows.begin(), aRows.end());
-    std::vector<std::string> astr;
-    for (auto& row : aRows)
-        astr.push_back(row.second);
-    return astr;
 }
 
 // A 3D view that records the camera calls made of it.

@@ -5,6 +5,7 @@
 
 #include "AppTestSupport.h"
 #include "FeatureStoreTestSupport.h"
+#include "SummaryRows.h"
 #include "ViewRun.h"
 
 #include "app/OrografView.h"
@@ -31,20 +32,13 @@
 
 using apptest::CAppHome;
 using apptest::CRun;
+using apptest::SummaryRows;
+using apptest::TFeature;
 
 namespace {
 
 constexpr int kEast = 1691234;
 constexpr int kNorth = 5651234;
-
-struct SRelease {
-    void operator()(CUserFeature* p) const
-    {
-        if (p)
-            p->Release();
-    }
-};
-using TFeature = std::unique_ptr<CUserFeature, SRelease>;
 
 CWorldPoint DemoPoint(int p_nDEast, int p_nDNorth)
 {
@@ -70,23 +64,6 @@ TFeature NewRoute(const char* p_szName, const std::vector<CUserFeature*>& p_apPo
     for (CUserFeature* pPoint : p_apPoints)
         pRoute->AddNavigationPoint(pPoint);
     return pRoute;
-}
-
-// The summary's rows, each as its values joined, sorted by id.
-std::vector<std::string> SummaryRows(CMemoryTable* p_pTable)
-{
-    std::vector<std::pair<int, std::string>> aRows;
-    for (int i = 0; i < p_pTable->Count(); ++i) {
-        std::string str;
-        for (int f = 0; f < p_pTable->FieldCount(); ++f)
-            str += std::string(p_pTable->AsString(i, f)) + "|";
-        aRows.emplace_back(p_pTable->AsInt(i, "Id"), str);
-    }
-    std::sort(aRows.begin(), aRows.end());
-    std::vector<std::string> astr;
-    for (auto& row : aRows)
-        astr.push_back(row.second);
-    return astr;
 }
 
 // The store's rows by id, blobs in hex, read by the sqlite3 tool.
