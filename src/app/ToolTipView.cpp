@@ -16,7 +16,23 @@ namespace {
 // The most of a popup file that is read.
 constexpr qint64 kMaxPopupBytes = 64 * 1024;
 
-// The plain text of a rich-text file: control words and groups dropped,
+unsigned HexDigit(char p_c)
+{
+    if (p_c >= '0' && p_c <= '9')
+        return static_cast<unsigned>(p_c - '0');
+    if (p_c >= 'a' && p_c <= 'f')
+        return static_cast<unsigned>(p_c - 'a' + 10);
+    if (p_c >= 'A' && p_c <= 'F')
+        return static_cast<unsigned>(p_c - 'A' + 10);
+    return 0;
+}
+
+unsigned HexByte(char p_cHigh, char p_cLow)
+{
+    return HexDigit(p_cHigh) * 16 + HexDigit(p_cLow);
+}
+
+// The plain text (UTF-8) of a rich-text file: control words and groups dropped,
 // paragraph marks as line breaks, hex escapes as their byte; other files as
 // they stand.
 std::string PlainTextOf(const std::string& p_str)
@@ -44,8 +60,14 @@ std::string PlainTextOf(const std::string& p_str)
             size_t j = i + 1;
             if (j < p_str.size() && !std::isalpha(static_cast<unsigned char>(p_str[j]))) {
                 if (p_str[j] == '\'' && j + 2 < p_str.size()) {
-                    if (nSkipDepth == 0)
-                        strOut += static_cast<char>(std::stoi(p_str.substr(j + 1, 2), nullptr, 16));
+                    // A byte of the file's code page, taken as Latin-1.
+                    const unsigned nByte = HexByte(p_str[j + 1], p_str[j + 2]);
+                    if (nSkipDepth == 0 && nByte < 0x80)
+                        strOut += static_cast<char>(nByte);
+                    else if (nSkipDepth == 0) {
+                        strOut += static_cast<char>(0xC0 | (nByte >> 6));
+                        strOut += static_cast<char>(0x80 | (nByte & 0x3F));
+                    }
                     i = j + 2;
                 } else {
                     if (nSkipDepth == 0 && p_str[j] != '*')

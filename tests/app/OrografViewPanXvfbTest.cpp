@@ -11,6 +11,7 @@
 #include "app/MainWindow.h"
 #include "app/UserFeatureClass.h"
 #include "display/BaseOrografViewPort.h"
+#include "features/UserFeature.h"
 #include "foundation/ByteStream.h"
 #include "foundation/StateManager.h"
 #include "platform/ui/QtViewHost.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -203,6 +205,36 @@ TEST_F(PanXvfb, TheReadoutStaysAtTheTopCentreDuringACommandPan)
     const QImage during = Grab();
     EXPECT_EQ(during.pixel(before.left() + 2, before.center().y()) & 0xFFFFFF, qRgb(0xff, 0xff, 0xe1) & 0xFFFFFF);
     Release(QPoint(380, 360));
+}
+
+TEST_F(PanXvfb, HoveringAFeatureWithAPopupFileShowsTheFilesTextBesideThePointer)
+{
+    ASSERT_TRUE(pHost);
+    const std::string strPopup = home.Root() + "/popup.rtf";
+    std::ofstream(strPopup) << "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\pard Caf\\'e9 at the "
+                               "hut\\par Bunks: 12}";
+    const QPoint ptHut(300, 200);
+    auto* pHut = new CUserFeature;
+    pHut->AddRef();
+    pHut->SetType(eFeatureHut);
+    pHut->SetName("Popup hut");
+    CWorldPoint wpt;
+    wpt.SetFromProjectedCoordinates(GroundAt(ptHut), 0, 0, static_cast<EProjection>(View().Projection()));
+    pHut->SetRoot(wpt);
+    pHut->SetPopupFile(strPopup.c_str());
+    ASSERT_TRUE(View().MaintainUserFeature(pHut));
+    pHut->Release();
+
+    Send(QEvent::MouseMove, ptHut, Qt::NoButton, Qt::NoButton);
+    QTest::qWait(30);
+    const QLabel* pTip = nullptr;
+    for (QLabel* p : pHost->findChildren<QLabel*>())
+        if (p->isVisible())
+            pTip = p;
+    ASSERT_TRUE(pTip);
+    EXPECT_EQ(pTip->text(), QString::fromLatin1("Caf\xe9 at the hut\nBunks: 12"));
+    EXPECT_EQ(pTip->geometry().left(), ptHut.x() + 10);
+    EXPECT_EQ(pTip->geometry().top(), ptHut.y());
 }
 
 }  // namespace
