@@ -1,6 +1,6 @@
 // One frame of a drag pan (a 10-point drag step: the pixels scrolled and the
 // uncovered strips painted) against a full repaint of the same view that
-// renders the map again (the vector view's bitmap marked dirty first), in the
+// renders the map again (the vector view's bitmaps marked dirty first), in the
 // program's window at 1024 x 768 map points on Qt's offscreen platform, on
 // the demo raster and vector series. Counters: both times in milliseconds
 // and their ratio (aimed at 1/4 or less), with the strip alone and the
@@ -81,8 +81,9 @@ void DragPanFrame(benchmark::State& p_state, const char* p_szSeries)
             Send(pHost, QEvent::MouseMove, pt, Qt::NoButton, Qt::LeftButton);
             dPanNs += static_cast<double>(timer.nsecsElapsed());
             timer.start();
+            // The vector view renders its map and features again.
             if (pVector)
-                pVector->InvalidateUserFeatures();
+                pVector->SetCenter(pVector->Center());
             pHost->repaint();
             dFullNs += static_cast<double>(timer.nsecsElapsed());
             timer.start();
