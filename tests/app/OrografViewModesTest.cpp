@@ -815,6 +815,63 @@ TEST_F(ModesFixture, MeasuringLeavesNothingBehind)
     EXPECT_EQ(View().ClosestFeature(), nullptr);
 }
 
+TEST_F(ModesFixture, AStrokeGivesPathPointsWithoutAltitudeTheMaps)
+{
+    const uint32_t nTrack = StoreTrack();
+    Draw(nTrack);
+    Press(280, 150);
+    Drag(300, 150);
+    Release(300, 150);
+    std::unique_ptr<CDatabaseObject> p(Manager()->DatabaseObjectCopy(CUserFeature::Class(), nTrack));
+    auto* pTrack = dynamic_cast<CUserFeature*>(p.get());
+    ASSERT_TRUE(pTrack);
+    CWorldPath* pPath = pTrack->Path();
+    for (int i = 0; i < pPath->Count(); ++i) {
+        const CProjectedPoint pt = pPath->ProjectedPoint(static_cast<unsigned long>(i));
+        EXPECT_EQ((*pPath)[static_cast<unsigned long>(i)].Altitude(), View().ViewPort()->Altitude(pt)) << i;
+    }
+    EXPECT_GT((*pPath)[0].Altitude(), 0);
+}
+
+// On a series without altitudes: no altitude in the status bar, none filled
+// in, and a point moved keeps the altitude of its new position.
+TEST(ModesWithoutAltitudes, NoAltitudeIsShownOrTaken)
+{
+    CAppHome home;
+    home.InstallSeries({"Topo250"});
+    CRun run(home);
+    run.Start();
+    OrografView& view = *run.pView;
+    ASSERT_TRUE(view.ViewPort());
+    ASSERT_FALSE(view.ViewPort()->SourceMap()->Is3D());
+    view.MouseMoved(ModesFixture::Mouse(200, 150, 0, 0));
+    EXPECT_NE(run.window.astrStatus[0], "");
+    EXPECT_EQ(run.window.astrStatus[0].find("(~"), std::string::npos) << run.window.astrStatus[0];
+
+    CProjectedPoint ptHut;
+    view.ViewPort()->ClientToProjected(CPoint2D(200, 150), ptHut);
+    TFeature pHut(new CUserFeature);
+    pHut->AddRef();
+    pHut->SetType(eFeatureHut);
+    pHut->SetName("Low hut");
+    CWorldPoint wpt;
+    wpt.SetFromProjectedCoordinates(ptHut, 700, 0, static_cast<EProjection>(view.Projection()));
+    pHut->SetRoot(wpt);
+    ASSERT_TRUE(view.MaintainUserFeature(pHut.get()));
+    view.SetClosestFeature(static_cast<int>(pHut->Id()));
+    view.OnMoveFeature();
+    CProjectedPoint ptThere;
+    view.ViewPort()->ClientToProjected(CPoint2D(100, 100), ptThere);
+    view.SetContextPoint(ptThere);
+    view.OnMoveHere();
+    std::unique_ptr<CDatabaseObject> p(view.ObjectManager()->DatabaseObjectCopy(CUserFeature::Class(), pHut->Id()));
+    auto* pStored = dynamic_cast<CUserFeature*>(p.get());
+    ASSERT_TRUE(pStored);
+    EXPECT_EQ(pStored->Root().ProjectedPoint(), ptThere);
+    EXPECT_EQ(pStored->Root().Altitude(), 0);
+    view.OnMoveFeature();
+}
+
 // ---------------------------------------------------------------- faults
 
 TEST(ModesFaults, ArrowKeysAndTheStatusBarWaitForStartUp)
