@@ -4,6 +4,8 @@
 
 #include "ui_MainWindow.h"
 
+#include "app/ToolTipView.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLayout>
@@ -90,6 +92,17 @@ void MainWindow::SetStatusSegmentWidths(double p_dFirst, double p_dSecond)
     // as the view plus the status bar's margins, and so grow it.
     m_pSegment0->setMaximumWidth(static_cast<int>(p_dFirst));
     m_pSegment1->setMaximumWidth(static_cast<int>(p_dSecond));
+}
+
+void MainWindow::SetStatusText(int p_nSegment, const std::string& p_strText)
+{
+    if (QLabel* pSegment = StatusSegment(p_nSegment))
+        pSegment->setText(QString::fromStdString(p_strText));
+}
+
+std::unique_ptr<IToolTipSurface> MainWindow::NewToolTipSurface()
+{
+    return NewQtToolTipSurface(m_pUi->m_view);
 }
 
 void MainWindow::StopEventLoop()

@@ -43,6 +43,8 @@ public:
     void SetFrameAutosaveName(const std::string& p_strName) override;
     void MakeViewFirstResponder() override;
     void SetStatusSegmentWidths(double p_dFirst, double p_dSecond) override;
+    void SetStatusText(int p_nSegment, const std::string& p_strText) override;
+    std::unique_ptr<IToolTipSurface> NewToolTipSurface() override;
     void StopEventLoop() override;
     QLabel* StatusSegment(int p_i) const { return p_i == 0 ? m_pSegment0 : m_pSegment1; }
 

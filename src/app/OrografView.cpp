@@ -121,6 +121,7 @@ void OrografView::AwakeFromNib()
     m_ttv->SetMaxSizeFactor(0.4f);
     m_ttvFeatureStatistics->SetMaxSizeFactor(0.4f);
     m_ttvFeatureStatistics->SetFont(m_popt->FeatureFontName(), 18);
+    AttachToolTips();
 
     if (platform::IWindowSystem* pSystem = platform::WindowSystem()) {
         m_nstimerGarbageCollector = pSystem->CreateTimer();
@@ -296,6 +297,8 @@ void OrografView::NotifyClosing(DialogController* p_pDialog)
 
 void OrografView::SaveViewState()
 {
+    // A measurement's temporary route must not outlive the program.
+    StopDrawing();
     SaveData();
     if (m_pmvp)
         SaveScaling(m_pmvp->SourceMap()->SeriesDirectory());

@@ -7,6 +7,7 @@
 
 #include "app/DialogController.h"
 #include "app/FeatureDialogs.h"
+#include "app/ToolTipView.h"
 #include "app/UndoStack.h"
 #include "app/ViewCompanions.h"
 #include "geodesy/ProjectedPoint.h"
@@ -44,7 +45,6 @@ class CWorldBounds;
 class CWorldPath;
 class IOptionsGPS;
 class ProgressDialog;
-class ToolTipView;
 
 namespace platform {
 class CGraphicsContext;
@@ -63,6 +63,10 @@ public:
     virtual void MakeViewFirstResponder() = 0;
     // Widths of the two status-bar segments.
     virtual void SetStatusSegmentWidths(double p_dFirst, double p_dSecond) = 0;
+    // The text of status-bar segment 0 (position) or 1 (map), UTF-8.
+    virtual void SetStatusText(int p_nSegment, const std::string& p_strText) = 0;
+    // What shows a tool tip over the map; null: the tips keep only their state.
+    virtual std::unique_ptr<IToolTipSurface> NewToolTipSurface() { return nullptr; }
     // Ends the program's event loop (the window was closed).
     virtual void StopEventLoop() = 0;
 };
@@ -333,6 +337,35 @@ public:
     void StartMovingMap();
     void FinishMovingMap();
     // [modes: further declarations]
+    // The drawing tools (m_dtCurrent).
+    enum EDrawingTool { edtPencil = 0, edtEraser = 1, edtNudge = 2, edtLine = 3, edtBigNudge = 4 };
+    void OnMoveHere();
+    void OnMoveCoords();
+    void OnDrawPencil();
+    void OnDrawEraser();
+    void OnDrawNudge();
+    void OnDrawLine();
+    void OnDrawBigNudge();
+    // The interaction state the modes read and set.
+    bool Drawing() const { return m_bDrawing; }
+    bool Moving() const { return m_bMoving; }
+    bool MeasuringDistance() const { return m_bMeasuringDistance; }
+    bool MoveInProgress() const { return m_bMoveInProgress; }
+    bool LineExtending() const { return m_bLineExtending; }
+    bool DrawingLine() const { return m_bDrawingLine; }
+    bool Dragging() const { return m_bDragging; }
+    bool MovingMap() const { return m_bMovingMap; }
+    int DrawingTool() const { return m_dtCurrent; }
+    CUserFeature* DrawingFeature() const { return m_pufDrawing; }
+    platform::CRect2D MovingRect() const { return m_cgrectMoving; }
+    platform::CPoint2D LineStart() const { return m_cgpointLineStart; }
+    platform::CPoint2D LineEnd() const { return m_cgpointLineEnd; }
+    double LineAngle() const { return m_dLineAngle; }
+    CProjectedPoint LastMouse() const { return m_gpointLastMouse; }
+    void SetLastMouse(CProjectedPoint p_pt) { m_gpointLastMouse = p_pt; }
+    // The tool cursor's image file ("" for the arrow) and hot spot.
+    const std::string& CursorFile() const { return m_strCursorFile; }
+    platform::CPoint2D CursorHotSpot() const { return m_cgptCursorHotSpot; }
 
     // ------------------------------------------------------------ status bar, rubber band, tool tips (OrografViewStatus.cpp)
     void UpdateStatusBar();
@@ -348,6 +381,9 @@ public:
     void InvalidateRect(const platform::CRect2D& p_rect);
     void InvalidateProjectedRect(const CProjectedRect& p_rect);
     void UpdateAltitudeProfile(CUserFeature* p_pFeature);
+    // The text of the current tool tip and its popup file ("" for none).
+    const std::string& ToolTipText() const { return m_strToolTipText; }
+    const std::string& ToolTipPopupFile() const { return m_strPopupFile; }
 
     // ------------------------------------------------------------ moving, drawing and measuring (OrografViewMoveDraw.cpp)
     void StartDrawing();
@@ -691,6 +727,44 @@ private:
     CommandMap m_mapCommands;
 
     // [modes: fields]
+    // Gives the tool tips the window's surfaces (start-up).
+    void AttachToolTips();
+    // A press in move mode: the square round the moved feature's root.
+    void StartMoveDrag(platform::CPoint2D p_pt);
+    void StartLine(unsigned p_nModifiers, platform::CPoint2D p_pt);
+    // A drag step of the pen tools; false when the feature cannot be drawn.
+    void PenDrag(unsigned p_nModifiers, platform::CPoint2D p_pt);
+    void EndMoveDrag();
+    void EndStroke(unsigned p_nModifiers, platform::CPoint2D p_pt);
+    // The map point under a view point (the 3D view's picking while it runs).
+    CProjectedPoint MapPointAt(platform::CPoint2D p_pt);
+    bool ClientPointOf(CProjectedPoint p_pt, platform::CPoint2D& p_ptClient);
+    // Ends a pan and cancels a move drag or a line, as Escape does, without
+    // leaving the mode.
+    void CancelDrags();
+    void SetTool(int p_nTool, const char* p_szCursor, double p_dHotX, double p_dHotY);
+    void ShowStatusText(int p_nSegment, const std::string& p_strText);
+    void MarkClientRect(const CProjectedRect& p_rect);
+    void MoveFeatureTo(CProjectedPoint p_pt, bool p_bMapAltitude);
+
+    int m_dtCurrent = edtPencil;
+    bool m_bLineExtending = false;
+    bool m_bLineEnd = false;
+    double m_dLineAngle = 0;
+    bool m_bMoveInProgress = false;
+    platform::CRect2D m_cgrectStartMove;
+    platform::CPoint2D m_cgptStartMove;
+    platform::CPoint2D m_cgptMoving;
+    bool m_bDragging = false;
+    platform::CPoint2D m_cgptLastDrag;
+    CProjectedPoint m_gpointLastMouse;
+    // What the wheel turned below a whole point, carried to the next turn.
+    double m_dWheelCarryX = 0;
+    double m_dWheelCarryY = 0;
+    std::string m_strCursorFile;
+    platform::CPoint2D m_cgptCursorHotSpot;
+    std::string m_strToolTipText;
+    std::string m_strPopupFile;
 
     // [feature commands: fields]
     // An alert titled "Verify" with "Yes" (default) and "No"; true for "Yes".

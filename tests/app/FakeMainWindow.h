@@ -24,12 +24,18 @@ public:
     void MakeViewFirstResponder() override { bFirstResponder = true; }
     void SetStatusSegmentWidths(double p_d0, double p_d1) override { adWidths = {p_d0, p_d1}; }
     void StopEventLoop() override { ++nStops; }
+    void SetStatusText(int p_nSegment, const std::string& p_str) override
+    {
+        if (p_nSegment >= 0 && p_nSegment < 2)
+            astrStatus[p_nSegment] = p_str;
+    }
 
     CFakeWindow window;
     std::string strAutosave;
     bool bFirstResponder = false;
     std::vector<double> adWidths;
     int nStops = 0;
+    std::string astrStatus[2];
 };
 
 }  // namespace apptest

@@ -105,23 +105,39 @@ CPoint2D CQtViewHost::FromWidget(QPointF p_point) const
 
 void CQtViewHost::Invalidate(const CRect2D& p_rect)
 {
-    update(ToWidget(p_rect));
+    const QRect rect = ToWidget(p_rect) & QWidget::rect();
+    m_regionPending += rect;
+    update(rect);
 }
 
 void CQtViewHost::InvalidateAll()
 {
+    m_regionPending = QWidget::rect();
     update();
 }
 
 void CQtViewHost::DisplayNow()
 {
-    repaint();
+    // Only what is pending: after a scroll, the uncovered strips.
+    if (m_regionPending.isEmpty())
+        return;
+    const QRegion region = m_regionPending;
+    m_regionPending = QRegion();
+    repaint(region);
 }
 
 void CQtViewHost::Scroll(const CRect2D& p_rect, double p_dDx, double p_dDy)
 {
-    // With a rectangle, QWidget::scroll leaves child widgets in place.
-    scroll(static_cast<int>(std::lround(p_dDx)), static_cast<int>(std::lround(-p_dDy)), ToWidget(p_rect));
+    const int nDx = static_cast<int>(std::lround(p_dDx));
+    const int nDy = static_cast<int>(std::lround(-p_dDy));
+    const QRect rect = ToWidget(p_rect) & QWidget::rect();
+    // Pending areas move with the pixels; what the scroll uncovers is new.
+    const QRegion regionInside = m_regionPending & rect;
+    m_regionPending = (m_regionPending - rect) + (regionInside.translated(nDx, nDy) & rect) +
+                      (QRegion(rect) - rect.translated(nDx, nDy));
+    // With a rectangle, QWidget::scroll leaves child widgets (the tool tips)
+    // in place.
+    scroll(nDx, nDy, rect);
 }
 
 void CQtViewHost::SetCursor(const CImage& p_image, CPoint2D p_hotSpot)
@@ -145,9 +161,15 @@ void CQtViewHost::paintEvent(QPaintEvent* p_pEvent)
 {
     if (!m_pDelegate)
         return;
-    const QRect rect = p_pEvent->rect();
+    const QRegion& region = p_pEvent->region();
+    m_regionPending -= region;
     CPainterContext context(this, Size());
-    m_pDelegate->Draw(context, CRect2D(rect.x(), height() - rect.y() - rect.height(), rect.width(), rect.height()));
+    // The strips of a diagonal pan one by one: their bounding rectangle is
+    // the whole view.
+    const bool bEach = region.rectCount() > 1 && region.rectCount() <= 4;
+    for (const QRect& rect : bEach ? region : QRegion(region.boundingRect()))
+        m_pDelegate->Draw(context,
+                          CRect2D(rect.x(), height() - rect.y() - rect.height(), rect.width(), rect.height()));
 }
 
 SMouseEvent CQtViewHost::MouseEvent(QMouseEvent* p_pEvent, int p_nClickCount) const

@@ -9,6 +9,7 @@
 #include "platform/ui/ViewHost.h"
 
 #include <QElapsedTimer>
+#include <QRegion>
 #include <QWidget>
 
 namespace platform {
@@ -57,6 +58,8 @@ private:
     QElapsedTimer m_sinceDoubleClick;
     QPointF m_pointDoubleClick;
     Qt::MouseButton m_eDoubleClickButton = Qt::NoButton;
+    // Invalidated and not yet painted (widget pixels).
+    QRegion m_regionPending;
 };
 
 }  // namespace platform
