@@ -351,6 +351,14 @@ TEST_F(FeatureCommands, NewTrackIsStoredAtOnceWithItsFirstPoint)
     EXPECT_EQ(pTrack->Path()->First().ProjectedPoint(), CProjectedPoint(kDemoEast - 500, kDemoNorth + 700));
     ASSERT_EQ(View().UndoStack()->Count(), 1);
     EXPECT_STREQ(View().UndoStack()->Peek()->UndoMenuText(), "new route");
+    // The new track is the closest feature and is drawn on with the pencil.
+    EXPECT_TRUE(View().Drawing());
+    ASSERT_TRUE(View().DrawingFeature());
+    EXPECT_EQ(View().DrawingFeature()->Id(), pTrack->Id());
+    ASSERT_TRUE(View().ClosestFeature());
+    EXPECT_EQ(View().ClosestFeature()->Id(), pTrack->Id());
+    View().OnStopDrawing();
+    EXPECT_FALSE(View().Drawing());
     ExpectSummaryAndUndoAgree(strFirst);
 }
 
