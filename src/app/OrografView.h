@@ -673,6 +673,12 @@ private:
     // A new place at the context point with its name hidden, stored; one
     // reference for the caller, null (alerted) when it could not be made.
     CUserFeature* NewNavRoutePoint();
+    // Of a new point for the route being built: the route's old area, the
+    // point stored at the context point and made the closest feature, and
+    // the item with the route as it was; null when any is missing.
+    CUndoItem* BeginNewNavPoint();
+    // After a point joined the route: the 3D view and the readout.
+    void NavPointAdded();
     // "Yes" (true) or "No" in a "Confirm" alert.
     bool Confirm(const std::string& p_strMessage);
     // Removes the top undo item of a command that then failed.

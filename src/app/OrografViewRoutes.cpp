@@ -146,54 +146,55 @@ void OrografView::AddNavPointToRoute(bool p_bNew)
     MaintainUserFeature(pRoute);
     if (p_bNew)
         pItem->AddAddition(m_pufClosest);
+    NavPointAdded();
+}
+
+void OrografView::NavPointAdded()
+{
     if (Is3DRunning())
         m_companions.p3D->ReloadUserFeatures();
     UpdateNavRouteMeasureDialog();
 }
 
-void OrografView::OnNewNavPoint()
+CUndoItem* OrografView::BeginNewNavPoint()
 {
     if (!BuildingRoute())
-        return;
+        return nullptr;
     CUserFeature* pRoute = m_pufBuildingNavigationRoute;
     InvalidateFeature(pRoute);
     // The point is stored before the item is pushed: a point that cannot be
     // made leaves the undo and redo stacks as they were.
     CUserFeature* pPoint = NewNavRoutePoint();
     if (!pPoint)
-        return;
+        return nullptr;
     CUndoItem* pItem = PushFeatureUndoItem(pRoute, emrAddWaypoint);
     pItem->AddChange(pRoute);
-    pItem->AddAddition(pPoint);
-    const int nId = static_cast<int>(pPoint->Id());
-    pPoint->Release();
-    SetClosestFeature(nId);
+    SetClosestFeature(static_cast<int>(pPoint->Id()));
+    // Stored, it is recorded even when it cannot be loaded back.
     if (!m_pufClosest)
+        pItem->AddAddition(pPoint);
+    pPoint->Release();
+    return m_pufClosest ? pItem : nullptr;
+}
+
+void OrografView::OnNewNavPoint()
+{
+    CUndoItem* pItem = BeginNewNavPoint();
+    if (!pItem)
         return;
+    CUserFeature* pRoute = m_pufBuildingNavigationRoute;
+    pItem->AddAddition(m_pufClosest);
     pRoute->AddNavigationPoint(m_pufClosest);
     MaintainUserFeature(pRoute);
-    if (Is3DRunning())
-        m_companions.p3D->ReloadUserFeatures();
-    UpdateNavRouteMeasureDialog();
+    NavPointAdded();
 }
 
 void OrografView::OnInsertNewPointInNavRoute()
 {
-    if (!BuildingRoute())
+    CUndoItem* pItem = BeginNewNavPoint();
+    if (!pItem)
         return;
     CUserFeature* pRoute = m_pufBuildingNavigationRoute;
-    InvalidateFeature(pRoute);
-    CUserFeature* pPoint = NewNavRoutePoint();
-    if (!pPoint)
-        return;
-    CUndoItem* pItem = PushFeatureUndoItem(pRoute, emrAddWaypoint);
-    pItem->AddChange(pRoute);
-    SetClosestFeature(static_cast<int>(pPoint->Id()));
-    if (!m_pufClosest)
-        pItem->AddAddition(pPoint);
-    pPoint->Release();
-    if (!m_pufClosest)
-        return;
     CDatabaseObjectCollection* pPoints = pRoute->NavigationPoints();
     const int nBefore = pPoints->Count();
     CWorldPoint wptAt = ContextWorldPoint();
@@ -207,9 +208,7 @@ void OrografView::OnInsertNewPointInNavRoute()
         MaintainUserFeature(m_pufClosest);  // it now lies on the leg
     pItem->AddAddition(m_pufClosest);
     MaintainUserFeature(pRoute);
-    if (Is3DRunning())
-        m_companions.p3D->ReloadUserFeatures();
-    UpdateNavRouteMeasureDialog();
+    NavPointAdded();
 }
 
 void OrografView::OnStopBuildingNavRoute()

@@ -451,6 +451,25 @@ TEST_F(Reshape, AFeatureIsNeverJoinedWithItself)
     EXPECT_EQ(View().UndoStack()->Count(), 0);
 }
 
+TEST_F(Reshape, TheJoinQuestionKeepsToItsBufferOf256Bytes)
+{
+    const std::string strA(100, 'a');
+    const std::string strB(100, 'b');
+    const uint32_t nA = StoreTrack(strA.c_str(), {{0, 0}, {100, 0}});
+    const uint32_t nB = StoreTrack(strB.c_str(), {{110, 0}, {200, 0}});
+    ContextAt(100, 0, nA);
+    View().OnJoin();
+    ContextAt(110, 0, nB);
+    Alerts().Expect(1);
+    View().OnJoinToThis();
+    ASSERT_EQ(Shown().size(), 1u);
+    const std::string strFull = "Features " + strA + " and " + strB + " will be joined in that order.\nAll non-route "
+                                "information in " + strB + " will be discarded.\n" + strB + " will be deleted\nDo "
+                                "you wish to continue with this?";
+    EXPECT_EQ(Shown()[0].strMessage, strFull.substr(0, 255));
+    EXPECT_TRUE(Stored(nB));
+}
+
 // ---------------------------------------------------------------- convert
 
 TEST_F(Reshape, ATrackConvertedToARouteOfTwelvePointsTakesThirteenIds)
