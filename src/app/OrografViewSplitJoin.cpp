@@ -217,6 +217,12 @@ void OrografView::OnJoinToThis()
 {
     if (!m_bJoining || !m_pufJoining || !m_pufClosest)
         return;
+    // Picked in a store the view has since left (another database folder):
+    // saved here it would take the place of a feature of the same id.
+    if (m_pufJoining->ObjectManager() != m_pom) {
+        OnStopJoining();
+        return;
+    }
     // Picked twice: the feature keeps its join end and the mode goes on.
     if (m_pufClosest == m_pufJoining || m_pufClosest->Id() == m_pufJoining->Id())
         return;

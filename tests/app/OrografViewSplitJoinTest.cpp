@@ -470,6 +470,39 @@ TEST_F(Reshape, TheJoinQuestionKeepsToItsBufferOf256Bytes)
     EXPECT_TRUE(Stored(nB));
 }
 
+TEST_F(Reshape, AJoinBegunInAStoreSinceLeftEndsWithoutWriting)
+{
+    const uint32_t nA = StoreTrack("Alpha", kEastward);
+    ContextAt(400, 0, nA);
+    View().OnJoin();
+    // The new folder's store has a feature of the same id, and a track.
+    testsupport::CTempFolder other;
+    {
+        COrografObjectManager manager(CUserFeature::Class());
+        ASSERT_TRUE(manager.InitDatabase(other.Path().c_str()));
+        for (uint32_t nId : {nA, nA + 1}) {
+            TFeature p = NewFeature(eFeatureTrack, nId == nA ? "Same id" : "Other store");
+            p->AddPathPoint(At(410, 0));
+            p->AddPathPoint(At(500, 0));
+            p->SetId(nId);
+            ASSERT_TRUE(manager.MaintainDatabaseObject(p.get(), eMaintainSave));
+        }
+    }
+    const std::string strNewStore = featuretest::Sqlite3(other.File("UserFeatures.sqlite"),
+                                                         "SELECT Id, Name, hex(Attributes), hex(Path) FROM UserFeatures");
+    View().Options()->SetDatabasePath(other.Path().c_str());
+    View().SaveOptions();
+    View().Restart();
+    ContextAt(410, 0, nA + 1);
+    ASSERT_NE(View().ClosestFeature(), nullptr);
+    View().OnJoinToThis();
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_FALSE(View().Joining());
+    EXPECT_EQ(featuretest::Sqlite3(other.File("UserFeatures.sqlite"),
+                                   "SELECT Id, Name, hex(Attributes), hex(Path) FROM UserFeatures"),
+              strNewStore);
+}
+
 // ---------------------------------------------------------------- convert
 
 TEST_F(Reshape, ATrackConvertedToARouteOfTwelvePointsTakesThirteenIds)
