@@ -80,6 +80,33 @@ public:
 
 // [routes, split and join: dialog interfaces]
 
+// The gap in a track's times at which it is split.
+class ITimeGapDialog {
+public:
+    virtual ~ITimeGapDialog() = default;
+    // True on OK.
+    virtual bool DoModal(const std::string& p_strNib, platform::IWindow* p_pParent) = 0;
+    // The decimal number entered, hours (what CUserFeature::TimeSplit takes).
+    virtual double TimeGap() const = 0;
+};
+
+// How a track becomes a navigation route: at most so many waypoints, each
+// leg within a deviation of the track.
+class IConvertTrackToNavRouteDialog {
+public:
+    virtual ~IConvertTrackToNavRouteDialog() = default;
+    virtual void SetTrackConvertMaxPoints(int p_n) = 0;
+    virtual void SetTrackConvertTargetDeviation(int p_n) = 0;
+    // True on OK.
+    virtual bool DoModal(const std::string& p_strNib, platform::IWindow* p_pParent) = 0;
+    // 2 to 1000.
+    virtual int TrackConvertMaxPoints() const = 0;
+    // Metres, 1 to 1000.
+    virtual int TrackConvertTargetDeviation() const = 0;
+    // The check box, unchecked at first.
+    virtual bool ShowPointNames() const = 0;
+};
+
 // [history and searches: dialog interfaces]
 
 // [presentation: dialog interfaces]
@@ -116,6 +143,8 @@ struct SFeatureDialogs {
     std::function<std::unique_ptr<IUserFeatureDialog>()> newNavRouteFeature;
 
     // [routes, split and join: dialogs]
+    std::function<std::unique_ptr<ITimeGapDialog>()> newTimeGap;
+    std::function<std::unique_ptr<IConvertTrackToNavRouteDialog>()> newConvertTrackToNavRoute;
 
     // [history and searches: dialogs]
 

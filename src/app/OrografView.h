@@ -431,6 +431,21 @@ public:
     void UpdateNavRouteMeasureDialog();
     void RegisterRouteCommands(CommandMap& p_map);
     // [routes: further declarations]
+    // The context menu's commands while building (they act on the closest
+    // feature and the context point).
+    void OnNewNavRouteHere();
+    void OnNewNavRoute();
+    void OnBuildNavRoute();
+    void OnAddToNavRoute();
+    // Appends the closest feature; p_bNew: it was just made for the route.
+    void AddNavPointToRoute(bool p_bNew);
+    void OnNewNavPoint();
+    void OnInsertNewPointInNavRoute();
+    // The route being built (the view's reference); null outside the mode.
+    CUserFeature* BuildingNavigationRoute() const { return m_pufBuildingNavigationRoute; }
+    bool BuildNavigationRouteInProgress() const { return m_bBuildNavigationRouteInProgress; }
+    static constexpr const char* kszInvalidNavRoute =
+        "Nav route is invalid because it has less than 2 points.\nDelete nav route?";
 
     // ------------------------------------------------------------ split, join, convert, compact (OrografViewSplitJoin.cpp)
     bool Split(CUserFeature* p_pFeature, CProjectedPoint p_pt);
@@ -440,6 +455,13 @@ public:
     void OnCompactDatabase();
     void RegisterSplitJoinCommands(CommandMap& p_map);
     // [split and join: further declarations]
+    void OnSplit();
+    void OnSplitAtTimeGaps();
+    void OnJoin();
+    void OnJoinToThis();
+    void OnConvertToNavRoute();
+    bool Joining() const { return m_bJoining; }
+    CUserFeature* JoiningFeature() const { return m_pufJoining; }
 
     // ------------------------------------------------------------ context menu and map objects (OrografViewContextMenu.cpp, OrografViewMapObjects.cpp)
     void RightMouseDown(const platform::SMouseEvent& p_event) override;
@@ -784,6 +806,27 @@ private:
     void OnClosestFeatureProperties();
 
     // [routes, split and join: fields]
+    // The route being built exists and the mode is on.
+    bool BuildingRoute() const { return m_bBuildNavigationRouteInProgress && m_pufBuildingNavigationRoute; }
+    // The context point in the series' grid, altitude 0, no time.
+    CWorldPoint ContextWorldPoint();
+    // A new place at the context point with its name hidden, stored; one
+    // reference for the caller, null (alerted) when it could not be made.
+    CUserFeature* NewNavRoutePoint();
+    // Of a new point for the route being built: the route's old area, the
+    // point stored at the context point and made the closest feature, and
+    // the item with the route as it was; null when any is missing.
+    CUndoItem* BeginNewNavPoint();
+    // After a point joined the route: the 3D view and the readout.
+    void NavPointAdded();
+    // "Yes" (true) or "No" in a "Confirm" alert.
+    bool Confirm(const std::string& p_strMessage);
+    // Removes the top undo item of a command that then failed.
+    void DropUndoItem(CUndoItem* p_pItem);
+    // Deletes the rows of features just stored again, with their summary
+    // rows when they were given some.
+    void RemoveStoredFeatures(CDatabaseObjectCollection* p_pFeatures, bool p_bWithRows);
+    bool m_bInBuildNavRouteStop = false;
 
     // [context menu and map objects: fields]
     // The map point under a view point (the 3D viewport's while it runs).

@@ -85,10 +85,34 @@ void CUserFeature::GetLegDetails(double& p_dLength, double& p_dBearing, int p_i)
     CUserFeature* pTo = RoutePoint(pPoints, p_i);
     if (!pFrom || !pTo)
         return;
-    pFrom->ProjectRoutePoint(m_proj);
-    pTo->ProjectRoutePoint(m_proj);
-    const CProjectedPoint a = pFrom->Root().ProjectedPoint();
-    const CProjectedPoint b = pTo->Root().ProjectedPoint();
+    LegDetails(pFrom, pTo, p_dLength, p_dBearing);
+}
+
+bool CUserFeature::GetLastLegDetails(double& p_dLength, double& p_dBearing)
+{
+    p_dLength = 0;
+    p_dBearing = 0;
+    CDatabaseObjectCollection* pPoints = NavigationPoints();
+    CUserFeature* pTo = nullptr;
+    for (int i = pPoints->Count() - 1; i >= 0; --i) {
+        CUserFeature* pPoint = RoutePoint(pPoints, i);
+        if (!pPoint)
+            continue;
+        if (pTo) {
+            LegDetails(pPoint, pTo, p_dLength, p_dBearing);
+            return true;
+        }
+        pTo = pPoint;
+    }
+    return false;
+}
+
+void CUserFeature::LegDetails(CUserFeature* p_pFrom, CUserFeature* p_pTo, double& p_dLength, double& p_dBearing)
+{
+    p_pFrom->ProjectRoutePoint(m_proj);
+    p_pTo->ProjectRoutePoint(m_proj);
+    const CProjectedPoint a = p_pFrom->Root().ProjectedPoint();
+    const CProjectedPoint b = p_pTo->Root().ProjectedPoint();
     p_dLength = a.Distance(b);
     p_dBearing = 90 - a.Angle(b) * 180 / std::numbers::pi;
     if (p_dBearing < 0)

@@ -169,7 +169,12 @@ int COrografObjectManager::GetNextId(int p_n)
     return m_pStore ? m_pStore->GetNextId(p_n) : 0;
 }
 
-bool COrografObjectManager::CompactDatabase()
+bool COrografObjectManager::CompactDatabase(std::string* p_pstrReason)
 {
-    return m_pStore && m_pStore->CompactDatabase();
+    if (!m_pStore) {
+        if (p_pstrReason)
+            *p_pstrReason = "the database is not open";
+        return false;
+    }
+    return m_pStore->CompactDatabase(p_pstrReason);
 }

@@ -6,6 +6,8 @@
 #include "features/UserFeature.h"
 #include "features/UserFeatureCollection.h"
 
+#include <string>
+
 class COrografDatabaseManager;
 
 class COrografObjectManager : public CObjectManager, public IViewportObjectManager {
@@ -44,7 +46,8 @@ public:
     bool MaintainDatabaseObjectCollection(CDatabaseObjectCollection* p_pCollection, CMaintenanceTypetag p_eAction);
     bool GetAllDatabaseObjectIDs(CDatabaseObjectCollection* p_pCollection);
     int GetNextId(int p_n);
-    bool CompactDatabase();
+    // VACUUM through the rollback journal; false with SQLite's reason.
+    bool CompactDatabase(std::string* p_pstrReason = nullptr);
 
 private:
     COrografDatabaseManager* m_pStore;

@@ -202,8 +202,13 @@ bool CSQLiteDatabaseManager::MaintainDatabaseObjectCollection(CDatabaseObjectCol
     return bOk;
 }
 
-bool CSQLiteDatabaseManager::CompactDatabase()
+bool CSQLiteDatabaseManager::CompactDatabase(std::string* p_pstrReason)
 {
     CLocker lock(&m_csStore);
-    return m_pDatabase && m_pDatabase->CompactDatabase();
+    if (!m_pDatabase) {
+        if (p_pstrReason)
+            *p_pstrReason = "the database is not open";
+        return false;
+    }
+    return m_pDatabase->CompactDatabase(p_pstrReason);
 }

@@ -10,6 +10,7 @@
 #include "foundation/Locks.h"
 
 #include <cstdint>
+#include <string>
 
 class CDatabaseObjectCollection;
 class CSQLiteDatabase;
@@ -67,7 +68,8 @@ public:
     // Saves in batches of 50 elements, counting elements that give no row;
     // a collection is never deleted in one call (false for any other action).
     bool MaintainDatabaseObjectCollection(CDatabaseObjectCollection* p_pCollection, CMaintenanceTypetag p_eAction);
-    bool CompactDatabase();
+    // False, with SQLite's reason, when the store could not be compacted.
+    bool CompactDatabase(std::string* p_pstrReason = nullptr);
     void GetAllObjects(CDatabaseObjectCollection*) {}
     void RepairDatabase() {}
     void BeginTransaction() {}

@@ -240,6 +240,10 @@ public:
     // Metres and bearing (degrees clockwise from grid north, [0, 360)) from
     // route point p_i - 1 to p_i; 0 and 0 when either is missing.
     void GetLegDetails(double& p_dLength, double& p_dBearing, int p_i);
+    // The same for the leg between the last two route points that still
+    // load (points deleted from the store are passed over); false, with 0
+    // and 0, when fewer than two load.
+    bool GetLastLegDetails(double& p_dLength, double& p_dBearing);
 
     // ------------------------------------------------------------ texts and names (UserFeatureText.cpp)
     // New texts, which the caller deletes, in the options' units.
@@ -339,6 +343,8 @@ public:
 private:
     void ReadRoutePoints(CByteStream* p_pStream);
     void ProjectRoutePoint(EProjection p_proj);
+    // Metres and bearing from one route point to another, in the route's grid.
+    void LegDetails(CUserFeature* p_pFrom, CUserFeature* p_pTo, double& p_dLength, double& p_dBearing);
     void DrawSymbol(CBaseOrografViewPort* p_pPort, platform::CGraphicsContext* p_pContext, double p_dS, double p_dL);
     void DrawLine(CBaseOrografViewPort* p_pPort, platform::CGraphicsContext* p_pContext, double p_dL);
     void DrawName(CBaseOrografViewPort* p_pPort, platform::CGraphicsContext* p_pContext);

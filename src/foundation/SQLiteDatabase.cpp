@@ -535,9 +535,37 @@ int CSQLiteDatabase::RecordCount(char const* p_szTable, char const* p_szWhere, C
     return pSet ? pSet->RecordCount(m_pDatabase, p_szWhere, p_pValues) : -1;
 }
 
-bool CSQLiteDatabase::CompactDatabase()
+bool CSQLiteDatabase::CompactDatabase(std::string* p_pstrReason)
 {
-    return Execute("VACUUM") == SQLITE_OK;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto Fail = [&](char const* p_szReason) {
+        if (p_pstrReason)
+            *p_pstrReason = p_szReason ? p_szReason : "";
+        return false;
+    };
+    if (!m_pDatabase)
+        return Fail("the database is not open");
+    auto Pragma = [&](char const* p_szSql) {
+        std::string str;
+        CStatement statement(m_pDatabase, p_szSql);
+        if (statement.Get() && sqlite3_step(statement.Get()) == SQLITE_ROW)
+            if (auto const* sz = reinterpret_cast<char const*>(sqlite3_column_text(statement.Get(), 0)))
+                str = sz;
+        return str;
+    };
+    // Without a journal on disk a crash during VACUUM would leave the file
+    // half rewritten.
+    const std::string strJournal = Pragma("PRAGMA journal_mode");
+    if ((strJournal == "off" || strJournal == "memory") && Pragma("PRAGMA journal_mode=DELETE") != "delete")
+        return Fail(sqlite3_errmsg(m_pDatabase));
+    const std::string strSynchronous = Pragma("PRAGMA synchronous");
+    if (sqlite3_exec(m_pDatabase, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Fail(sqlite3_errmsg(m_pDatabase));
+    const bool bOk = sqlite3_exec(m_pDatabase, "VACUUM", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const std::string strReason = bOk ? "" : sqlite3_errmsg(m_pDatabase);
+    if (!strSynchronous.empty() && strSynchronous.find_first_not_of("0123456789") == std::string::npos)
+        sqlite3_exec(m_pDatabase, ("PRAGMA synchronous=" + strSynchronous).c_str(), nullptr, nullptr, nullptr);
+    return bOk || Fail(strReason.c_str());
 }
 
 void CSQLiteDatabase::ClearRecordSets()

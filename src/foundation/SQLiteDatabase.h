@@ -200,8 +200,15 @@ public:
     bool MaximumId(char const* p_szTable, long long* p_pnMaximum);
     // -1 when the table is not declared or the statement fails.
     int RecordCount(char const* p_szTable, char const* p_szWhere, CSQLiteValues const* p_pValues = nullptr);
-    bool CompactDatabase();
+    // Rewrites the file without its free pages (VACUUM) through a rollback
+    // journal with full syncs, so that an interruption at any moment leaves
+    // the old rows or the new file, never a mix. False when it failed (the
+    // file is then as it was), with SQLite's reason in p_pstrReason.
+    bool CompactDatabase(std::string* p_pstrReason = nullptr);
     void ClearRecordSets();
+    // The connection itself, for hooks such as an authorizer or a progress
+    // handler; null when not connected.
+    sqlite3* Handle() const { return m_pDatabase; }
 
 private:
     sqlite3* m_pDatabase;

@@ -130,12 +130,16 @@ TEST(PenTools, EachCaseChangesWhatItShouldAndReportsExactlyThat)
         EXPECT_EQ(pTrack->Altered(), bChanged) << c.szName;
         EXPECT_EQ(pTrack->BoundsValid(), !bChanged) << c.szName;
         // What appeared or went lies in the repaint rectangle.
-        for (TXY xy : vAfter)
-            if (std::find(vBefore.begin(), vBefore.end(), xy) == vBefore.end())
+        for (TXY xy : vAfter) {
+            if (std::find(vBefore.begin(), vBefore.end(), xy) == vBefore.end()) {
                 EXPECT_TRUE(Inside(rect, xy)) << c.szName << " new " << xy.first << "," << xy.second;
-        for (TXY xy : vBefore)
-            if (std::find(vAfter.begin(), vAfter.end(), xy) == vAfter.end())
+            }
+        }
+        for (TXY xy : vBefore) {
+            if (std::find(vAfter.begin(), vAfter.end(), xy) == vAfter.end()) {
                 EXPECT_TRUE(Inside(rect, xy)) << c.szName << " gone " << xy.first << "," << xy.second;
+            }
+        }
     }
 }
 

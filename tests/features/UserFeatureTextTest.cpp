@@ -208,9 +208,10 @@ TEST(FeatureTexts, OtherUnitsAndLocales)
 
     // Under a German locale (decimal comma) every text is the same.
     const std::vector<SText> vStatute = Texts(2, 1);
-    if (!setlocale(LC_ALL, "de_DE.UTF-8"))
+    if (!setlocale(LC_ALL, "de_DE.UTF-8")) {
         setlocale(LC_ALL, strLocale.c_str());
         GTEST_SKIP() << "de_DE.UTF-8 locale not installed (Debian package locales-all)";
+    }
     testsupport::CScopedEnv lang("LC_ALL", "de_DE.UTF-8");
     EXPECT_EQ(Texts(0, 0), vMetric);
     EXPECT_EQ(Texts(1, 1), vNautical);
