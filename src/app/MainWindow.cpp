@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/SearchDialog.h"
+
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
@@ -26,6 +28,10 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
     env.pGPS = p_pGPS;
     m_pView = std::make_unique<OrografView>(env, p_userFeatureClass);
     m_pView->SetQuitHandler([this] { Terminate(); });
+    SFeatureDialogs dialogs;
+    dialogs.newSearch = [] { return std::make_unique<SearchDialog>(false); };
+    dialogs.newAddressSearch = [] { return std::make_unique<SearchDialog>(true); };
+    m_pView->SetFeatureDialogs(dialogs);
     m_pApp = std::make_unique<OrografApp>(m_pView.get());
 
     m_system.SetMenuBar(m_pUi->m_menuBar);
