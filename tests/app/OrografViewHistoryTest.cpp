@@ -55,10 +55,16 @@ struct CPrintFake : IPrintPreviewCompanion {
     bool bPreview = true;
     bool bNavigator = true;
     std::vector<CProjectedPoint> aptPreview, aptNavigator;
+    std::vector<std::string> astrCalls;
     bool PreviewOpen() const override { return bPreview; }
-    void RebuildPreview() override {}
+    void RebuildPreview() override { astrCalls.push_back("preview"); }
     bool NavigatorOpen() const override { return bNavigator; }
-    void RebuildNavigator() override {}
+    void RebuildNavigator() override { astrCalls.push_back("navigator"); }
+    void ClosePreviewWindows() override
+    {
+        astrCalls.push_back("close");
+        bPreview = bNavigator = false;
+    }
     void SetNavigatorScale(int) override {}
     void SetPreviewCenter(CProjectedPoint p_pt) override { aptPreview.push_back(p_pt); }
     void SetNavigatorCenter(CProjectedPoint p_pt) override { aptNavigator.push_back(p_pt); }
@@ -522,6 +528,31 @@ TEST_F(HistoryFixture, ManagingMapImagesRestartsTheViewWhateverTheDialogDid)
         EXPECT_EQ(astrLog, (std::vector<std::string>{"view", "ManageMapImagesDialog"}));
         EXPECT_STREQ(View().CurrentMapName(), c.szShown) << bOk;
         home.InstallSeries(apptest::AllDemoSeries());
+    }
+}
+
+TEST_F(HistoryFixture, NewOptionsReopenThePreviewWindowsThatWereOpen)
+{
+    struct SCase {
+        bool bNavigator, bPreview;
+        std::vector<std::string> astrCalls;
+    };
+    const SCase aCases[] = {
+        {true, true, {"close", "navigator", "preview"}},
+        {false, true, {"close", "preview"}},
+        {false, false, {"close"}},
+    };
+    for (const SCase& c : aCases) {
+        CPrintFake print;
+        print.bNavigator = c.bNavigator;
+        print.bPreview = c.bPreview;
+        View().SetCompanions({nullptr, &print, nullptr});
+        run.System().ExpectModal("OptionsDialog", [](platform::fake::CDialogWindow& p_window) {
+            p_window.Press("OnOk");
+            return 0;
+        });
+        Command(View(), "OnEditOptions:");
+        EXPECT_EQ(print.astrCalls, c.astrCalls) << c.bNavigator << c.bPreview;
     }
 }
 
