@@ -1,7 +1,8 @@
 // The search window over Qt's widgets (offscreen), opened by the main
 // window's place search on the demo build's Places.dat: typing narrows the
 // list to the places whose words start with the typed words, and confirming
-// a row moves the map there.
+// a row moves the map there. The feature search leaves out the features
+// hidden on screen.
 
 #include "AppTestSupport.h"
 
@@ -10,6 +11,7 @@
 #include "app/SearchDialog.h"
 #include "app/UserFeatureClass.h"
 #include "display/BaseOrografViewPort.h"
+#include "features/UserFeature.h"
 #include "foundation/MemoryTable.h"
 #include "geodesy/WorldPoint.h"
 #include "platform/ui/QtWindowSystem.h"
@@ -33,9 +35,21 @@ QStringList Rows(QListWidget* p_pList)
     return astr;
 }
 
+// The search window running modally; anything else modal is closed (so
+// that the test ends) and counts as a failure.
+SearchDialog* ActiveSearchDialog()
+{
+    if (auto* pDialog = dynamic_cast<SearchDialog*>(QApplication::activeModalWidget()))
+        return pDialog;
+    ADD_FAILURE() << "no search window";
+    if (auto* pOther = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        pOther->reject();
+    return nullptr;
+}
+
 }  // namespace
 
-TEST(SearchDialogQt, TypingFindsADemoPlaceAndTheMapGoesThere)
+TEST(SearchDialogQt, TypingFindsADemoPlaceAndTheMapGoesThereAndHiddenFeaturesAreLeftOut)
 {
     apptest::CAppHome home;
     RegisterAppLayouts();
@@ -63,8 +77,9 @@ TEST(SearchDialogQt, TypingFindsADemoPlaceAndTheMapGoesThere)
         QString strTitle;
         bool bHelp = false;
         QTimer::singleShot(0, [&] {
-            auto* pDialog = dynamic_cast<SearchDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(pDialog, nullptr);
+            SearchDialog* pDialog = ActiveSearchDialog();
+            if (!pDialog)
+                return;
             strTitle = pDialog->windowTitle();
             bHelp = pDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help) != nullptr;
             for (const STyped& typed : aTyped) {
@@ -100,6 +115,35 @@ TEST(SearchDialogQt, TypingFindsADemoPlaceAndTheMapGoesThere)
         // Pouakai Hut lies near 174.019 E, 39.243 S: in NZTM about 1,688,000 E, 5,656,000 N.
         EXPECT_NEAR(wpt.East(), 1688000, 5000);
         EXPECT_NEAR(wpt.North(), 5656000, 5000);
+
+        // The feature search leaves out what is hidden on screen. (One
+        // window a process: the default map folder is read once.)
+        for (const auto& [szName, bHidden] : {std::pair{"Camp Shown", false}, std::pair{"Camp Hidden", true}}) {
+            auto* pFeature = new CUserFeature;
+            pFeature->AddRef();
+            pFeature->SetType(eFeatureHut);
+            pFeature->SetName(szName);
+            pFeature->SetHideOnScreen(bHidden);
+            CWorldPoint wptCamp;
+            wptCamp.SetFromProjectedCoordinates(window.View().ViewPort()->Center(), 0, 0,
+                                                static_cast<EProjection>(window.View().Projection()));
+            pFeature->SetRoot(wptCamp);
+            ASSERT_TRUE(window.View().MaintainUserFeature(pFeature));
+            pFeature->Release();
+        }
+        QStringList astrRows;
+        QTimer::singleShot(0, [&] {
+            SearchDialog* pDialog = ActiveSearchDialog();
+            if (!pDialog)
+                return;
+            QTest::keyClicks(pDialog->SearchField(), "camp");
+            astrRows = Rows(pDialog->List());
+            pDialog->reject();
+        });
+        item.strSelector = "OnSearchUserFeature:";
+        window.View().DoCommand(item);
+        ASSERT_EQ(astrRows.size(), 1);
+        EXPECT_TRUE(astrRows[0].contains("Camp Shown")) << astrRows[0].toStdString();
     }
     platform::SetWindowSystem(pPrevious);
 }
