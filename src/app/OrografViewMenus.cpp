@@ -173,6 +173,8 @@ void OrografView::Zoom(int p_nStep)
         m_companions.pPrint->RebuildPreview();
     if (m_companions.pStatusBar)
         m_companions.pStatusBar->UpdateStatusBar();
+    // The wheel zooms outside any command.
+    ValidateToolbar();
 }
 
 void OrografView::OnZoomIn()

@@ -658,7 +658,6 @@ TEST_F(HistoryFixture, ToolbarStatesFollowTheStacksTheZoomAnd3D)
     // The ends of the series' zoom steps.
     const int nMax = Port().SourceMap()->MaxScale();
     View().Zoom(nMax);
-    View().ValidateMenus();
     EXPECT_FALSE(run.toolbar.Item("Zoom in")->bEnabled);
     EXPECT_TRUE(run.toolbar.Item("Zoom out")->bEnabled);
     Command(View(), "OnZoomOut:");
