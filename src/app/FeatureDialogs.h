@@ -12,6 +12,7 @@
 
 class CDatabaseObjectCollection;
 class CUserFeature;
+class CMemoryTable;
 class OrografView;
 
 namespace platform {
@@ -109,6 +110,34 @@ public:
 
 // [history and searches: dialog interfaces]
 
+// A search of one memory table (places, roads, addresses, the feature
+// summary): the user types, picks a row and confirms. The table's "East" and
+// "North" are longitude and latitude in semicircles.
+class ISearchDialog {
+public:
+    virtual ~ISearchDialog() = default;
+    virtual void SetView(OrografView* p_pView) = 0;
+    // The table searched; the dialog does not own it.
+    virtual void SetMemoryTable(CMemoryTable* p_pTable) = 0;
+    virtual void SetTitle(const std::string& p_strTitle) = 0;
+    // The help page's anchor (the address search has none).
+    virtual void SetHelp(const std::string& p_strAnchor) = 0;
+    // Leaves out the features hidden on screen.
+    virtual void SetHideInvisibles(bool p_b) = 0;
+    // True when the user confirmed a row.
+    virtual bool DoModal(const std::string& p_strAutosaveName, platform::IWindow* p_pParent) = 0;
+    // The chosen row's position in the current series' projection.
+    virtual CProjectedPoint ProjectedPoint() const = 0;
+};
+
+// Copies or deletes map images; the view restarts after it, whatever it did.
+class IManageMapImagesDialog {
+public:
+    virtual ~IManageMapImagesDialog() = default;
+    virtual void SetView(OrografView* p_pView) = 0;
+    virtual bool DoModal(const std::string& p_strAutosaveName, platform::IWindow* p_pParent) = 0;
+};
+
 // [presentation: dialog interfaces]
 
 class DialogController;
@@ -147,6 +176,10 @@ struct SFeatureDialogs {
     std::function<std::unique_ptr<IConvertTrackToNavRouteDialog>()> newConvertTrackToNavRoute;
 
     // [history and searches: dialogs]
+    std::function<std::unique_ptr<ISearchDialog>()> newSearch;
+    // The street-address search: the same calls, no help page.
+    std::function<std::unique_ptr<ISearchDialog>()> newAddressSearch;
+    std::function<std::unique_ptr<IManageMapImagesDialog>()> newManageMapImages;
 
     // [presentation: dialogs]
     std::function<std::unique_ptr<IPictureDialog>()> newPicture;

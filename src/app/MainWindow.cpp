@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/PictureDialog.h"
+#include "app/SearchDialog.h"
 
 #include "ui_MainWindow.h"
 
@@ -18,6 +19,13 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
     m_pUi->setupUi(this);
     m_pSegment0 = new QLabel(this);
     m_pSegment1 = new QLabel(this);
+    // A long text is cut at the segment's end: a label's own minimum (its
+    // whole text) would hold the window at least that wide and grow it as
+    // the pointer moves.
+    for (QLabel* pSegment : {m_pSegment0, m_pSegment1}) {
+        pSegment->setMinimumWidth(1);
+        pSegment->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
     m_pUi->m_pscStatus->addWidget(m_pSegment0, 1);
     m_pUi->m_pscStatus->addWidget(m_pSegment1, 1);
     m_pToolbar = std::make_unique<platform::CQtToolbar>(m_pUi->m_tb);
@@ -33,6 +41,8 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
     m_pView->SetQuitHandler([this] { Terminate(); });
     SFeatureDialogs dialogs;
     dialogs.newPicture = [] { return std::unique_ptr<IPictureDialog>(new PictureDialog); };
+    dialogs.newSearch = [] { return std::make_unique<SearchDialog>(false); };
+    dialogs.newAddressSearch = [] { return std::make_unique<SearchDialog>(true); };
     m_pView->SetFeatureDialogs(std::move(dialogs));
     m_pApp = std::make_unique<OrografApp>(m_pView.get());
 

@@ -85,6 +85,9 @@ OrografView::~OrografView()
     delete m_pwpathForwardStack;
     delete m_prectsPrinted;
     delete m_prectsToPrint;
+    delete m_pmtPlaces;
+    delete m_pmtRoads;
+    delete m_pmtAddresses;
 }
 
 CStateManager* OrografView::States() const

@@ -280,7 +280,7 @@ public:
     CUndoStack* UndoStack() const { return m_pauiUndoStack; }
     CUndoStack* RedoStack() const { return m_pauiRedoStack; }
     // The window's companions not built yet (3D view, print preview and
-    // navigator, status bar, position history); none by default.
+    // navigator, status bar); none by default.
     void SetCompanions(const SViewCompanions& p_companions) { m_companions = p_companions; }
 
     // ------------------------------------------------------------ zooming, series and menu validation
@@ -487,6 +487,8 @@ public:
 
     // ------------------------------------------------------------ position history, Goto, searches (OrografViewHistory.cpp)
     void Goto(CProjectedPoint p_pt);
+    // Told of every place Goto moved the map to.
+    void SetGotoListener(std::function<void(CProjectedPoint)> p_fn) { m_fnGoto = std::move(p_fn); }
     void GotoWorldPoint(CWorldPoint p_wpt);
     void OnDoubleClick(const platform::SMouseEvent& p_event);
     void PushPosition();
@@ -494,12 +496,39 @@ public:
     bool PeekPosition(CWorldPoint* p_pwpt);
     void RegisterHistoryCommands(CommandMap& p_map);
     // [history: further declarations]
+    // One search command: its table, its dialog and what the dialog is told.
+    struct SSearchCommand;
+    void OnSearchBack();
+    void OnSearchForward();
+    void OnSearchCoords();
+    void OnSearchPlace();
+    void OnSearchUserFeature();
+    void OnSearchRoad();
+    void OnSearchAddress();
+    // The map-image manager, then a restart whatever it did.
+    void OnManageMapImages();
+    // The search tables, null until a search loaded them.
+    CMemoryTable* PlacesMemoryTable() const { return m_pmtPlaces; }
+    CMemoryTable* RoadsMemoryTable() const { return m_pmtRoads; }
+    CMemoryTable* AddressesMemoryTable() const { return m_pmtAddresses; }
 
     // ------------------------------------------------------------ toolbar (OrografViewToolbar.cpp)
     void CreateToolBar();
     // Landscape map printing.
     bool CurrentOrientation();
     // [toolbar: further declarations]
+    // The items for the current mode with their states and labels (what
+    // CreateToolBar installs).
+    std::vector<platform::SToolbarItem> ToolbarItems();
+    // Whether the item may be used now; may relabel it ("View 3D").
+    bool ValidateToolbarItem(platform::SToolbarItem& p_item);
+    // Refreshes the items' enabled states and labels without a rebuild: the
+    // window system never asks by itself. Runs with every menu validation.
+    void ValidateToolbar();
+    // The options' map printer is set to landscape.
+    bool MapPrinterIsLandscape() const;
+    // The other orientation, saved at once; the toolbar then offers the first.
+    void ToggleMapPrinterLandscape();
 
     // ------------------------------------------------------------ presentation and photos (OrografViewPresentation.cpp)
     void OnPresentFeature();
@@ -836,6 +865,24 @@ private:
     bool ModeContextMenu(std::vector<platform::SMenuItem>& p_aItems);
 
     // [history and toolbar: fields]
+    std::function<void(CProjectedPoint)> m_fnGoto;
+    CMemoryTable* m_pmtPlaces = nullptr;
+    CMemoryTable* m_pmtRoads = nullptr;
+    CMemoryTable* m_pmtAddresses = nullptr;
+    // Centres the view on a history entry: no spot, no record, no status.
+    void CenterOnHistoryEntry(CWorldPoint p_wpt);
+    // The open navigator follows the 2D centre; the print preview too when p_bPreview.
+    void CenterPreviewWindows(bool p_bPreview);
+    // The search table kept in the field, loaded on first use from the
+    // resource file; null after an "Error" alert when the file is missing or
+    // holds no such table (the field then stays empty, so the next search
+    // tries again).
+    CMemoryTable* SearchTable(CMemoryTable*& p_pmt, const char* p_szTitle, const char* p_szFile,
+                              const char* p_szFields, const char* p_szWhat);
+    // Runs the command's dialog on the table (loaded into the field on first
+    // use; the feature summary for a command without a file) and goes to
+    // the row confirmed.
+    void RunSearch(const SSearchCommand& p_command, CMemoryTable*& p_pmt);
 
     // [presentation: fields]
     // Closes the photo window without telling the view (the caller decides

@@ -28,14 +28,24 @@ void OrografView::OnEditOptions()
     if (!dialog.DoModal(OptionsDialog::kLayout, m_env.pWindow ? m_env.pWindow->Window() : nullptr))
         return;
     SaveOptions();
-    // The preview windows are built from the old options (none are made
-    // yet: reopening them comes with them).
+    // The preview windows are built from the old options: closed, and the
+    // navigator and the first preview opened again on the new ones.
+    const bool bNavigator = m_companions.pPrint && m_companions.pPrint->NavigatorOpen();
+    const bool bPreview = m_companions.pPrint && m_companions.pPrint->PreviewOpen();
+    if (m_companions.pPrint)
+        m_companions.pPrint->ClosePreviewWindows();
     for (DialogController* pDialog : {m_pdlgPrintPreview, m_pdlgAltPrintPreview, m_pdlgPrintPreviewNavigator})
         if (pDialog)
             pDialog->Show(false);
     Restart();
     if (m_env.pHost)
         m_env.pHost->InvalidateAll();
+    if (!m_bInitSucceeded)
+        return;
+    if (bNavigator)
+        m_companions.pPrint->RebuildNavigator();
+    if (bPreview)
+        m_companions.pPrint->RebuildPreview();
 }
 
 void OrografView::OnViewDescriptionOnPopups()

@@ -69,7 +69,8 @@ std::vector<platform::SMenuItem> OrografView::MainMenu()
                       Item("E-mail Nearby Features...", "OnNearbyFeaturesEmailGpx:"),
                       Item("Export Nearby Features...", "OnNearbyFeaturesExportToFile:"),
                       Item("Manage Nearby Features...", "OnNearbyFeaturesManage:"), platform::SMenuItem::Separator(),
-                      Item("Options...", "OnEditOptions:"), Item("Quit", "OnQuit:", 0, "q")}),
+                      Item("Manage Map Images...", "OnManageMapImages:"), Item("Options...", "OnEditOptions:"),
+                      Item("Quit", "OnQuit:", 0, "q")}),
         Menu("Edit", {Item("Undo", "OnEditUndo:", 0, "z"), Item("Redo", "OnEditRedo:", 0, "Z")}),
         Menu("Map", {}),
         // The zoom steps of the series go first (SetupViewMenu).
@@ -79,6 +80,10 @@ std::vector<platform::SMenuItem> OrografView::MainMenu()
                       Item("Hidden user features", "OnViewHiddenUserFeatures:"),
                       Item("Description on Pop-ups", "OnViewDescriptionOnPopups:"),
                       Item("Dubious Track Spacing", "OnViewDubiousTrackSpacing:")}),
+        Menu("Search", {Item("Back", "OnSearchBack:", 0, "["), Item("Forward", "OnSearchForward:", 0, "]"),
+                        platform::SMenuItem::Separator(), Item("Place...", "OnSearchPlace:"),
+                        Item("Road...", "OnSearchRoad:"), Item("Street Address...", "OnSearchAddress:"),
+                        Item("User Feature...", "OnSearchUserFeature:"), Item("Coordinates...", "OnSearchCoords:")}),
         Menu("Help", {Item("Orograf Help", "OnHelp:")}),
     };
 }
@@ -131,6 +136,7 @@ void OrografView::SetupViewMenu()
 
 void OrografView::ValidateMenus()
 {
+    ValidateToolbar();
     if (platform::IWindowSystem* pSystem = platform::WindowSystem())
         pSystem->Menus().Validate();
 }
@@ -167,6 +173,8 @@ void OrografView::Zoom(int p_nStep)
         m_companions.pPrint->RebuildPreview();
     if (m_companions.pStatusBar)
         m_companions.pStatusBar->UpdateStatusBar();
+    // The wheel zooms outside any command.
+    ValidateToolbar();
 }
 
 void OrografView::OnZoomIn()
@@ -293,7 +301,7 @@ bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
     if (a == "OnQuit:")
         return true;
     if (!m_bInitSucceeded)
-        return a == "OnManageMapImages:" || a == "OnEditOptions:";
+        return (a == "OnManageMapImages:" && m_featureDialogs.newManageMapImages) || a == "OnEditOptions:";
     const bool b3DRunning = m_companions.p3D && m_companions.p3D->Running();
     const bool bHasFeatures = m_pmtUserFeatures && m_pmtUserFeatures->Count() > 0;
     CSourceMap* pSeries = m_pmvp ? m_pmvp->SourceMap() : nullptr;
@@ -348,6 +356,10 @@ bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
     if ((a == "OnImportFromXMLFile:" && !m_featureDialogs.newImport) ||
         ((a == "OnManageUserFeatures:" || a == "OnNearbyFeaturesManage:") && !m_featureDialogs.newManage) ||
         (a.starts_with("OnNearbyFeatures") && !m_featureDialogs.newProximity))
+        bEnabled = false;
+    if (((a == "OnSearchPlace:" || a == "OnSearchRoad:" || a == "OnSearchUserFeature:") && !m_featureDialogs.newSearch) ||
+        (a == "OnSearchAddress:" && !m_featureDialogs.newAddressSearch) ||
+        (a == "OnSearchCoords:" && !m_featureDialogs.newCoordSearch))
         bEnabled = false;
 
     bool bChecked = false;

@@ -239,14 +239,7 @@ void OrografView::MakeFeatureVisible(CUserFeature* p_pFeature)
     const CProjectedPoint pt = p_pFeature->Root().ProjectedPoint();
     if (m_pmvp->PointIsVisible(pt))
         return;
-    if (m_companions.pPosition) {
-        m_companions.pPosition->Goto(pt);
-    } else {
-        m_pmvp->SetCenter(pt);
-        ReloadViewPortFeatures();
-        if (m_env.pHost)
-            m_env.pHost->InvalidateAll();
-    }
+    Goto(pt);
 }
 
 void OrografView::InvalidateFeatureEnds(CUserFeature* p_pFeature)

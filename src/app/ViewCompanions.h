@@ -1,7 +1,7 @@
 #pragma once
 // The windows beside the main view that it tells about changes: the 3D
-// view, the print preview and its navigator, the status bar and the
-// position history. Each is a small interface; the view works without any.
+// view, the print preview and its navigator, and the status bar. Each is a
+// small interface; the view works without any.
 
 #include "geodesy/ProjectedPoint.h"
 #include "geodesy/ProjectedRect.h"
@@ -54,6 +54,11 @@ public:
     virtual bool NavigatorOpen() const = 0;
     virtual void RebuildNavigator() = 0;
     virtual void SetNavigatorScale(int p_nStep) = 0;
+    // Moves the open window's map to a centre of the 2D series.
+    virtual void SetPreviewCenter(CProjectedPoint /*p_pt*/) {}
+    virtual void SetNavigatorCenter(CProjectedPoint /*p_pt*/) {}
+    // Closes the preview windows (both previews and the navigator).
+    virtual void ClosePreviewWindows() {}
 };
 
 class IStatusBarCompanion {
@@ -62,16 +67,8 @@ public:
     virtual void UpdateStatusBar() = 0;
 };
 
-class IPositionCompanion {
-public:
-    virtual ~IPositionCompanion() = default;
-    // Moves the map to the point, remembering where it was.
-    virtual void Goto(CProjectedPoint p_pt) = 0;
-};
-
 struct SViewCompanions {
     I3DViewCompanion* p3D = nullptr;
     IPrintPreviewCompanion* pPrint = nullptr;
     IStatusBarCompanion* pStatusBar = nullptr;
-    IPositionCompanion* pPosition = nullptr;
 };

@@ -120,9 +120,8 @@ public:
     std::vector<bool> abHidden;
 };
 
-class CRecordingPosition : public IPositionCompanion {
-public:
-    void Goto(CProjectedPoint p_pt) override { apt.push_back(p_pt); }
+// Where Goto moved the map.
+struct SRecordingPosition {
     std::vector<CProjectedPoint> apt;
 };
 
@@ -150,9 +149,7 @@ protected:
         dialogs.newTrackFeature = factory("track");
         dialogs.newNavRouteFeature = factory("route");
         View().SetFeatureDialogs(dialogs);
-        SViewCompanions companions;
-        companions.pPosition = &position;
-        View().SetCompanions(companions);
+        View().SetGotoListener([this](CProjectedPoint p_pt) { position.apt.push_back(p_pt); });
         // Values no default has, so that copies from the options show.
         COrografOptions* pOptions = View().Options();
         pOptions->SetPointColor(0x00112233);
@@ -213,7 +210,7 @@ protected:
 
     CAppHome home;
     CRun run;
-    CRecordingPosition position;
+    SRecordingPosition position;
     std::vector<SDialogRun> aRuns;
     std::deque<FAnswer> aAnswers;
 };
@@ -315,7 +312,7 @@ TEST_F(FeatureCommands, NewPointCancelledThenTwiceConfirmed)
 
     // Far outside the view: Z2 while Z1 is stored, the groups last chosen,
     // and the map goes there.
-    ContextAt(60000, 40000);
+    ContextAt(9000, 6000);
     aAnswers.push_back([](CUserFeature&) {});
     Command("OnNewPointFeature:");
     ASSERT_EQ(aRuns.size(), 3u);
@@ -325,7 +322,7 @@ TEST_F(FeatureCommands, NewPointCancelledThenTwiceConfirmed)
     ASSERT_TRUE(pSecond);
     EXPECT_STREQ(pSecond->Name(), "Z2");
     EXPECT_STREQ(pSecond->Group1(), "Ruahine");
-    EXPECT_EQ(position.apt, std::vector<CProjectedPoint>{CProjectedPoint(kDemoEast + 60000, kDemoNorth + 40000)});
+    EXPECT_EQ(position.apt, std::vector<CProjectedPoint>{CProjectedPoint(kDemoEast + 9000, kDemoNorth + 6000)});
     EXPECT_EQ(View().UndoStack()->Count(), 2);
     ExpectSummaryAndUndoAgree(strFirst);
 }

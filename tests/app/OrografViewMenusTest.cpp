@@ -137,24 +137,30 @@ TEST(OrografViewMenus, ValidationTable)
         run.Start(1);
         ASSERT_FALSE(run.pView->InitSucceeded());
         for (const std::string& str : AllActions())
-            EXPECT_EQ(Validate(*run.pView, str).bEnabled, str == "OnEditOptions:" || str == "OnManageMapImages:")
-                << str;
+            EXPECT_EQ(Validate(*run.pView, str).bEnabled, str == "OnEditOptions:") << str;
+        // The map-image manager too, once the program has its dialog.
+        SFeatureDialogs dialogs;
+        dialogs.newManageMapImages = [] { return std::unique_ptr<IManageMapImagesDialog>(); };
+        run.pView->SetFeatureDialogs(dialogs);
+        EXPECT_TRUE(Validate(*run.pView, "OnManageMapImages:").bEnabled);
         home.InstallSeries(apptest::AllDemoSeries());
     }
     CRun run(home);
     C3DStandIn standIn3D;
     run.Start();
     OrografView& view = *run.pView;
-    view.SetCompanions({&standIn3D, nullptr, nullptr, nullptr});
+    view.SetCompanions({&standIn3D, nullptr, nullptr});
     // Without the feature dialogs their commands stay disabled; the table
     // runs as in a program that has them.
     for (const char* sz : {"OnImportFromXMLFile:", "OnManageUserFeatures:", "OnNearbyFeaturesManage:",
-                           "OnNearbyFeaturesEmailGpx:"})
+                           "OnNearbyFeaturesEmailGpx:", "OnSearchPlace:", "OnSearchAddress:", "OnSearchCoords:"})
         EXPECT_FALSE(Validate(view, sz).bEnabled) << sz;
     SFeatureDialogs dialogs;
     dialogs.newImport = [] { return std::unique_ptr<IImportUserFeaturesDialog>(); };
     dialogs.newProximity = [] { return std::unique_ptr<IProximityDialog>(); };
     dialogs.newManage = [] { return static_cast<IManageUserFeaturesDialog*>(nullptr); };
+    dialogs.newSearch = [] { return std::unique_ptr<ISearchDialog>(); };
+    dialogs.newAddressSearch = [] { return std::unique_ptr<ISearchDialog>(); };
     view.SetFeatureDialogs(dialogs);
     const std::string strPlaces = home.ResourceFolder() + "/Places.dat";
     for (const char* sz : {"/Places.dat", "/Roads.dat", "/Addresses.dat"})
@@ -172,7 +178,7 @@ TEST(OrografViewMenus, ValidationTable)
         {"at the largest step", [&] { view.Zoom(7); }, "OnZoomIn:", false, "", ""},
         {"", [] {}, "OnZoomOut:", true, "", ""},
         {"at the smallest step", [&] { view.Zoom(0); }, "OnZoomOut:", false, "", ""},
-        {"empty back stack", [] {}, "OnSearchBack:", false, "", ""},
+        {"empty back stack", [&] { view.InitPositionStacks(); }, "OnSearchBack:", false, "", ""},
         {"empty forward stack", [] {}, "OnSearchForward:", false, "", ""},
         {"a position behind", [&] { view.BackStack()->Add(view.ViewPort()->WorldCenter()); }, "OnSearchBack:", true, "", ""},
         {"nothing to undo", [] {}, "OnEditUndo:", false, "Undo", "z"},
@@ -253,8 +259,12 @@ TEST(OrografViewMenus, ALimitedModeLeavesOnlyTheThirteenNavigationActions)
     ASSERT_TRUE(view.MaintainUserFeature(p));
     pItem->AddAddition(p);
     p->Release();
-    view.BackStack()->Add(view.ViewPort()->WorldCenter());
+    // The start position is behind.
     ASSERT_EQ(view.BackStack()->Count(), 1);
+    SFeatureDialogs dialogs;
+    dialogs.newSearch = [] { return std::unique_ptr<ISearchDialog>(); };
+    dialogs.newAddressSearch = [] { return std::unique_ptr<ISearchDialog>(); };
+    view.SetFeatureDialogs(dialogs);
     view.Zoom(4);
     struct SMode {
         const char* szName;
@@ -387,8 +397,9 @@ TEST(OrografViewMenus, SwitchingSeriesUnderEachScaleMethod)
         EXPECT_EQ(view.CurrentScaling(), c.nTo250);
         EXPECT_EQ(view.ViewPort()->SourceMap()->SeriesDirectory(), std::string("Demo/Topo250"));
         EXPECT_GT(run.System().menus.nValidations, 0);
-        // Same class: the position history stays.
-        EXPECT_EQ(view.BackStack()->Count(), 1);
+        // Same class: the position history stays (the start position and
+        // the one added; the same centre again adds none).
+        EXPECT_EQ(view.BackStack()->Count(), 2);
         if (c.nMethod == 3) {
             // Topo50 was left at 100 %; Topo250 now moves to 6 and back.
             view.Zoom(5);
@@ -420,7 +431,8 @@ TEST(OrografViewMenus, ASeriesOfAnotherClassEmptiesThePositionStacks)
     view.ForwardStack()->Add(view.ViewPort()->WorldCenter());
     view.OnMap(4);
     ASSERT_STREQ(view.CurrentMapName(), "Demo Topo250");
-    EXPECT_EQ(view.BackStack()->Count(), 0);
+    // Only the new series' start position.
+    EXPECT_EQ(view.BackStack()->Count(), 1);
     EXPECT_EQ(view.ForwardStack()->Count(), 0);
 }
 
@@ -432,7 +444,7 @@ TEST(OrografViewMenus, ZoomingShowsProgressOnlyForADatabaseSeriesThatChangesStep
     CStatusStandIn status;
     run.Start();
     OrografView& view = *run.pView;
-    view.SetCompanions({nullptr, &print, &status, nullptr});
+    view.SetCompanions({nullptr, &print, &status});
     std::vector<std::string> astrSeen;
     run.System().OnSessionTurn("ProgressDialog", [&](platform::fake::CDialogWindow& p_window, int) {
         astrSeen.push_back(p_window.Label("m_lblTitle")->Text() +

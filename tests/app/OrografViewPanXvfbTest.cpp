@@ -146,6 +146,8 @@ TEST_F(PanXvfb, ADragKeepsTheGroundUnderThePointerAndPaintsOnlyTheStrip)
     // Mid-drag: the earlier picture shifted, plus the uncovered strips.
     QTest::qWait(30);
     const QImage during = Grab();
+    // The status texts a drag writes never widen the window.
+    EXPECT_EQ(pWindow->width(), 700);
     const QPoint shift = ptEnd - ptStart;
     const int nW = pHost->width();
     const int nH = pHost->height();

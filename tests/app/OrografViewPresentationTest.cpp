@@ -110,8 +110,7 @@ long MaxResidentKb()
 }
 
 // Where Goto sends the map (the position history records it).
-struct CGotos : IPositionCompanion {
-    void Goto(CProjectedPoint p_pt) override { apt.push_back(p_pt); }
+struct CGotos {
     std::vector<CProjectedPoint> apt;
 };
 
@@ -208,9 +207,7 @@ protected:
         m_run.Start();
         ASSERT_TRUE(m_pView->InitSucceeded());
         ASSERT_EQ(m_pView->Projection(), eProjNZTM);
-        SViewCompanions companions;
-        companions.pPosition = &m_gotos;
-        m_pView->SetCompanions(companions);
+        m_pView->SetGotoListener([this](CProjectedPoint p_pt) { m_gotos.apt.push_back(p_pt); });
         SFeatureDialogs dialogs;
         dialogs.newPicture = [] { return std::unique_ptr<IPictureDialog>(new PictureDialog); };
         m_pView->SetFeatureDialogs(dialogs);
@@ -576,7 +573,6 @@ TEST_F(OrografViewPresentation, InThe3DViewTheCameraFliesForwardsAndJumpsBack)
     Start(Walk({}));
     C3DView view3D;
     SViewCompanions companions;
-    companions.pPosition = &m_gotos;
     companions.p3D = &view3D;
     m_pView->SetCompanions(companions);
 

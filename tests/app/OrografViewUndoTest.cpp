@@ -19,6 +19,7 @@
 #include "foundation/ByteStream.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/StringLists.h"
+#include "geodesy/WorldPath.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -409,13 +410,10 @@ TEST_F(ViewFixture, TheCompanionsHearOfSavesAndUndoMovesTheMapToAPointOutOfView)
         void InvalidateFeatureRect(const CProjectedRect& p_rect) override { aRects.push_back(p_rect); }
         void RefreshAllSegments() override {}
     } standIn3D;
-    struct CPosition : IPositionCompanion {
-        std::vector<CProjectedPoint> apt;
-        void Goto(CProjectedPoint p_pt) override { apt.push_back(p_pt); }
-    } position;
-    View().SetCompanions({&standIn3D, nullptr, nullptr, &position});
+    View().SetCompanions({&standIn3D, nullptr, nullptr});
     // In 3D the 2D view is redrawn whole, after the 3D view learnt the area.
-    TFeature pFar = NewPoint("Far", 40000, 30000);
+    // Out of view, inside the series.
+    TFeature pFar = NewPoint("Far", 10000, 7000);
     run.host.aInvalid.clear();
     const uint32_t nFar = Create(pFar.get());
     ASSERT_EQ(standIn3D.aRects.size(), 1u);
@@ -428,9 +426,13 @@ TEST_F(ViewFixture, TheCompanionsHearOfSavesAndUndoMovesTheMapToAPointOutOfView)
     ASSERT_FALSE(View().ViewPort()->PointIsVisible(pFar->Root().ProjectedPoint()));
     pFar.reset();
     Delete({nFar});
+    const int nBack = View().BackStack()->Count();
     View().OnEditUndo();
-    ASSERT_EQ(position.apt.size(), 1u);
-    EXPECT_EQ(position.apt[0], Load(nFar)->Root().ProjectedPoint());
+    // It went there as a jump: centred, marked, and remembered for Back.
+    const CProjectedPoint ptBack = Load(nFar)->Root().ProjectedPoint();
+    EXPECT_EQ(View().ViewPort()->Center(), ptBack);
+    EXPECT_EQ(View().Spot(), ptBack);
+    EXPECT_EQ(View().BackStack()->Count(), nBack + 1);
 }
 
 TEST_F(ViewFixture, AFolderChangeEmptiesBothStacksAndLeavesTheNewStore)

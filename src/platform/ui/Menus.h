@@ -93,6 +93,10 @@ class IToolbar {
 public:
     virtual ~IToolbar() = default;
     virtual void SetItems(const std::vector<SToolbarItem>& p_aItems, ICommandTarget* p_pTarget) = 0;
+    // Sets the enabled state and the label of the items present, matched by
+    // identifier; adds and removes none (the window system never validates
+    // toolbar items by itself: the owner refreshes them).
+    virtual void UpdateItems(const std::vector<SToolbarItem>& p_aItems) = 0;
     virtual std::vector<std::string> Identifiers() const = 0;
 };
 

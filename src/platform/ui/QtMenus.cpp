@@ -253,7 +253,14 @@ void CQtToolbar::SetItems(const std::vector<SToolbarItem>& p_aItems, ICommandTar
     m_aItems = p_aItems;
     if (!m_pBar)
         return;
-    m_pBar->clear();
+    // The bar's own actions go with their items (clear() would keep them as
+    // children for ever, one set per mode change). Later: a command sent by
+    // one of them may be rebuilding the bar.
+    for (QAction* pAction : m_pBar->actions()) {
+        m_pBar->removeAction(pAction);
+        if (pAction->parent() == m_pBar)
+            pAction->deleteLater();
+    }
     for (const SToolbarItem& item : p_aItems) {
         if (item.bSeparator) {
             m_pBar->addSeparator();
@@ -274,6 +281,25 @@ void CQtToolbar::SetItems(const std::vector<SToolbarItem>& p_aItems, ICommandTar
             if (p_pTarget)
                 p_pTarget->DoCommand(command);
         });
+    }
+}
+
+void CQtToolbar::UpdateItems(const std::vector<SToolbarItem>& p_aItems)
+{
+    for (const SToolbarItem& item : p_aItems) {
+        for (SToolbarItem& kept : m_aItems)
+            if (!kept.bSeparator && kept.strIdentifier == item.strIdentifier) {
+                kept.bEnabled = item.bEnabled;
+                kept.strLabel = item.strLabel;
+            }
+        if (!m_pBar)
+            continue;
+        const QString strName = QString::fromStdString(item.strIdentifier);
+        for (QAction* pAction : m_pBar->actions())
+            if (pAction->objectName() == strName) {
+                pAction->setEnabled(item.bEnabled);
+                pAction->setText(QString::fromStdString(item.strLabel));
+            }
     }
 }
 

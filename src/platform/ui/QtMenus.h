@@ -56,6 +56,7 @@ class CQtToolbar : public IToolbar {
 public:
     explicit CQtToolbar(QToolBar* p_pBar) : m_pBar(p_pBar) {}
     void SetItems(const std::vector<SToolbarItem>& p_aItems, ICommandTarget* p_pTarget) override;
+    void UpdateItems(const std::vector<SToolbarItem>& p_aItems) override;
     std::vector<std::string> Identifiers() const override;
 
 private:

@@ -391,6 +391,18 @@ TEST(QtToolbar, ItemsByIdentifierRebuiltAndSendingTheirSelectors)
     EXPECT_EQ(pZoom->toolTip(), "Zoom in one step");
     pZoom->trigger();
     EXPECT_EQ(target.astrCommands, std::vector<std::string>{"OnZoomIn:"});
+    // States and labels change in place; the first build's actions are gone.
+    SToolbarItem off = zoom;
+    off.bEnabled = false;
+    off.strLabel = "Closer";
+    toolbar.UpdateItems({off});
+    EXPECT_EQ(toolbar.Identifiers(), (std::vector<std::string>{"Draw", "ZoomIn"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QAction*> apZoom = bar.findChildren<QAction*>("ZoomIn");
+    ASSERT_EQ(apZoom.size(), 1);
+    EXPECT_FALSE(apZoom[0]->isEnabled());
+    EXPECT_EQ(apZoom[0]->text(), "Closer");
+    EXPECT_EQ(bar.actions().size(), 2);
 }
 
 TEST(QtTimers, DefaultModeTimerHeldThroughAModalRunThenFiresOnce)

@@ -344,6 +344,25 @@ std::vector<std::string> CToolbar::Identifiers() const
     return ToolbarIdentifiers(aItems);
 }
 
+void CToolbar::UpdateItems(const std::vector<SToolbarItem>& p_aItems)
+{
+    ++nUpdates;
+    for (const SToolbarItem& item : p_aItems)
+        for (SToolbarItem& kept : aItems)
+            if (!kept.bSeparator && kept.strIdentifier == item.strIdentifier) {
+                kept.bEnabled = item.bEnabled;
+                kept.strLabel = item.strLabel;
+            }
+}
+
+const SToolbarItem* CToolbar::Item(const std::string& p_strIdentifier) const
+{
+    for (const SToolbarItem& item : aItems)
+        if (!item.bSeparator && item.strIdentifier == p_strIdentifier)
+            return &item;
+    return nullptr;
+}
+
 void CViewHost::SetCursor(const CImage& p_image, CPoint2D p_hotSpot)
 {
     bCustomCursor = !p_image.IsNull();

@@ -335,9 +335,13 @@ public:
         aItems = p_aItems;
         ++nBuilds;
     }
+    void UpdateItems(const std::vector<SToolbarItem>& p_aItems) override;
     std::vector<std::string> Identifiers() const override;
+    // The item of that identifier; null when absent.
+    const SToolbarItem* Item(const std::string& p_strIdentifier) const;
     std::vector<SToolbarItem> aItems;
     int nBuilds = 0;
+    int nUpdates = 0;
 };
 
 // A view host without pixels: records what the view asked of it.
