@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -475,8 +476,8 @@ protected:
     demo::SDemoWorld m_world;
 };
 
-// An area of the map across several tiles (the demo's sea: every point on
-// land hits the land area, first in each tile): each line the series
+// An area of the map across several tiles (the demo's sea; only areas are
+// hit, so a road cannot be picked, see below): each line the series
 // assembles becomes one stored track, vertex for vertex, with consecutive
 // default names, the object's text as its description, and no undo item.
 TEST_F(MapObjects, AnObjectAcrossTilesGivesItsAssembledLinesAsTracks)
@@ -542,12 +543,24 @@ TEST_F(MapObjects, AnObjectAcrossTilesGivesItsAssembledLinesAsTracks)
     EXPECT_GE(setTiles.size(), 3u);
 }
 
-// Nothing outside the series' tiles: no track, no window.
+// Nothing outside the series' tiles, nor on land where no area lies: the
+// land is a background fill without an id, and lines (a road across three
+// tiles, a walking track) are never hit. No track, no window.
 TEST_F(MapObjects, AnEmptySpotDoesNothing)
 {
-    const CProjectedPoint aPoints[] = {CProjectedPoint(demo::kAreaEast + 50000, demo::kAreaNorth),
-                                       CProjectedPoint(demo::kAreaWest - 1, demo::kAreaSouth - 1)};
-    for (const CProjectedPoint& pt : aPoints) {
+    std::vector<CProjectedPoint> aPoints = {CProjectedPoint(demo::kAreaEast + 50000, demo::kAreaNorth),
+                                            CProjectedPoint(demo::kAreaWest - 1, demo::kAreaSouth - 1)};
+    for (const char* szLine : {"Mountain Ring Road\tsealed road", "Round the Mountain Track\tTrack"}) {
+        const auto it = std::find_if(m_world.vFeatures.begin(), m_world.vFeatures.end(),
+                                     [&](const demo::SDemoFeature& f) { return f.strTextBlock == szLine; });
+        ASSERT_NE(it, m_world.vFeatures.end()) << szLine;
+        ASSERT_GE(TileCount(*it), 3) << szLine;
+        const demo::SDemoPoint& ptOn = it->vPaths.front()[it->vPaths.front().size() / 2];
+        aPoints.emplace_back(ptOn.nEast, ptOn.nNorth);
+        ASSERT_TRUE(m_pView->ViewPort()->SourceMap()->PointInMap(aPoints.back())) << szLine;
+    }
+    for (CProjectedPoint& pt : aPoints) {
+        SCOPED_TRACE(std::to_string(pt.East()) + " " + std::to_string(pt.North()));
         m_pView->SetContextPoint(pt);
         m_pView->DoCommand(Command("OnMapObjectCreateUserFeature:"));
         m_pView->DoCommand(Command("OnMapObjectInfo:"));
@@ -557,8 +570,8 @@ TEST_F(MapObjects, AnEmptySpotDoesNothing)
 }
 
 // The information window opens on the first pick, titled, and takes each
-// further object's text below the last (the land, then the sea) until it
-// is closed.
+// further object's text below the last (two areas of the map) until it is
+// closed.
 TEST_F(MapObjects, TheInformationWindowCollectsTextsUntilClosed)
 {
     std::vector<std::pair<CProjectedPoint, std::string>> aPicks;

@@ -142,10 +142,13 @@ private:
     void AddSea()
     {
         // The land: the whole area, the sea polygons cut out of it as holes.
+        // A background fill with no identity of its own (id 0): a map object
+        // picked on land is what lies there, never the land itself.
         const size_t iLand = m_world.vFeatures.size();
-        Add(kClassLand, true, "", "Land")
-            .vPaths.push_back({SDemoPoint{kAreaWest, kAreaNorth}, SDemoPoint{kAreaEast, kAreaNorth},
-                               SDemoPoint{kAreaEast, kAreaSouth}, SDemoPoint{kAreaWest, kAreaSouth}});
+        SDemoFeature& land = Add(kClassLand, true, "", "Land");
+        land.nId = 0;
+        land.vPaths.push_back({SDemoPoint{kAreaWest, kAreaNorth}, SDemoPoint{kAreaEast, kAreaNorth},
+                              SDemoPoint{kAreaEast, kAreaSouth}, SDemoPoint{kAreaWest, kAreaSouth}});
         std::vector<SDemoPoint> vCoast;
         auto flush = [&]() {
             if (vCoast.size() >= 2) {

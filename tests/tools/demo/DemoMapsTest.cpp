@@ -232,7 +232,9 @@ TEST_F(DemoInstallation, EveryTileReadsBack)
                 for (int i = 0; i < nCount; ++i) {
                     CDigitalMapFeature feature;
                     ASSERT_TRUE(feature.LoadFromStream(&payload, pMap->DigitalFormat()));
-                    EXPECT_NE(feature.Id(), 0);
+                    // Every feature can be picked but the land, a background fill.
+                    constexpr int kClassLand = 311;
+                    EXPECT_EQ(feature.Id() == 0, feature.Class() == kClassLand) << feature.Class();
                     EXPECT_GT(feature.PathCount(), 0);
                     (pMap->IsSQLite() ? setDatabaseClasses : setVectorClasses).insert(feature.Class());
                 }
