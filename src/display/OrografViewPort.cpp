@@ -96,10 +96,19 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
 
     m_pLoadEvent = new CPosixEvent(true, false);
     m_nLoadersStarted = 0;
-    // One loader always; more for longer queues, never more than processors.
+    // One loader when any tile waits to be read, more for longer queues,
+    // never more than processors; none when every tile is loaded (a pan's
+    // strip, a repaint from the cache): starting threads would cost more
+    // than drawing.
     const int nProcessors = platform::ProcessorCount();
-    StartSegmentLoadThread();
-    for (int n = 1; n < kMaxLoaders; ++n) {
+    bool bAnyQueued;
+    {
+        CLocker lock(&m_csQueue);
+        bAnyQueued = !m_apLoadQueue.empty();
+    }
+    if (bAnyQueued)
+        StartSegmentLoadThread();
+    for (int n = 1; bAnyQueued && n < kMaxLoaders; ++n) {
         size_t nQueued;
         {
             CLocker lock(&m_csQueue);

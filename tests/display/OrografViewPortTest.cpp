@@ -255,11 +255,12 @@ TEST(OrografViewPort, LoaderThreadsFollowTheQueueAndTheProcessors)
         EXPECT_EQ(starts.nAsked, c.nExpected);
         EXPECT_EQ(PinnedCount(view, *pMap), 0);
 
-        // Everything cached and loaded: one loader still starts and finds
-        // nothing; the picture is the same.
+        // Everything cached and loaded: no loader starts; the picture is
+        // the same.
         CPicture again;
         DrawAll(view, again);
-        EXPECT_EQ(view.LoadersStarted(), 1);
+        EXPECT_EQ(view.LoadersStarted(), 0);
+        EXPECT_EQ(starts.nAsked, c.nExpected);
         EXPECT_TRUE(again.SameAs(picture));
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/graphics/StrokeRaster.h"
 
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPagedPaintDevice>
 #include <algorithm>
 #include <cmath>
@@ -506,6 +507,38 @@ bool CPainterContext::ShadowedDirectly(const CPath* p_pFill, EFillRule p_eRule, 
     return true;
 }
 
+bool CPainterContext::DrawClippedPart(QPainter& p_painter, const CRect2D& r, const QImage& p_image)
+{
+    // An opaque picture placed pixel for pixel on an image in another pixel
+    // format, clipped to a small part of it (a pan's strip): Qt would fill
+    // the clip span by span converting every pixel, at a cost that hardly
+    // depends on the strip's size. The visible part alone, converted to the
+    // device's format, is copied instead: the same pixels.
+    const QImage::Format eImage = p_image.format();
+    if (p_image.hasAlphaChannel() || p_image.depth() < 8 || !p_painter.hasClipping() || p_painter.opacity() != 1.0
+        || p_painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QPaintEngine* pEngine = p_painter.paintEngine();
+    const QPaintDevice* pTarget = pEngine ? pEngine->paintDevice() : nullptr;
+    if (!pTarget || pTarget->devType() != QInternal::Image)
+        return false;
+    const QImage::Format eDevice = static_cast<const QImage*>(pTarget)->format();
+    const auto whole = [](double p_d) { return std::floor(p_d) == p_d; };
+    const QTransform t = p_painter.deviceTransform();
+    if (eDevice == eImage || t.type() > QTransform::TxTranslate || !whole(t.dx()) || !whole(t.dy()) || !whole(r.MinX())
+        || !whole(r.MinY()) || r.Width() != p_image.width() || r.Height() != p_image.height())
+        return false;
+    const QRect rectImage(static_cast<int>(r.MinX()), static_cast<int>(r.MinY()), p_image.width(), p_image.height());
+    const QRect rectPart = p_painter.clipBoundingRect().toAlignedRect() & rectImage;
+    // Most of the picture shown: one conversion costs as much as the fill.
+    if (int64_t{rectPart.width()} * rectPart.height() * 2 > int64_t{rectImage.width()} * rectImage.height())
+        return false;
+    if (!rectPart.isEmpty())
+        p_painter.drawImage(rectPart.topLeft(),
+                            p_image.copy(rectPart.translated(-rectImage.topLeft())).convertToFormat(eDevice));
+    return true;
+}
+
 void CPainterContext::RenderImage(const CRect2D& r, const CImage& p_image)
 {
     if (!Begin())
@@ -515,7 +548,8 @@ void CPainterContext::RenderImage(const CRect2D& r, const CImage& p_image)
         const QTransform t = p.transform();
         p.setTransform(QTransform(1, 0, 0, -1, 0, r.MinY() + r.MaxY()) * t);
         p.setRenderHint(QPainter::SmoothPixmapTransform, bSmooth);
-        p.drawImage(QRectF(r.MinX(), r.MinY(), r.Width(), r.Height()), p_image.Qt());
+        if (!DrawClippedPart(p, r, p_image.Qt()))
+            p.drawImage(QRectF(r.MinX(), r.MinY(), r.Width(), r.Height()), p_image.Qt());
         p.setTransform(t);
         p.setRenderHint(QPainter::SmoothPixmapTransform, State().eInterpolation != EInterpolation::kNone);
     };

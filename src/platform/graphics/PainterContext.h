@@ -45,6 +45,9 @@ protected:
     void RenderPatternFill(const CPath& p_path, EFillRule p_eRule) override;
 
 private:
+    // Draws the clipped part of an opaque image placed pixel for pixel;
+    // false when the image is drawn the usual way.
+    static bool DrawClippedPart(QPainter& p_painter, const CRect2D& r, const QImage& p_image);
     friend class CPainterRegistry;
 
     QPainter* Begin();

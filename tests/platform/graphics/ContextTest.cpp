@@ -244,6 +244,44 @@ TEST(GraphicsContext, ImagesDrawUprightWithOrWithoutInterpolation)
     EXPECT_EQ(PixelAt(c.Image().Qt(), 49, 75).red(), 0);
 }
 
+TEST(GraphicsContext, AnImageClippedToAStripDrawsTheSamePixelsAsUnclipped)
+{
+    // An opaque image in another format than the target, drawn pixel for
+    // pixel: a small clip copies only its part, which must match the whole
+    // picture drawn unclipped, and leave everything outside untouched.
+    QImage source(60, 40, QImage::Format_RGBX8888);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (x * 5 + y * 53) % 256, (x * y) % 256));
+    const CImage image(source);
+    const CRect2D rectAt(7, 5, 60, 40);
+    CBitmapContext whole(80, 60, EPixelFormat::kPremultipliedARGB);
+    Clear(whole);
+    whole.DrawImage(rectAt, image);
+    const QImage reference = whole.Image().Qt();
+    // A strip at each side, a corner reaching past the image, one inside,
+    // one outside it; a clip of most of the image goes the usual way.
+    for (const CRect2D& rectClip : {CRect2D(7, 0, 10, 60), CRect2D(57, 0, 10, 60), CRect2D(0, 40, 20, 20),
+                                    CRect2D(20, 20, 3, 4), CRect2D(70, 50, 10, 10), CRect2D(5, 0, 60, 50)}) {
+        CBitmapContext c(80, 60, EPixelFormat::kPremultipliedARGB);
+        Clear(c);
+        const QImage background = c.Image().Qt().copy();
+        c.SaveGState();
+        c.ClipToRect(rectClip);
+        c.DrawImage(rectAt, image);
+        c.RestoreGState();
+        const QImage out = c.Image().Qt();
+        // Rows of the picture count from the top; the clip's from the bottom.
+        const QRect rectInside(static_cast<int>(rectClip.origin.x), 60 - static_cast<int>(rectClip.MaxY()),
+                               static_cast<int>(rectClip.size.width), static_cast<int>(rectClip.size.height));
+        int nWrong = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x)
+                nWrong += out.pixel(x, y) != (rectInside.contains(x, y) ? reference : background).pixel(x, y);
+        EXPECT_EQ(nWrong, 0) << rectClip.origin.x << "," << rectClip.origin.y;
+    }
+}
+
 TEST(GraphicsContext, ClearRectMakesPixelsTransparent)
 {
     CBitmapContext c(10, 10, EPixelFormat::kPremultipliedARGB);
