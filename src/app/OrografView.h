@@ -858,8 +858,6 @@ private:
     bool m_bInBuildNavRouteStop = false;
 
     // [context menu and map objects: fields]
-    // The map point under a view point (the 3D viewport's while it runs).
-    CProjectedPoint ClickedMapPoint(platform::CPoint2D p_pt);
     // The normal menu's rows and the rows of the mode the view is in.
     std::vector<platform::SMenuItem> NormalContextMenu();
     bool ModeContextMenu(std::vector<platform::SMenuItem>& p_aItems);

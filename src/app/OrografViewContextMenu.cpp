@@ -57,16 +57,6 @@ void OrografView::RightMouseUp(const platform::SMouseEvent& p_event)
         DoCommand(*chosen);
 }
 
-CProjectedPoint OrografView::ClickedMapPoint(platform::CPoint2D p_pt)
-{
-    CProjectedPoint pt;
-    if (Is3DRunning())
-        m_companions.p3D->ClientToProjected(p_pt, pt);
-    else if (m_pmvp)
-        m_pmvp->ClientToProjected(p_pt, pt);
-    return pt;
-}
-
 std::vector<SMenuItem> OrografView::MenuForEvent(const platform::SMouseEvent& p_event)
 {
     HideToolTip();
@@ -86,7 +76,7 @@ std::vector<SMenuItem> OrografView::MenuForEvent(const platform::SMouseEvent& p_
 
 std::vector<SMenuItem> OrografView::GetContextMenu(const platform::SMouseEvent& p_event)
 {
-    m_gpointContext = ClickedMapPoint(p_event.point);
+    m_gpointContext = MapPointAt(p_event.point);
     std::vector<SMenuItem> aItems;
     if (ModeContextMenu(aItems))
         return aItems;

@@ -52,15 +52,7 @@ protected:
     CMemoryTable* Summary() { return View().UserFeatureMemoryTable(); }
     void ExpectSummaryMatchesStore() { EXPECT_EQ(SummaryRows(Summary()), FreshSummary(home)); }
     TFeature Load(uint32_t p_nId) { return TFeature(Manager()->UserFeatureFactory(p_nId)); }
-    std::vector<uint32_t> RoutePoints(uint32_t p_nRoute)
-    {
-        std::unique_ptr<CDatabaseObject> pCopy(Manager()->DatabaseObjectCopy(CUserFeature::Class(), p_nRoute));
-        std::vector<uint32_t> an;
-        if (auto* pRoute = dynamic_cast<CUserFeature*>(pCopy.get()))
-            for (int i = 0; i < pRoute->NavigationPoints()->Count(); ++i)
-                an.push_back(pRoute->NavigationPoints()->ItemId(i));
-        return an;
-    }
+    std::vector<uint32_t> RoutePoints(uint32_t p_nRoute) { return apptest::StoredRoutePoints(Manager(), p_nRoute); }
     // The command road of a new feature: push, save, record the addition.
     uint32_t Create(CUserFeature* p_pFeature)
     {

@@ -7,6 +7,7 @@
 
 #include "AppTestSupport.h"
 #include "FeatureStoreTestSupport.h"
+#include "ViewFeatures.h"
 #include "ViewRun.h"
 
 #include "app/OrografView.h"
@@ -33,14 +34,7 @@ namespace routetest {
 constexpr int kEast = 1691234;
 constexpr int kNorth = 5651234;
 
-struct SRelease {
-    void operator()(CUserFeature* p) const
-    {
-        if (p)
-            p->Release();
-    }
-};
-using TFeature = std::unique_ptr<CUserFeature, SRelease>;
+using TFeature = apptest::TReleased<CUserFeature>;
 
 // The 3D view running, counting what the 2D view asks of it.
 class CRecording3D : public I3DViewCompanion {
@@ -157,15 +151,7 @@ protected:
         TFeature p = p_nClosest ? Load(p_nClosest) : nullptr;
         View().SetClosestFeature(p.get());
     }
-    std::vector<uint32_t> RoutePoints(uint32_t p_nRoute)
-    {
-        std::unique_ptr<CDatabaseObject> pCopy(Manager()->DatabaseObjectCopy(CUserFeature::Class(), p_nRoute));
-        std::vector<uint32_t> an;
-        if (auto* pRoute = dynamic_cast<CUserFeature*>(pCopy.get()))
-            for (int i = 0; i < pRoute->NavigationPoints()->Count(); ++i)
-                an.push_back(pRoute->NavigationPoints()->ItemId(i));
-        return an;
-    }
+    std::vector<uint32_t> RoutePoints(uint32_t p_nRoute) { return apptest::StoredRoutePoints(Manager(), p_nRoute); }
     // The rows of the store, blobs in hex, by id.
     std::string Dump()
     {

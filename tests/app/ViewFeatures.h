@@ -8,6 +8,7 @@
 #include "FeatureStoreTestSupport.h"
 #include "ViewRun.h"
 
+#include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/MemoryTable.h"
 
@@ -80,6 +81,17 @@ inline std::vector<std::string> FreshSummary(CAppHome& p_home)
     CRun fresh(p_home);
     fresh.Start();
     return SummaryRows(fresh.pView->UserFeatureMemoryTable());
+}
+
+// The ids of a stored navigation route's points, as the store has them.
+inline std::vector<uint32_t> StoredRoutePoints(COrografObjectManager* p_pManager, uint32_t p_nRoute)
+{
+    std::unique_ptr<CDatabaseObject> pCopy(p_pManager->DatabaseObjectCopy(CUserFeature::Class(), p_nRoute));
+    std::vector<uint32_t> an;
+    if (auto* pRoute = dynamic_cast<CUserFeature*>(pCopy.get()))
+        for (int i = 0; i < pRoute->NavigationPoints()->Count(); ++i)
+            an.push_back(pRoute->NavigationPoints()->ItemId(i));
+    return an;
 }
 
 }  // namespace apptest
