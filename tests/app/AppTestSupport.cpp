@@ -1,6 +1,8 @@
 #include "AppTestSupport.h"
 
 #include "TableFileWriter.h"
+#include "features/OrografObjectManager.h"
+#include "features/UserFeature.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,18 @@
 namespace fs = std::filesystem;
 
 namespace apptest {
+
+uint32_t SaveNewFeature(COrografObjectManager& p_manager, CUserFeature* p_pFeature)
+{
+    p_pFeature->SetProjection(eProjNZTM);
+    p_pFeature->CalcFeatureBounds();
+    p_pFeature->SetId(static_cast<uint32_t>(p_manager.GetNextId(1)));
+    const uint32_t nId = p_pFeature->Id();
+    p_pFeature->AddRef();
+    const bool bSaved = p_manager.MaintainDatabaseObject(p_pFeature, eMaintainSave);
+    p_pFeature->Release();
+    return bSaved ? nId : 0;
+}
 
 const std::vector<std::string>& AllDemoSeries()
 {

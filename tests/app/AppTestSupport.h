@@ -7,12 +7,20 @@
 
 #include "TestSupport.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class COrografObjectManager;
+class CUserFeature;
+
 namespace apptest {
+
+// Saves a feature made in the demo's grid (NZTM) into a store that no view
+// holds yet, under the store's next id; answers the id, 0 when refused.
+uint32_t SaveNewFeature(COrografObjectManager& p_manager, CUserFeature* p_pFeature);
 
 // Every demo series folder (or database) below "Demo/".
 const std::vector<std::string>& AllDemoSeries();

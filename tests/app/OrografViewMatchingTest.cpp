@@ -79,13 +79,8 @@ protected:
                 for (size_t i = 1; i < stored.awpt.size(); ++i)
                     pFeature->AddPathPoint(stored.awpt[i]);
                 pFeature->SetHideOnScreen(stored.bHidden);
-                pFeature->SetProjection(eProjNZTM);
-                pFeature->CalcFeatureBounds();
-                pFeature->SetId(static_cast<uint32_t>(manager.GetNextId(1)));
-                m_mapIds[stored.szName] = pFeature->Id();
-                pFeature->AddRef();
-                EXPECT_TRUE(manager.MaintainDatabaseObject(pFeature, eMaintainSave));
-                pFeature->Release();
+                m_mapIds[stored.szName] = apptest::SaveNewFeature(manager, pFeature);
+                EXPECT_NE(m_mapIds[stored.szName], 0u);
             }
         }
         m_run.Start();

@@ -195,13 +195,8 @@ protected:
                 for (const std::string& str : stored.astrPhotos)
                     pFeature->PhotoPaths()->AddString(str.c_str());
                 pFeature->SetPresentPoint(stored.bPresentPoint);
-                pFeature->SetProjection(eProjNZTM);
-                pFeature->CalcFeatureBounds();
-                pFeature->SetId(static_cast<uint32_t>(manager.GetNextId(1)));
-                m_mapIds[stored.szName] = pFeature->Id();
-                pFeature->AddRef();
-                EXPECT_TRUE(manager.MaintainDatabaseObject(pFeature, eMaintainSave));
-                pFeature->Release();
+                m_mapIds[stored.szName] = apptest::SaveNewFeature(manager, pFeature);
+                EXPECT_NE(m_mapIds[stored.szName], 0u);
             }
         }
         m_run.Start();
