@@ -2,12 +2,14 @@
 
 #include "platform/ui/LayoutRegistry.h"
 
+#include "ui_ConvertTrackToNavRouteDialog.h"
 #include "ui_MessageDialog.h"
 #include "ui_OptionsDialog.h"
 #include "ui_PictureDialog.h"
 #include "ui_ProgressDialog.h"
 #include "ui_SplashDialog.h"
 #include "ui_TextEditorDialog.h"
+#include "ui_TimeGapDialog.h"
 #include "ui_TrackProfileDialog.h"
 
 namespace {
@@ -26,12 +28,14 @@ void SetupSplash(QDialog* p_pDialog)
 }
 
 const platform::SLayout kLayouts[] = {
+    {"ConvertTrackToNavRouteDialog", &Setup<Ui::ConvertTrackToNavRouteDialog>},
     {"MessageDialog", &Setup<Ui::MessageDialog>},
     {"OptionsDialog", &Setup<Ui::OptionsDialog>},
     {"PictureDialog", &Setup<Ui::PictureDialog>},
     {"ProgressDialog", &Setup<Ui::ProgressDialog>},
     {"SplashDialog", &SetupSplash},
     {"TextEditorDialog", &Setup<Ui::TextEditorDialog>},
+    {"TimeGapDialog", &Setup<Ui::TimeGapDialog>},
     {"TrackProfileDialog", &Setup<Ui::TrackProfileDialog>},
 };
 

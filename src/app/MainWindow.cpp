@@ -1,7 +1,9 @@
 #include "app/MainWindow.h"
 
+#include "app/ConvertTrackToNavRouteDialog.h"
 #include "app/PictureDialog.h"
 #include "app/SearchDialog.h"
+#include "app/TimeGapDialog.h"
 
 #include "ui_MainWindow.h"
 
@@ -43,6 +45,8 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
     dialogs.newPicture = [] { return std::unique_ptr<IPictureDialog>(new PictureDialog); };
     dialogs.newSearch = [] { return std::make_unique<SearchDialog>(false); };
     dialogs.newAddressSearch = [] { return std::make_unique<SearchDialog>(true); };
+    dialogs.newTimeGap = [] { return std::make_unique<TimeGapDialog>(); };
+    dialogs.newConvertTrackToNavRoute = [] { return std::make_unique<ConvertTrackToNavRouteDialog>(); };
     m_pView->SetFeatureDialogs(std::move(dialogs));
     m_pApp = std::make_unique<OrografApp>(m_pView.get());
 

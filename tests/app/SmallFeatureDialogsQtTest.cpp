@@ -1,0 +1,185 @@
+// The time-gap and track-conversion dialogs from their layouts with Qt's own
+// widgets (offscreen), typed into and answered as a user would with QTest.
+#include "QtDialogSupport.h"
+#include "app/ConvertTrackToNavRouteDialog.h"
+#include "app/TimeGapDialog.h"
+#include "platform/ui/QtWindowSystem.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+using apptest::WhenModal;
+
+namespace {
+
+class SmallFeatureDialogs : public testing::Test {
+protected:
+    SmallFeatureDialogs()
+    {
+        apptest::RegisterLayouts();
+        m_pPrevious = platform::SetWindowSystem(&m_system);
+    }
+    ~SmallFeatureDialogs() override { platform::SetWindowSystem(m_pPrevious); }
+
+    platform::CQtWindowSystem m_system;
+    platform::IWindowSystem* m_pPrevious = nullptr;
+};
+
+template <typename T> T* Child(QWidget* p_pWindow, const char* p_szName)
+{
+    T* p = p_pWindow->findChild<T*>(p_szName);
+    EXPECT_TRUE(p) << p_szName;
+    return p;
+}
+
+// What the user saw and did in one run of a dialog.
+struct SRun {
+    std::map<std::string, QString> mapShown;  // the fields' texts on opening
+    bool bChecked = false;                    // the check box on opening
+    QString strMessage;                       // the validation message, if any
+    bool bOpenAfterMessage = false;
+};
+
+// Types the texts into the fields (replacing theirs), ticks the check box
+// when asked and presses OK. When a message comes up, it is answered and
+// the dialog cancelled. p_bCancel presses Cancel instead of OK.
+SRun Drive(DialogController& p_dialog, const char* p_szNib, const std::map<std::string, std::string>& p_mapTyped,
+           bool p_bTick, bool p_bCancel, bool& p_bResult)
+{
+    SRun run;
+    // The message watch may outlive a run that showed no message.
+    auto pAlive = std::make_shared<bool>(true);
+    WhenModal<QDialog>([&, pAlive](QDialog* pWindow) {
+        for (QLineEdit* pField : pWindow->findChildren<QLineEdit*>())
+            run.mapShown[pField->objectName().toStdString()] = pField->text();
+        if (auto* pBox = pWindow->findChild<QCheckBox*>("m_btnShowPointNames")) {
+            run.bChecked = pBox->isChecked();
+            if (p_bTick)
+                QTest::keyClick(pBox, Qt::Key_Space);
+        }
+        for (const auto& [strName, strText] : p_mapTyped) {
+            QLineEdit* pField = Child<QLineEdit>(pWindow, strName.c_str());
+            pField->selectAll();
+            QTest::keyClick(pField, Qt::Key_Delete);
+            QTest::keyClicks(pField, QString::fromStdString(strText));
+        }
+        if (p_bCancel) {
+            QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnCancel"), Qt::LeftButton);
+            return;
+        }
+        WhenModal<QDialog>(
+            [&, pWindow, pAlive](QDialog* pMessage) {
+                if (!*pAlive || pMessage == pWindow)
+                    return;
+                run.strMessage = Child<QLabel>(pMessage, "m_tfMessage")->text();
+                QTest::mouseClick(Child<QPushButton>(pMessage, "m_btnOk"), Qt::LeftButton);
+                QTimer::singleShot(0, [&, pWindow] {
+                    run.bOpenAfterMessage = pWindow->isVisible();
+                    QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnCancel"), Qt::LeftButton);
+                });
+            },
+            20);
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnOk"), Qt::LeftButton);
+    });
+    p_bResult = p_dialog.DoModal(p_szNib, nullptr);
+    *pAlive = false;
+    return run;
+}
+
+}  // namespace
+
+TEST_F(SmallFeatureDialogs, TimeGapAnswersTheHoursOrShowsWhyNot)
+{
+    struct SCase {
+        const char* szTyped;
+        bool bOk;
+        double dGap;
+        const char* szMessage;
+    };
+    const SCase kCases[] = {
+        {"1.5", true, 1.5, ""},
+        {" 12 ", true, 12, ""},
+        {"two", false, 0, "Decimal value required"},
+        {"-1", false, 0, "Decimal value required"},
+        {"1,5", false, 0, "Decimal value required"},
+    };
+    for (const SCase& c : kCases) {
+        TimeGapDialog dialog;
+        bool bResult = false;
+        const SRun run = Drive(dialog, TimeGapDialog::kLayout, {{"m_tfTimeGap", c.szTyped}}, false, false, bResult);
+        EXPECT_EQ(bResult, c.bOk) << c.szTyped;
+        EXPECT_DOUBLE_EQ(dialog.TimeGap(), c.dGap) << c.szTyped;
+        EXPECT_EQ(run.strMessage.toStdString(), c.szMessage) << c.szTyped;
+        EXPECT_EQ(run.bOpenAfterMessage, !c.bOk) << c.szTyped;
+    }
+    TimeGapDialog dialog;
+    bool bResult = true;
+    Drive(dialog, TimeGapDialog::kLayout, {{"m_tfTimeGap", "3"}}, false, true, bResult);
+    EXPECT_FALSE(bResult);
+    EXPECT_EQ(dialog.TimeGap(), 0);
+}
+
+TEST_F(SmallFeatureDialogs, ConversionShowsItsPresetsAndChecksItsRanges)
+{
+    struct SCase {
+        const char* szName;
+        std::map<std::string, std::string> mapTyped;
+        bool bTick;
+        bool bOk;
+        int nPoints;
+        int nDeviation;
+        const char* szMessage;
+    };
+    const char* kPoints = "m_tfTrackConvertMaxPoints";
+    const char* kDeviation = "m_tfTrackConvertTargetDeviation";
+    const SCase kCases[] = {
+        {"presets kept", {}, false, true, 40, 25, ""},
+        {"lowest values, names shown", {{kPoints, "2"}, {kDeviation, "1"}}, true, true, 2, 1, ""},
+        {"highest values", {{kPoints, "1000"}, {kDeviation, "1000"}}, false, true, 1000, 1000, ""},
+        {"one point", {{kPoints, "1"}}, false, false, 40, 25, "Integer value between 2 and 1000 is required"},
+        {"too many points", {{kPoints, "1001"}}, false, false, 40, 25, "Integer value between 2 and 1000 is required"},
+        {"no deviation", {{kDeviation, "0"}}, false, false, 40, 25, "Integer value between 1 and 1000 is required"},
+        {"deviation too wide", {{kDeviation, "1001"}}, false, false, 40, 25,
+         "Integer value between 1 and 1000 is required"},
+        {"empty", {{kPoints, ""}}, false, false, 40, 25, "Integer value between 2 and 1000 is required"},
+        {"text", {{kPoints, "ten"}}, false, false, 40, 25, "Integer value required"},
+    };
+    for (const SCase& c : kCases) {
+        ConvertTrackToNavRouteDialog dialog;
+        dialog.SetTrackConvertMaxPoints(40);
+        dialog.SetTrackConvertTargetDeviation(25);
+        bool bResult = false;
+        const SRun run = Drive(dialog, ConvertTrackToNavRouteDialog::kLayout, c.mapTyped, c.bTick, false, bResult);
+        EXPECT_EQ(run.mapShown.at(kPoints), "40") << c.szName;
+        EXPECT_EQ(run.mapShown.at(kDeviation), "25") << c.szName;
+        EXPECT_FALSE(run.bChecked) << c.szName;
+        EXPECT_EQ(bResult, c.bOk) << c.szName;
+        EXPECT_EQ(dialog.TrackConvertMaxPoints(), c.nPoints) << c.szName;
+        EXPECT_EQ(dialog.TrackConvertTargetDeviation(), c.nDeviation) << c.szName;
+        EXPECT_EQ(dialog.ShowPointNames(), c.bOk && c.bTick) << c.szName;
+        EXPECT_EQ(run.strMessage.toStdString(), c.szMessage) << c.szName;
+        EXPECT_EQ(run.bOpenAfterMessage, !c.bOk) << c.szName;
+    }
+}
+
+TEST_F(SmallFeatureDialogs, CancelAnswersFalseAndKeepsThePresets)
+{
+    ConvertTrackToNavRouteDialog dialog;
+    dialog.SetTrackConvertMaxPoints(40);
+    dialog.SetTrackConvertTargetDeviation(25);
+    bool bResult = true;
+    Drive(dialog, ConvertTrackToNavRouteDialog::kLayout,
+          {{"m_tfTrackConvertMaxPoints", "7"}, {"m_tfTrackConvertTargetDeviation", "9"}}, true, true, bResult);
+    EXPECT_FALSE(bResult);
+    EXPECT_EQ(dialog.TrackConvertMaxPoints(), 40);
+    EXPECT_EQ(dialog.TrackConvertTargetDeviation(), 25);
+    EXPECT_FALSE(dialog.ShowPointNames());
+}
