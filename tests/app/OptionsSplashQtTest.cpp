@@ -41,18 +41,7 @@ void KeepGrab(QWidget* p_pWindow, const char* p_szName)
         p_pWindow->grab().save(QString::fromStdString(std::string(sz) + "/" + p_szName + ".png"));
 }
 
-class QtOptionsTest : public testing::Test {
-protected:
-    QtOptionsTest()
-    {
-        apptest::RegisterLayouts();
-        m_pPrevious = platform::SetWindowSystem(&m_system);
-    }
-    ~QtOptionsTest() override { platform::SetWindowSystem(m_pPrevious); }
-
-    platform::CQtWindowSystem m_system;
-    platform::IWindowSystem* m_pPrevious = nullptr;
-};
+using QtOptionsTest = apptest::CQtDialogTest;
 
 TEST_F(QtOptionsTest, EveryOutletIsInTheLayoutAndAnUntouchedOkKeepsTheBytes)
 {

@@ -18,14 +18,8 @@ struct CClosings : IDialogClosingListener {
     std::vector<DialogController*> apClosed;
 };
 
-class PictureDialogQt : public testing::Test {
+class PictureDialogQt : public apptest::CQtDialogTest {
 protected:
-    PictureDialogQt()
-    {
-        apptest::RegisterLayouts();
-        m_pPrevious = platform::SetWindowSystem(&m_system);
-    }
-    ~PictureDialogQt() override { platform::SetWindowSystem(m_pPrevious); }
     // Shown the way the view shows it; the closings go to p_closings.
     std::unique_ptr<PictureDialog> Show(const std::string& p_strPath, IDialogClosingListener& p_closings)
     {
@@ -39,8 +33,6 @@ protected:
     }
 
     testsupport::CTempFolder m_tmp;
-    platform::CQtWindowSystem m_system;
-    platform::IWindowSystem* m_pPrevious = nullptr;
 };
 
 TEST_F(PictureDialogQt, ThePictureFillsTheWindowAndClosingTellsTheViewOnce)

@@ -4,10 +4,13 @@
 // and a way to act inside a modal run.
 
 #include "app/DialogController.h"
+#include "platform/ui/QtWindowSystem.h"
 
 #include <QApplication>
 #include <QTimer>
+#include <QWidget>
 #include <functional>
+#include <gtest/gtest.h>
 
 class QWidget;
 
@@ -15,6 +18,28 @@ namespace apptest {
 
 // Registers the application's layouts and "FieldDialog".
 void RegisterLayouts();
+
+// A test whose windows run on Qt's window system, the layouts registered.
+class CQtDialogTest : public testing::Test {
+protected:
+    CQtDialogTest()
+    {
+        RegisterLayouts();
+        m_pPrevious = platform::SetWindowSystem(&m_system);
+    }
+    ~CQtDialogTest() override { platform::SetWindowSystem(m_pPrevious); }
+
+    platform::CQtWindowSystem m_system;
+    platform::IWindowSystem* m_pPrevious = nullptr;
+};
+
+// The window's child of that name (a failure when there is none).
+template <typename T> T* Child(QWidget* p_pWindow, const char* p_szName)
+{
+    T* p = p_pWindow->findChild<T*>(p_szName);
+    EXPECT_TRUE(p) << p_szName;
+    return p;
+}
 
 // Runs p_act once a modal widget of type T is up (checked every 10 ms).
 template <typename T> void WhenModal(std::function<void(T*)> p_act, int p_nTries = 300)

@@ -24,30 +24,15 @@
 #include <gtest/gtest.h>
 
 using apptest::CFieldDialog;
+using apptest::Child;
 using apptest::WhenModal;
 
 namespace {
 
-class QtDialogTest : public testing::Test {
+class QtDialogTest : public apptest::CQtDialogTest {
 protected:
-    QtDialogTest()
-    {
-        apptest::RegisterLayouts();
-        m_pPrevious = platform::SetWindowSystem(&m_system);
-    }
-    ~QtDialogTest() override { platform::SetWindowSystem(m_pPrevious); }
-
     testsupport::CTempFolder m_tmp;
-    platform::CQtWindowSystem m_system;
-    platform::IWindowSystem* m_pPrevious = nullptr;
 };
-
-template <typename T> T* Child(QWidget* p_pWindow, const char* p_szName)
-{
-    T* p = p_pWindow->findChild<T*>(p_szName);
-    EXPECT_TRUE(p) << p_szName;
-    return p;
-}
 
 }  // namespace
 

@@ -16,29 +16,12 @@
 #include <memory>
 #include <string>
 
+using apptest::Child;
 using apptest::WhenModal;
 
 namespace {
 
-class SmallFeatureDialogs : public testing::Test {
-protected:
-    SmallFeatureDialogs()
-    {
-        apptest::RegisterLayouts();
-        m_pPrevious = platform::SetWindowSystem(&m_system);
-    }
-    ~SmallFeatureDialogs() override { platform::SetWindowSystem(m_pPrevious); }
-
-    platform::CQtWindowSystem m_system;
-    platform::IWindowSystem* m_pPrevious = nullptr;
-};
-
-template <typename T> T* Child(QWidget* p_pWindow, const char* p_szName)
-{
-    T* p = p_pWindow->findChild<T*>(p_szName);
-    EXPECT_TRUE(p) << p_szName;
-    return p;
-}
+using SmallFeatureDialogs = apptest::CQtDialogTest;
 
 // What the user saw and did in one run of a dialog.
 struct SRun {
