@@ -119,7 +119,8 @@ void CQtMenus::Fill(QMenu* p_pMenu, const std::vector<SMenuItem>& p_aItems, std:
             pAction->setShortcut(QKeySequence(QString::fromStdString(strKeys), QKeySequence::PortableText));
             pAction->setShortcutContext(Qt::ApplicationShortcut);
         }
-        pAction->setCheckable(true);
+        // Only a check mark shows a box: a plain command shows none.
+        pAction->setCheckable(item.bChecked);
         pAction->setChecked(item.bChecked);
         pAction->setEnabled(item.bEnabled);
         p_map[pAction] = item;
@@ -136,6 +137,7 @@ bool CQtMenus::ValidateAction(QAction* p_pAction, const SMenuItem& p_item, IMenu
     if (bEnabled && p_pValidator)
         bEnabled = p_pValidator->ValidateMenuItem(item);
     p_pAction->setEnabled(bEnabled);
+    p_pAction->setCheckable(item.bChecked);
     p_pAction->setChecked(item.bChecked);
     p_pAction->setText(MenuText(item.strTitle));
     if (p_pValidated)
@@ -212,14 +214,8 @@ std::optional<SMenuItem> CQtMenus::PopUp(const std::vector<SMenuItem>& p_aItems,
     QMenu menu;
     std::map<QAction*, SMenuItem> map;
     Fill(&menu, p_aItems, map, false);
-    for (auto& [pAction, item] : map) {
-        // A context menu is built for the moment: only its checked items
-        // show a check box.
-        SMenuItem validated;
-        ValidateAction(pAction, item, p_pValidator, &validated);
-        pAction->setCheckable(validated.bChecked);
-        pAction->setChecked(validated.bChecked);
-    }
+    for (auto& [pAction, item] : map)
+        ValidateAction(pAction, item, p_pValidator, nullptr);
     QAction* pChosen = nullptr;
     {
         CRunLoopModes::CScope scope;

@@ -202,6 +202,7 @@ TEST(QtMenus, ActionsNamedAfterSelectorsAndKeyEquivalentsValidatedWhenTheyFire)
     EXPECT_EQ(pUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
     EXPECT_EQ(pRedo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     EXPECT_TRUE(pRedo->isChecked()) << "the validator's check mark";
+    EXPECT_FALSE(pUndo->isCheckable()) << "a plain command shows no check box";
     EXPECT_TRUE(pUndo->isEnabled());
 
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
