@@ -4,6 +4,7 @@
 #include "app/PictureDialog.h"
 #include "app/SearchDialog.h"
 #include "app/TimeGapDialog.h"
+#include "app/UserFeatureDialog.h"
 
 #include "ui_MainWindow.h"
 
@@ -45,6 +46,10 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
     dialogs.newPicture = [] { return std::unique_ptr<IPictureDialog>(new PictureDialog); };
     dialogs.newSearch = [] { return std::make_unique<SearchDialog>(false); };
     dialogs.newAddressSearch = [] { return std::make_unique<SearchDialog>(true); };
+    // The three kinds share one dialog; the layout's name gives the title.
+    dialogs.newPointFeature = [] { return std::make_unique<UserFeatureDialog>(); };
+    dialogs.newTrackFeature = [] { return std::make_unique<UserFeatureDialog>(); };
+    dialogs.newNavRouteFeature = [] { return std::make_unique<UserFeatureDialog>(); };
     dialogs.newTimeGap = [] { return std::make_unique<TimeGapDialog>(); };
     dialogs.newConvertTrackToNavRoute = [] { return std::make_unique<ConvertTrackToNavRouteDialog>(); };
     m_pView->SetFeatureDialogs(std::move(dialogs));

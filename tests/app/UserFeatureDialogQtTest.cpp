@@ -1,0 +1,309 @@
+// The property dialog of points, tracks and navigation routes with Qt's own
+// widgets (offscreen), answered as a user would with QTest, on the main view
+// over the demo installation with a real store.
+
+#include "AppTestSupport.h"
+#include "QtDialogSupport.h"
+#include "ViewFeatures.h"
+#include "ViewRun.h"
+
+#include "app/FeatureDialogs.h"
+#include "app/OrografView.h"
+#include "app/UndoStack.h"
+#include "app/UserFeatureDialog.h"
+#include "features/OrografObjectManager.h"
+#include "features/UserFeature.h"
+#include "foundation/ByteStream.h"
+#include "foundation/MemoryTable.h"
+#include "foundation/ParameterStreamer.h"
+#include "foundation/StateManager.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+using apptest::CAppHome;
+using apptest::Child;
+using apptest::CRun;
+using apptest::kDemoEast;
+using apptest::kDemoNorth;
+using apptest::NewPoint;
+using apptest::TFeature;
+using apptest::WhenModal;
+
+namespace {
+
+// What the user saw on opening and what became of the run.
+struct SSeen {
+    QString strTitle;
+    std::map<std::string, QString> mapFields;  // the line fields' texts
+    QString strDescription;
+    bool bHidden = false;
+    QString strMessage;  // a refusal's message, if any
+    bool bOpenAfterMessage = false;
+    // Watches still pending once the run is over do nothing.
+    std::shared_ptr<bool> pAlive = std::make_shared<bool>(true);
+    ~SSeen() { *pAlive = false; }
+};
+
+// What the user types: the line fields to replace, the description, whether
+// to toggle "Hide on screen", and OK or Cancel.
+struct SEdit {
+    std::map<std::string, std::string> mapFields;
+    std::optional<std::string> strDescription;
+    bool bToggleHidden = false;
+    bool bCancel = false;
+};
+
+// Answers the next property dialog with the edit. A refusal's message is
+// acknowledged and the dialog then cancelled.
+void Answer(const SEdit& p_edit, SSeen& p_seen)
+{
+    WhenModal<QDialog>([p_edit, &p_seen, pAlive = p_seen.pAlive](QDialog* pWindow) {
+        if (!*pAlive)
+            return;
+        p_seen.strTitle = pWindow->windowTitle();
+        for (QLineEdit* pField : pWindow->findChildren<QLineEdit*>())
+            p_seen.mapFields[pField->objectName().toStdString()] = pField->text();
+        p_seen.strDescription = Child<QPlainTextEdit>(pWindow, "m_tvDescription")->toPlainText();
+        auto* pHide = Child<QCheckBox>(pWindow, "m_btnHideOnScreen");
+        p_seen.bHidden = pHide->isChecked();
+        if (const char* szDir = std::getenv("OROGRAF_GRAB_DIR"))
+            pWindow->grab().save(QString(szDir) + "/UserFeatureDialog.png");
+        for (const auto& [strName, strText] : p_edit.mapFields) {
+            QLineEdit* pField = Child<QLineEdit>(pWindow, strName.c_str());
+            pField->selectAll();
+            QTest::keyClick(pField, Qt::Key_Delete);
+            // As pasted: QTest types ASCII only.
+            pField->insert(QString::fromStdString(strText));
+        }
+        if (p_edit.strDescription)
+            Child<QPlainTextEdit>(pWindow, "m_tvDescription")
+                ->setPlainText(QString::fromStdString(*p_edit.strDescription));
+        if (p_edit.bToggleHidden)
+            QTest::keyClick(pHide, Qt::Key_Space);
+        if (p_edit.bCancel) {
+            QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnCancel"), Qt::LeftButton);
+            return;
+        }
+        WhenModal<QDialog>(
+            [&p_seen, pWindow, pAlive](QDialog* pMessage) {
+                if (!*pAlive || pMessage == pWindow)
+                    return;
+                p_seen.strMessage = Child<QLabel>(pMessage, "m_tfMessage")->text();
+                QTest::mouseClick(Child<QPushButton>(pMessage, "m_btnOk"), Qt::LeftButton);
+                QTimer::singleShot(0, [&p_seen, pWindow] {
+                    p_seen.bOpenAfterMessage = pWindow->isVisible();
+                    QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnCancel"), Qt::LeftButton);
+                });
+            },
+            20);
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnOk"), Qt::LeftButton);
+    });
+}
+
+std::string GroupState(CStateManager& p_states, const char* p_szKey)
+{
+    CByteStream* pStream = p_states.GetState("UserFeatureDialog");
+    if (!pStream || pStream->GetSize() == 0)
+        return "<none>";
+    pStream->SetPosition(0);
+    CParameterStreamer block(pStream, eParameterRead);
+    const char* sz = block.AsString(p_szKey);
+    return sz ? sz : "<none>";
+}
+
+// The real dialog on the real view; the program's window system is Qt's.
+class UserFeatureDialogs : public apptest::CQtDialogTest {
+protected:
+    UserFeatureDialogs() : run(home)
+    {
+        run.Start();
+        platform::SetWindowSystem(&m_system);
+        SFeatureDialogs dialogs;
+        auto make = [this] {
+            auto pDialog = std::make_unique<UserFeatureDialog>();
+            pDialog->SetStateManager(&run.states);
+            return std::unique_ptr<IUserFeatureDialog>(std::move(pDialog));
+        };
+        dialogs.newPointFeature = make;
+        dialogs.newTrackFeature = make;
+        dialogs.newNavRouteFeature = make;
+        View().SetFeatureDialogs(dialogs);
+    }
+
+    OrografView& View() { return *run.pView; }
+    void Command(const char* p_szSelector)
+    {
+        platform::SMenuItem item;
+        item.strSelector = p_szSelector;
+        View().DoCommand(item);
+    }
+    std::unique_ptr<CUserFeature> StoredCopy(uint32_t p_nId)
+    {
+        std::unique_ptr<CDatabaseObject> pObject(
+            View().ObjectManager()->DatabaseObjectCopy(CUserFeature::Class(), p_nId));
+        auto* pFeature = dynamic_cast<CUserFeature*>(pObject.get());
+        if (pFeature)
+            pObject.release();
+        return std::unique_ptr<CUserFeature>(pFeature);
+    }
+    // A dialog of its own on the feature, as the view runs it.
+    bool Run(CUserFeature* p_pFeature, const char* p_szNib)
+    {
+        UserFeatureDialog dialog;
+        dialog.SetStateManager(&run.states);
+        dialog.SetUserFeature(p_pFeature);
+        dialog.SetView(&View());
+        return dialog.DoModal(p_szNib, nullptr);
+    }
+
+    CAppHome home;
+    CRun run;
+};
+
+}  // namespace
+
+TEST_F(UserFeatureDialogs, ShowsTheFeatureAndWritesItBackOnOkOnly)
+{
+    struct SCase {
+        const char* szNib;
+        TFeatureType type;
+        const char* szTitle;
+    } const aCases[] = {
+        {"PointFeatureDialog", eFeatureHut, "Point feature"},
+        {"TrackFeatureDialog", eFeatureTrack, "Track"},
+        {"NavRouteFeatureDialog", eFeatureNavigationRoute, "Navigation route"},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szNib);
+        TFeature p = NewPoint("Mt Holdsworth", 0, 0, c.type);
+        p->SetShortName("HOLDS");
+        p->SetDescription("Trig\nabove the bush line");
+        p->SetGroup1("Tararua");
+        p->SetHideOnScreen(true);
+        run.states.GetState("UserFeatureDialog")->Clear();
+
+        // Cancel after typing: nothing changes, nothing is kept.
+        SSeen seen;
+        Answer({{{"m_tfName", "Other"}, {"m_tfGroup2", "X"}}, "Changed", true, true}, seen);
+        EXPECT_FALSE(Run(p.get(), c.szNib));
+        EXPECT_EQ(seen.strTitle.toStdString(), c.szTitle);
+        EXPECT_EQ(seen.mapFields["m_tfName"], "Mt Holdsworth");
+        EXPECT_EQ(seen.mapFields["m_tfShortName"], "HOLDS");
+        EXPECT_EQ(seen.mapFields["m_tfGroup1"], "Tararua");
+        EXPECT_EQ(seen.mapFields["m_tfGroup2"], "");
+        EXPECT_EQ(seen.strDescription, "Trig\nabove the bush line");
+        EXPECT_TRUE(seen.bHidden);
+        EXPECT_STREQ(p->Name(), "Mt Holdsworth");
+        EXPECT_STREQ(p->Group2(), "");
+        EXPECT_STREQ(p->Description(), "Trig\nabove the bush line");
+        EXPECT_TRUE(p->HideOnScreen());
+        EXPECT_EQ(GroupState(run.states, "Group1"), "<none>");
+
+        // OK: every field goes back into the feature, texts as UTF-8, and
+        // the groups are kept for the next new feature.
+        SSeen seenOk;
+        Answer({{{"m_tfName", "Māori Saddle – hut"},
+                 {"m_tfShortName", "MAORI"},
+                 {"m_tfGroup1", "Ruahine"},
+                 {"m_tfGroup2", "Huts"}},
+                "Bunks: 6\nWater tank",
+                true,
+                false},
+               seenOk);
+        EXPECT_TRUE(Run(p.get(), c.szNib));
+        EXPECT_EQ(seenOk.strMessage, "");
+        EXPECT_STREQ(p->Name(), "Māori Saddle – hut");
+        EXPECT_STREQ(p->ShortName(), "MAORI");
+        EXPECT_STREQ(p->Description(), "Bunks: 6\nWater tank");
+        EXPECT_STREQ(p->Group1(), "Ruahine");
+        EXPECT_STREQ(p->Group2(), "Huts");
+        EXPECT_FALSE(p->HideOnScreen());
+        EXPECT_EQ(GroupState(run.states, "Group1"), "Ruahine");
+        EXPECT_EQ(GroupState(run.states, "Group2"), "Huts");
+        // A feature not stored has nothing to undo.
+        EXPECT_EQ(View().UndoStack()->Count(), 0);
+    }
+}
+
+TEST_F(UserFeatureDialogs, AnEmptyNameIsRefusedAndTheDialogStaysOpen)
+{
+    for (const char* szName : {"", "   "}) {
+        SCOPED_TRACE(std::string("'") + szName + "'");
+        TFeature p = NewPoint("Kime Hut");
+        SSeen seen;
+        Answer({{{"m_tfName", szName}, {"m_tfGroup1", "Tararua"}}, std::nullopt, false, false}, seen);
+        EXPECT_FALSE(Run(p.get(), "PointFeatureDialog"));
+        EXPECT_EQ(seen.strMessage, "A feature must have a name.");
+        EXPECT_TRUE(seen.bOpenAfterMessage);
+        EXPECT_STREQ(p->Name(), "Kime Hut");
+        EXPECT_STREQ(p->Group1(), "");
+    }
+}
+
+TEST_F(UserFeatureDialogs, EditingAStoredFeatureCanBeUndone)
+{
+    TFeature pHut = NewPoint("Kime Hut", -800);
+    pHut->SetGroup1("Tararua");
+    ASSERT_TRUE(View().MaintainUserFeature(pHut.get()));
+    const uint32_t nId = pHut->Id();
+    ASSERT_NE(nId, 0u);
+    View().SetClosestFeature(pHut.get());
+
+    SSeen seenCancel;
+    Answer({{{"m_tfName", "Ignored"}}, std::nullopt, false, true}, seenCancel);
+    Command("OnPointFeatureProperties:");
+    EXPECT_EQ(seenCancel.strTitle, "Point feature");
+    EXPECT_EQ(View().UndoStack()->Count(), 0);
+    EXPECT_STREQ(StoredCopy(nId)->Name(), "Kime Hut");
+
+    SSeen seen;
+    Answer({{{"m_tfName", "Kime Hut (new)"}, {"m_tfGroup1", "Huts"}}, std::nullopt, true, false}, seen);
+    Command("OnPointFeatureProperties:");
+    std::unique_ptr<CUserFeature> pStored = StoredCopy(nId);
+    ASSERT_TRUE(pStored);
+    EXPECT_STREQ(pStored->Name(), "Kime Hut (new)");
+    EXPECT_STREQ(pStored->Group1(), "Huts");
+    EXPECT_TRUE(pStored->HideOnScreen());
+    ASSERT_EQ(View().UndoStack()->Count(), 1);
+    EXPECT_EQ(View().UndoStack()->Peek()->Reason(), emrEdit);
+
+    View().OnEditUndo();
+    pStored = StoredCopy(nId);
+    ASSERT_TRUE(pStored);
+    EXPECT_STREQ(pStored->Name(), "Kime Hut");
+    EXPECT_STREQ(pStored->Group1(), "Tararua");
+    EXPECT_FALSE(pStored->HideOnScreen());
+}
+
+TEST_F(UserFeatureDialogs, NewPointFeatureIsStoredWithTheTypedName)
+{
+    View().SetContextPoint(CProjectedPoint(kDemoEast + 300, kDemoNorth - 200));
+    SSeen seen;
+    Answer({{{"m_tfName", "Field Hut"}, {"m_tfGroup1", "Tararua"}}, std::nullopt, false, false}, seen);
+    Command("OnNewPointFeature:");
+    EXPECT_EQ(seen.strTitle, "Point feature");
+    EXPECT_EQ(seen.mapFields["m_tfName"], "Z1");
+    ASSERT_EQ(View().UserFeatureMemoryTable()->Count(), 1);
+    const auto nId = static_cast<uint32_t>(View().UserFeatureMemoryTable()->AsInt(0, "Id"));
+    std::unique_ptr<CUserFeature> pStored = StoredCopy(nId);
+    ASSERT_TRUE(pStored);
+    EXPECT_STREQ(pStored->Name(), "Field Hut");
+    EXPECT_STREQ(pStored->Group1(), "Tararua");
+    EXPECT_EQ(pStored->Root().ProjectedPoint(), CProjectedPoint(kDemoEast + 300, kDemoNorth - 200));
+    // A new point is recorded as new, not as an edit.
+    ASSERT_EQ(View().UndoStack()->Count(), 1);
+    EXPECT_NE(View().UndoStack()->Peek()->Reason(), emrEdit);
+    EXPECT_EQ(GroupState(run.states, "Group1"), "Tararua");
+}
