@@ -185,12 +185,7 @@ protected:
     // The stored form of the feature, read afresh from the store.
     std::unique_ptr<CUserFeature> StoredCopy(uint32_t p_nId)
     {
-        std::unique_ptr<CDatabaseObject> pObject(
-            View().ObjectManager()->DatabaseObjectCopy(CUserFeature::Class(), p_nId));
-        auto* pFeature = dynamic_cast<CUserFeature*>(pObject.get());
-        if (pFeature)
-            pObject.release();
-        return std::unique_ptr<CUserFeature>(pFeature);
+        return apptest::StoredFeatureCopy(View().ObjectManager(), p_nId);
     }
     // The summary describes the store; undoing everything gives back the
     // store as it was first, redoing everything the store as it is now.

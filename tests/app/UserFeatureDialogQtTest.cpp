@@ -151,12 +151,7 @@ protected:
     }
     std::unique_ptr<CUserFeature> StoredCopy(uint32_t p_nId)
     {
-        std::unique_ptr<CDatabaseObject> pObject(
-            View().ObjectManager()->DatabaseObjectCopy(CUserFeature::Class(), p_nId));
-        auto* pFeature = dynamic_cast<CUserFeature*>(pObject.get());
-        if (pFeature)
-            pObject.release();
-        return std::unique_ptr<CUserFeature>(pFeature);
+        return apptest::StoredFeatureCopy(View().ObjectManager(), p_nId);
     }
     // A dialog of its own on the feature, as the view runs it.
     bool Run(CUserFeature* p_pFeature, const char* p_szNib)

@@ -83,6 +83,17 @@ inline std::vector<std::string> FreshSummary(CAppHome& p_home)
     return SummaryRows(fresh.pView->UserFeatureMemoryTable());
 }
 
+// The stored form of a feature, read afresh from the store; null when it
+// is not stored.
+inline std::unique_ptr<CUserFeature> StoredFeatureCopy(COrografObjectManager* p_pManager, uint32_t p_nId)
+{
+    std::unique_ptr<CDatabaseObject> pObject(p_pManager->DatabaseObjectCopy(CUserFeature::Class(), p_nId));
+    auto* pFeature = dynamic_cast<CUserFeature*>(pObject.get());
+    if (pFeature)
+        pObject.release();
+    return std::unique_ptr<CUserFeature>(pFeature);
+}
+
 // The ids of a stored navigation route's points, as the store has them.
 inline std::vector<uint32_t> StoredRoutePoints(COrografObjectManager* p_pManager, uint32_t p_nRoute)
 {
