@@ -8,7 +8,15 @@ constexpr const char* kField = "m_tfTimeGap";
 
 bool TimeGapDialog::ValidateDialogData()
 {
-    return ValidateDecimalTextField(Window()->TextField(kField));
+    platform::ITextField* pField = Window()->TextField(kField);
+    if (!ValidateDecimalTextField(pField))
+        return false;
+    // An empty field or no gap at all would split at every time step.
+    if (platform::ParseDoublePrefix(pField->Text().c_str()) > 0)
+        return true;
+    DisplayMessage("Error", "A time gap greater than 0 hours is required", pField);
+    pField->Focus();
+    return false;
 }
 
 void TimeGapDialog::SaveDialogData(bool p_bOk)

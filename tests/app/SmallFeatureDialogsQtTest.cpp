@@ -93,6 +93,8 @@ TEST_F(SmallFeatureDialogs, TimeGapAnswersTheHoursOrShowsWhyNot)
         {"two", false, 0, "Decimal value required"},
         {"-1", false, 0, "Decimal value required"},
         {"1,5", false, 0, "Decimal value required"},
+        {"", false, 0, "A time gap greater than 0 hours is required"},
+        {"0.0", false, 0, "A time gap greater than 0 hours is required"},
     };
     for (const SCase& c : kCases) {
         TimeGapDialog dialog;
