@@ -105,7 +105,7 @@ void OrografView::FinishMovingMap()
             pCollection->AddDefinition(m_pufDrawing->Id());
     }
     SetOverviewSpot();
-    // The print preview and its navigator follow the centre once they exist.
+    CenterPreviewWindows(!b3D);
     if (m_pmvp)
         m_pmvp->FinishMovingMap();
     if (b3D)

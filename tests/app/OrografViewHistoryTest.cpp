@@ -328,6 +328,17 @@ TEST_F(HistoryFixture, PreviewWindowsAnd3DFollowTheMap)
     EXPECT_FALSE(view3D.aCenters[0].bMark);
     EXPECT_EQ(print.aptPreview.size(), 1u);
     View().SetPresentationMode(false);
+
+    // The end of a pan moves the navigator, and the preview while the map is 2D.
+    for (const bool b3D : {false, true}) {
+        view3D.bRunning = b3D;
+        print.aptPreview.clear();
+        print.aptNavigator.clear();
+        View().StartMovingMap();
+        View().FinishMovingMap();
+        EXPECT_EQ(print.aptNavigator, std::vector<CProjectedPoint>{Port().Center()}) << b3D;
+        EXPECT_EQ(print.aptPreview.size(), b3D ? 0u : 1u) << b3D;
+    }
 }
 
 TEST_F(HistoryFixture, DoubleClickCentresOnTheClickedPoint)
