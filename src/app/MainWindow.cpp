@@ -16,7 +16,8 @@
 #include <QStatusBar>
 
 MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::string> p_astrArguments,
-                       const CRuntimeClass& p_userFeatureClass, IOptionsGPS* p_pGPS)
+                       const CRuntimeClass& p_userFeatureClass, IOptionsGPS* p_pGPS,
+                       const std::function<void(SFeatureDialogs&)>& p_fillDialogs)
     : m_system(p_system), m_pUi(std::make_unique<Ui::MainWindow>()), m_window(this)
 {
     m_pUi->setupUi(this);
@@ -52,6 +53,8 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
     dialogs.newNavRouteFeature = [] { return std::make_unique<UserFeatureDialog>(); };
     dialogs.newTimeGap = [] { return std::make_unique<TimeGapDialog>(); };
     dialogs.newConvertTrackToNavRoute = [] { return std::make_unique<ConvertTrackToNavRouteDialog>(); };
+    if (p_fillDialogs)
+        p_fillDialogs(dialogs);
     m_pView->SetFeatureDialogs(std::move(dialogs));
     m_pApp = std::make_unique<OrografApp>(m_pView.get());
 

@@ -21,9 +21,11 @@ class MainWindow;
 class MainWindow : public QMainWindow, public IOrografWindow {
 public:
     // Lays the window out and gives the system its menu bar; the view is
-    // made but not started (Start).
+    // made but not started (Start). p_fillDialogs puts the dialogs of the
+    // libraries above this one behind the view's seams.
     MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::string> p_astrArguments,
-               const CRuntimeClass& p_userFeatureClass, IOptionsGPS* p_pGPS = nullptr);
+               const CRuntimeClass& p_userFeatureClass, IOptionsGPS* p_pGPS = nullptr,
+               const std::function<void(SFeatureDialogs&)>& p_fillDialogs = {});
     // The view goes first, while everything it uses is still there.
     ~MainWindow() override;
 

@@ -11,6 +11,7 @@
 #include "app/MainWindow.h"
 #include "app/OptionsDialog.h"
 #include "app/UserFeatureClass.h"
+#include "dialogs/DialogsWiring.h"
 #include "foundation/Options.h"
 #include "gps/Comm.h"
 #include "gps/FindGPS.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
     // window says so itself.
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterAppLayouts();
+    RegisterDialogLayouts();
     platform::CQtWindowSystem system;
     platform::SetWindowSystem(&system);
 
@@ -88,7 +90,7 @@ int main(int argc, char** argv)
     int nResult = 0;
     {
         CGPSServices gps;
-        MainWindow window(system, astrArguments, UserFeatureClass(), &gps);
+        MainWindow window(system, astrArguments, UserFeatureClass(), &gps, &FillFeatureDialogs);
         bool bEnded = false;
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { bEnded = true; });
 
