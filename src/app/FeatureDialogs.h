@@ -138,6 +138,20 @@ public:
     virtual bool DoModal(const std::string& p_strAutosaveName, platform::IWindow* p_pParent) = 0;
 };
 
+// [receivers: dialog interfaces]
+
+class CAsciiStringVector;
+
+// The receiver models of the supported-receiver file, in four columns
+// filled top to bottom, then left to right.
+class ISupportedGPSDialog {
+public:
+    virtual ~ISupportedGPSDialog() = default;
+    // The model names, sorted; the dialog keeps them.
+    virtual void SetSupportedGPS(std::unique_ptr<CAsciiStringVector> p_psvNames) = 0;
+    virtual bool DoModal(const std::string& p_strNib, platform::IWindow* p_pParent) = 0;
+};
+
 // [presentation: dialog interfaces]
 
 class DialogController;
@@ -180,6 +194,9 @@ struct SFeatureDialogs {
     // The street-address search: the same calls, no help page.
     std::function<std::unique_ptr<ISearchDialog>()> newAddressSearch;
     std::function<std::unique_ptr<IManageMapImagesDialog>()> newManageMapImages;
+
+    // [receivers: dialogs]
+    std::function<std::unique_ptr<ISupportedGPSDialog>()> newSupportedGPS;
 
     // [presentation: dialogs]
     std::function<std::unique_ptr<IPictureDialog>()> newPicture;

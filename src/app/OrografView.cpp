@@ -33,6 +33,7 @@ OrografView::OrografView(const SEnvironment& p_env, const CRuntimeClass& p_userF
     RegisterContextCommands(m_mapCommands);
     RegisterHistoryCommands(m_mapCommands);
     RegisterPresentationCommands(m_mapCommands);
+    RegisterGPSInfoCommands(m_mapCommands);
 }
 
 OrografView::~OrografView()

@@ -512,6 +512,16 @@ public:
     CMemoryTable* RoadsMemoryTable() const { return m_pmtRoads; }
     CMemoryTable* AddressesMemoryTable() const { return m_pmtAddresses; }
 
+    // ------------------------------------------------------------ receiver information (OrografViewGPSInfo.cpp)
+    void RegisterGPSInfoCommands(CommandMap& p_map);
+    // The models the supported-receiver file lists, sorted ignoring case;
+    // null when the file does not load.
+    static std::unique_ptr<CAsciiStringVector> SupportedGPSNames(const char* p_szPath);
+    // The receiver models in a window of their own; nothing without the file.
+    void OnShowSupportedGPS();
+    // Looks for the receiver the options name and tells what it is.
+    void OnHelpAboutGPS();
+
     // ------------------------------------------------------------ toolbar (OrografViewToolbar.cpp)
     void CreateToolBar();
     // Landscape map printing.

@@ -84,7 +84,8 @@ std::vector<platform::SMenuItem> OrografView::MainMenu()
                         platform::SMenuItem::Separator(), Item("Place...", "OnSearchPlace:"),
                         Item("Road...", "OnSearchRoad:"), Item("Street Address...", "OnSearchAddress:"),
                         Item("User Feature...", "OnSearchUserFeature:"), Item("Coordinates...", "OnSearchCoords:")}),
-        Menu("Help", {Item("Orograf Help", "OnHelp:")}),
+        Menu("Help", {Item("Orograf Help", "OnHelp:"), platform::SMenuItem::Separator(),
+                      Item("Supported GPS Units...", "OnShowSupportedGPS:"), Item("About GPS...", "OnHelpAboutGPS:")}),
     };
 }
 
@@ -360,6 +361,8 @@ bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
     if (((a == "OnSearchPlace:" || a == "OnSearchRoad:" || a == "OnSearchUserFeature:") && !m_featureDialogs.newSearch) ||
         (a == "OnSearchAddress:" && !m_featureDialogs.newAddressSearch) ||
         (a == "OnSearchCoords:" && !m_featureDialogs.newCoordSearch))
+        bEnabled = false;
+    if ((a == "OnShowSupportedGPS:" && !m_featureDialogs.newSupportedGPS) || (a == "OnHelpAboutGPS:" && !m_env.pGPS))
         bEnabled = false;
 
     bool bChecked = false;

@@ -3,14 +3,30 @@
 #include "app/FeatureDialogs.h"
 #include "platform/ui/LayoutRegistry.h"
 
+// [map images and receivers: includes]
+#include "dialogs/ManageMapImagesDialog.h"
+#include "dialogs/SupportedGPSDialog.h"
+#include "ui_ManageMapImagesDialog.h"
+#include "ui_SupportedGPSDialog.h"
+
 #include <vector>
 
 namespace {
 
+template <typename TUi> void Setup(QDialog* p_pDialog)
+{
+    TUi ui;
+    ui.setupUi(p_pDialog);
+}
+
 // One entry per dialog, named after its class and its .ui file.
 std::vector<platform::SLayout> Layouts()
 {
-    return {};
+    std::vector<platform::SLayout> aLayouts;
+    // [map images and receivers: layouts]
+    aLayouts.push_back({"ManageMapImagesDialog", &Setup<Ui::ManageMapImagesDialog>});
+    aLayouts.push_back({"SupportedGPSDialog", &Setup<Ui::SupportedGPSDialog>});
+    return aLayouts;
 }
 
 }  // namespace
@@ -24,5 +40,7 @@ void RegisterDialogLayouts()
 
 void FillFeatureDialogs(SFeatureDialogs& p_dialogs)
 {
-    (void)p_dialogs;
+    // [map images and receivers: seams]
+    p_dialogs.newManageMapImages = [] { return std::make_unique<ManageMapImagesDialog>(); };
+    p_dialogs.newSupportedGPS = [] { return std::make_unique<SupportedGPSDialog>(); };
 }

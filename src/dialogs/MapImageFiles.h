@@ -1,0 +1,80 @@
+#pragma once
+// The file work behind copying map series folders from an installation
+// volume and deleting them from the hard drive. Types come from lstat, never
+// from names: links are neither followed nor copied, and a deletion never
+// leaves the folder it was given. A copied file is written under a temporary
+// name beside its target and renamed once whole, so a cancelled or failed
+// copy leaves nothing behind. New folders and files get the default modes
+// under the process's umask.
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+class CMapImageFiles {
+public:
+    // What the copy-error alert answered.
+    enum ECopyError { eSkipFile, eRetryFile, eCancelCopying };
+
+    // Blocks of 32 768 bytes up to this size, of 262 144 bytes above it.
+    static constexpr long long kSmallFileLimit = 100000;
+    static constexpr size_t kSmallBlock = 0x8000;
+    static constexpr size_t kLargeBlock = 0x40000;
+
+    CMapImageFiles() = default;
+    virtual ~CMapImageFiles() = default;
+    CMapImageFiles(const CMapImageFiles&) = delete;
+    CMapImageFiles& operator=(const CMapImageFiles&) = delete;
+
+    // Copies the tree at p_strSource (a folder or one file) to p_strTarget,
+    // adding to what is there. Stops once Canceled().
+    void MergePaths(const std::string& p_strTarget, const std::string& p_strSource);
+    // Copies one regular file; true when every byte was copied and the
+    // target holds them. Nothing is left at the target otherwise (an older
+    // file of that name stays as it was).
+    bool CopyFileWithProgress(const std::string& p_strTarget, const std::string& p_strSource);
+    // Removes the tree at p_strPath (a link or file is removed itself, never
+    // what it points to). Stops once Canceled(); a folder whose entries were
+    // not all gone stays.
+    void DeletePath(const std::string& p_strPath);
+
+    // The path with every link and "." or ".." resolved, the missing tail
+    // kept as written; empty for an empty or relative path.
+    static std::string ResolvedPath(const std::string& p_strPath);
+    // One of the two resolved folders is the other or lies inside it.
+    static bool FoldersOverlap(const std::string& p_strA, const std::string& p_strB);
+    // The resolved p_strPath lies strictly inside the resolved p_strFolder.
+    static bool LiesInside(const std::string& p_strPath, const std::string& p_strFolder);
+    // The block size and count of a file of that size.
+    static size_t BlockSize(long long p_nSize) { return p_nSize > kSmallFileLimit ? kLargeBlock : kSmallBlock; }
+    static long long BlockCount(long long p_nSize)
+    {
+        return p_nSize / static_cast<long long>(BlockSize(p_nSize)) + 1;
+    }
+
+    void Cancel() { m_bCanceled = true; }
+    void ClearCanceled() { m_bCanceled = false; }
+    bool Canceled() const { return m_bCanceled; }
+
+protected:
+    // Status text: the file being copied or deleted.
+    virtual void ShowProgress(const std::string& /*p_strText*/) {}
+    // The copy's progress: the fraction of blocks done, -1 when unknown.
+    // The caller's progress window may set Canceled() here.
+    virtual void ReportProgress(double /*p_dFraction*/) {}
+    // A file could not be copied (nothing of it is left at the target).
+    virtual ECopyError CopyError(const std::string& /*p_strFile*/) { return eSkipFile; }
+    // A removal failed: the message for the system log.
+    virtual void LogFailure(const std::string& p_strMessage);
+    // The one read of the copy (tests inject failures here).
+    virtual ssize_t ReadBlock(int p_fd, void* p_pBuffer, size_t p_nBytes);
+
+private:
+    // Copies one file, asking the copy-error alert until it is copied,
+    // skipped or the copying is cancelled.
+    void CopyOneFile(const std::string& p_strTarget, const std::string& p_strSource);
+    void DeleteEntries(int p_fdFolder, const std::string& p_strPath);
+
+    std::atomic<bool> m_bCanceled{false};
+};
