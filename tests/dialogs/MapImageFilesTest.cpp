@@ -4,6 +4,7 @@
 // overlap rule, and deletions that never reach outside their folder.
 #include "dialogs/MapImageFiles.h"
 
+#include "MapImagesTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using mapimagestest::Mode;
+using mapimagestest::Tree;
 using testsupport::ReadWholeFile;
 using testsupport::WriteWholeFile;
 
@@ -65,38 +68,6 @@ protected:
         return CMapImageFiles::ReadBlock(p_fd, p_p, p_n);
     }
 };
-
-// Short files as they are, others by size and hash.
-std::string Digest(const std::string& p_str)
-{
-    if (p_str.size() <= 16)
-        return p_str;
-    return std::to_string(p_str.size()) + ":" + std::to_string(std::hash<std::string>{}(p_str));
-}
-
-// Every file below a folder (relative path → digest), links as "-> target".
-std::map<std::string, std::string> Tree(const std::string& p_strRoot)
-{
-    std::map<std::string, std::string> map;
-    if (!fs::exists(fs::symlink_status(p_strRoot)))
-        return map;
-    for (const auto& entry : fs::recursive_directory_iterator(p_strRoot)) {
-        const std::string strRelative = entry.path().lexically_relative(p_strRoot).string();
-        if (entry.is_symlink())
-            map[strRelative] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_regular_file())
-            map[strRelative] = Digest(ReadWholeFile(entry.path().string()));
-        else
-            map[strRelative + "/"] = "";
-    }
-    return map;
-}
-
-int Mode(const std::string& p_strPath)
-{
-    struct stat st {};
-    return lstat(p_strPath.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-}
 
 class MapImageFilesTest : public testing::Test {
 protected:

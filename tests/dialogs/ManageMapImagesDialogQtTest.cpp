@@ -1,0 +1,248 @@
+// The map-image dialog from its layout with Qt's widgets (offscreen), over
+// the view's series table, the demo installation as the DVD and temporary
+// folders as the hard drive: copying two series, refusing overlapping
+// folders, deleting next to links that lead outside, the saved paths, and
+// closing the window while a deletion runs.
+#include "QtDialogSupport.h"
+#include "ViewRun.h"
+#include "MapImagesTestSupport.h"
+
+#include "dialogs/DialogsWiring.h"
+#include "dialogs/ManageMapImagesDialog.h"
+#include "foundation/Options.h"
+#include "mapdata/SourceMap.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using apptest::Child;
+using mapimagestest::Mode;
+using mapimagestest::Tree;
+
+namespace {
+
+class ManageMapImagesTest : public testing::Test {
+protected:
+    ManageMapImagesTest() : m_run(m_home), m_nOldMask(umask(022))
+    {
+        m_run.Start();
+        apptest::RegisterLayouts();
+        RegisterDialogLayouts();
+        m_pPrevious = platform::SetWindowSystem(&m_qt);
+        fs::create_directories(HardDrive());
+    }
+    ~ManageMapImagesTest() override
+    {
+        m_pDialog.reset();
+        platform::SetWindowSystem(m_pPrevious);
+        umask(m_nOldMask);
+    }
+
+    static std::string DVD() { return OROGRAF_DEMO_MAPS; }
+    std::string HardDrive() const { return m_tmp.Path() + "/hd"; }
+
+    // The dialog as the view makes it, shown without a modal run.
+    QWidget* Open()
+    {
+        m_pDialog = std::make_unique<ManageMapImagesDialog>();
+        m_pDialog->SetView(m_run.pView.get());
+        m_pDialog->SetStateManager(&m_run.states);
+        m_pDialog->SetDontAutoRelease(true);
+        m_pDialog->SetVolumeSource({m_tmp.File("mountinfo"), {m_tmp.Path() + "/media"}});
+        EXPECT_TRUE(m_pDialog->Create("ManageMapImagesDialog", nullptr));
+        m_pDialog->Show(true);
+        return platform::WidgetOf(m_pDialog->Window());
+    }
+    void SetPaths(QWidget* p_pWindow, const std::string& p_strDVD, const std::string& p_strHardDrive)
+    {
+        Child<QLineEdit>(p_pWindow, "m_tfDVDMapPath")->setText(QString::fromStdString(p_strDVD));
+        Child<QLineEdit>(p_pWindow, "m_tfHardDriveMapPath")->setText(QString::fromStdString(p_strHardDrive));
+    }
+    static QStringList Names(QListWidget* p_pList)
+    {
+        QStringList astr;
+        for (int i = 0; i < p_pList->count(); ++i)
+            astr << p_pList->item(i)->text();
+        return astr;
+    }
+    static void Select(QListWidget* p_pList, const QStringList& p_astrNames)
+    {
+        for (int i = 0; i < p_pList->count(); ++i)
+            p_pList->item(i)->setSelected(p_astrNames.contains(p_pList->item(i)->text()));
+    }
+    static std::string Status(QWidget* p_pWindow) { return Child<QLabel>(p_pWindow, "m_tfStatus")->text().toStdString(); }
+    // A series folder of the demo installation, by its name in the list.
+    std::string SeriesFolder(const std::string& p_strName) const
+    {
+        const CSourceMaps* pList = m_pDialog->DVDMaps();
+        for (int i = 0; pList && i < pList->GetSize(); ++i)
+            if (p_strName == pList->GetAt(i)->SeriesName())
+                return pList->GetAt(i)->SeriesDirectory();
+        ADD_FAILURE() << p_strName;
+        return {};
+    }
+
+    testsupport::CTempFolder m_tmp;
+    apptest::CAppHome m_home;
+    apptest::CRun m_run;
+    platform::CQtWindowSystem m_qt;
+    platform::IWindowSystem* m_pPrevious = nullptr;
+    mode_t m_nOldMask;
+    std::unique_ptr<ManageMapImagesDialog> m_pDialog;
+};
+
+}  // namespace
+
+TEST_F(ManageMapImagesTest, TwoSeriesAreCopiedWholeWithDefaultModesAndListed)
+{
+    QWidget* pWindow = Open();
+    SetPaths(pWindow, DVD(), HardDrive());
+    auto* pDVD = Child<QListWidget>(pWindow, "m_tvDVD");
+    auto* pHardDrive = Child<QListWidget>(pWindow, "m_tvHardDrive");
+    auto* pCopy = Child<QPushButton>(pWindow, "m_btnCopyMapsToHardDrive");
+    ASSERT_GE(pDVD->count(), 3);
+    EXPECT_EQ(pHardDrive->count(), 0);
+    EXPECT_FALSE(pCopy->isEnabled()) << "nothing chosen yet";
+
+    const QStringList astrChosen = {pDVD->item(0)->text(), pDVD->item(1)->text()};
+    Select(pDVD, astrChosen);
+    EXPECT_TRUE(pCopy->isEnabled());
+    QTest::mouseClick(pCopy, Qt::LeftButton);
+
+    EXPECT_EQ(Status(pWindow), "Map copying completed");
+    EXPECT_EQ(Names(pHardDrive), astrChosen) << "listed under their series folders (\"Demo/...\")";
+    for (const QString& str : astrChosen) {
+        const std::string strFolder = SeriesFolder(str.toStdString());
+        SCOPED_TRACE(strFolder);
+        EXPECT_EQ(Tree(HardDrive() + "/" + strFolder), Tree(DVD() + "/" + strFolder));
+        EXPECT_EQ(Mode(HardDrive() + "/" + strFolder), fs::is_directory(DVD() + "/" + strFolder) ? 0755 : 0644);
+    }
+    EXPECT_EQ(Mode(HardDrive() + "/Demo"), 0755);
+    // Selected rows stay selected after the refresh.
+    EXPECT_EQ(pDVD->selectedItems().size(), 2);
+}
+
+TEST_F(ManageMapImagesTest, OverlappingFoldersAreRefusedAndTheSourceStaysAsItWas)
+{
+    fs::create_directory_symlink(DVD(), m_tmp.File("sameDVD"));
+    const auto before = Tree(DVD());
+    for (const std::string& strHardDrive : {m_tmp.File("sameDVD"), DVD() + "/Demo"}) {
+        SCOPED_TRACE(strHardDrive);
+        QWidget* pWindow = Open();
+        SetPaths(pWindow, DVD(), strHardDrive);
+        auto* pDVD = Child<QListWidget>(pWindow, "m_tvDVD");
+        ASSERT_GE(pDVD->count(), 1);
+        pDVD->selectAll();
+        QString strAlert;
+        apptest::WhenModal<QMessageBox>([&](QMessageBox* p) {
+            strAlert = p->windowTitle() + " / " + p->text();
+            p->buttons().front()->click();
+        });
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnCopyMapsToHardDrive"), Qt::LeftButton);
+        EXPECT_EQ(strAlert, "Error / Cannot copy maps: the two folders overlap");
+        EXPECT_FALSE(m_pDialog->Running());
+    }
+    EXPECT_EQ(Tree(DVD()), before);
+}
+
+TEST_F(ManageMapImagesTest, DeletionStaysInsideTheHardDriveFolder)
+{
+    // A copied series with links to outside files and folders and a "v1.2"
+    // folder; a second series that is a link to a folder outside.
+    const std::string strOutside = m_tmp.File("outside");
+    fs::create_directories(strOutside + "/folder");
+    testsupport::WriteWholeFile(strOutside + "/file.jpg", "outside file");
+    testsupport::WriteWholeFile(strOutside + "/folder/tile.jpg", "outside tile");
+    QWidget* pWindow = Open();
+    SetPaths(pWindow, DVD(), HardDrive());
+    auto* pDVD = Child<QListWidget>(pWindow, "m_tvDVD");
+    const QString strCopied = pDVD->item(0)->text();
+    const QString strLinked = pDVD->item(1)->text();
+    const std::string strCopiedFolder = HardDrive() + "/" + SeriesFolder(strCopied.toStdString());
+    const std::string strLinkedFolder = HardDrive() + "/" + SeriesFolder(strLinked.toStdString());
+    Select(pDVD, {strCopied});
+    QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnCopyMapsToHardDrive"), Qt::LeftButton);
+    ASSERT_TRUE(fs::is_directory(strCopiedFolder));
+    fs::create_directories(strCopiedFolder + "/v1.2");
+    testsupport::WriteWholeFile(strCopiedFolder + "/v1.2/tile", "inside");
+    fs::create_symlink(strOutside + "/file.jpg", strCopiedFolder + "/file.jpg");
+    fs::create_directory_symlink(strOutside + "/folder", strCopiedFolder + "/v1.2/folder");
+    fs::create_symlink(strOutside, strLinkedFolder);
+    const auto outsideBefore = Tree(strOutside);
+
+    m_pDialog->RefreshListBoxes();
+    auto* pHardDrive = Child<QListWidget>(pWindow, "m_tvHardDrive");
+    ASSERT_EQ(Names(pHardDrive), (QStringList{strCopied, strLinked}));
+    pHardDrive->selectAll();
+    QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnDeleteMapsFromHardDrive"), Qt::LeftButton);
+    m_pDialog->WaitForDeletion();
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(strCopiedFolder)));
+    EXPECT_TRUE(fs::is_symlink(strLinkedFolder)) << "a series leading outside is not deleted";
+    EXPECT_EQ(Tree(strOutside), outsideBefore);
+    EXPECT_EQ(Status(pWindow),
+              "Map deletion completed; not deleted, outside the hard drive map folder: " + strLinkedFolder);
+    EXPECT_EQ(Names(pHardDrive), QStringList{strLinked});
+    EXPECT_FALSE(m_pDialog->Running());
+    EXPECT_TRUE(Child<QPushButton>(pWindow, "m_btnCopyMapsToHardDrive")->isEnabled());
+}
+
+TEST_F(ManageMapImagesTest, ClosingDuringALongDeletionCancelsAndWaitsForIt)
+{
+    // 5 000 files in the first series' folder on the hard drive.
+    QWidget* pWindow = Open();
+    SetPaths(pWindow, DVD(), HardDrive());
+    const std::string strFolder =
+        HardDrive() + "/" + SeriesFolder(Child<QListWidget>(pWindow, "m_tvDVD")->item(0)->text().toStdString());
+    fs::create_directories(strFolder + "/many");
+    for (int i = 0; i < 5000; ++i)
+        testsupport::WriteWholeFile(strFolder + "/many/" + std::to_string(i) + ".jpg", "x");
+    m_pDialog->RefreshListBoxes();
+    auto* pHardDrive = Child<QListWidget>(pWindow, "m_tvHardDrive");
+    ASSERT_EQ(pHardDrive->count(), 1);
+    pHardDrive->selectAll();
+    QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnDeleteMapsFromHardDrive"), Qt::LeftButton);
+    EXPECT_FALSE(Child<QPushButton>(pWindow, "m_btnDeleteMapsFromHardDrive")->isEnabled());
+    pWindow->close();
+    EXPECT_FALSE(m_pDialog->Running()) << "the worker has ended with the window";
+    // Whatever it reached, the folder holding the series is still there.
+    EXPECT_TRUE(fs::is_directory(HardDrive() + "/Demo"));
+    QCoreApplication::processEvents();
+}
+
+TEST_F(ManageMapImagesTest, PathsComeFromTheStateOrTheOptionsAndAreSaved)
+{
+    // No state: the options' map folder, and the volume's default.
+    QWidget* pWindow = Open();
+    EXPECT_EQ(Child<QLineEdit>(pWindow, "m_tfHardDriveMapPath")->text().toStdString(),
+              std::string(m_run.pView->Options()->MapPath()));
+    const std::string strUser = Child<QLineEdit>(pWindow, "m_tfDVDMapPath")->text().toStdString();
+    EXPECT_TRUE(strUser.starts_with("/media/") && strUser.ends_with("/TarnwickInstall/Maps")) << strUser;
+    SetPaths(pWindow, DVD(), HardDrive());
+    pWindow->close();
+    EXPECT_EQ(m_home.StateValue("ManageMapImages", "DVDMapPath"), DVD());
+    EXPECT_EQ(m_home.StateValue("ManageMapImages", "HardDriveMapPath"), HardDrive());
+
+    // A mounted volume of that name gives its "Maps"; an empty saved DVD
+    // path the default, an empty hard-drive path leaves the field alone.
+    fs::create_directories(m_tmp.Path() + "/media/u/TarnwickInstall");
+    testsupport::WriteWholeFile(m_tmp.File("mountinfo"),
+                                "40 22 8:17 / " + m_tmp.Path() + "/media/u/TarnwickInstall ro - iso9660 x ro\n");
+    pWindow = Open();
+    EXPECT_EQ(Child<QLineEdit>(pWindow, "m_tfDVDMapPath")->text().toStdString(), DVD());
+    SetPaths(pWindow, "", "");
+    pWindow->close();
+    pWindow = Open();
+    EXPECT_EQ(Child<QLineEdit>(pWindow, "m_tfDVDMapPath")->text().toStdString(),
+              m_tmp.Path() + "/media/u/TarnwickInstall/Maps");
+    EXPECT_EQ(Child<QLineEdit>(pWindow, "m_tfHardDriveMapPath")->text().toStdString(), "");
+}
