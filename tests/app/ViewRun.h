@@ -23,7 +23,8 @@ namespace apptest {
 // scripted window system, and the view.
 class CRun {
 public:
-    explicit CRun(CAppHome& p_home, std::vector<std::string> p_astrArguments = {})
+    // p_pGPS: the receiver services the view asks (none by default).
+    explicit CRun(CAppHome& p_home, std::vector<std::string> p_astrArguments = {}, IOptionsGPS* p_pGPS = nullptr)
         : m_system(p_home.Root() + "/Frames")
     {
         m_system.Install();
@@ -35,6 +36,7 @@ public:
         env.pToolbar = &toolbar;
         env.astrArguments = std::move(p_astrArguments);
         env.pStates = &states;
+        env.pGPS = p_pGPS;
         pView = std::make_unique<OrografView>(env, UserFeatureClass());
         m_system.menus.SetMainMenu(OrografView::MainMenu(), pView.get(), pView.get());
     }
