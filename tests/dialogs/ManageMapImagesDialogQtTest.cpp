@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -245,4 +246,68 @@ TEST_F(ManageMapImagesTest, PathsComeFromTheStateOrTheOptionsAndAreSaved)
     EXPECT_EQ(Child<QLineEdit>(pWindow, "m_tfDVDMapPath")->text().toStdString(),
               m_tmp.Path() + "/media/u/TarnwickInstall/Maps");
     EXPECT_EQ(Child<QLineEdit>(pWindow, "m_tfHardDriveMapPath")->text().toStdString(), "");
+}
+
+TEST_F(ManageMapImagesTest, AFileThatCannotBeWrittenAsksWhatToDo)
+{
+    QWidget* pWindow = Open();
+    SetPaths(pWindow, DVD(), HardDrive());
+    auto* pDVD = Child<QListWidget>(pWindow, "m_tvDVD");
+    const std::string strSeries = SeriesFolder(pDVD->item(0)->text().toStdString());
+    std::string strFile;
+    for (const auto& entry : fs::recursive_directory_iterator(DVD() + "/" + strSeries))
+        if (entry.is_regular_file()) {
+            strFile = entry.path().lexically_relative(DVD()).string();
+            break;
+        }
+    ASSERT_FALSE(strFile.empty());
+    // A folder stands where the file goes.
+    fs::create_directories(HardDrive() + "/" + strFile + "/in-the-way");
+    Select(pDVD, {pDVD->item(0)->text()});
+
+    std::vector<std::string> astrSeen;
+    const std::function<void(QMessageBox*)> answer = [&](QMessageBox* p) {
+        std::string str = p->windowTitle().toStdString() + " / " + p->text().toStdString() + " /";
+        for (QAbstractButton* pButton : p->buttons())
+            str += " " + pButton->text().toStdString();
+        astrSeen.push_back(str);
+        const QString strChoice = astrSeen.size() == 1 ? "Retry file" : "Cancel copying";
+        for (QAbstractButton* pButton : p->buttons())
+            if (pButton->text() == strChoice) {
+                if (astrSeen.size() == 1)
+                    apptest::WhenModal<QMessageBox>(answer);
+                pButton->click();
+                return;
+            }
+    };
+    apptest::WhenModal<QMessageBox>(answer);
+    QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnCopyMapsToHardDrive"), Qt::LeftButton);
+
+    const std::string strAlert =
+        "Error copying " + fs::path(strFile).filename().string() + " / Choose action / Skip file Retry file Cancel copying";
+    EXPECT_EQ(astrSeen, (std::vector<std::string>{strAlert, strAlert}));
+    EXPECT_EQ(Status(pWindow), "User canceled");
+    EXPECT_TRUE(fs::is_directory(HardDrive() + "/" + strFile + "/in-the-way"));
+    for (const auto& entry : fs::recursive_directory_iterator(HardDrive()))
+        EXPECT_EQ(entry.path().filename().string().find(".copying"), std::string::npos) << entry.path();
+}
+
+TEST_F(ManageMapImagesTest, WithoutAMapFolderTheHardDriveListStaysEmpty)
+{
+    m_run.pView->Options()->SetMapPath("");
+    m_run.pView->Options()->SetSecondaryMapPath("");
+    QWidget* pWindow = Open();
+    EXPECT_EQ(Child<QLineEdit>(pWindow, "m_tfHardDriveMapPath")->text(), "");
+    EXPECT_EQ(Child<QListWidget>(pWindow, "m_tvHardDrive")->count(), 0);
+    EXPECT_FALSE(Child<QPushButton>(pWindow, "m_btnDeleteMapsFromHardDrive")->isEnabled());
+    // Copying has nowhere to go: it is refused rather than written below "/".
+    Child<QLineEdit>(pWindow, "m_tfDVDMapPath")->setText(QString::fromStdString(DVD()));
+    Child<QListWidget>(pWindow, "m_tvDVD")->selectAll();
+    QString strAlert;
+    apptest::WhenModal<QMessageBox>([&](QMessageBox* p) {
+        strAlert = p->text();
+        p->buttons().front()->click();
+    });
+    QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnCopyMapsToHardDrive"), Qt::LeftButton);
+    EXPECT_EQ(strAlert, "Cannot copy maps: choose the hard drive map path first");
 }
