@@ -76,6 +76,9 @@ void SupportedGPSDialog::SetupTableView()
     // Four equal columns that follow the table's width.
     pTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A list to read: no cell takes the focus or a selection.
+    pTable->setFocusPolicy(Qt::NoFocus);
+    pTable->setSelectionMode(QAbstractItemView::NoSelection);
 }
 
 int SupportedGPSDialog::NumberOfRows() const
