@@ -26,6 +26,9 @@ public:
     virtual void OnAction(const std::string& p_strAction) = 0;
     // The window is about to close: the close box, Escape, or Close().
     virtual void WindowWillClose() = 0;
+    // The user changed the text of the named text field (typing, pasting,
+    // cutting); never sent for a text the program sets.
+    virtual void ControlTextDidChange(const std::string& /*p_strField*/) {}
 };
 
 class IDialogWindow : public IWindow {

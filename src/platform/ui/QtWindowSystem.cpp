@@ -615,6 +615,16 @@ CQtDialogWindow::CQtDialogWindow(const std::string& p_strLayout, CFrameStore* p_
                 m_pDelegate->OnAction(S(strAction));
         });
     }
+    // Named text fields tell of the user's edits (textEdited: not of setText).
+    for (QLineEdit* pField : findChildren<QLineEdit*>()) {
+        const QString strName = pField->objectName();
+        if (strName.isEmpty() || strName.startsWith(QLatin1String("qt_")))
+            continue;
+        QObject::connect(pField, &QLineEdit::textEdited, this, [this, strName] {
+            if (m_pDelegate)
+                m_pDelegate->ControlTextDidChange(S(strName));
+        });
+    }
     // Pop-ups send theirs when the user chooses an item.
     for (QComboBox* pCombo : findChildren<QComboBox*>()) {
         const QString strAction = pCombo->property("action").toString();

@@ -182,6 +182,13 @@ void CDialogWindow::Press(const std::string& p_strAction)
         m_pDelegate->OnAction(p_strAction);
 }
 
+void CDialogWindow::Type(const std::string& p_strField, const std::string& p_strText)
+{
+    m_mapText[p_strField].strText = p_strText;
+    if (m_pDelegate)
+        m_pDelegate->ControlTextDidChange(p_strField);
+}
+
 // ---- Services --------------------------------------------------------------
 
 int CAlerts::Run(const SAlert& p_alert, IWindow*)

@@ -165,6 +165,9 @@ public:
 
     // The test's side.
     void Press(const std::string& p_strAction);
+    // The user types p_strText into the named field (replacing its text):
+    // the field changes, then the delegate is told.
+    void Type(const std::string& p_strField, const std::string& p_strText);
     void SetResizable(bool p_b) { m_bResizable = p_b; }
     IWindow* Parent() const { return m_pParent; }
     const std::string& AutosaveName() const { return m_strAutosave; }
