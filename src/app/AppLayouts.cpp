@@ -11,7 +11,6 @@
 #include "ui_TextEditorDialog.h"
 #include "ui_TimeGapDialog.h"
 #include "ui_TrackProfileDialog.h"
-#include "ui_UserFeatureDialog.h"
 
 namespace {
 
@@ -31,15 +30,12 @@ void SetupSplash(QDialog* p_pDialog)
 const platform::SLayout kLayouts[] = {
     {"ConvertTrackToNavRouteDialog", &Setup<Ui::ConvertTrackToNavRouteDialog>},
     {"MessageDialog", &Setup<Ui::MessageDialog>},
-    {"NavRouteFeatureDialog", &Setup<Ui::UserFeatureDialog>},
     {"OptionsDialog", &Setup<Ui::OptionsDialog>},
     {"PictureDialog", &Setup<Ui::PictureDialog>},
-    {"PointFeatureDialog", &Setup<Ui::UserFeatureDialog>},
     {"ProgressDialog", &Setup<Ui::ProgressDialog>},
     {"SplashDialog", &SetupSplash},
     {"TextEditorDialog", &Setup<Ui::TextEditorDialog>},
     {"TimeGapDialog", &Setup<Ui::TimeGapDialog>},
-    {"TrackFeatureDialog", &Setup<Ui::UserFeatureDialog>},
     {"TrackProfileDialog", &Setup<Ui::TrackProfileDialog>},
 };
 
