@@ -5,7 +5,6 @@
 #include "ui_ConvertTrackToNavRouteDialog.h"
 #include "ui_MessageDialog.h"
 #include "ui_OptionsDialog.h"
-#include "ui_PictureDialog.h"
 #include "ui_ProgressDialog.h"
 #include "ui_SplashDialog.h"
 #include "ui_TextEditorDialog.h"
@@ -33,7 +32,6 @@ const platform::SLayout kLayouts[] = {
     {"MessageDialog", &Setup<Ui::MessageDialog>},
     {"NavRouteFeatureDialog", &Setup<Ui::UserFeatureDialog>},
     {"OptionsDialog", &Setup<Ui::OptionsDialog>},
-    {"PictureDialog", &Setup<Ui::PictureDialog>},
     {"PointFeatureDialog", &Setup<Ui::UserFeatureDialog>},
     {"ProgressDialog", &Setup<Ui::ProgressDialog>},
     {"SplashDialog", &SetupSplash},
