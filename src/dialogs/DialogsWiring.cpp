@@ -9,6 +9,10 @@
 #include "ui_ChoosePhotosDialog.h"
 #include "ui_PictureDialog.h"
 
+// [coordinate search]
+#include "dialogs/CoordSearchDialog.h"
+#include "ui_CoordSearchDialog.h"
+
 #include <vector>
 
 namespace {
@@ -27,6 +31,8 @@ std::vector<platform::SLayout> Layouts()
     a.push_back({"ChangePhotoPathDialog", &Setup<Ui::ChangePhotoPathDialog>});
     a.push_back({"ChoosePhotosDialog", &Setup<Ui::ChoosePhotosDialog>});
     a.push_back({"PictureDialog", &Setup<Ui::PictureDialog>});
+    // [coordinate search]
+    a.push_back({"CoordSearchDialog", &Setup<Ui::CoordSearchDialog>});
     return a;
 }
 
@@ -43,4 +49,6 @@ void FillFeatureDialogs(SFeatureDialogs& p_dialogs)
 {
     // [photos]
     p_dialogs.newPicture = [] { return std::unique_ptr<IPictureDialog>(new PictureDialog); };
+    // [coordinate search]
+    p_dialogs.newCoordSearch = [] { return std::unique_ptr<ICoordSearchDialog>(new CoordSearchDialog); };
 }
