@@ -1,7 +1,6 @@
 #include "app/MainWindow.h"
 
 #include "app/ConvertTrackToNavRouteDialog.h"
-#include "app/PictureDialog.h"
 #include "app/SearchDialog.h"
 #include "app/TimeGapDialog.h"
 
@@ -43,7 +42,6 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
     m_pView = std::make_unique<OrografView>(env, p_userFeatureClass);
     m_pView->SetQuitHandler([this] { Terminate(); });
     SFeatureDialogs dialogs;
-    dialogs.newPicture = [] { return std::unique_ptr<IPictureDialog>(new PictureDialog); };
     dialogs.newSearch = [] { return std::make_unique<SearchDialog>(false); };
     dialogs.newAddressSearch = [] { return std::make_unique<SearchDialog>(true); };
     dialogs.newTimeGap = [] { return std::make_unique<TimeGapDialog>(); };

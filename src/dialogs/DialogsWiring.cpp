@@ -12,6 +12,16 @@
 #include "ui_PointFeatureDialog.h"
 #include "ui_TrackFeatureDialog.h"
 
+// [photos]
+#include "dialogs/PictureDialog.h"
+#include "ui_ChangePhotoPathDialog.h"
+#include "ui_ChoosePhotosDialog.h"
+#include "ui_PictureDialog.h"
+
+// [coordinate search]
+#include "dialogs/CoordSearchDialog.h"
+#include "ui_CoordSearchDialog.h"
+
 #include <QDialog>
 #include <memory>
 #include <vector>
@@ -27,12 +37,18 @@ template <typename TUi> void Setup(QDialog* p_pDialog)
 // One entry per dialog, named after its class and its .ui file.
 std::vector<platform::SLayout> Layouts()
 {
-    return {
-        // [feature properties: layouts]
-        {"NavRouteFeatureDialog", &Setup<Ui::NavRouteFeatureDialog>},
-        {"PointFeatureDialog", &Setup<Ui::PointFeatureDialog>},
-        {"TrackFeatureDialog", &Setup<Ui::TrackFeatureDialog>},
-    };
+    std::vector<platform::SLayout> a;
+    // [feature properties]
+    a.push_back({"NavRouteFeatureDialog", &Setup<Ui::NavRouteFeatureDialog>});
+    a.push_back({"PointFeatureDialog", &Setup<Ui::PointFeatureDialog>});
+    a.push_back({"TrackFeatureDialog", &Setup<Ui::TrackFeatureDialog>});
+    // [photos]
+    a.push_back({"ChangePhotoPathDialog", &Setup<Ui::ChangePhotoPathDialog>});
+    a.push_back({"ChoosePhotosDialog", &Setup<Ui::ChoosePhotosDialog>});
+    a.push_back({"PictureDialog", &Setup<Ui::PictureDialog>});
+    // [coordinate search]
+    a.push_back({"CoordSearchDialog", &Setup<Ui::CoordSearchDialog>});
+    return a;
 }
 
 }  // namespace
@@ -51,4 +67,8 @@ void FillFeatureDialogs(SFeatureDialogs& p_dialogs)
     p_dialogs.newTrackFeature = [] { return std::unique_ptr<IUserFeatureDialog>(new TrackFeatureDialog); };
     // Navigation routes: the properties every feature has.
     p_dialogs.newNavRouteFeature = [] { return std::unique_ptr<IUserFeatureDialog>(new UserFeatureDialog); };
+    // [photos]
+    p_dialogs.newPicture = [] { return std::unique_ptr<IPictureDialog>(new PictureDialog); };
+    // [coordinate search]
+    p_dialogs.newCoordSearch = [] { return std::unique_ptr<ICoordSearchDialog>(new CoordSearchDialog); };
 }
