@@ -12,11 +12,9 @@
 #include "foundation/StateManager.h"
 #include "platform/ui/WindowSystem.h"
 
-#include <memory>
-
-#ifdef OROGRAF_HAVE_PHOTO_CHOOSER
 #include "dialogs/ChoosePhotosDialog.h"
-#endif
+
+#include <memory>
 
 namespace {
 
@@ -34,7 +32,6 @@ constexpr const char* kPhotoPaths = "m_tfPhotoPaths";
 constexpr const char* kReportPrintOrder = "m_tfReportPrintOrder";
 constexpr const char* kNamePosition = "m_popupNamePosition";
 constexpr const char* kAlpha = "m_tfAlphaBlend";
-constexpr const char* kPhotos = "m_btnPhotos";
 constexpr const char* kURL = "m_tfURL";
 constexpr const char* kTextColor = "m_cwTextColor";
 constexpr const char* kColor = "m_cwColor";
@@ -159,11 +156,6 @@ void UserFeatureDialog::LoadDialogData()
 
     m_psvPhotoPaths.Assign(m_puf->PhotoPaths());
     ShowPhotoList();
-#ifndef OROGRAF_HAVE_PHOTO_CHOOSER
-    // The photo chooser is not part of this build: the list shows, and OK
-    // keeps it as it is.
-    pWindow->Button(kPhotos)->SetEnabled(false);
-#endif
 
     pWindow->TextField(kURL)->SetText(Text(m_puf->Url()));
     m_colorLoadedText = OrografUtilities::ColorFromArgb(m_puf->FontColor());
@@ -381,15 +373,16 @@ void UserFeatureDialog::ShowPhotoList()
     Window()->TextField(kPhotoPaths)->SetText(PhotoListText(m_psvPhotoPaths));
 }
 
+// The chooser edits its own copy and writes it into the working copy on OK;
+// the feature changes only when this dialog is saved.
 void UserFeatureDialog::ChoosePhotos()
 {
-#ifdef OROGRAF_HAVE_PHOTO_CHOOSER
     ChoosePhotosDialog dialog;
+    dialog.SetStateManager(StateManager());
     dialog.SetPhotoPaths(&m_psvPhotoPaths);
     dialog.SetView(m_pmvw);
-    if (dialog.DoModal("ChoosePhotosDialog", Window()))
+    if (dialog.DoModal(ChoosePhotosDialog::kLayout, Window()))
         ShowPhotoList();
-#endif
 }
 
 std::string UserFeatureDialog::BrowseForPath(const std::string& p_strTitle)

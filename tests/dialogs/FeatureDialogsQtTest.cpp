@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -377,4 +378,68 @@ TEST_F(UserFeatureDialogs, EachLayoutWorkedAsAUserWould)
             EXPECT_EQ(p->Path()->First().Latitude(), apptest::DemoPoint(1000, 600).Latitude());
         }
     }
+}
+
+// A photo moved in the chooser, opened from the property dialog's button,
+// shows in the dialog's list at once and reaches the feature with OK.
+TEST_F(UserFeatureDialogs, APhotoMovedInTheChooserReachesTheFeatureWithOk)
+{
+    TFeature p = NewPoint("Kime Hut");
+    for (const char* sz : {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"})
+        p->PhotoPaths()->AddString(sz);
+    QString strShown;
+    WhenModal<QDialog>([&strShown](QDialog* pWindow) {
+        WhenModal<QDialog>([pWindow](QDialog* pChooser) {
+            if (pChooser == pWindow)
+                return;
+            auto* pTable = Child<QTableView>(pChooser, "m_tv");
+            const QRect rect = pTable->visualRect(pTable->model()->index(2, 0));
+            QTest::mouseClick(pTable->viewport(), Qt::LeftButton, {}, rect.center());
+            QTest::mouseClick(Child<QPushButton>(pChooser, "m_btnUp"), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(pChooser, "m_btnOk"), Qt::LeftButton);
+        });
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnPhotos"), Qt::LeftButton);
+        strShown = Child<QLineEdit>(pWindow, "m_tfPhotoPaths")->text();
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnOk"), Qt::LeftButton);
+    });
+    ASSERT_TRUE(Run(p.get(), "PointFeatureDialog"));
+    EXPECT_EQ(strShown, "a.jpg,c.jpg,b.jpg");
+    EXPECT_EQ(std::string(p->PhotoPaths()->GetAtConst(1)), "/p/c.jpg");
+}
+
+// Change position opens the coordinate search at the point; the typed grid
+// position shows in the dialog at once and becomes the feature's on OK,
+// with the altitude of the altitude field.
+TEST_F(UserFeatureDialogs, ChangePositionThroughTheCoordinateSearch)
+{
+    TFeature p = NewPoint("Kime Hut");
+    struct {
+        QString strEast;
+        QString strBefore;
+        QString strAfter;
+    } seen;
+    WhenModal<QDialog>([&seen](QDialog* pWindow) {
+        auto* pPosition = Child<QLabel>(pWindow, "m_tfPosition");
+        seen.strBefore = pPosition->text();
+        WhenModal<QDialog>([pWindow, &seen](QDialog* pSearch) {
+            if (pSearch == pWindow)
+                return;
+            auto* pEast = Child<QLineEdit>(pSearch, "m_tfEast");
+            auto* pNorth = Child<QLineEdit>(pSearch, "m_tfNorth");
+            seen.strEast = pEast->text();
+            pEast->setText("1692000");
+            pNorth->setText("5652000");
+            QTest::mouseClick(Child<QPushButton>(pSearch, "m_btnOk"), Qt::LeftButton);
+        });
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnPosition"), Qt::LeftButton);
+        seen.strAfter = pPosition->text();
+        Child<QLineEdit>(pWindow, "m_tfAltitude")->setText("777");
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnOk"), Qt::LeftButton);
+    });
+    ASSERT_TRUE(Run(p.get(), "PointFeatureDialog"));
+    EXPECT_TRUE(seen.strEast.contains("1691234")) << seen.strEast.toStdString();
+    EXPECT_TRUE(seen.strAfter.contains("E1692000 N5652000")) << seen.strAfter.toStdString();
+    EXPECT_NE(seen.strAfter, seen.strBefore);
+    EXPECT_EQ(p->Root().ProjectedPoint(), CProjectedPoint(1692000, 5652000));
+    EXPECT_EQ(p->Root().Altitude(), 777);
 }

@@ -683,3 +683,39 @@ TEST_F(FeatureDialogs, PopupFileFromThePanel)
     EXPECT_FALSE(panel.bMultiple);
     EXPECT_FALSE(panel.bCanCreateFolders);
 }
+
+// The photo chooser edits the dialog's working list: its OK shows the new
+// list at once, its Cancel leaves it; the feature takes the list only when
+// the property dialog ends with OK.
+TEST_F(FeatureDialogs, PhotosChosenReachTheFeatureOnOkOnly)
+{
+    TFeature p = NewPoint("Hut");
+    p->PhotoPaths()->AddString("/photos/a.jpg");
+    p->PhotoPaths()->AddString("/photos/b.png");
+    const auto choose = [this](bool p_bOk, const char* p_szAdded) {
+        System().ExpectModal("ChoosePhotosDialog", [=, this](CDialogWindow& w) {
+            System().panels.ExpectOpen({p_szAdded});
+            w.Press("OnAdd");
+            w.Rows("m_tv").UserSelects({2});
+            w.Press("OnUp");
+            w.Press(p_bOk ? "OnOk" : "OnCancel");
+            return 0;
+        });
+    };
+    std::vector<std::string> astrShown;
+    const auto work = [&](CDialogWindow& w) {
+        choose(false, "/other/x.jpg");
+        w.Press("ChoosePhotos");
+        astrShown.push_back(w.Text("m_tfPhotoPaths").Text());
+        choose(true, "/other/c.jpg");
+        w.Press("ChoosePhotos");
+        astrShown.push_back(w.Text("m_tfPhotoPaths").Text());
+    };
+    EXPECT_FALSE(Edit(p.get(), work, false));
+    EXPECT_EQ(astrShown, (std::vector<std::string>{"a.jpg,b.png", "a.jpg,c.jpg,b.png"}));
+    EXPECT_EQ(p->PhotoPaths()->AsCommaText(), CAsciiString("/photos/a.jpg,/photos/b.png"));
+
+    astrShown.clear();
+    EXPECT_TRUE(Edit(p.get(), work));
+    EXPECT_EQ(p->PhotoPaths()->AsCommaText(), CAsciiString("/photos/a.jpg,/other/c.jpg,/photos/b.png"));
+}
