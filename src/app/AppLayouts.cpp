@@ -5,13 +5,11 @@
 #include "ui_ConvertTrackToNavRouteDialog.h"
 #include "ui_MessageDialog.h"
 #include "ui_OptionsDialog.h"
-#include "ui_PictureDialog.h"
 #include "ui_ProgressDialog.h"
 #include "ui_SplashDialog.h"
 #include "ui_TextEditorDialog.h"
 #include "ui_TimeGapDialog.h"
 #include "ui_TrackProfileDialog.h"
-#include "ui_UserFeatureDialog.h"
 
 namespace {
 
@@ -31,15 +29,11 @@ void SetupSplash(QDialog* p_pDialog)
 const platform::SLayout kLayouts[] = {
     {"ConvertTrackToNavRouteDialog", &Setup<Ui::ConvertTrackToNavRouteDialog>},
     {"MessageDialog", &Setup<Ui::MessageDialog>},
-    {"NavRouteFeatureDialog", &Setup<Ui::UserFeatureDialog>},
     {"OptionsDialog", &Setup<Ui::OptionsDialog>},
-    {"PictureDialog", &Setup<Ui::PictureDialog>},
-    {"PointFeatureDialog", &Setup<Ui::UserFeatureDialog>},
     {"ProgressDialog", &Setup<Ui::ProgressDialog>},
     {"SplashDialog", &SetupSplash},
     {"TextEditorDialog", &Setup<Ui::TextEditorDialog>},
     {"TimeGapDialog", &Setup<Ui::TimeGapDialog>},
-    {"TrackFeatureDialog", &Setup<Ui::UserFeatureDialog>},
     {"TrackProfileDialog", &Setup<Ui::TrackProfileDialog>},
 };
 

@@ -215,6 +215,10 @@ public:
     // Every stored feature through the export panel (OrografViewBackup.cpp).
     bool OnBackupAllFeatures();
     void SetFeatureDialogs(SFeatureDialogs p_dialogs) { m_featureDialogs = std::move(p_dialogs); }
+    // The dialogs the view opens, for the dialogs that open others.
+    const SFeatureDialogs& FeatureDialogs() const { return m_featureDialogs; }
+    // Where the view and its dialogs keep their states.
+    CStateManager* States() const;
 
     // ------------------------------------------------------------ matching and nearby features (OrografViewMatching.cpp)
     // The stored feature an incoming one stands for, found through the
@@ -696,7 +700,6 @@ private:
     // Whether a series folder may name a state: a relative path that stays
     // inside the settings folder.
     static bool SafeStateName(const char* p_szName);
-    CStateManager* States() const;
 
     SEnvironment m_env;
     std::unique_ptr<CRuntimeClass> m_pUserFeatureClass;

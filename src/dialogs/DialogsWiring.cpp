@@ -9,6 +9,27 @@
 #include "ui_ManageMapImagesDialog.h"
 #include "ui_SupportedGPSDialog.h"
 
+// [feature properties: includes]
+#include "dialogs/PointFeatureDialog.h"
+#include "dialogs/TrackFeatureDialog.h"
+#include "dialogs/UserFeatureDialog.h"
+
+#include "ui_NavRouteFeatureDialog.h"
+#include "ui_PointFeatureDialog.h"
+#include "ui_TrackFeatureDialog.h"
+
+// [photos]
+#include "dialogs/PictureDialog.h"
+#include "ui_ChangePhotoPathDialog.h"
+#include "ui_ChoosePhotosDialog.h"
+#include "ui_PictureDialog.h"
+
+// [coordinate search]
+#include "dialogs/CoordSearchDialog.h"
+#include "ui_CoordSearchDialog.h"
+
+#include <QDialog>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -22,11 +43,21 @@ template <typename TUi> void Setup(QDialog* p_pDialog)
 // One entry per dialog, named after its class and its .ui file.
 std::vector<platform::SLayout> Layouts()
 {
-    std::vector<platform::SLayout> aLayouts;
+    std::vector<platform::SLayout> a;
     // [map images and receivers: layouts]
-    aLayouts.push_back({"ManageMapImagesDialog", &Setup<Ui::ManageMapImagesDialog>});
-    aLayouts.push_back({"SupportedGPSDialog", &Setup<Ui::SupportedGPSDialog>});
-    return aLayouts;
+    a.push_back({"ManageMapImagesDialog", &Setup<Ui::ManageMapImagesDialog>});
+    a.push_back({"SupportedGPSDialog", &Setup<Ui::SupportedGPSDialog>});
+    // [feature properties]
+    a.push_back({"NavRouteFeatureDialog", &Setup<Ui::NavRouteFeatureDialog>});
+    a.push_back({"PointFeatureDialog", &Setup<Ui::PointFeatureDialog>});
+    a.push_back({"TrackFeatureDialog", &Setup<Ui::TrackFeatureDialog>});
+    // [photos]
+    a.push_back({"ChangePhotoPathDialog", &Setup<Ui::ChangePhotoPathDialog>});
+    a.push_back({"ChoosePhotosDialog", &Setup<Ui::ChoosePhotosDialog>});
+    a.push_back({"PictureDialog", &Setup<Ui::PictureDialog>});
+    // [coordinate search]
+    a.push_back({"CoordSearchDialog", &Setup<Ui::CoordSearchDialog>});
+    return a;
 }
 
 }  // namespace
@@ -43,4 +74,13 @@ void FillFeatureDialogs(SFeatureDialogs& p_dialogs)
     // [map images and receivers: seams]
     p_dialogs.newManageMapImages = [] { return std::make_unique<ManageMapImagesDialog>(); };
     p_dialogs.newSupportedGPS = [] { return std::make_unique<SupportedGPSDialog>(); };
+    // [feature properties: dialogs]
+    p_dialogs.newPointFeature = [] { return std::unique_ptr<IUserFeatureDialog>(new PointFeatureDialog); };
+    p_dialogs.newTrackFeature = [] { return std::unique_ptr<IUserFeatureDialog>(new TrackFeatureDialog); };
+    // Navigation routes: the properties every feature has.
+    p_dialogs.newNavRouteFeature = [] { return std::unique_ptr<IUserFeatureDialog>(new UserFeatureDialog); };
+    // [photos]
+    p_dialogs.newPicture = [] { return std::unique_ptr<IPictureDialog>(new PictureDialog); };
+    // [coordinate search]
+    p_dialogs.newCoordSearch = [] { return std::unique_ptr<ICoordSearchDialog>(new CoordSearchDialog); };
 }

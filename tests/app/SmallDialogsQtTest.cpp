@@ -104,6 +104,32 @@ TEST_F(QtDialogTest, ModelessWindowClosedBeforeItWasShownStillEndsOnce)
     EXPECT_TRUE(dialog.Closing());
 }
 
+// The user's edits of a named field reach the controller, one notice per
+// change; a text the program sets, and the combo's own edit field, send none.
+TEST_F(QtDialogTest, UserEditsOfATextFieldAreNoticedAndProgramTextsAreNot)
+{
+    struct CNoticing : CFieldDialog {
+        void LoadDialogData() override { Window()->TextField("m_tfValue")->SetText("7"); }
+        void ControlTextDidChange(const std::string& p_strField) override
+        {
+            astrSeen.push_back(p_strField + "=" + Window()->TextField(p_strField)->Text());
+        }
+        std::vector<std::string> astrSeen;
+    } dialog;
+    WhenModal<QDialog>([](QDialog* pWindow) {
+        QLineEdit* pField = Child<QLineEdit>(pWindow, "m_tfValue");
+        pField->setFocus();
+        QTest::keyClick(pField, Qt::Key_End);
+        QTest::keyClicks(pField, "12");
+        QTest::keyClick(pField, Qt::Key_Backspace);
+        pField->setText("99");
+        QTest::keyClicks(Child<QComboBox>(pWindow, "m_cbHistory"), "x");
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnCancel"), Qt::LeftButton);
+    });
+    dialog.DoModal("FieldDialog", nullptr);
+    EXPECT_EQ(dialog.astrSeen, (std::vector<std::string>{"m_tfValue=71", "m_tfValue=712", "m_tfValue=71"}));
+}
+
 TEST_F(QtDialogTest, UnknownLayoutFailsClearly)
 {
     CFieldDialog dialog;

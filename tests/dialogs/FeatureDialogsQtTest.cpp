@@ -1,6 +1,6 @@
-// The property dialog of points, tracks and navigation routes with Qt's own
-// widgets (offscreen), answered as a user would with QTest, on the main view
-// over the demo installation with a real store.
+// The property dialogs of points, tracks and navigation routes from their
+// layouts with Qt's own widgets (offscreen), answered as a user would with
+// QTest, on the main view over the demo installation with a real store.
 
 #include "AppTestSupport.h"
 #include "QtDialogSupport.h"
@@ -10,19 +10,27 @@
 #include "app/FeatureDialogs.h"
 #include "app/OrografView.h"
 #include "app/UndoStack.h"
-#include "app/UserFeatureDialog.h"
+#include "dialogs/DialogsWiring.h"
+#include "dialogs/PointFeatureDialog.h"
+#include "dialogs/TrackFeatureDialog.h"
+#include "dialogs/UserFeatureDialog.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/ByteStream.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/ParameterStreamer.h"
+#include "foundation/Options.h"
 #include "foundation/StateManager.h"
+#include "geodesy/WorldPath.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -47,6 +55,7 @@ namespace {
 struct SSeen {
     QString strTitle;
     std::map<std::string, QString> mapFields;  // the line fields' texts
+    std::map<std::string, QString> mapCombos;  // the group combos' texts
     QString strDescription;
     bool bHidden = false;
     QString strMessage;  // a refusal's message, if any
@@ -60,6 +69,7 @@ struct SSeen {
 // to toggle "Hide on screen", and OK or Cancel.
 struct SEdit {
     std::map<std::string, std::string> mapFields;
+    std::map<std::string, std::string> mapCombos;
     std::optional<std::string> strDescription;
     bool bToggleHidden = false;
     bool bCancel = false;
@@ -75,11 +85,13 @@ void Answer(const SEdit& p_edit, SSeen& p_seen)
         p_seen.strTitle = pWindow->windowTitle();
         for (QLineEdit* pField : pWindow->findChildren<QLineEdit*>())
             p_seen.mapFields[pField->objectName().toStdString()] = pField->text();
+        for (const char* szCombo : {"m_combGroup1", "m_combGroup2"})
+            p_seen.mapCombos[szCombo] = Child<QComboBox>(pWindow, szCombo)->currentText();
         p_seen.strDescription = Child<QPlainTextEdit>(pWindow, "m_tvDescription")->toPlainText();
-        auto* pHide = Child<QCheckBox>(pWindow, "m_btnHideOnScreen");
+        auto* pHide = Child<QCheckBox>(pWindow, "m_chkHideOnScreen");
         p_seen.bHidden = pHide->isChecked();
         if (const char* szDir = std::getenv("OROGRAF_GRAB_DIR"))
-            pWindow->grab().save(QString(szDir) + "/UserFeatureDialog.png");
+            pWindow->grab().save(QString(szDir) + "/" + pWindow->objectName() + ".png");
         for (const auto& [strName, strText] : p_edit.mapFields) {
             QLineEdit* pField = Child<QLineEdit>(pWindow, strName.c_str());
             pField->selectAll();
@@ -87,6 +99,8 @@ void Answer(const SEdit& p_edit, SSeen& p_seen)
             // As pasted: QTest types ASCII only.
             pField->insert(QString::fromStdString(strText));
         }
+        for (const auto& [strName, strText] : p_edit.mapCombos)
+            Child<QComboBox>(pWindow, strName.c_str())->setEditText(QString::fromStdString(strText));
         if (p_edit.strDescription)
             Child<QPlainTextEdit>(pWindow, "m_tvDescription")
                 ->setPlainText(QString::fromStdString(*p_edit.strDescription));
@@ -128,17 +142,11 @@ class UserFeatureDialogs : public apptest::CQtDialogTest {
 protected:
     UserFeatureDialogs() : run(home)
     {
+        RegisterDialogLayouts();
         run.Start();
         platform::SetWindowSystem(&m_system);
         SFeatureDialogs dialogs;
-        auto make = [this] {
-            auto pDialog = std::make_unique<UserFeatureDialog>();
-            pDialog->SetStateManager(&run.states);
-            return std::unique_ptr<IUserFeatureDialog>(std::move(pDialog));
-        };
-        dialogs.newPointFeature = make;
-        dialogs.newTrackFeature = make;
-        dialogs.newNavRouteFeature = make;
+        FillFeatureDialogs(dialogs);
         View().SetFeatureDialogs(dialogs);
     }
 
@@ -156,11 +164,16 @@ protected:
     // A dialog of its own on the feature, as the view runs it.
     bool Run(CUserFeature* p_pFeature, const char* p_szNib)
     {
-        UserFeatureDialog dialog;
-        dialog.SetStateManager(&run.states);
-        dialog.SetUserFeature(p_pFeature);
-        dialog.SetView(&View());
-        return dialog.DoModal(p_szNib, nullptr);
+        std::unique_ptr<UserFeatureDialog> pDialog;
+        if (std::string(p_szNib) == "PointFeatureDialog")
+            pDialog = std::make_unique<PointFeatureDialog>();
+        else if (std::string(p_szNib) == "TrackFeatureDialog")
+            pDialog = std::make_unique<TrackFeatureDialog>();
+        else
+            pDialog = std::make_unique<UserFeatureDialog>();
+        pDialog->SetUserFeature(p_pFeature);
+        pDialog->SetView(&View());
+        return pDialog->DoModal(p_szNib, nullptr);
     }
 
     CAppHome home;
@@ -191,13 +204,13 @@ TEST_F(UserFeatureDialogs, ShowsTheFeatureAndWritesItBackOnOkOnly)
 
         // Cancel after typing: nothing changes, nothing is kept.
         SSeen seen;
-        Answer({{{"m_tfName", "Other"}, {"m_tfGroup2", "X"}}, "Changed", true, true}, seen);
+        Answer({{{"m_tfName", "Other"}}, {{"m_combGroup2", "X"}}, "Changed", true, true}, seen);
         EXPECT_FALSE(Run(p.get(), c.szNib));
         EXPECT_EQ(seen.strTitle.toStdString(), c.szTitle);
         EXPECT_EQ(seen.mapFields["m_tfName"], "Mt Holdsworth");
         EXPECT_EQ(seen.mapFields["m_tfShortName"], "HOLDS");
-        EXPECT_EQ(seen.mapFields["m_tfGroup1"], "Tararua");
-        EXPECT_EQ(seen.mapFields["m_tfGroup2"], "");
+        EXPECT_EQ(seen.mapCombos["m_combGroup1"], "Tararua");
+        EXPECT_EQ(seen.mapCombos["m_combGroup2"], "");
         EXPECT_EQ(seen.strDescription, "Trig\nabove the bush line");
         EXPECT_TRUE(seen.bHidden);
         EXPECT_STREQ(p->Name(), "Mt Holdsworth");
@@ -209,10 +222,8 @@ TEST_F(UserFeatureDialogs, ShowsTheFeatureAndWritesItBackOnOkOnly)
         // OK: every field goes back into the feature, texts as UTF-8, and
         // the groups are kept for the next new feature.
         SSeen seenOk;
-        Answer({{{"m_tfName", "Māori Saddle – hut"},
-                 {"m_tfShortName", "MAORI"},
-                 {"m_tfGroup1", "Ruahine"},
-                 {"m_tfGroup2", "Huts"}},
+        Answer({{{"m_tfName", "Māori Saddle – hut"}, {"m_tfShortName", "MAORI"}},
+                {{"m_combGroup1", "Ruahine"}, {"m_combGroup2", "Huts"}},
                 "Bunks: 6\nWater tank",
                 true,
                 false},
@@ -238,7 +249,7 @@ TEST_F(UserFeatureDialogs, AnEmptyNameIsRefusedAndTheDialogStaysOpen)
         SCOPED_TRACE(std::string("'") + szName + "'");
         TFeature p = NewPoint("Kime Hut");
         SSeen seen;
-        Answer({{{"m_tfName", szName}, {"m_tfGroup1", "Tararua"}}, std::nullopt, false, false}, seen);
+        Answer({{{"m_tfName", szName}}, {{"m_combGroup1", "Tararua"}}, std::nullopt, false, false}, seen);
         EXPECT_FALSE(Run(p.get(), "PointFeatureDialog"));
         EXPECT_EQ(seen.strMessage, "A feature must have a name.");
         EXPECT_TRUE(seen.bOpenAfterMessage);
@@ -257,14 +268,14 @@ TEST_F(UserFeatureDialogs, EditingAStoredFeatureCanBeUndone)
     View().SetClosestFeature(pHut.get());
 
     SSeen seenCancel;
-    Answer({{{"m_tfName", "Ignored"}}, std::nullopt, false, true}, seenCancel);
+    Answer({{{"m_tfName", "Ignored"}}, {}, std::nullopt, false, true}, seenCancel);
     Command("OnPointFeatureProperties:");
     EXPECT_EQ(seenCancel.strTitle, "Point feature");
     EXPECT_EQ(View().UndoStack()->Count(), 0);
     EXPECT_STREQ(StoredCopy(nId)->Name(), "Kime Hut");
 
     SSeen seen;
-    Answer({{{"m_tfName", "Kime Hut (new)"}, {"m_tfGroup1", "Huts"}}, std::nullopt, true, false}, seen);
+    Answer({{{"m_tfName", "Kime Hut (new)"}}, {{"m_combGroup1", "Huts"}}, std::nullopt, true, false}, seen);
     Command("OnPointFeatureProperties:");
     std::unique_ptr<CUserFeature> pStored = StoredCopy(nId);
     ASSERT_TRUE(pStored);
@@ -286,7 +297,7 @@ TEST_F(UserFeatureDialogs, NewPointFeatureIsStoredWithTheTypedName)
 {
     View().SetContextPoint(CProjectedPoint(kDemoEast + 300, kDemoNorth - 200));
     SSeen seen;
-    Answer({{{"m_tfName", "Field Hut"}, {"m_tfGroup1", "Tararua"}}, std::nullopt, false, false}, seen);
+    Answer({{{"m_tfName", "Field Hut"}}, {{"m_combGroup1", "Tararua"}}, std::nullopt, false, false}, seen);
     Command("OnNewPointFeature:");
     EXPECT_EQ(seen.strTitle, "Point feature");
     EXPECT_EQ(seen.mapFields["m_tfName"], "Z1");
@@ -301,4 +312,134 @@ TEST_F(UserFeatureDialogs, NewPointFeatureIsStoredWithTheTypedName)
     ASSERT_EQ(View().UndoStack()->Count(), 1);
     EXPECT_NE(View().UndoStack()->Peek()->Reason(), emrEdit);
     EXPECT_EQ(GroupState(run.states, "Group1"), "Tararua");
+}
+
+// Each layout as a user works it: typing the name makes the short name, a
+// colour picked in the colour dialog is stored, Reverse shows the ends
+// swapped, and a description with CR LF line ends that the user left alone
+// is stored as it was (Qt's text view gives LF back).
+TEST_F(UserFeatureDialogs, EachLayoutWorkedAsAUserWould)
+{
+    struct SCase {
+        const char* szNib;
+        TFeatureType type;
+    } const aCases[] = {
+        {"PointFeatureDialog", eFeatureHut},
+        {"TrackFeatureDialog", eFeatureTrack},
+        {"NavRouteFeatureDialog", eFeatureNavigationRoute},
+    };
+    View().Options()->SetGPSExtendedCharSet(false);
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szNib);
+        TFeature p = NewPoint("Kime", 0, 0, c.type);
+        p->SetDescription("Bunks: 20\r\nWater: tank");
+        if (c.type == eFeatureTrack)
+            for (int i = 0; i < 3; ++i)
+                p->AddPathPoint(apptest::DemoPoint(i * 500, i * 300));
+        struct {
+            QString strShort;
+            QString strPositionBefore;
+            QString strPositionAfter;
+            bool bColourDialog = false;
+        } seen;
+        WhenModal<QDialog>([&seen](QDialog* pWindow) {
+            if (const char* szDir = std::getenv("OROGRAF_GRAB_DIR"))
+                pWindow->grab().save(QString(szDir) + "/" + pWindow->objectName() + ".png");
+            auto* pName = Child<QLineEdit>(pWindow, "m_tfName");
+            pName->setFocus();
+            QTest::keyClick(pName, Qt::Key_End);
+            QTest::keyClicks(pName, " Hut");
+            seen.strShort = Child<QLineEdit>(pWindow, "m_tfShortName")->text();
+            WhenModal<QColorDialog>([&seen](QColorDialog* pPicker) {
+                seen.bColourDialog = true;
+                pPicker->setCurrentColor(QColor(10, 200, 30));
+                pPicker->accept();
+            });
+            QTest::mouseClick(Child<QPushButton>(pWindow, "m_cwColor"), Qt::LeftButton);
+            if (auto* pReverse = pWindow->findChild<QPushButton*>("m_btnReverse")) {
+                auto* pPosition = Child<QLabel>(pWindow, "m_tfPosition");
+                seen.strPositionBefore = pPosition->text();
+                QTest::mouseClick(pReverse, Qt::LeftButton);
+                seen.strPositionAfter = pPosition->text();
+            }
+            QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnOk"), Qt::LeftButton);
+        });
+        ASSERT_TRUE(Run(p.get(), c.szNib));
+        EXPECT_EQ(seen.strShort, "KIME HUT");
+        EXPECT_STREQ(p->ShortName(), "KIME HUT");
+        EXPECT_STREQ(p->Name(), "Kime Hut");
+        EXPECT_TRUE(seen.bColourDialog);
+        EXPECT_EQ(p->TrackColor(), 0x001EC80Au) << std::hex << p->TrackColor();
+        EXPECT_STREQ(p->Description(), "Bunks: 20\r\nWater: tank");
+        if (c.type == eFeatureTrack) {
+            EXPECT_NE(seen.strPositionBefore, seen.strPositionAfter);
+            EXPECT_FALSE(seen.strPositionBefore.isEmpty());
+            // The path keeps no grid of its own before it is stored: compare latitudes.
+            EXPECT_EQ(p->Path()->First().Latitude(), apptest::DemoPoint(1000, 600).Latitude());
+        }
+    }
+}
+
+// A photo moved in the chooser, opened from the property dialog's button,
+// shows in the dialog's list at once and reaches the feature with OK.
+TEST_F(UserFeatureDialogs, APhotoMovedInTheChooserReachesTheFeatureWithOk)
+{
+    TFeature p = NewPoint("Kime Hut");
+    for (const char* sz : {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"})
+        p->PhotoPaths()->AddString(sz);
+    QString strShown;
+    WhenModal<QDialog>([&strShown](QDialog* pWindow) {
+        WhenModal<QDialog>([pWindow](QDialog* pChooser) {
+            if (pChooser == pWindow)
+                return;
+            auto* pTable = Child<QTableView>(pChooser, "m_tv");
+            const QRect rect = pTable->visualRect(pTable->model()->index(2, 0));
+            QTest::mouseClick(pTable->viewport(), Qt::LeftButton, {}, rect.center());
+            QTest::mouseClick(Child<QPushButton>(pChooser, "m_btnUp"), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(pChooser, "m_btnOk"), Qt::LeftButton);
+        });
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnPhotos"), Qt::LeftButton);
+        strShown = Child<QLineEdit>(pWindow, "m_tfPhotoPaths")->text();
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnOk"), Qt::LeftButton);
+    });
+    ASSERT_TRUE(Run(p.get(), "PointFeatureDialog"));
+    EXPECT_EQ(strShown, "a.jpg,c.jpg,b.jpg");
+    EXPECT_EQ(std::string(p->PhotoPaths()->GetAtConst(1)), "/p/c.jpg");
+}
+
+// Change position opens the coordinate search at the point; the typed grid
+// position shows in the dialog at once and becomes the feature's on OK,
+// with the altitude of the altitude field.
+TEST_F(UserFeatureDialogs, ChangePositionThroughTheCoordinateSearch)
+{
+    TFeature p = NewPoint("Kime Hut");
+    struct {
+        QString strEast;
+        QString strBefore;
+        QString strAfter;
+    } seen;
+    WhenModal<QDialog>([&seen](QDialog* pWindow) {
+        auto* pPosition = Child<QLabel>(pWindow, "m_tfPosition");
+        seen.strBefore = pPosition->text();
+        WhenModal<QDialog>([pWindow, &seen](QDialog* pSearch) {
+            if (pSearch == pWindow)
+                return;
+            auto* pEast = Child<QLineEdit>(pSearch, "m_tfEast");
+            auto* pNorth = Child<QLineEdit>(pSearch, "m_tfNorth");
+            seen.strEast = pEast->text();
+            pEast->setText("1692000");
+            pNorth->setText("5652000");
+            QTest::mouseClick(Child<QPushButton>(pSearch, "m_btnOk"), Qt::LeftButton);
+        });
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnPosition"), Qt::LeftButton);
+        seen.strAfter = pPosition->text();
+        Child<QLineEdit>(pWindow, "m_tfAltitude")->setText("777");
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnOk"), Qt::LeftButton);
+    });
+    ASSERT_TRUE(Run(p.get(), "PointFeatureDialog"));
+    EXPECT_TRUE(seen.strEast.contains("1691234")) << seen.strEast.toStdString();
+    EXPECT_TRUE(seen.strAfter.contains("E1692000 N5652000")) << seen.strAfter.toStdString();
+    EXPECT_NE(seen.strAfter, seen.strBefore);
+    EXPECT_EQ(p->Root().ProjectedPoint(), CProjectedPoint(1692000, 5652000));
+    EXPECT_EQ(p->Root().Altitude(), 777);
 }

@@ -1,0 +1,415 @@
+#include "dialogs/UserFeatureDialog.h"
+
+#include "app/OrografUtilities.h"
+#include "app/OrografView.h"
+#include "app/UndoStack.h"
+#include "features/FeatureVocabulary.h"
+#include "features/UserFeature.h"
+#include "foundation/ByteStream.h"
+#include "foundation/MemoryTable.h"
+#include "foundation/Options.h"
+#include "foundation/ParameterStreamer.h"
+#include "foundation/StateManager.h"
+#include "platform/ui/WindowSystem.h"
+
+#include "dialogs/ChoosePhotosDialog.h"
+
+#include <memory>
+
+namespace {
+
+constexpr const char* kName = "m_tfName";
+constexpr const char* kGroup1 = "m_combGroup1";
+constexpr const char* kGroup2 = "m_combGroup2";
+constexpr const char* kDontShowName = "m_chkDontShowNameOnMap";
+constexpr const char* kDescription = "m_tvDescription";
+constexpr const char* kType = "m_popupType";
+constexpr const char* kShortName = "m_tfShortName";
+constexpr const char* kTextHeight = "m_tfTextHeight";
+constexpr const char* kHideOnScreen = "m_chkHideOnScreen";
+constexpr const char* kHideOnPrintOut = "m_chkHideOnPrintOut";
+constexpr const char* kPhotoPaths = "m_tfPhotoPaths";
+constexpr const char* kReportPrintOrder = "m_tfReportPrintOrder";
+constexpr const char* kNamePosition = "m_popupNamePosition";
+constexpr const char* kAlpha = "m_tfAlphaBlend";
+constexpr const char* kURL = "m_tfURL";
+constexpr const char* kTextColor = "m_cwTextColor";
+constexpr const char* kColor = "m_cwColor";
+constexpr const char* kPopupFile = "m_tfPopupFile";
+
+constexpr double kDescriptionFontSize = 12;
+constexpr int kMinTextHeight = 20;
+constexpr int kMaxTextHeight = 1000;
+constexpr int kMaxAlpha = 255;
+
+std::string Text(const char* p_sz)
+{
+    return p_sz ? p_sz : "";
+}
+
+bool Blank(const std::string& p_str)
+{
+    return p_str.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// The item equal to the value is selected; a value without an item is shown
+// as the combo's text, so that saving keeps it.
+void SelectValue(platform::IComboBox* p_pCombo, const std::string& p_strValue)
+{
+    for (int i = 0; i < p_pCombo->Count(); ++i)
+        if (p_pCombo->ItemText(i) == p_strValue) {
+            p_pCombo->SelectItem(i);
+            return;
+        }
+    p_pCombo->SetText(p_strValue);
+}
+
+// Each column's non-empty values once (letter case counts), sorted ignoring case.
+void GatherColumn(CMemoryTable* p_pmt, const char* p_szColumn, CAsciiStringVector* p_plist)
+{
+    const int iField = p_pmt->FieldIndexOf(p_szColumn);
+    if (iField < 0)
+        return;
+    for (int i = 0; i < p_pmt->Count(); ++i) {
+        const char* sz = p_pmt->AsConstString(i, iField);
+        if (sz && *sz && p_plist->IndexOf(sz) < 0)
+            p_plist->AddString(sz);
+    }
+    p_plist->Sort();
+}
+
+}  // namespace
+
+bool UserFeatureDialog::DoModal(const std::string& p_strNib, platform::IWindow* p_pParent)
+{
+    if (!m_puf)
+        return false;
+    return DialogController::DoModal(p_strNib, p_pParent);
+}
+
+void UserFeatureDialog::SetView(OrografView* p_pView)
+{
+    m_pmvw = p_pView;
+    if (m_pmvw)
+        SetStateManager(m_pmvw->States());
+}
+
+COrografOptions* UserFeatureDialog::Options() const
+{
+    return m_pmvw ? m_pmvw->Options() : nullptr;
+}
+
+void UserFeatureDialog::GetTypeNames(CAsciiStringVector* p_plist)
+{
+    GetNavigationTypes(p_plist);
+}
+
+void UserFeatureDialog::SelectTag(platform::IChoice* p_pChoice, int p_nTag)
+{
+    for (int i = 0; i < p_pChoice->Count(); ++i)
+        if (p_pChoice->ItemTag(i) == p_nTag) {
+            p_pChoice->SelectIndex(i);
+            return;
+        }
+    p_pChoice->SelectIndex(-1);
+}
+
+int UserFeatureDialog::SelectedTag(platform::IChoice* p_pChoice, int p_nKeep)
+{
+    const int i = p_pChoice->SelectedIndex();
+    return i >= 0 && i < p_pChoice->Count() ? p_pChoice->ItemTag(i) : p_nKeep;
+}
+
+// ---- Load ------------------------------------------------------------------
+
+void UserFeatureDialog::LoadDialogData()
+{
+    platform::IDialogWindow* pWindow = Window();
+    if (!pWindow || !m_puf)
+        return;
+    platform::ITextView* pDescription = pWindow->TextView(kDescription);
+    pDescription->SetControlFont(kDescriptionFontSize);
+    m_strLoadedName = Text(m_puf->Name());
+    pWindow->TextField(kName)->SetText(m_strLoadedName);
+    LoadCombos();
+    if (m_puf->Id() == 0)
+        LoadData();
+    // The feature's own groups override the remembered ones.
+    if (*m_puf->Group1())
+        SelectValue(pWindow->ComboBox(kGroup1), m_puf->Group1());
+    if (*m_puf->Group2())
+        SelectValue(pWindow->ComboBox(kGroup2), m_puf->Group2());
+
+    pWindow->Button(kDontShowName)->SetChecked(m_puf->DontShowNameOnMap());
+    pDescription->SetText(Text(m_puf->Description()));
+    // The text view may give line ends back otherwise (CR LF as LF): an
+    // untouched description is told by what the view itself gives.
+    m_strLoadedDescription = pDescription->Text();
+    FillTypes();
+    pWindow->TextField(kShortName)->SetText(Text(m_puf->ShortName()));
+    pWindow->TextField(kTextHeight)->SetText(std::to_string(m_puf->FontSize()));
+    pWindow->Button(kHideOnScreen)->SetChecked(m_puf->HideOnScreen());
+    pWindow->Button(kHideOnPrintOut)->SetChecked(m_puf->HideOnPrintout());
+    pWindow->TextField(kReportPrintOrder)->SetText(std::to_string(m_puf->ReportPrintOrder()));
+    FillNamePositions();
+    pWindow->TextField(kAlpha)->SetText(std::to_string(m_puf->Alpha()));
+
+    m_psvPhotoPaths.Assign(m_puf->PhotoPaths());
+    ShowPhotoList();
+
+    pWindow->TextField(kURL)->SetText(Text(m_puf->Url()));
+    m_colorLoadedText = OrografUtilities::ColorFromArgb(m_puf->FontColor());
+    m_colorLoaded = OrografUtilities::ColorFromArgb(m_puf->TrackColor());
+    pWindow->ColorWell(kTextColor)->SetColor(m_colorLoadedText);
+    pWindow->ColorWell(kColor)->SetColor(m_colorLoaded);
+    pWindow->TextField(kPopupFile)->SetText(Text(m_puf->PopupFile()));
+}
+
+void UserFeatureDialog::LoadCombos()
+{
+    CMemoryTable* pmt = m_pmvw ? m_pmvw->UserFeatureMemoryTable() : nullptr;
+    if (!pmt)
+        return;
+    const struct {
+        const char* szColumn;
+        const char* szCombo;
+    } aGroups[] = {{"Group 1", kGroup1}, {"Group 2", kGroup2}};
+    for (const auto& group : aGroups) {
+        CAsciiStringVector list(true);
+        GatherColumn(pmt, group.szColumn, &list);
+        platform::IComboBox* pCombo = Window()->ComboBox(group.szCombo);
+        for (int i = 0; i < list.Count(); ++i)
+            pCombo->AddItem(list.GetAtConst(i));
+    }
+}
+
+void UserFeatureDialog::LoadData()
+{
+    CStateManager* psm = StateManager();
+    // A state never saved reads as an empty stream.
+    CByteStream* pStream = psm ? psm->GetState(kState) : nullptr;
+    if (!pStream || pStream->GetSize() == 0)
+        return;
+    pStream->SetPosition(0);
+    CParameterStreamer block(pStream, eParameterRead);
+    if (const char* sz = block.AsString(kGroup1Key))
+        SelectValue(Window()->ComboBox(kGroup1), sz);
+    if (const char* sz = block.AsString(kGroup2Key))
+        SelectValue(Window()->ComboBox(kGroup2), sz);
+}
+
+// The kind's types, and the feature's own type when the kind has not got it;
+// a number no type has shows no item and is kept.
+void UserFeatureDialog::FillTypes()
+{
+    platform::IChoice* pChoice = Window()->Choice(kType);
+    pChoice->RemoveAllItems();
+    CAsciiStringVector list;
+    GetTypeNames(&list);
+    bool bOwn = false;
+    const TFeatureType type = m_puf->Type();
+    for (int i = 0; i < list.Count(); ++i) {
+        const TFeatureType tag = TypeFromName(list.GetAtConst(i));
+        pChoice->AddItem(list.GetAtConst(i), tag);
+        bOwn = bOwn || tag == type;
+    }
+    if (!bOwn && type >= 0 && type < kFeatureTypeCount)
+        pChoice->AddItem(FeatureFriendlyType(type), type);
+    SelectTag(pChoice, type);
+}
+
+void UserFeatureDialog::FillNamePositions()
+{
+    platform::IChoice* pChoice = Window()->Choice(kNamePosition);
+    pChoice->RemoveAllItems();
+    for (int i = 0; i < kLayoutCount; ++i)
+        pChoice->AddItem(LayoutFriendlyName(static_cast<ELayout>(i)), i);
+    SelectTag(pChoice, m_puf->Layout());
+}
+
+// ---- Validation --------------------------------------------------------------
+
+bool UserFeatureDialog::ValidateDialogData()
+{
+    platform::IDialogWindow* pWindow = Window();
+    platform::ITextField* pName = pWindow->TextField(kName);
+    if (Blank(pName->Text())) {
+        DisplayMessage("Error", "A feature must have a name.", pName);
+        pName->Focus();
+        return false;
+    }
+    return ValidateIntegerRangeTextField(pWindow->TextField(kTextHeight), kMinTextHeight, kMaxTextHeight) &&
+           ValidateIntegerRangeTextField(pWindow->TextField(kAlpha), 0, kMaxAlpha);
+}
+
+// ---- Save ------------------------------------------------------------------
+
+void UserFeatureDialog::SaveDialogData(bool p_bOk)
+{
+    platform::IDialogWindow* pWindow = Window();
+    if (!p_bOk || !pWindow || !m_puf)
+        return;
+    // The state before the edit, so that it can be undone.
+    const bool bNew = m_puf->Id() == 0;
+    if (!bNew && m_pmvw)
+        if (CUndoItem* pItem = m_pmvw->PushFeatureUndoItem(m_puf, emrEdit))
+            pItem->AddChange(m_puf);
+
+    const std::string strName = pWindow->TextField(kName)->Text();
+    if (strName != m_strLoadedName)
+        m_puf->SetName(Utf8Prefix(strName, kMaxFeatureNameLength).c_str());
+    m_puf->SetGroup1(pWindow->ComboBox(kGroup1)->Text().c_str());
+    m_puf->SetGroup2(pWindow->ComboBox(kGroup2)->Text().c_str());
+    m_puf->SetDontShowNameOnMap(pWindow->Button(kDontShowName)->IsChecked());
+    const std::string strDescription = pWindow->TextView(kDescription)->Text();
+    if (strDescription != m_strLoadedDescription)
+        m_puf->SetDescription(strDescription.c_str());
+    const int nType = SelectedTag(pWindow->Choice(kType), m_puf->Type());
+    if (nType != m_puf->Type())
+        m_puf->SetType(static_cast<TFeatureType>(nType));
+    m_puf->SetShortName(pWindow->TextField(kShortName)->Text().c_str());
+    m_puf->SetFontSize(FieldIntegerValue(pWindow->TextField(kTextHeight)->Text()));
+    m_puf->SetHideOnScreen(pWindow->Button(kHideOnScreen)->IsChecked());
+    m_puf->SetHideOnPrintout(pWindow->Button(kHideOnPrintOut)->IsChecked());
+    m_puf->SetReportPrintOrder(FieldIntegerValue(pWindow->TextField(kReportPrintOrder)->Text()));
+    m_puf->SetLayout(static_cast<ELayout>(SelectedTag(pWindow->Choice(kNamePosition), m_puf->Layout())));
+    m_puf->SetAlpha(FieldIntegerValue(pWindow->TextField(kAlpha)->Text()));
+    m_puf->PhotoPaths()->Assign(&m_psvPhotoPaths);
+    m_puf->SetUrl(pWindow->TextField(kURL)->Text().c_str());
+    m_puf->SetPopupFile(pWindow->TextField(kPopupFile)->Text().c_str());
+    const platform::CColor colorText = pWindow->ColorWell(kTextColor)->Color();
+    if (!(colorText == m_colorLoadedText))
+        m_puf->SetFontColor(OrografUtilities::ArgbFromColor(colorText));
+    const platform::CColor color = pWindow->ColorWell(kColor)->Color();
+    if (!(color == m_colorLoaded))
+        m_puf->SetTrackColor(OrografUtilities::ArgbFromColor(color));
+
+    if (bNew)
+        SaveData();
+}
+
+void UserFeatureDialog::SaveData()
+{
+    CStateManager* psm = StateManager();
+    if (!psm)
+        return;
+    CByteStream* pStream = psm->GetState(kState);
+    pStream->Clear();
+    {
+        CParameterStreamer block(pStream, eParameterWrite);
+        block.WriteAsString(kGroup1Key, Window()->ComboBox(kGroup1)->Text().c_str());
+        block.WriteAsString(kGroup2Key, Window()->ComboBox(kGroup2)->Text().c_str());
+    }
+    psm->SaveState(kState);
+}
+
+// ---- Short name --------------------------------------------------------------
+
+int UserFeatureDialog::ShortNameLimit() const
+{
+    const COrografOptions* popt = Options();
+    if (!popt || !m_puf)
+        return 0;
+    if (m_puf->IsPointFeature())
+        return popt->MaxPointName();
+    if (m_puf->IsNavigationRoute())
+        return popt->MaxRouteName();
+    return popt->MaxTrackName();
+}
+
+std::string UserFeatureDialog::Utf8Prefix(const std::string& p_str, int p_nChars)
+{
+    if (p_nChars <= 0)
+        return {};
+    size_t i = 0;
+    for (int n = 0; i < p_str.size(); ++n) {
+        if (n == p_nChars)
+            return p_str.substr(0, i);
+        // Past the lead byte and its continuation bytes (10xxxxxx).
+        ++i;
+        while (i < p_str.size() && (static_cast<unsigned char>(p_str[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return p_str;
+}
+
+void UserFeatureDialog::ControlTextDidChange(const std::string& p_strField)
+{
+    platform::IDialogWindow* pWindow = Window();
+    if (!pWindow || !m_puf)
+        return;
+    const int nLimit = ShortNameLimit();
+    platform::ITextField* pShort = pWindow->TextField(kShortName);
+    if (p_strField == kName) {
+        const COrografOptions* popt = Options();
+        std::unique_ptr<CAsciiString> pstr(CUserFeature::MakeShortName(
+            pWindow->TextField(kName)->Text().c_str(), nLimit, popt && popt->GPSExtendedCharSet()));
+        pShort->SetText(static_cast<const char*>(*pstr));
+    } else if (p_strField == kShortName && nLimit > 0) {
+        const std::string str = pShort->Text();
+        const std::string strCut = Utf8Prefix(str, nLimit);
+        if (strCut != str)
+            pShort->SetText(strCut);
+    }
+}
+
+// ---- Photos and the popup file ----------------------------------------------
+
+std::string UserFeatureDialog::PhotoListText(const CAsciiStringVector& p_list)
+{
+    std::string str;
+    for (int i = 0; i < p_list.Count(); ++i) {
+        const std::string strPath = Text(p_list.GetAtConst(i));
+        const size_t nSlash = strPath.find_last_of('/');
+        if (i > 0)
+            str += ',';
+        str += nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
+    }
+    return str;
+}
+
+void UserFeatureDialog::ShowPhotoList()
+{
+    Window()->TextField(kPhotoPaths)->SetText(PhotoListText(m_psvPhotoPaths));
+}
+
+// The chooser edits its own copy and writes it into the working copy on OK;
+// the feature changes only when this dialog is saved.
+void UserFeatureDialog::ChoosePhotos()
+{
+    ChoosePhotosDialog dialog;
+    dialog.SetStateManager(StateManager());
+    dialog.SetPhotoPaths(&m_psvPhotoPaths);
+    dialog.SetView(m_pmvw);
+    if (dialog.DoModal(ChoosePhotosDialog::kLayout, Window()))
+        ShowPhotoList();
+}
+
+std::string UserFeatureDialog::BrowseForPath(const std::string& p_strTitle)
+{
+    platform::SFilePanel panel;
+    panel.strTitle = p_strTitle;
+    panel.astrTypes = {"rtfd", "rtf"};
+    panel.bFolders = false;
+    panel.bMultiple = false;
+    panel.bCanCreateFolders = false;
+    const std::vector<std::string> astr = platform::WindowSystem()->FilePanels().RunOpen(panel, Window());
+    return astr.empty() ? std::string() : astr.front();
+}
+
+void UserFeatureDialog::ChoosePopupFile()
+{
+    const std::string strPath = BrowseForPath("Choose popup file");
+    if (!strPath.empty())
+        Window()->TextField(kPopupFile)->SetText(strPath);
+}
+
+void UserFeatureDialog::OnAction(const std::string& p_strAction)
+{
+    if (p_strAction == "ChoosePhotos")
+        ChoosePhotos();
+    else if (p_strAction == "ChoosePopupFile")
+        ChoosePopupFile();
+    else
+        DialogController::OnAction(p_strAction);
+}

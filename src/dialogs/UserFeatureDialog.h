@@ -1,0 +1,85 @@
+#pragma once
+// UserFeatureDialog: the property dialog of one user feature, and the base of
+// the point and track dialogs. It shows and edits what every feature has
+// (names, groups, type, description, label, colours, hide flags, photos, URL,
+// popup file), takes the "edit" undo snapshot of a stored feature before
+// anything changes, and remembers the groups given to a new feature. On its
+// own it serves navigation routes ("NavRouteFeatureDialog").
+//
+// A value no control can show (an unknown type, layout or colour number, a
+// group that no stored feature has) is kept unless the user changes that
+// control: OK never alters what the user left alone.
+
+#include "app/DialogController.h"
+#include "app/FeatureDialogs.h"
+#include "foundation/StringLists.h"
+#include "platform/graphics/Color.h"
+
+#include <string>
+
+class COrografOptions;
+
+class UserFeatureDialog : public DialogController, public IUserFeatureDialog {
+public:
+    // Where the groups last given to a new feature are kept.
+    static constexpr const char* kState = "UserFeatureDialog";
+    static constexpr const char* kGroup1Key = "Group1";
+    static constexpr const char* kGroup2Key = "Group2";
+
+    void SetUserFeature(CUserFeature* p_pFeature) override { m_puf = p_pFeature; }
+    // The dialog keeps its states where the view keeps its own.
+    void SetView(OrografView* p_pView) override;
+    // False at once without a feature.
+    bool DoModal(const std::string& p_strNib, platform::IWindow* p_pParent) override;
+
+    std::string AutoSaveName() override { return "UserFeatureProperties"; }
+    std::string HelpPage() override { return "UserFeatureProperties"; }
+    void LoadDialogData() override;
+    bool ValidateDialogData() override;
+    void SaveDialogData(bool p_bOk) override;
+
+    void OnAction(const std::string& p_strAction) override;
+    // The name's edits remake the short name; the short name's are cut to
+    // the receiver's limit.
+    void ControlTextDidChange(const std::string& p_strField) override;
+
+    void LoadCombos();
+    void LoadData();
+    void SaveData();
+    void ShowPhotoList();
+    void ChoosePhotos();
+    void ChoosePopupFile();
+    // One RTF or RTFD file; "" when the user cancels.
+    std::string BrowseForPath(const std::string& p_strTitle);
+
+    // The short-name limit of the feature's kind (points, routes, tracks).
+    int ShortNameLimit() const;
+    // The first p_nChars characters of a UTF-8 text, never cut inside one.
+    static std::string Utf8Prefix(const std::string& p_str, int p_nChars);
+    // The last path component of each path, joined by "," alone.
+    static std::string PhotoListText(const CAsciiStringVector& p_list);
+
+protected:
+    // The type names the type pop-up offers for this kind of feature.
+    virtual void GetTypeNames(CAsciiStringVector* p_plist);
+    COrografOptions* Options() const;
+
+    // The item tagged p_nTag is selected; none when no item has it.
+    static void SelectTag(platform::IChoice* p_pChoice, int p_nTag);
+    // The selected item's tag, or p_nKeep when none is selected.
+    static int SelectedTag(platform::IChoice* p_pChoice, int p_nKeep);
+
+    CUserFeature* m_puf = nullptr;
+    OrografView* m_pmvw = nullptr;
+    CAsciiStringVector m_psvPhotoPaths{true};
+
+private:
+    void FillTypes();
+    void FillNamePositions();
+
+    // What the controls showed on load, to tell an untouched control.
+    std::string m_strLoadedName;
+    std::string m_strLoadedDescription;
+    platform::CColor m_colorLoadedText;
+    platform::CColor m_colorLoaded;
+};
