@@ -871,10 +871,11 @@ TEST(OrografViewSummary, TheTableSummarisesEveryStoredFeature)
         EXPECT_EQ(pTable->FieldVisible(i), i >= 1 && i <= 7) << astrFields[static_cast<size_t>(i)];
     }
     ASSERT_GE(pTable->Count(), 5);
-    // In the store's id order: the huts, then the walk and the route.
+    // In the store's id order: the points beside the walk, then the walk
+    // and the route.
     EXPECT_EQ(pTable->AsInt(0, "Id"), 1);
-    EXPECT_STREQ(pTable->AsConstString(0, "Type"), "Hut");
-    EXPECT_STREQ(pTable->AsConstString(0, "Name"), "Syme Hut");
+    EXPECT_STREQ(pTable->AsConstString(0, "Type"), "Camp site");
+    EXPECT_STREQ(pTable->AsConstString(0, "Name"), "Demo camp");
     // A point's box holds its symbol and name around the position.
     EXPECT_LT(pTable->AsInt(0, "Left"), pTable->AsInt(0, "East"));
     EXPECT_GT(pTable->AsInt(0, "Right"), pTable->AsInt(0, "East"));
