@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 using namespace gpstest;
 
@@ -45,17 +43,6 @@ SFindGPSOptions Options(char const* p_szMake, char const* p_szPort, CMassUnit& p
             p_plist->AddString(str.c_str());
     };
     return options;
-}
-
-// The simulator counts a request when it reads it off the line, which may
-// be a moment after the host gave up on it.
-int SettledRequests(gpssim::CReceiverSimulator& p_sim, int p_nExpected)
-{
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (p_sim.ProductRequests() < p_nExpected && std::chrono::steady_clock::now() < tEnd)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return p_sim.ProductRequests();
 }
 
 }  // namespace
@@ -133,12 +120,12 @@ TEST(FindGPS, AutoTriesTheDiskThenUsbThenEachSerialPort)
     EXPECT_EQ(onSerial.ID(), 32103);
     EXPECT_EQ(usb.unit.SessionStarts(), 1 + 4);
     // Two product requests each, every unanswered one sent once more.
-    EXPECT_EQ(SettledRequests(*pFirst, 2 * 2), 2 * 2);
-    EXPECT_EQ(SettledRequests(*pSecond, 2 * 2), 2 * 2);
+    EXPECT_EQ(SettledProductRequests(*pFirst, 2 * 2), 2 * 2);
+    EXPECT_EQ(SettledProductRequests(*pSecond, 2 * 2), 2 * 2);
 
     // A named port is tried alone.
     CGarminGPS named;
     EXPECT_FALSE(FindGPS(&named, Options("Garmin", pFirst->SlavePath().c_str(), mass, usb, vstrPorts)));
-    EXPECT_EQ(SettledRequests(*pFirst, 2 * 2 * 2), 2 * 2 * 2);
+    EXPECT_EQ(SettledProductRequests(*pFirst, 2 * 2 * 2), 2 * 2 * 2);
     EXPECT_EQ(pSecond->ProductRequests(), 2 * 2);
 }
