@@ -120,6 +120,10 @@ TEST(SerialLinkFaults, ARefusedPacketIsSentOnceMoreAndTheUploadCompletes)
     CSource source;
     host.dialog.SendWayPoints(&source.waypoints);
     EXPECT_FALSE(host.dialog.TransferFailed());
+    // The host does not compare the id inside an ACK: when the unit answers
+    // the repeat late, the host starts the transfer again and may finish
+    // while the unit still reads the last packets.
+    EXPECT_TRUE(WaitUntil([&] { return pSim->UploadsKept() + pSim->UploadsRefused() > 0; }));
     EXPECT_EQ(pSim->UploadsKept(), 1);
     ASSERT_EQ(pSim->Waypoints().size(), 1u);
     EXPECT_EQ(pSim->Waypoints()[0].size(), 3u);
