@@ -353,7 +353,7 @@ void OrografView::MouseUp(const platform::SMouseEvent& p_event)
 
 void OrografView::EndMoveDrag()
 {
-    const platform::CPoint2D ptCentre(m_cgrectMoving.MidX(), m_cgrectMoving.MidY());
+    const platform::CPoint2D ptCentre{m_cgrectMoving.MidX(), m_cgrectMoving.MidY()};
     const CProjectedPoint pt = MapPointAt(ptCentre);
     InvalidateRect(m_cgrectStartMove);
     InvalidateRect(m_cgrectMoving);

@@ -70,7 +70,7 @@ void OrografView::StopDrawing()
 void OrografView::SetCursor(const char* p_szImageFile, double p_dHotX, double p_dHotY)
 {
     m_strCursorFile = p_szImageFile ? p_szImageFile : "";
-    m_cgptCursorHotSpot = platform::CPoint2D(p_dHotX, p_dHotY);
+    m_cgptCursorHotSpot = platform::CPoint2D{p_dHotX, p_dHotY};
     if (!m_env.pHost)
         return;
     platform::CImage image;

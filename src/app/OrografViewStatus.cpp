@@ -149,7 +149,7 @@ void OrografView::ShowToolTip(platform::CPoint2D p_pt)
     }
     if (!m_ttv)
         return;
-    const platform::CPoint2D ptTip(p_pt.x + 10, p_pt.y);
+    const platform::CPoint2D ptTip{p_pt.x + 10, p_pt.y};
     if (!m_strPopupFile.empty()) {
         InvalidateToolTip();
         m_ttv->SetToolTipFile(m_strPopupFile.c_str());

@@ -549,6 +549,19 @@ TEST(OrografViewRestart, TheStoreMovesOnlyWhenItsFolderChangesAndHeldFeaturesGoF
         OrografView& view = *run.pView;
         COrografObjectManager* pManager = view.ObjectManager();
         CMemoryTable* pSummary = view.UserFeatureMemoryTable();
+        // A freed object's address may come back at once for its successor,
+        // so the old manager and table are known by marks a new one lacks:
+        // the manager by the clock it asks, the table by a changed cell.
+        bool bOldClockAsked = false;
+        pManager->SetClock([&bOldClockAsked] {
+            bOldClockAsked = true;
+            return 1000.0;
+        });
+        ASSERT_GE(pSummary->Count(), 1);
+        const int iMarkField = pSummary->FieldIndexOf("GPSProximity");
+        ASSERT_GE(iMarkField, 0);
+        constexpr int kMark = 987654;
+        pSummary->SetInt(0, iMarkField, kMark);
         CDatabaseObject* pFeature = pManager->UserFeatureFactory(1);
         ASSERT_NE(pFeature, nullptr);
         view.SetClosestFeature(dynamic_cast<CUserFeature*>(pFeature));
@@ -569,8 +582,11 @@ TEST(OrografViewRestart, TheStoreMovesOnlyWhenItsFolderChangesAndHeldFeaturesGoF
         EXPECT_TRUE(bIndeterminate);
         EXPECT_TRUE(bCancelHidden);
         EXPECT_TRUE(view.InitSucceeded());
-        EXPECT_EQ(view.ObjectManager() != pManager, c.bNewManager);
-        EXPECT_EQ(view.UserFeatureMemoryTable() != pSummary, c.bNewManager);
+        bOldClockAsked = false;
+        view.ObjectManager()->CollectGarbage(1e12);
+        EXPECT_EQ(!bOldClockAsked, c.bNewManager);
+        CMemoryTable* pNow = view.UserFeatureMemoryTable();
+        EXPECT_EQ(!(pNow->Count() >= 1 && pNow->AsInt(0, iMarkField) == kMark), c.bNewManager);
         EXPECT_EQ(view.ClosestFeature() == nullptr, c.bNewManager);
         EXPECT_STREQ(view.ObjectManager()->DatabasePath(), view.Options()->DatabasePath());
         EXPECT_EQ(run.MapMenu().size(), 5u);
@@ -855,10 +871,11 @@ TEST(OrografViewSummary, TheTableSummarisesEveryStoredFeature)
         EXPECT_EQ(pTable->FieldVisible(i), i >= 1 && i <= 7) << astrFields[static_cast<size_t>(i)];
     }
     ASSERT_GE(pTable->Count(), 5);
-    // In the store's id order: the huts, then the walk and the route.
+    // In the store's id order: the points beside the walk, then the walk
+    // and the route.
     EXPECT_EQ(pTable->AsInt(0, "Id"), 1);
-    EXPECT_STREQ(pTable->AsConstString(0, "Type"), "Hut");
-    EXPECT_STREQ(pTable->AsConstString(0, "Name"), "Syme Hut");
+    EXPECT_STREQ(pTable->AsConstString(0, "Type"), "Camp site");
+    EXPECT_STREQ(pTable->AsConstString(0, "Name"), "Demo camp");
     // A point's box holds its symbol and name around the position.
     EXPECT_LT(pTable->AsInt(0, "Left"), pTable->AsInt(0, "East"));
     EXPECT_GT(pTable->AsInt(0, "Right"), pTable->AsInt(0, "East"));

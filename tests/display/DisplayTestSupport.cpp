@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 
 namespace displaytest {
 
@@ -16,19 +17,33 @@ std::string DemoMapRoot()
 
 std::unique_ptr<CSourceMap> DemoSeries(const char* p_szName, const std::string& p_strRoot)
 {
+    // A series without its tile size would send every walk over its tiles
+    // round for ever: a missing fixture ends the test at once, saying why.
+    auto missing = [](const std::string& p_strWhy) {
+        ADD_FAILURE() << p_strWhy;
+        throw std::runtime_error(p_strWhy);
+    };
     CMemoryTable table("Series");
     const char* szResources = std::getenv("OROGRAF_RESOURCES");
-    EXPECT_TRUE(szResources && table.LoadFromBinFile((std::string(szResources) + "/Series.dat").c_str(), nullptr));
+    if (!szResources)
+        missing("OROGRAF_RESOURCES is not set (ctest sets it to the build's resources)");
+    const std::string strTable = std::string(szResources) + "/Series.dat";
+    if (!table.LoadFromBinFile(strTable.c_str(), nullptr))
+        missing("cannot read " + strTable);
+    if (p_strRoot == DemoMapRoot() && !std::filesystem::is_directory(p_strRoot + "/Demo"))
+        missing("no demo installation in " + p_strRoot + " (the target display_demo_maps writes it)");
     for (int i = 0; i < table.Count(); ++i) {
         if (table.AsString(i, "sSeriesName") == p_szName) {
             auto pMap = std::make_unique<CSourceMap>();
             pMap->LoadFromMemoryTable(&table, i);
             pMap->SetPath(p_strRoot.c_str());
+            if (pMap->SourceSegmentSize().X() <= 0 || pMap->SourceSegmentSize().Y() <= 0)
+                missing(std::string("series ") + p_szName + " has no tile size in " + strTable);
             return pMap;
         }
     }
-    ADD_FAILURE() << "no series " << p_szName;
-    return std::make_unique<CSourceMap>();
+    missing(std::string("no series ") + p_szName + " in " + strTable);
+    return nullptr;
 }
 
 }  // namespace displaytest

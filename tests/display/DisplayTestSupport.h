@@ -15,7 +15,8 @@ namespace displaytest {
 std::string DemoMapRoot();
 
 // The series of that name from the resources' Series table, rooted at a
-// map root (the demo installation by default); fails the test when missing.
+// map root (the demo installation by default). A missing table, series or
+// installation fails the test and ends it (by an exception gtest reports).
 std::unique_ptr<CSourceMap> DemoSeries(const char* p_szName, const std::string& p_strRoot = DemoMapRoot());
 
 }  // namespace displaytest

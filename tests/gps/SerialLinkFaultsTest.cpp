@@ -8,7 +8,7 @@
 #include "foundation/DateTime.h"
 
 #include <algorithm>
-#include <thread>
+#include <chrono>
 
 using namespace gpstest;
 
@@ -60,15 +60,22 @@ TEST(SerialLinkFaults, BrokenFramesAreRefusedWithTheirIdAndSentAgain)
     }
 }
 
-TEST(SerialLinkFaults, APauseOfThreeAndAHalfSecondsSeesOneNakForIdZero)
+TEST(SerialLinkFaults, APauseOfThreePacketWaitsSeesOneNakForIdZero)
 {
+    // The unit pauses until the host gives up waiting and asks again, then
+    // goes on: the host's three waits, not the clock, decide when the NAK
+    // comes, so a loaded machine changes nothing but the duration.
+    const auto tStart = std::chrono::steady_clock::now();
     CTrackDownload download([](gpssim::SSwitches& s) {
         s.nPauseAt = 2;
-        s.dPauseSeconds = 3.5;
+        s.dPauseSeconds = 60;
+        s.bPauseUntilNak = true;
     });
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - tStart;
     EXPECT_FALSE(download.host.dialog.TransferFailed());
     ExpectTheFixtureTracks(download.tracks);
     EXPECT_EQ(download.pSim->NaksReceived(), std::vector<int>{0});
+    EXPECT_GE(elapsed.count(), 3 * SerialGarminCommunicatorDialog::kPacketWait);
 }
 
 TEST(SerialLinkFaults, AWrongRecordCountFailsAndAppendsNothing)
@@ -113,6 +120,10 @@ TEST(SerialLinkFaults, ARefusedPacketIsSentOnceMoreAndTheUploadCompletes)
     CSource source;
     host.dialog.SendWayPoints(&source.waypoints);
     EXPECT_FALSE(host.dialog.TransferFailed());
+    // The host does not compare the id inside an ACK: when the unit answers
+    // the repeat late, the host starts the transfer again and may finish
+    // while the unit still reads the last packets.
+    EXPECT_TRUE(WaitUntil([&] { return pSim->UploadsKept() + pSim->UploadsRefused() > 0; }));
     EXPECT_EQ(pSim->UploadsKept(), 1);
     ASSERT_EQ(pSim->Waypoints().size(), 1u);
     EXPECT_EQ(pSim->Waypoints()[0].size(), 3u);
@@ -130,7 +141,7 @@ TEST(SerialLinkFaults, AScannedEmptyPortGivesUpAfterTwoProductRequests)
     EXPECT_EQ(gps.ID(), 0);
     EXPECT_EQ(dialog.PacketsSent(), 2);
     // Each unanswered request goes once more on the wire.
-    EXPECT_EQ(pSim->ProductRequests(), 4);
+    EXPECT_EQ(SettledProductRequests(*pSim, 4), 4);
 
     // A port that does not open: nothing shown as sent, the exchange cancelled.
     CScriptedWindow window;
@@ -161,7 +172,6 @@ TEST(SerialLinkFaults, LiveCaptureEndsWithTheStopCommand)
     EXPECT_EQ(fixes[0].WorldPoint().Altitude(), 1500);
     EXPECT_NEAR(fixes[0].WorldPoint().Latitude() / kDegree, -41.2, 1e-6);
     EXPECT_NEAR(fixes[0].WorldPoint().Time(), COleDateTime::Now(), 10.0 / 86400);
-    for (int i = 0; i < 20 && pSim->StopPvtCommands() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(WaitUntil([&] { return pSim->StopPvtCommands() > 0; }));
     EXPECT_EQ(pSim->StopPvtCommands(), 1);
 }

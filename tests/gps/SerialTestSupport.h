@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace gpstest {
 
@@ -48,6 +50,28 @@ inline std::unique_ptr<CReceiverSimulator> StartUnit(const char* p_szFixture, bo
         p_fnSwitches(pSim->Switches());
     EXPECT_TRUE(pSim->Start());
     return pSim;
+}
+
+// Polls until the condition holds or the bound passes (true when it held).
+// The bound only ends a failing test: a loaded machine may take seconds
+// for what takes milliseconds alone.
+inline bool WaitUntil(std::function<bool()> const& p_fnDone, double p_dSeconds = 30)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(p_dSeconds);
+    while (!p_fnDone()) {
+        if (std::chrono::steady_clock::now() >= tEnd)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The simulator counts a product request when it reads it off the line,
+// which may be a while after the host gave up on it.
+inline int SettledProductRequests(CReceiverSimulator& p_sim, int p_nExpected)
+{
+    WaitUntil([&] { return p_sim.ProductRequests() >= p_nExpected; });
+    return p_sim.ProductRequests();
 }
 
 struct CHost {

@@ -125,8 +125,8 @@ TEST_F(CScenePictureTest, PicturesEqualTheCheckedInOnes)
 
 TEST_F(CScenePictureTest, TheDemoWalkLiesOverTheTerrain)
 {
-    // The demo features (huts, the walk between three of them and the route
-    // through them), stored as the demo installation stores them.
+    // The demo features (the walk between three huts, the points beside it
+    // and the route through them), stored as the demo installation stores them.
     testsupport::CTempFolder folder;
     bool bMade = false;
     std::string strError;

@@ -169,11 +169,12 @@ bool VectorTileBytes(const std::vector<SDemoFeature>& p_vFeatures, const CDemoTe
 void AltitudeGridBytes(const CDemoTerrain& p_terrain, int p_nLeft, int p_nTop, int p_nRight, int p_nBottom,
                        int p_nColumns, int p_nRows, CByteStream& p_grid);
 
-// The colours of the demo walk (red) and the hut route (blue), 0x00BBGGRR.
+// The colours of the demo walk (red) and the route (blue), 0x00BBGGRR.
 constexpr uint32_t kWalkColour = 0x000000FF;
 constexpr uint32_t kRouteColour = 0x00FF0000;
 
-// The demo features (the area's huts, a timed track, a navigation route)
+// The demo features (a timed track from hut to hut, three points beside it
+// that the map does not print, a navigation route through them)
 // in a new store in the database folder; nothing happens (p_bMade false)
 // when the folder holds a store already. False with a reason.
 bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceFolder, bool& p_bMade,

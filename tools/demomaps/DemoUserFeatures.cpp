@@ -1,6 +1,7 @@
-// The demo features: the huts of the demo area as point features, a timed
-// track between three of them and a navigation route through them, written
-// through the feature store into a database folder that has no store yet.
+// The demo features: a timed track between three huts of the demo area, a
+// camp site, a spring and a lookout beside it, and a navigation route through
+// those three, written through the feature store into a database folder that
+// has no store yet.
 
 #include "DemoMaps.h"
 
@@ -18,6 +19,8 @@ namespace demo {
 namespace {
 
 constexpr EProjection kNZTM = static_cast<EProjection>(2);
+// Dark blue names, readable over the map's light terrain.
+constexpr uint32_t kNameColour = 0x00800000;
 // Walking pace of the track and the spacing of its points.
 constexpr double kMetresPerSecond = 1.1;
 constexpr double kPointSpacing = 40;
@@ -65,29 +68,15 @@ bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceF
         return false;
     }
 
-    COrografObjectManager manager(CUserFeature::Class());
-    if (!manager.InitDatabase(p_szDatabaseFolder)) {
-        p_strError = "cannot open the feature store in " + std::string(p_szDatabaseFolder);
-        return false;
-    }
-    bool bOk = true;
-    std::vector<CUserFeature*> vpHuts;
-    for (const SDemoPlace& hut : vHuts) {
-        auto* pHut = new CUserFeature;
-        pHut->SetType(eFeatureHut);
-        pHut->SetName(hut.strName.c_str());
-        pHut->SetRoot(WorldPoint(hut.nEast, hut.nNorth, hut.nAltitude, 0));
-        pHut->SetGroup1("Demo");
-        bOk = Store(manager, pHut) && bOk;
-        vpHuts.push_back(pHut);
-    }
-
-    // A day's walk from the first hut past the second to the third.
-    auto* pTrack = new CUserFeature;
-    pTrack->SetType(eFeatureTrack);
-    pTrack->SetName("Demo walk");
-    pTrack->SetGroup1("Demo");
-    pTrack->SetTrackColor(kWalkColour);
+    // A day's walk from the first hut past the second to the third. The map
+    // prints the huts and their names already: the points stored beside the
+    // walk stand where it prints nothing and bear names of their own.
+    struct SWalkPoint {
+        double dEast, dNorth;
+        int nAltitude;
+        double dTime;
+    };
+    std::vector<SWalkPoint> vWalk;
     COleDateTime time;
     time.Set(2026, 1, 10, 7, 30, 0);
     for (size_t i = 0; i + 1 < 3; ++i) {
@@ -104,26 +93,78 @@ bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceF
             const int nAltitude = static_cast<int>(std::lround(from.nAltitude + (to.nAltitude - from.nAltitude) * d));
             if (n > 0)
                 time.AddDays(dLength / nSteps / kMetresPerSecond / 86400);
-            pTrack->AddPathPoint(WorldPoint(dEast, dNorth, nAltitude, time));
+            vWalk.push_back({dEast, dNorth, nAltitude, time});
         }
     }
+
+    COrografObjectManager manager(CUserFeature::Class());
+    if (!manager.InitDatabase(p_szDatabaseFolder)) {
+        p_strError = "cannot open the feature store in " + std::string(p_szDatabaseFolder);
+        return false;
+    }
+    bool bOk = true;
+
+    // Points a little off the walk, at fractions of its length, to the
+    // walk's left (seen going) by the given metres.
+    struct SStop {
+        TFeatureType nType;
+        const char* szName;
+        const char* szShortName;
+        const char* szDescription;
+        double dAlong;
+        double dAside;
+    };
+    const SStop aStops[] = {
+        {eFeatureCampSite, "Demo camp", "CAMP", "A flat clearing for two tents.", 0.15, -200},
+        {eFeatureInformation, "Demo spring", "WATER", "Water all year round.", 0.62, -180},
+        {eFeaturePlace, "Demo lookout", "VIEW", "A photo point: the view back along the walk.", 0.85, 200},
+    };
+    std::vector<CUserFeature*> vpStops;
+    for (const SStop& stop : aStops) {
+        const size_t i = std::min(vWalk.size() - 2, static_cast<size_t>(stop.dAlong * static_cast<double>(vWalk.size())));
+        const SWalkPoint& a = vWalk[i];
+        const SWalkPoint& b = vWalk[i + 1];
+        const double dLength = std::max(1.0, std::hypot(b.dEast - a.dEast, b.dNorth - a.dNorth));
+        auto* pStop = new CUserFeature;
+        pStop->SetType(stop.nType);
+        pStop->SetName(stop.szName);
+        pStop->SetShortName(stop.szShortName);
+        pStop->SetDescription(stop.szDescription);
+        pStop->SetRoot(WorldPoint(a.dEast - (b.dNorth - a.dNorth) / dLength * stop.dAside,
+                                  a.dNorth + (b.dEast - a.dEast) / dLength * stop.dAside, a.nAltitude, 0));
+        pStop->SetFontColor(kNameColour);
+        pStop->SetGroup1("Demo");
+        bOk = Store(manager, pStop) && bOk;
+        vpStops.push_back(pStop);
+    }
+
+    auto* pTrack = new CUserFeature;
+    pTrack->SetType(eFeatureTrack);
+    pTrack->SetName("Demo walk");
+    pTrack->SetGroup1("Demo");
+    pTrack->SetTrackColor(kWalkColour);
+    // A line's name stands at its first point, here beside the first hut's.
+    pTrack->SetDontShowNameOnMap(true);
+    for (const SWalkPoint& pt : vWalk)
+        pTrack->AddPathPoint(WorldPoint(pt.dEast, pt.dNorth, pt.nAltitude, pt.dTime));
     pTrack->SetRoot(pTrack->First());
     bOk = Store(manager, pTrack) && bOk;
 
-    // The same three huts as a route for a receiver.
+    // The stops along the walk as a route for a receiver.
     auto* pRoute = new CUserFeature;
     pRoute->SetType(eFeatureNavigationRoute);
-    pRoute->SetName("Demo hut route");
+    pRoute->SetName("Demo route");
     pRoute->SetGroup1("Demo");
     pRoute->SetTrackColor(kRouteColour);
-    for (size_t i = 0; i < 3; ++i)
-        pRoute->AddNavigationPoint(vpHuts[i]);
+    pRoute->SetDontShowNameOnMap(true);
+    for (CUserFeature* pStop : vpStops)
+        pRoute->AddNavigationPoint(pStop);
     pRoute->BuildNavigationPath();
     // A route starts at its first point.
-    pRoute->SetRoot(vpHuts[0]->Root());
+    pRoute->SetRoot(vpStops[0]->Root());
     bOk = Store(manager, pRoute) && bOk;
 
-    for (CUserFeature* p : vpHuts)
+    for (CUserFeature* p : vpStops)
         p->Release();
     pTrack->Release();
     pRoute->Release();

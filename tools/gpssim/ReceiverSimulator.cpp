@@ -423,6 +423,30 @@ void CReceiverSimulator::SendUnacknowledged(int p_nID, std::vector<unsigned char
     SendRaw(Framed(p_nID, p_data));
 }
 
+void CReceiverSimulator::Pause()
+{
+    const auto tEnd = Clock::now() + std::chrono::milliseconds(static_cast<int>(m_switches.dPauseSeconds * 1000));
+    if (!m_switches.bPauseUntilNak) {
+        std::this_thread::sleep_for(tEnd - Clock::now());
+        return;
+    }
+    // Listening meanwhile: what the host sends during the pause is only noted.
+    while (!m_bStop) {
+        const auto tNow = Clock::now();
+        if (tNow >= tEnd)
+            return;
+        SPacket packet;
+        if (!Poll(static_cast<int>(std::min<long long>(
+                      50, std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - tNow).count() + 1)),
+                  &packet) ||
+            packet.nID != kPidNak)
+            continue;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vnNaks.push_back(packet.vbData.empty() ? -1 : packet.vbData[0]);
+        return;
+    }
+}
+
 bool CReceiverSimulator::SendAndWait(int p_nID, std::vector<unsigned char> const& p_data, int p_iRecord)
 {
     if (p_iRecord >= 0) {
@@ -431,7 +455,7 @@ bool CReceiverSimulator::SendAndWait(int p_nID, std::vector<unsigned char> const
             return false;
         }
         if (p_iRecord == m_switches.nPauseAt && m_switches.dPauseSeconds > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(m_switches.dPauseSeconds * 1000)));
+            Pause();
     }
     for (int nAttempt = 0; nAttempt < kSendAttempts && !m_bStop; ++nAttempt) {
         std::vector<unsigned char> vb = Framed(p_nID, p_data);

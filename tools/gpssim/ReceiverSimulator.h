@@ -33,6 +33,7 @@ struct SSwitches {
     int nSilenceAfter = -1;        // after this many records sent, answer nothing more
     int nPauseAt = -1;             // wait before sending this record
     double dPauseSeconds = 0;
+    bool bPauseUntilNak = false;   // end the pause early at the host's first NAK
     int nNoAckFrom = -1;           // acknowledge none of the host's data packets from the n-th (from 0) on
     int nNakAt = -1;               // refuse the host's n-th data packet (from 0) once
     bool bPaced = false;           // write no faster than the baud rate
@@ -97,6 +98,8 @@ private:
     void CommitUpload();
     void SendRaw(std::vector<unsigned char> const& p_bytes);
     void SendUnacknowledged(int p_nID, std::vector<unsigned char> const& p_data);
+    // The pause before a record, as the switches ask.
+    void Pause();
     bool SendAndWait(int p_nID, std::vector<unsigned char> const& p_data, int p_iRecord);
     void Acknowledge(int p_nID, bool p_bNak);
     void SendProduct();
