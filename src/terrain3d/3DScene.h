@@ -47,6 +47,11 @@ public:
     void SetDirectionToEye(C3DVector& p_v);
     void SetProjParams(double p_dFov, double p_dAspect, double p_dNear, double p_dFar);
 
+    // A new scene with this one's camera (every matrix, centre, position
+    // point and times) and no tiles: what the viewport hands out as the last
+    // scene, safe to keep after this one is gone.
+    C3DScene* CameraCopy() const;
+
     // Takes over the caller's reference on the tile.
     void AddSegment(C3DSegmentData* p_pSegment);
     int Count();
