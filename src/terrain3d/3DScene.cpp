@@ -56,7 +56,9 @@ void C3DScene::SetViewParams(CProjectedPoint& p_ptLookAt, short p_nBaseAltitude,
     m_dYawAngle = std::atan2(f.X(), f.Z());
     m_dPitchAngle = -std::atan2(f.Y(), std::sqrt(f.Z() * f.Z() + f.X() * f.X()));
     m_nEyeDistance = static_cast<int>(m_dScaledClearance / std::sin(m_dPitchAngle));
-    SetProjParams(kFieldOfView, p_dAspect, std::min(m_nEyeDistance / 3, 3000), m_nEyeDistance * 5.0);
+    // A camera within 3 m of the ground keeps a near plane of 1 m: 0 makes
+    // the projection singular.
+    SetProjParams(kFieldOfView, p_dAspect, NearPlaneFor(m_nEyeDistance), m_nEyeDistance * 5.0);
 }
 
 void C3DScene::SetProjParams(double p_dFov, double p_dAspect, double p_dNear, double p_dFar)
