@@ -6,6 +6,7 @@
 #include "terrain3d/3DOrografViewPort.h"
 
 #include "DisplayTestSupport.h"
+#include "TestSupport.h"
 #include "mapdata/SourceMap.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,9 @@ class C3DViewPortQueueTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_pSeries = displaytest::DemoSeries("Demo Topo50");
+        // The series without its tiles (they read as blank): the queue
+        // needs cameras, not pictures.
+        m_pSeries = displaytest::DemoSeries("Demo Topo50", m_folder.Path());
         m_pView = std::make_unique<C3DOrografViewPort>(m_pSeries.get(), false);
         m_pView->SetClock([this] { return m_dNow.load(); });
         m_pView->SetCGViewPort(platform::CRect2D(0, 0, 600, 400));
@@ -59,6 +62,7 @@ protected:
         return p_condition();
     }
 
+    testsupport::CTempFolder m_folder;
     std::atomic<double> m_dNow{1000};
     std::unique_ptr<CSourceMap> m_pSeries;
     std::unique_ptr<C3DOrografViewPort> m_pView;
