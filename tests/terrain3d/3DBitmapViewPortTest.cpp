@@ -16,11 +16,15 @@
 #include "platform/gl/GLContext.h"
 #include "platform/gl/OffscreenGLContext.h"
 #include "platform/graphics/BitmapContext.h"
+#include "terrain3d/3DSceneDrawing.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,4 +239,67 @@ TEST_F(C3DBitmapViewPortTest, TheRealLimitLeavesAPagePictureAtFullScale)
     }
     pView->Draw(&page, platform::CRect2D(0, 0, 100, 100));
     EXPECT_NE(page.Data()[0], 0);
+}
+
+TEST_F(C3DBitmapViewPortTest, PrecisePicksMeetTheGroundAsDrawn)
+{
+    // The ground under 9 x 9 client points as the depth buffer has it, and
+    // as picking over the loaded tiles finds it.
+    std::unique_ptr<CSourceMap> pSeries = displaytest::DemoSeries("Demo Topo50");
+    std::string strError;
+    std::unique_ptr<platform::COffscreenGLContext> pContext =
+        platform::COffscreenGLContext::Create(kWidth, kHeight, &strError);
+    ASSERT_NE(pContext, nullptr) << strError;
+    ASSERT_TRUE(pContext->MakeCurrent());
+    C3DOrografViewPort view(pSeries.get(), false);
+    view.SetCGViewPort(platform::CRect2D(0, 0, kWidth, kHeight));
+    const SCamera& camera = kCameras[2];
+    C3DVector vDirection = camera.vDirection;
+    view.SetInitialScene(camera.ptCentre, camera.nClearance, &vDirection, nullptr);
+    ASSERT_TRUE(view.Render3D());
+    C3DScene* pScene = view.CurrentScene();
+    std::vector<float> afDepth(static_cast<size_t>(kWidth) * kHeight);
+    glReadPixels(0, 0, kWidth, kHeight, GL_DEPTH_COMPONENT, GL_FLOAT, afDepth.data());
+    // OpenGL's own projection of the frame, to take depths back to the world.
+    GLdouble adProjection[16];
+    Push3DSceneCamera(*pScene, kWidth, kHeight);
+    glGetDoublev(GL_PROJECTION_MATRIX, adProjection);
+    Pop3DSceneCamera();
+    view.UnbindTextures();
+    pContext->DoneCurrent();
+    C3DMatrix M;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            M(i, j) = adProjection[i * 4 + j];
+    const C3DMatrix inverse = M.Inverse();
+    const C3DVector eye = pScene->InverseView().Row(3);
+
+    int nGround = 0, nSky = 0;
+    double dWorst = 0;
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 9; ++j) {
+            const int x = (2 * i + 1) * kWidth / 18, y = (2 * j + 1) * kHeight / 18;  // from the bottom
+            const platform::CPoint2D pt{x + 0.5, y + 0.5};
+            CProjectedPoint q;
+            const bool bHit = view.ClientToProjected(q, pt);
+            const double d = afDepth[static_cast<size_t>(y) * kWidth + x];
+            SCOPED_TRACE(testing::Message() << "client " << x << ", " << y << " depth " << d);
+            // Nothing drawn there: sky, or ground past the scene's tiles.
+            if (d >= 1) {
+                ++nSky;
+                continue;
+            }
+            ASSERT_TRUE(bHit);
+            C3DVector v = C3DVector(2 * pt.x / kWidth - 1, 2 * pt.y / kHeight - 1, 2 * d - 1, 1) * inverse;
+            const double dEast = v.X() / v.W(), dNorth = -v.Z() / v.W();
+            const double dRange = std::hypot(dEast - eye.X(), dNorth - eye.Z());
+            const double dMiss = std::hypot(q.East() - dEast, q.North() - dNorth);
+            // Within 2 m, or a 500th of the range further off.
+            EXPECT_LE(dMiss, std::max(2.0, dRange / 500)) << "range " << dRange;
+            dWorst = std::max(dWorst, dMiss / std::max(2.0, dRange / 500));
+            ++nGround;
+        }
+    std::cout << nGround << " ground picks (" << nSky << " points show no tile); worst " << dWorst
+              << " of the allowance\n";
+    EXPECT_GT(nGround, 50);
 }
