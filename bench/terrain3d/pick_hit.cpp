@@ -95,7 +95,7 @@ void BM_PrecisePickAndHitTest(benchmark::State& p_state)
 
 }  // namespace
 
-BENCHMARK(BM_ReferenceOneFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReferenceOneFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PrecisePickAndHitTest)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
@@ -105,7 +105,8 @@ int main(int argc, char** argv)
     bench::CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double dFrame = reporter.Time("BM_ReferenceOneFrame"), dClick = reporter.Time("BM_PrecisePickAndHitTest");
+    const double dFrame = reporter.Time("BM_ReferenceOneFrame/real_time"),
+                 dClick = reporter.Time("BM_PrecisePickAndHitTest/real_time");
     if (dFrame > 0 && dClick > 0)
         std::printf("click / frame = %.4f (goal: under 0.1)\n", dClick / dFrame);
     std::error_code error;

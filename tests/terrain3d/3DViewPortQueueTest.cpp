@@ -116,6 +116,17 @@ TEST_F(C3DViewPortQueueTest, TheMainThreadNeverWaitsForItself)
 
 TEST_F(C3DViewPortQueueTest, DestroyingTheViewReleasesAWaitingProducer)
 {
+    // A current scene and a waiting one that hold tile data: they go before
+    // the tile data they release.
+    C3DVector direction(0.3, 0.5, -0.8, 1);
+    ASSERT_TRUE(m_pView->QueueScene(m_pView->CreateScene(CProjectedPoint(1690000, 5650000), nullptr, 100, 3000,
+                                                         &direction)));
+    ASSERT_TRUE(Frame());
+    ASSERT_GT(m_pView->CurrentScene()->Count(), 0);
+    ASSERT_TRUE(m_pView->QueueScene(m_pView->CreateScene(CProjectedPoint(1692000, 5652000), nullptr, 100, 2000,
+                                                         &direction)));
+    ASSERT_GT(m_pView->SegmentDataCount(), 0);
+
     std::atomic<int> nRefused{0};
     std::atomic<bool> bProducing{true};
     std::thread producer([&] {
@@ -126,8 +137,6 @@ TEST_F(C3DViewPortQueueTest, DestroyingTheViewReleasesAWaitingProducer)
     });
     ASSERT_TRUE(Eventually([&] { return m_pView->WaitingSceneCount() == 11; }));
     std::this_thread::sleep_for(20ms);
-    // A current scene with tiles of its own goes too.
-    ASSERT_TRUE(Frame());
     m_pView.reset();
     producer.join();
     EXPECT_EQ(nRefused, 1);
