@@ -14,6 +14,7 @@
 #include "platform/geometry/Rect2D.h"
 #include "platform/graphics/Image.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -204,8 +205,13 @@ public:
     // others need the 3D view's context current and do nothing without one.
     void Load3D(int p_nStep, bool p_bUnused);
     void BuildMesh(int p_nStep);
+    // Keeps the picture in a texture object, made again when the picture
+    // changed since (PictureChanged).
     bool BindTexture(unsigned p_uFormat);
     void UnbindTexture();
+    // Something was drawn onto the picture (names, features) or it was
+    // loaded again: a texture object made from it before is out of date.
+    void PictureChanged() { ++m_nPictureChanges; }
     bool RenderOGL(unsigned p_uFormat, bool p_bKeepTexture);
     static void NormalVector(float* p_pfA, float* p_pfB, float* p_pfC, float* p_pfNormal);
     static void TranslateAndScale(double* p_pdIn, double* p_pdOut, double* p_pdOrigin, double p_dFactor);
@@ -226,6 +232,8 @@ private:
                           int p_nVariant, EDrawLayer p_eLayer);
     static void DeleteFeatures(CMapWordToPtr& p_map);
     void ReadAltitudeGrid(CByteStream& p_payload, int p_nColumns, int p_nRows);
+    // Deletes a texture object older than the picture (context current).
+    void ForgetStaleTexture();
 
     double m_dTimeLastAccessed;
     double m_dTimeLoaded;
@@ -267,4 +275,7 @@ private:
     bool m_bForTexture;
     CTileMesh m_mesh;
     unsigned m_uTextureName = 0;
+    // Changes of the picture, and the count when the texture was made.
+    std::atomic<unsigned> m_nPictureChanges{0};
+    unsigned m_nTextureChanges = 0;
 };

@@ -37,6 +37,7 @@ void CMapSegment::Load3D(int p_nStep, bool)
     m_dTimeLoaded = GetTickCount();
     m_bLoaded = true;
     m_bUserFeaturesDrawn = false;
+    PictureChanged();
 }
 
 void CMapSegment::BuildMesh(int p_nStep)
@@ -61,7 +62,17 @@ bool CMapSegment::BindTexture(unsigned p_uFormat)
 {
     if (!platform::HasCurrentGLContext())
         return m_uTextureName != 0;
+    ForgetStaleTexture();
     return platform::EnsureGLTexture(TextureOf(m_pBitmapContext.get(), p_uFormat), m_bPowerOfTwo, m_uTextureName);
+}
+
+void CMapSegment::ForgetStaleTexture()
+{
+    const unsigned nChanges = m_nPictureChanges;
+    if (m_uTextureName != 0 && m_nTextureChanges != nChanges)
+        platform::DeleteGLTexture(m_uTextureName);
+    if (m_uTextureName == 0)
+        m_nTextureChanges = nChanges;
 }
 
 void CMapSegment::UnbindTexture()
@@ -81,6 +92,8 @@ bool CMapSegment::RenderOGL(unsigned p_uFormat, bool p_bKeepTexture)
     strips.m_pIndices = m_mesh.m_auIndices.data();
     strips.m_nStrips = m_mesh.m_nRows;
     strips.m_nIndicesPerStrip = m_mesh.IndicesPerStrip();
+    if (p_bKeepTexture)
+        ForgetStaleTexture();
     return platform::DrawTexturedQuadStrips(TextureOf(m_pBitmapContext.get(), p_uFormat), m_bPowerOfTwo,
                                             p_bKeepTexture, m_uTextureName, strips);
 }

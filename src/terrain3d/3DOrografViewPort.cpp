@@ -1,5 +1,6 @@
 #include "terrain3d/3DOrografViewPort.h"
 
+#include "display/NameManager.h"
 #include "foundation/Options.h"
 #include "foundation/SystemUtilities.h"
 #include "mapdata/MapSegment.h"
@@ -36,8 +37,15 @@ bool DropIdle(std::vector<T*>& p_ap, double p_dNow, LastAccess p_lastAccess)
 }  // namespace
 
 C3DOrografViewPort::C3DOrografViewPort(CSourceMap* p_pSourceMap, bool p_bPow2Required)
-    : CBaseOrografViewPort(p_pSourceMap), m_dLastCleanup(0), m_bPow2Required(p_bPow2Required), m_clock(GetTickCount)
+    : CBaseOrografViewPort(p_pSourceMap), m_dLastCleanup(0), m_bPow2Required(p_bPow2Required), m_clock(GetTickCount),
+      m_mainThread(std::this_thread::get_id())
 {
+    // A database series places its names over the whole scene: one label
+    // manager for every tile.
+    if (m_pSourceMap && m_pSourceMap->IsSQLite() && !m_pNameManager) {
+        m_pOwnNameManager = new CNameManager(this);
+        m_pNameManager = m_pOwnNameManager;
+    }
     std::unique_ptr<CAsciiString> pstrResources(GetResourcePath());
     CAsciiString strPath = pstrResources ? *pstrResources : CAsciiString();
     strPath += "/3DNZAltitudeGrid.dat";
@@ -54,10 +62,27 @@ C3DOrografViewPort::C3DOrografViewPort(CSourceMap* p_pSourceMap, bool p_bPow2Req
 C3DOrografViewPort::~C3DOrografViewPort()
 {
     ClearSegmentData();
+    if (m_pNameManager == m_pOwnNameManager)
+        m_pNameManager = nullptr;
+    delete m_pOwnNameManager;
 }
 
 void C3DOrografViewPort::ClearSegmentData()
 {
+    // Scenes hold references on tile data: they go first, each stopping its
+    // loader, and no producer may queue another meanwhile.
+    StopQueueing();
+    std::deque<C3DScene*> apScenes;
+    {
+        std::unique_lock<std::mutex> lock(m_mxQueue);
+        m_cvSceneTaken.wait(lock, [this] { return m_nWaitingProducers == 0; });
+        apScenes.swap(m_apQueue);
+        if (m_pCurrentScene)
+            apScenes.push_back(m_pCurrentScene);
+        m_pCurrentScene = nullptr;
+    }
+    for (C3DScene* pScene : apScenes)
+        delete pScene;
     {
         CLocker lock(&m_csSegmentData);
         for (C3DSegmentData* pData : m_apSegmentData)

@@ -1,19 +1,26 @@
 #pragma once
-// C3DOrografViewPort: the map series draped over the terrain. This part of
-// it builds camera scenes: the coarse altitude grid, the tile data shared by
-// the scenes (one per tile rectangle, counted by references, dropped when
-// idle), picking client points over the coarse terrain and choosing the
-// tiles a camera sees. Scene building runs on any thread and asks OpenGL
-// nothing.
+// C3DOrografViewPort: the map series draped over the terrain. It builds
+// camera scenes (the coarse altitude grid, the tile data shared by the scenes,
+// one per tile rectangle, counted by references and dropped when idle, and
+// the tiles a camera sees), queues them for the display, draws the current
+// one with OpenGL on the main thread, and connects the camera with the
+// ground: heights, picking, projecting points and placing the camera. Scene
+// building runs on any thread and asks OpenGL nothing.
 
 #include "display/BaseOrografViewPort.h"
 #include "terrain3d/3DScene.h"
 #include "terrain3d/AltitudeGrid.h"
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class C3DSegmentData;
+class CByteStream;
 class CProjectedRectList;
 
 class C3DOrografViewPort : public CBaseOrografViewPort {
@@ -28,9 +35,25 @@ public:
     // Ground points further from the look-at point add no tile.
     static constexpr double kMaxTileDistance = 20000;
 
+    // Producers other than the main thread wait while more scenes than this wait.
+    static constexpr size_t kMaxWaitingScenes = 10;
+    // The camera counts as resting this long after a scene was taken.
+    static constexpr double kPauseSeconds = 1.0;
+    // The step of camera actions before any scene was queued, and its least.
+    static constexpr int kFirstStep = 5;
+    static constexpr int kLeastStep = 10;
+    // A hit is kept while the point stays this near where it was found.
+    static constexpr double kHitSlop = 3;
+    // The clear colour of the view: 200 / 255 grey.
+    static constexpr float kBackgroundGrey = 200 / 255.0f;
+    // GL_BGRA.
+    static constexpr unsigned kTextureFormatBGRA = 0x80E1;
+
     // Loads the altitude grid from the resources' "/3DNZAltitudeGrid.dat".
+    // The constructing thread is the main thread, the one that renders.
     C3DOrografViewPort(CSourceMap* p_pSourceMap, bool p_bPow2Required);
-    // Deletes every tile data and every map tile.
+    // Stops the producers waiting to queue, deletes the queued and current
+    // scenes (each stops its loader), then every tile data and map tile.
     ~C3DOrografViewPort() override;
 
     // Set before scenes are built; the default is the system's.
@@ -65,9 +88,94 @@ public:
     void ManageMapSegments();
     int SegmentDataCount();
 
+    // ------------------------------------------------------------ the scene queue
+    // Appends the scene (the queue owns it) and records its camera as the
+    // last queued one. A producer other than the main thread first waits,
+    // while more than 10 scenes wait, until the display has taken them all
+    // or queueing is stopped; the main thread never waits. Once stopped the
+    // scene is deleted and false returned.
+    bool QueueScene(C3DScene* p_pScene);
+    // Wakes every producer waiting in QueueScene and refuses scenes until
+    // ResumeQueueing; the destructor stops too.
+    void StopQueueing();
+    void ResumeQueueing();
+    // A copy of the camera of the last queued scene, or of the current scene
+    // when none waits, taken under the queue lock: no tiles, no loader, the
+    // caller's to keep. Null when there is no scene at all.
+    std::unique_ptr<C3DScene> LastScene();
+    CProjectedPoint LookAtLast();
+    short ClearanceLast();
+    short BaseAltitudeLast();
+    C3DVector DirectionToEyeLast();
+    double YawLast();
+    double PitchLast();
+    // Metres a camera action moves: 5 at first, then max(10, 2.5 x the last
+    // queued scene's ground scale at mid height).
+    int Step();
+    int WaitingSceneCount();
+    // The scene on screen; main thread only.
+    C3DScene* CurrentScene() const { return m_pCurrentScene; }
+    CProjectedPoint PositionPoint() const;
+    double CurrentYawAngle() const;
+    bool Flying() const { return m_bFlying; }
+    // Each frame, main thread: takes the next scene once the current one has
+    // expired, starts its loading, redraws names onto the tiles when due and
+    // draws it. False when there is no scene to draw.
+    bool Render3D();
+    void ReRenderCurrentScene();
+    // True once, when scenes were changing and none has been taken for a
+    // second: time to refresh the 3D print preview.
+    bool SceneChangingHasPaused();
+    // The current scene in the current OpenGL context: lights, material,
+    // grey background, the camera and every tile (waiting for each to load).
+    // Nothing without a context or a scene; true.
+    bool DrawCurrentScene();
+
+    // ------------------------------------------------------------ features, labels and textures
+    void SetCGViewPort(platform::CRect2D p_rect) override;
+    void SetViewHiddenFeatures(bool p_b) override;
+    void SetViewUserFeatures(bool p_b);
+    void FinishMovingMap() override;
+    void RefreshAllSegments();
+    void ReloadUserFeatures();
+    // Tiles of the current scene's list meeting the rectangle read their
+    // features again and are drawn anew; names are redrawn.
+    void InvalidateFeatureRect(CProjectedRect p_rect);
+    // Deletes the texture objects of every cached map tile (the view's
+    // context must be current for them to be freed).
+    void UnbindTextures();
+    // The north arrow in the top left corner, turned by the current yaw,
+    // sized by the view height and the bitmap scale (y up).
+    void PaintDirection3D(platform::CGraphicsContext* p_pContext);
+    bool NamesDirty() const { return m_bNamesDirty; }
+    unsigned TextureFormat() const { return m_uTextureFormat; }
+    bool TextureObjects() const { return m_bTextureObjects; }
+    void SetTextureObjects(bool p_b) { m_bTextureObjects = p_b; }
+
+    // ------------------------------------------------------------ placement and state
+    // The first scene of a start: deletes the current scene and queues one
+    // whose look-at point puts the centre in the middle of the view. A
+    // "Clearance" of 1..32767 in the state replaces the clearance given.
+    void SetInitialScene(CProjectedPoint p_ptCentre, short p_nClearance, C3DVector* p_pvDirectionToEye,
+                         CByteStream* p_pState);
+    // Jumps to the point: clearance 0 keeps the last one; with p_bMark the
+    // scene's position point is the point.
+    void SetCenter(CProjectedPoint p_ptPoint, short p_nClearance, bool p_bMark);
+    using CBaseOrografViewPort::SetCenter;
+    // The ground point in the middle of the view of the last queued camera.
+    CProjectedPoint Center();
+    void GetLookAtPoint(C3DScene* p_pScene, CProjectedPoint& p_ptCentre, CProjectedPoint& p_ptLookAt);
+    // "EyeX", "EyeY", "EyeZ", "Clearance" of the current scene; nothing without one.
+    void SaveState(CByteStream* p_pStream);
+
+    // ------------------------------------------------------------ heights, picking, conversions
     // Heights: precise from a loaded tile, else from the altitude grid.
-    short Altitude(CProjectedPoint& p_pt);
-    short ApproxAltitude(CProjectedPoint& p_pt);
+    virtual short Altitude(CProjectedPoint& p_pt);
+    virtual short ApproxAltitude(CProjectedPoint& p_pt);
+    // The mean height near the point and along the line of sight towards
+    // the eye, nearer samples weighing more.
+    short AvgAltitudeNearCamera(CProjectedPoint p_pt, C3DVector* p_pvDirectionToEye, short p_nClearance,
+                                int p_nRadius);
     // The mean of the grid samples within about the radius (metres).
     virtual short AvgAltitude(CProjectedPoint& p_pt, int p_nRadius);
     // Ground metres per point across the view at normalised height y
@@ -82,8 +190,32 @@ public:
     virtual bool ClientToProjected(platform::CPoint2D p_pt, CProjectedPoint& p_ptResult, C3DScene* p_pScene,
                                    int& p_nDistance, bool p_bApproximate);
     using CBaseOrografViewPort::ClientToProjected;
+    // The ground under a client point of the current scene, precise heights.
+    virtual bool ClientToProjected(CProjectedPoint& p_ptResult, platform::CPoint2D p_pt);
+    // Where a ground point lies in the client area (y up) of the current scene.
+    virtual void ProjectedToClient(CProjectedPoint p_pt, platform::CPoint2D& p_ptOut);
+    using CBaseOrografViewPort::ProjectedToClient;
+    // The id of the user feature under a client point, 0 for none; the last
+    // hit again while the point stays within 3 points of it.
+    unsigned HitTest(platform::CPoint2D& p_pt) override;
+    using CBaseOrografViewPort::HitTest;
+
+protected:
+    // Set by flights (they queue scenes of their own).
+    void SetFlying(bool p_b) { m_bFlying = p_b; }
+    // Draws the names and user-feature names of the current scene's tiles
+    // onto their pictures (Render3D, when the queue is empty).
+    void RedrawNames();
+    void ForgetHit();
 
 private:
+    // A copy of a value the queue lock guards.
+    template <typename T>
+    T UnderQueueLock(const T& p_value)
+    {
+        std::lock_guard<std::mutex> lock(m_mxQueue);
+        return p_value;
+    }
     double Now() const { return m_clock(); }
     bool ToWorld(CProjectedPoint& p_pt, int& p_nLongitude, int& p_nLatitude);
     void ClearSegmentData();
@@ -96,4 +228,36 @@ private:
     double m_dLastCleanup;
     bool m_bPow2Required;
     Clock m_clock;
+
+    // The hit cache: the id found (0 none) and where (main thread only).
+    unsigned m_nHitId = 0;
+    platform::CPoint2D m_ptHit;
+    // The view rectangle again: the origin client points are given from.
+    platform::CRect2D m_rectOrigin;
+    // The label manager this view made for a database series (owned).
+    CNameManager* m_pOwnNameManager = nullptr;
+
+    // The scene queue and what producers wait on; the last queued camera.
+    std::mutex m_mxQueue;
+    std::condition_variable m_cvSceneTaken;
+    std::deque<C3DScene*> m_apQueue;
+    bool m_bQueueStopped = false;
+    int m_nWaitingProducers = 0;
+    std::thread::id m_mainThread;
+    CProjectedPoint m_ptLookAtLast;
+    short m_nClearanceLast = 0;
+    short m_nBaseAltitudeLast = 0;
+    C3DVector m_vDirectionToEyeLast{0, 0, 0, 0};
+    double m_dYawLast = 0;
+    double m_dPitchLast = 0;
+    int m_nStep = kFirstStep;
+
+    bool m_bFlying = false;
+    bool m_bNamesDirty = true;
+    // Owned; changed only by Render3D (and SetInitialScene) under the queue lock.
+    C3DScene* m_pCurrentScene = nullptr;
+    unsigned m_uTextureFormat = kTextureFormatBGRA;
+    bool m_bTextureObjects = true;
+    double m_dSceneTakenTime = 0;
+    bool m_bScenesChanging = false;
 };

@@ -56,7 +56,9 @@ void C3DScene::SetViewParams(CProjectedPoint& p_ptLookAt, short p_nBaseAltitude,
     m_dYawAngle = std::atan2(f.X(), f.Z());
     m_dPitchAngle = -std::atan2(f.Y(), std::sqrt(f.Z() * f.Z() + f.X() * f.X()));
     m_nEyeDistance = static_cast<int>(m_dScaledClearance / std::sin(m_dPitchAngle));
-    SetProjParams(kFieldOfView, p_dAspect, std::min(m_nEyeDistance / 3, 3000), m_nEyeDistance * 5.0);
+    // A camera within 3 m of the ground keeps a near plane of 1 m: 0 makes
+    // the projection singular.
+    SetProjParams(kFieldOfView, p_dAspect, NearPlaneFor(m_nEyeDistance), m_nEyeDistance * 5.0);
 }
 
 void C3DScene::SetProjParams(double p_dFov, double p_dAspect, double p_dNear, double p_dFar)
@@ -69,6 +71,37 @@ void C3DScene::SetProjParams(double p_dFov, double p_dAspect, double p_dNear, do
     m_mInverseProjection = m_mProjection.Inverse();
     m_mTotal = m_mView * m_mProjection;
     m_mInverseTotal = m_mTotal.Inverse();
+}
+
+C3DScene* C3DScene::CameraCopy() const
+{
+    C3DScene* pCopy = new C3DScene(m_pObjectManager);
+    pCopy->m_mProjection = m_mProjection;
+    pCopy->m_mInverseProjection = m_mInverseProjection;
+    pCopy->m_mTotal = m_mTotal;
+    pCopy->m_mInverseTotal = m_mInverseTotal;
+    pCopy->m_dFov = m_dFov;
+    pCopy->m_dAspect = m_dAspect;
+    pCopy->m_dNear = m_dNear;
+    pCopy->m_dFar = m_dFar;
+    pCopy->m_mView = m_mView;
+    pCopy->m_mInverseView = m_mInverseView;
+    pCopy->m_dPitchAngle = m_dPitchAngle;
+    pCopy->m_dYawAngle = m_dYawAngle;
+    pCopy->m_ptLookAt = m_ptLookAt;
+    pCopy->m_ptCenter = m_ptCenter;
+    pCopy->m_ptPosition = m_ptPosition;
+    pCopy->m_bHasCenter = m_bHasCenter;
+    pCopy->m_nEyeDistance = m_nEyeDistance;
+    pCopy->m_nBaseAltitude = m_nBaseAltitude;
+    pCopy->m_nClearance = m_nClearance;
+    pCopy->m_dScaledClearance = m_dScaledClearance;
+    pCopy->m_vDirectionToEye = m_vDirectionToEye;
+    pCopy->m_bPow2Required = m_bPow2Required;
+    pCopy->m_dDisplayTime = m_dDisplayTime;
+    pCopy->m_dFirstRenderTime = m_dFirstRenderTime;
+    pCopy->m_clock = m_clock;
+    return pCopy;
 }
 
 void C3DScene::AddSegment(C3DSegmentData* p_pSegment)

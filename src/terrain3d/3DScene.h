@@ -9,6 +9,7 @@
 #include "geodesy/ProjectedRect.h"
 #include "terrain3d/3DVector.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -46,6 +47,11 @@ public:
                        double p_dClearanceScale, C3DVector* p_pvDirectionToEye, double p_dAspect);
     void SetDirectionToEye(C3DVector& p_v);
     void SetProjParams(double p_dFov, double p_dAspect, double p_dNear, double p_dFar);
+
+    // A new scene with this one's camera (every matrix, centre, position
+    // point and times) and no tiles: what the viewport hands out as the last
+    // scene, safe to keep after this one is gone.
+    C3DScene* CameraCopy() const;
 
     // Takes over the caller's reference on the tile.
     void AddSegment(C3DSegmentData* p_pSegment);
@@ -116,6 +122,10 @@ public:
     void SetPow2Required(bool p_b) { m_bPow2Required = p_b; }
     CProjectedRect DominantSceneRectangle() const { return m_rectDominant; }
     IViewportObjectManager* ObjectManager() const { return m_pObjectManager; }
+
+    // The near plane of an eye that far from the look-at point: a third of
+    // it, at most 3000 m and at least 1 m.
+    static int NearPlaneFor(int p_nEyeDistance) { return std::max(1, std::min(p_nEyeDistance / 3, 3000)); }
 
     // The loader thread's body.
     static void* LoadSegments(void* p_pScene);

@@ -43,7 +43,7 @@ void Push3DSceneCamera(C3DScene& p_scene, double p_dViewWidth, double p_dViewHei
     glLoadIdentity();
     const double d = p_scene.ScaledClearance() / std::sin(p_scene.PitchAngle());
     MultPerspective(p_scene.FOV() * kDegreesPerRadian, p_dViewWidth / p_dViewHeight,
-                    std::min(static_cast<int>(d / 3), 3000), d * 5);
+                    C3DScene::NearPlaneFor(static_cast<int>(d)), d * 5);
     glRotated(p_scene.PitchAngle() * kDegreesPerRadian, 1, 0, 0);
     glRotated(p_scene.YawAngle() * kDegreesPerRadian, 0, 1, 0);
     const C3DVector direction = p_scene.DirectionToEye();

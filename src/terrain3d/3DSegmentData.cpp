@@ -156,6 +156,8 @@ void C3DSegmentData::DrawUserFeatures()
     pBitmap->RestoreGState();
     CViewportFeatureCount count(m_pViewPort->UserFeatureCollection());
     m_pMapSegment->DrawUserFeaturesToTexture(&count);
+    // A texture object made from the picture before is stale now.
+    m_pMapSegment->PictureChanged();
 }
 
 void C3DSegmentData::SetViewHiddenFeatures(bool p_b)
@@ -194,6 +196,15 @@ void C3DSegmentData::ReloadUserFeatures()
         return;
     m_pViewPort->LoadUserFeatures();
     SetLoaded(false);
+}
+
+unsigned C3DSegmentData::HitTestFeatureId(CProjectedPoint& p_pt)
+{
+    CLocker lock(&m_csViewPort);
+    if (!m_pViewPort)
+        return 0;
+    IViewportFeature* pFeature = m_pViewPort->HitTest(p_pt);
+    return pFeature ? pFeature->Id() : 0;
 }
 
 void C3DSegmentData::AddUserFeatureIds(CDatabaseObjectCollection& p_collection)

@@ -85,6 +85,9 @@ public:
     // The viewport reads the features over the tile again (from the summary
     // table) and the tile is marked not loaded, so that it is painted anew.
     void ReloadUserFeatures();
+    // The id of the user feature at the ground point (its 2D viewport's hit
+    // test), 0 for none.
+    unsigned HitTestFeatureId(CProjectedPoint& p_pt);
     // Appends the ids of the features the viewport holds, without loading.
     void AddUserFeatureIds(CDatabaseObjectCollection& p_collection);
     // The label manager the viewport hands to the features (they leave their

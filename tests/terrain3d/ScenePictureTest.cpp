@@ -7,6 +7,7 @@
 
 #include "DemoMaps.h"
 #include "DisplayTestSupport.h"
+#include "ScenePictureSupport.h"
 #include "mapdata/SourceMap.h"
 
 #include <gtest/gtest.h>
@@ -74,41 +75,11 @@ protected:
     std::unique_ptr<C3DOrografViewPort> m_pView;
 };
 
-std::string OutputFolder()
-{
-    const std::string strFolder = OROGRAF_PICTURE_OUTPUT;
-    std::filesystem::create_directories(strFolder);
-    return strFolder;
-}
-
 void CScenePictureTest::ExpectCheckedInPicture(const char* p_szName)
 {
     const std::vector<uint8_t> aby = m_pPainter->Pixels();
-    const std::string strNew = OutputFolder() + "/" + p_szName + ".png";
-    ASSERT_TRUE(scenerender::SaveRGBAasPNG(aby, kWidth, kHeight, strNew));
-
-    const std::string strExpected = testsupport::Fixture(std::string("terrain3d/scene-") + p_szName + ".png");
-    QImage expected(QString::fromStdString(strExpected));
-    if (expected.isNull()) {
-        ADD_FAILURE() << "no picture " << strExpected << "; the new one is " << strNew;
-        return;
-    }
-    expected = expected.convertToFormat(QImage::Format_RGBA8888);
-    ASSERT_EQ(expected.width(), kWidth);
-    ASSERT_EQ(expected.height(), kHeight);
-    int nDiffering = 0, nFirstX = -1, nFirstY = -1;
-    for (int y = 0; y < kHeight; ++y) {
-        const uint8_t* pRow = expected.constScanLine(y);
-        for (int x = 0; x < kWidth; ++x) {
-            const size_t n = (static_cast<size_t>(y) * kWidth + x) * 4;
-            if (std::memcmp(pRow + x * 4, &aby[n], 4) != 0 && nDiffering++ == 0) {
-                nFirstX = x;
-                nFirstY = y;
-            }
-        }
-    }
-    EXPECT_EQ(nDiffering, 0) << "first at (" << nFirstX << ", " << nFirstY << ") from the top left; new picture "
-                             << strNew << ", expected " << strExpected;
+    const QImage picture(aby.data(), kWidth, kHeight, kWidth * 4, QImage::Format_RGBA8888);
+    scenepicture::ExpectCheckedInPicture(picture, std::string("scene-") + p_szName);
 }
 
 }  // namespace

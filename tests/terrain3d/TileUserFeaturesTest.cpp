@@ -303,3 +303,40 @@ TEST_F(CTileFeaturesTest, WithoutATableOrWithFeaturesOffNothingIsPainted)
     std::unique_ptr<CUserFeatureCollection> pIds(pBare->SceneUserFeatures());
     EXPECT_EQ(pIds->Count(), 0);
 }
+
+TEST_F(CTileFeaturesTest, AClickFindsTheFeatureUnderItUntilTheFeatureIsDeleted)
+{
+    // A track across the middle of the view, seen from above.
+    CUserFeature* pTrack = Track(kRed, {{-1500, 0}, {1500, 0}});
+    Track(kGreen, {{-1500, 1500}, {1500, 1500}});
+    C3DVector direction(0, 1, -0.05, 1);
+    m_pView->SetInitialScene(CProjectedPoint(kWest, kSouth), 3000, &direction, nullptr);
+    ASSERT_TRUE(m_pView->Render3D());
+    C3DScene* pScene = m_pView->CurrentScene();
+    for (int i = 0; i < pScene->Count(); ++i)
+        pScene->FetchLoadedSegment(i);
+
+    platform::CPoint2D pt;
+    m_pView->ProjectedToClient(CProjectedPoint(kWest + 200, kSouth), pt);
+    EXPECT_EQ(m_pView->HitTest(pt), pTrack->Id());
+    // Within 3 points of a hit the same feature, without picking again.
+    platform::CPoint2D ptNear{pt.x + 2, pt.y - 2};
+    EXPECT_EQ(m_pView->HitTest(ptNear), pTrack->Id());
+
+    // The track is deleted: its summary row goes and the view hears of its
+    // area. The same click finds nothing (the tiles read their features
+    // again, and no id of it is kept).
+    {
+        CLocker lock(m_features.Table().TableLock());
+        m_features.Table().DeleteRecord(0);
+    }
+    CProjectedRect rect;
+    rect.Set(kWest - 1500, kSouth + 10, kWest + 1500, kSouth - 10, eProjNZTM);
+    m_pView->InvalidateFeatureRect(rect);
+    EXPECT_TRUE(m_pView->NamesDirty());
+    ASSERT_TRUE(m_pView->Render3D());
+    for (int i = 0; i < pScene->Count(); ++i)
+        pScene->FetchLoadedSegment(i);
+    EXPECT_EQ(m_pView->HitTest(pt), 0u);
+    EXPECT_EQ(m_pView->HitTest(ptNear), 0u);
+}
