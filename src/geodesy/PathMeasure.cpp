@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -15,6 +16,26 @@ constexpr int64_t kMinSpacingStartSqrd = 5000000000000LL;
 constexpr int kMaxScanLines = 100000;
 
 }  // namespace
+
+uint64_t CWorldPath::Fingerprint() const
+{
+    // One multiply-and-rotate step per word: far cheaper than any measure
+    // of the path, and any changed coordinate, time or count changes it.
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(m_apt.size()) ^ (uint64_t(m_proj) << 32);
+    auto mix = [&h](uint64_t p_n) {
+        h = (h ^ p_n) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    };
+    for (const CWorldPoint& pt : m_apt) {
+        mix(uint64_t(uint32_t(pt.East())) << 32 | uint32_t(pt.North()));
+        mix(uint64_t(uint32_t(pt.Longitude())) << 32 | uint32_t(pt.Latitude()));
+        uint64_t nTime = 0;
+        const double dTime = pt.Time();
+        std::memcpy(&nTime, &dTime, sizeof nTime);
+        mix(nTime ^ (uint64_t(uint32_t(pt.Altitude())) << 7) ^ uint64_t(pt.Projection()));
+    }
+    return h;
+}
 
 double CWorldPath::ProjectedLength() const
 {
