@@ -19,21 +19,29 @@ constexpr int kMaxScanLines = 100000;
 
 uint64_t CWorldPath::Fingerprint() const
 {
-    // One multiply-and-rotate step per word: far cheaper than any measure
-    // of the path, and any changed coordinate, time or count changes it.
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(m_apt.size()) ^ (uint64_t(m_proj) << 32);
-    auto mix = [&h](uint64_t p_n) {
-        h = (h ^ p_n) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 29;
+    // Four independent multiply-and-shift lanes, one per pair of fields, so
+    // the processor runs them side by side: far cheaper than any measure of
+    // the path, and any changed coordinate, time or count changes it.
+    constexpr uint64_t kMul = 0xFF51AFD7ED558CCDull;
+    auto mix = [](uint64_t p_h, uint64_t p_n) {
+        p_h = (p_h ^ p_n) * kMul;
+        return p_h ^ (p_h >> 29);
     };
+    auto pair = [](int p_a, int p_b) { return uint64_t(uint32_t(p_a)) << 32 | uint32_t(p_b); };
+    uint64_t h1 = 0x9E3779B97F4A7C15ull, h2 = 0xC2B2AE3D27D4EB4Full, h3 = 0x165667B19E3779F9ull,
+             h4 = 0x27D4EB2F165667C5ull;
     for (const CWorldPoint& pt : m_apt) {
-        mix(uint64_t(uint32_t(pt.East())) << 32 | uint32_t(pt.North()));
-        mix(uint64_t(uint32_t(pt.Longitude())) << 32 | uint32_t(pt.Latitude()));
         uint64_t nTime = 0;
         const double dTime = pt.Time();
         std::memcpy(&nTime, &dTime, sizeof nTime);
-        mix(nTime ^ (uint64_t(uint32_t(pt.Altitude())) << 7) ^ uint64_t(pt.Projection()));
+        h1 = mix(h1, pair(pt.East(), pt.North()));
+        h2 = mix(h2, pair(pt.Longitude(), pt.Latitude()));
+        h3 = mix(h3, nTime);
+        h4 = mix(h4, pair(pt.Altitude(), static_cast<int>(pt.Projection())));
     }
+    uint64_t h = mix(uint64_t(m_apt.size()), uint64_t(m_proj));
+    for (const uint64_t n : {h1, h2, h3, h4})
+        h = mix(h, n);
     return h;
 }
 
