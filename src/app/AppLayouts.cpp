@@ -10,7 +10,6 @@
 #include "ui_SplashDialog.h"
 #include "ui_TextEditorDialog.h"
 #include "ui_TimeGapDialog.h"
-#include "ui_TrackProfileDialog.h"
 #include "ui_UserFeatureDialog.h"
 
 namespace {
@@ -40,7 +39,6 @@ const platform::SLayout kLayouts[] = {
     {"TextEditorDialog", &Setup<Ui::TextEditorDialog>},
     {"TimeGapDialog", &Setup<Ui::TimeGapDialog>},
     {"TrackFeatureDialog", &Setup<Ui::UserFeatureDialog>},
-    {"TrackProfileDialog", &Setup<Ui::TrackProfileDialog>},
 };
 
 }  // namespace

@@ -3,14 +3,27 @@
 #include "app/FeatureDialogs.h"
 #include "platform/ui/LayoutRegistry.h"
 
+// [track profile: includes]
+#include "dialogs/TrackProfileDialog.h"
+#include "ui_TrackProfileDialog.h"
+
 #include <vector>
 
 namespace {
 
+template <typename TUi> void Setup(QDialog* p_pDialog)
+{
+    TUi ui;
+    ui.setupUi(p_pDialog);
+}
+
 // One entry per dialog, named after its class and its .ui file.
 std::vector<platform::SLayout> Layouts()
 {
-    return {};
+    return {
+        // [track profile: layouts]
+        {"TrackProfileDialog", &Setup<Ui::TrackProfileDialog>},
+    };
 }
 
 }  // namespace
@@ -24,5 +37,6 @@ void RegisterDialogLayouts()
 
 void FillFeatureDialogs(SFeatureDialogs& p_dialogs)
 {
-    (void)p_dialogs;
+    // [track profile: seams]
+    p_dialogs.newTrackProfile = [] { return std::unique_ptr<ITrackProfileDialog>(new TrackProfileDialog); };
 }
