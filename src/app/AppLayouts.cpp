@@ -9,7 +9,6 @@
 #include "ui_SplashDialog.h"
 #include "ui_TextEditorDialog.h"
 #include "ui_TimeGapDialog.h"
-#include "ui_TrackProfileDialog.h"
 
 namespace {
 
@@ -34,7 +33,6 @@ const platform::SLayout kLayouts[] = {
     {"SplashDialog", &SetupSplash},
     {"TextEditorDialog", &Setup<Ui::TextEditorDialog>},
     {"TimeGapDialog", &Setup<Ui::TimeGapDialog>},
-    {"TrackProfileDialog", &Setup<Ui::TrackProfileDialog>},
 };
 
 }  // namespace

@@ -173,6 +173,26 @@ public:
     virtual DialogController* Controller() = 0;
 };
 
+// [track profile: dialog interfaces]
+
+// The profile window of lines: one chart a tab. Modeless; its closing tells
+// the view through NotifyClosing with Controller(); the view owns it (the
+// window does not free itself) and closes it before the features it names
+// go (a new database, the view's end).
+class ITrackProfileDialog {
+public:
+    virtual ~ITrackProfileDialog() = default;
+    virtual void SetView(OrografView* p_pView) = 0;
+    virtual void SetDontAutoRelease(bool p_b) = 0;
+    // Makes the window (not shown); false when it cannot be made.
+    virtual bool Create(const std::string& p_strNib, platform::IWindow* p_pParent) = 0;
+    // The charts of the features; the collection is not kept.
+    virtual void CreateTrackProfiles(CDatabaseObjectCollection* p_pFeatures) = 0;
+    // False closes the window.
+    virtual void Show(bool p_bShow) = 0;
+    virtual DialogController* Controller() = 0;
+};
+
 struct SFeatureDialogs {
     std::function<std::unique_ptr<IImportUserFeaturesDialog>()> newImport;
     std::function<std::unique_ptr<IProximityDialog>()> newProximity;
@@ -200,4 +220,7 @@ struct SFeatureDialogs {
 
     // [presentation: dialogs]
     std::function<std::unique_ptr<IPictureDialog>()> newPicture;
+
+    // [track profile: dialogs]
+    std::function<std::unique_ptr<ITrackProfileDialog>()> newTrackProfile;
 };

@@ -53,6 +53,8 @@ OrografView::~OrografView()
     }
     delete m_dlgPhotoPresentation;
     m_dlgPhotoPresentation = nullptr;
+    for (ITrackProfileDialog* pWindow : std::exchange(m_apdlgTrackProfiles, {}))
+        delete pWindow;
     m_ttv.reset();
     m_ttvFeatureStatistics.reset();
 
@@ -201,6 +203,8 @@ void OrografView::InitialUpdate()
         // features there that bear the same ids.
         m_pauiUndoStack->Clear();
         m_pauiRedoStack->Clear();
+        // So would a profile window's series ids (its tips, "Split").
+        CloseTrackProfileWindows();
         delete m_pom;
         m_pom = nullptr;
     }
@@ -284,6 +288,13 @@ void OrografView::NotifyClosing(DialogController* p_pDialog)
         if (*ppDialog == p_pDialog) {
             DialogController::DeleteLater(p_pDialog);
             *ppDialog = nullptr;
+            return;
+        }
+    }
+    for (auto it = m_apdlgTrackProfiles.begin(); p_pDialog && it != m_apdlgTrackProfiles.end(); ++it) {
+        if ((*it)->Controller() == p_pDialog) {
+            m_apdlgTrackProfiles.erase(it);
+            DialogController::DeleteLater(p_pDialog);
             return;
         }
     }

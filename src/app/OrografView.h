@@ -624,6 +624,10 @@ public:
     // the lines of the collection, which the caller keeps; and for the
     // closest feature, when it is a line.
     void ShowTrackProfileDialog(CDatabaseObjectCollection* p_pFeatures, platform::IWindow* p_pParent);
+    // The open profile windows, oldest first.
+    const std::vector<ITrackProfileDialog*>& TrackProfileWindows() const { return m_apdlgTrackProfiles; }
+    // Closes them: their series name features of the store open now.
+    void CloseTrackProfileWindows();
     void OnOneFeatureShowTrackProfile();
 
     // ------------------------------------------------------------ accessors
@@ -747,6 +751,7 @@ private:
     DialogController* m_pdlgObjectInfo = nullptr;
     // The photo window (owned).
     IPictureDialog* m_dlgPhotoPresentation = nullptr;
+    std::vector<ITrackProfileDialog*> m_apdlgTrackProfiles;
     ProgressDialog* m_dlgProgress = nullptr;
 
     // Undo and redo (owned); the window's companions (not owned).

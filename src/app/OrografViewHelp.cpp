@@ -5,10 +5,17 @@
 #include "app/OptionsDialog.h"
 #include "app/OrografView.h"
 #include "app/ToolTipView.h"
-#include "app/TrackProfileDialog.h"
 #include "features/DatabaseObjectCollection.h"
 #include "features/UserFeature.h"
 #include "foundation/Options.h"
+
+#include <utility>
+
+namespace {
+
+constexpr const char* kszTrackProfileLayout = "TrackProfileDialog";
+
+}  // namespace
 
 void OrografView::OnHelp()
 {
@@ -64,14 +71,27 @@ void OrografView::OnViewDubiousTrackSpacing()
 
 void OrografView::ShowTrackProfileDialog(CDatabaseObjectCollection* p_pFeatures, platform::IWindow* p_pParent)
 {
-    auto* pDialog = new TrackProfileDialog;
-    if (!pDialog->Create(TrackProfileDialog::kLayout, p_pParent)) {
-        delete pDialog;
+    if (!m_featureDialogs.newTrackProfile)
         return;
-    }
-    // The window copies what it needs; it frees itself when closed.
+    std::unique_ptr<ITrackProfileDialog> pDialog = m_featureDialogs.newTrackProfile();
+    if (!pDialog)
+        return;
+    pDialog->SetView(this);
+    pDialog->SetDontAutoRelease(true);
+    if (!pDialog->Create(kszTrackProfileLayout, p_pParent))
+        return;
     pDialog->CreateTrackProfiles(p_pFeatures);
-    pDialog->Show(true);
+    m_apdlgTrackProfiles.push_back(pDialog.release());
+    m_apdlgTrackProfiles.back()->Show(true);
+}
+
+void OrografView::CloseTrackProfileWindows()
+{
+    std::vector<ITrackProfileDialog*> apWindows = std::exchange(m_apdlgTrackProfiles, {});
+    for (ITrackProfileDialog* pWindow : apWindows) {
+        pWindow->Show(false);
+        DialogController::DeleteLater(pWindow->Controller());
+    }
 }
 
 void OrografView::OnOneFeatureShowTrackProfile()

@@ -2,189 +2,166 @@
 
 #include "platform/ui/ViewHost.h"
 
-#include <QFile>
-#include <QFontMetrics>
-#include <QLabel>
+#include "platform/text/FontSubstitutes.h"
+
+#include <QPainter>
 #include <QPointer>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QWidget>
 #include <algorithm>
-#include <cctype>
 #include <cmath>
+#include <map>
 
 namespace {
 
-// The most of a popup file that is read.
-constexpr qint64 kMaxPopupBytes = 64 * 1024;
+// The fill of the box: red 1.0, green 1.0, blue 0.7.
+const QColor kFill = QColor::fromRgbF(1.0f, 1.0f, 0.7f);
+// Popup files remembered at once.
+constexpr size_t kMaxCachedFiles = 32;
 
-unsigned HexDigit(char p_c)
+QTextCharFormat CharFormat(const SRtfStyle& p_style, const QFont& p_font)
 {
-    if (p_c >= '0' && p_c <= '9')
-        return static_cast<unsigned>(p_c - '0');
-    if (p_c >= 'a' && p_c <= 'f')
-        return static_cast<unsigned>(p_c - 'a' + 10);
-    if (p_c >= 'A' && p_c <= 'F')
-        return static_cast<unsigned>(p_c - 'A' + 10);
-    return 0;
+    QTextCharFormat format;
+    QFont font = p_font;
+    font.setBold(p_style.bBold);
+    font.setItalic(p_style.bItalic);
+    font.setUnderline(p_style.bUnderline);
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(p_style.dSize))));
+    format.setFont(font);
+    if (p_style.bHasColour)
+        format.setForeground(QColor(QRgb(0xFF000000u | p_style.nColour)));
+    if (p_style.bHasBackground)
+        format.setBackground(QColor(QRgb(0xFF000000u | p_style.nBackground)));
+    return format;
 }
 
-unsigned HexByte(char p_cHigh, char p_cLow)
-{
-    return HexDigit(p_cHigh) * 16 + HexDigit(p_cLow);
-}
-
-// The plain text (UTF-8) of a rich-text file: control words and groups dropped,
-// paragraph marks as line breaks, hex escapes as their byte; other files as
-// they stand.
-std::string PlainTextOf(const std::string& p_str)
-{
-    if (p_str.rfind("{\\rtf", 0) != 0)
-        return p_str;
-    std::string strOut;
-    int nDepth = 0;
-    int nSkipDepth = 0;  // inside a destination group that is not text
-    for (size_t i = 0; i < p_str.size(); ++i) {
-        const char c = p_str[i];
-        if (c == '{') {
-            ++nDepth;
-            if (i + 2 < p_str.size() && p_str[i + 1] == '\\' && p_str[i + 2] == '*' && nSkipDepth == 0)
-                nSkipDepth = nDepth;
-            continue;
-        }
-        if (c == '}') {
-            if (nSkipDepth == nDepth)
-                nSkipDepth = 0;
-            --nDepth;
-            continue;
-        }
-        if (c == '\\') {
-            size_t j = i + 1;
-            if (j < p_str.size() && !std::isalpha(static_cast<unsigned char>(p_str[j]))) {
-                if (p_str[j] == '\'' && j + 2 < p_str.size()) {
-                    // A byte of the file's code page, taken as Latin-1.
-                    const unsigned nByte = HexByte(p_str[j + 1], p_str[j + 2]);
-                    if (nSkipDepth == 0 && nByte < 0x80)
-                        strOut += static_cast<char>(nByte);
-                    else if (nSkipDepth == 0) {
-                        strOut += static_cast<char>(0xC0 | (nByte >> 6));
-                        strOut += static_cast<char>(0x80 | (nByte & 0x3F));
-                    }
-                    i = j + 2;
-                } else {
-                    if (nSkipDepth == 0 && p_str[j] != '*')
-                        strOut += p_str[j];
-                    i = j;
-                }
-                continue;
-            }
-            std::string strWord;
-            while (j < p_str.size() && std::isalpha(static_cast<unsigned char>(p_str[j])))
-                strWord += p_str[j++];
-            while (j < p_str.size() && (p_str[j] == '-' || std::isdigit(static_cast<unsigned char>(p_str[j]))))
-                ++j;
-            if (j < p_str.size() && p_str[j] == ' ')
-                ++j;
-            i = j - 1;
-            // Header groups (fonts, colours, styles) carry no text.
-            if (nSkipDepth == 0 && (strWord == "fonttbl" || strWord == "colortbl" || strWord == "stylesheet" ||
-                                    strWord == "info"))
-                nSkipDepth = nDepth;
-            if (nSkipDepth == 0 && (strWord == "par" || strWord == "line"))
-                strOut += '\n';
-            if (nSkipDepth == 0 && strWord == "tab")
-                strOut += '\t';
-            continue;
-        }
-        if (nSkipDepth == 0 && c != '\r' && c != '\n')
-            strOut += c;
+// The box over the parent widget: fills itself and draws its document.
+class CTipWidget : public QWidget {
+public:
+    explicit CTipWidget(QWidget* p_pParent) : QWidget(p_pParent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        hide();
     }
-    while (!strOut.empty() && (strOut.back() == '\n' || strOut.back() == ' '))
-        strOut.pop_back();
-    return strOut;
-}
+    QTextDocument document;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), kFill);
+        painter.setClipRect(rect());
+        painter.translate(ToolTipView::kPadding, ToolTipView::kPadding);
+        document.drawContents(&painter);
+    }
+};
 
 class CQtToolTipSurface : public IToolTipSurface {
 public:
-    explicit CQtToolTipSurface(QWidget* p_pMap) : m_pMap(p_pMap), m_pLabel(new QLabel(p_pMap))
+    explicit CQtToolTipSurface(QWidget* p_pParent) : m_pParent(p_pParent), m_pTip(new CTipWidget(p_pParent))
     {
-        m_pLabel->setTextFormat(Qt::PlainText);
-        m_pLabel->setWordWrap(true);
-        m_pLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        m_pLabel->setMargin(static_cast<int>(ToolTipView::kPadding));
-        m_pLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_pLabel->setAutoFillBackground(true);
-        m_pLabel->setStyleSheet("QLabel { background: #ffffe1; color: black; border: 1px solid #808080; }");
-        m_pLabel->hide();
+        m_font.setPixelSize(12);
     }
     ~CQtToolTipSurface() override
     {
-        // Gone already when the map widget went first.
-        delete m_pLabel.data();
+        // Gone already when the parent went first.
+        delete m_pTip.data();
     }
 
-    platform::CSize2D Measure(const std::string& p_strText, bool p_bFile, platform::CSize2D p_max) override
+    platform::CSize2D Measure(const std::string& p_strText, const CStyledText* p_pFile,
+                              platform::CSize2D p_bounds) override
     {
-        if (!m_pLabel)
-            return {0, 0};
-        const QString str = Content(p_strText, p_bFile);
-        const QFontMetrics metrics(m_pLabel->font());
-        const int nInner = std::max(1, static_cast<int>(p_max.width - 2 * ToolTipView::kPadding - 2));
-        const QRect rect = metrics.boundingRect(QRect(0, 0, nInner, 100000), Qt::TextWordWrap, str);
-        return {std::min(p_max.width, rect.width() + 2 * ToolTipView::kPadding + 4),
-                std::min(p_max.height, rect.height() + 2 * ToolTipView::kPadding + 4)};
+        QTextDocument document;
+        Fill(document, p_strText, p_pFile);
+        const double dInner = std::max(1.0, p_bounds.width - 2 * ToolTipView::kPadding);
+        document.setTextWidth(-1);
+        if (document.idealWidth() > dInner)
+            document.setTextWidth(dInner);
+        return {std::ceil(document.idealWidth()) + 2 * ToolTipView::kPadding,
+                std::ceil(document.size().height()) + 2 * ToolTipView::kPadding};
     }
     void SetFont(const std::string& p_strName, int p_nSize) override
     {
-        if (!m_pLabel)
-            return;
-        QFont font(QString::fromStdString(p_strName));
-        if (p_nSize > 0)
-            font.setPixelSize(p_nSize);
-        m_pLabel->setFont(font);
+        m_font = QFont(QString::fromStdString(platform::ResolveFontFamily(p_strName)));
+        m_font.setPixelSize(p_nSize > 0 ? p_nSize : 12);
     }
-    void Show(const std::string& p_strText, bool p_bFile, const platform::CRect2D& p_frame) override
+    void Show(const std::string& p_strText, const CStyledText* p_pFile, const platform::CRect2D& p_frame) override
     {
-        if (!m_pLabel || !m_pMap)
+        if (!m_pTip || !m_pParent)
             return;
-        m_pLabel->setText(Content(p_strText, p_bFile));
-        const int nTop = static_cast<int>(std::lround(m_pMap->height() - p_frame.MaxY()));
-        m_pLabel->setGeometry(static_cast<int>(std::lround(p_frame.origin.x)), nTop,
-                              static_cast<int>(std::lround(p_frame.size.width)),
-                              static_cast<int>(std::lround(p_frame.size.height)));
-        m_pLabel->raise();
-        m_pLabel->show();
+        Fill(m_pTip->document, p_strText, p_pFile);
+        m_pTip->document.setTextWidth(std::max(1.0, p_frame.size.width - 2 * ToolTipView::kPadding));
+        const int nTop = static_cast<int>(std::lround(m_pParent->height() - p_frame.MaxY()));
+        m_pTip->setGeometry(static_cast<int>(std::lround(p_frame.origin.x)), nTop,
+                            static_cast<int>(std::lround(p_frame.size.width)),
+                            static_cast<int>(std::lround(p_frame.size.height)));
+        m_pTip->raise();
+        m_pTip->show();
+        m_pTip->update();
     }
     void Hide() override
     {
-        if (m_pLabel)
-            m_pLabel->hide();
+        if (m_pTip)
+            m_pTip->hide();
     }
 
 private:
-    QString Content(const std::string& p_strText, bool p_bFile)
+    void Fill(QTextDocument& p_document, const std::string& p_strText, const CStyledText* p_pFile)
     {
-        if (!p_bFile)
-            return QString::fromStdString(p_strText);
-        if (p_strText != m_strLastFile) {
-            m_strLastFile = p_strText;
-            QFile file(QString::fromStdString(p_strText));
-            m_strLastContent.clear();
-            if (file.open(QIODevice::ReadOnly))
-                m_strLastContent = QString::fromStdString(PlainTextOf(file.read(kMaxPopupBytes).toStdString()));
+        p_document.setDocumentMargin(0);
+        p_document.setDefaultFont(m_font);
+        if (!p_pFile) {
+            p_document.setPlainText(QString::fromStdString(p_strText));
+            return;
         }
-        return m_strLastContent;
+        p_document.clear();
+        QTextCursor cursor(&p_document);
+        for (const SRtfRun& run : p_pFile->aRuns) {
+            const QTextCharFormat format = CharFormat(run.style, m_font);
+            const QStringList astr = QString::fromStdString(run.strText).split(QLatin1Char('\n'));
+            for (qsizetype i = 0; i < astr.size(); ++i) {
+                if (i > 0)
+                    cursor.insertBlock();
+                cursor.insertText(astr[i], format);
+            }
+        }
     }
 
-    QPointer<QWidget> m_pMap;
-    QPointer<QLabel> m_pLabel;
-    std::string m_strLastFile;
-    QString m_strLastContent;
+    QPointer<QWidget> m_pParent;
+    QPointer<CTipWidget> m_pTip;
+    QFont m_font;
 };
 
 }  // namespace
 
-std::unique_ptr<IToolTipSurface> NewQtToolTipSurface(QWidget* p_pMap)
+std::unique_ptr<IToolTipSurface> NewQtToolTipSurface(QWidget* p_pParent)
 {
-    return std::make_unique<CQtToolTipSurface>(p_pMap);
+    return std::make_unique<CQtToolTipSurface>(p_pParent);
+}
+
+std::shared_ptr<const CStyledText> ToolTipView::PopupText(const std::string& p_strPath)
+{
+    struct SEntry {
+        int64_t nSize;
+        int64_t nModified;
+        std::shared_ptr<const CStyledText> pText;
+    };
+    static std::map<std::string, SEntry> s_mapCache;
+    int64_t nSize = 0, nModified = 0;
+    if (!CRtfReader::PopupFileStamp(p_strPath, nSize, nModified)) {
+        s_mapCache.erase(p_strPath);
+        return nullptr;
+    }
+    const auto it = s_mapCache.find(p_strPath);
+    if (it != s_mapCache.end() && it->second.nSize == nSize && it->second.nModified == nModified)
+        return it->second.pText;
+    std::shared_ptr<const CStyledText> pText = CRtfReader::ReadFile(p_strPath);
+    if (s_mapCache.size() >= kMaxCachedFiles)
+        s_mapCache.clear();
+    s_mapCache[p_strPath] = {nSize, nModified, pText};
+    return pText;
 }
 
 void ToolTipView::SetSurface(std::unique_ptr<IToolTipSurface> p_pSurface)
@@ -206,12 +183,14 @@ void ToolTipView::SetToolTipText(const char* p_szText)
 {
     m_strText = p_szText ? p_szText : "";
     m_strFile.clear();
+    m_pFileText.reset();
 }
 
 void ToolTipView::SetToolTipFile(const char* p_szPath)
 {
     m_strFile = p_szPath ? p_szPath : "";
     m_strText.clear();
+    m_pFileText = m_strFile.empty() ? nullptr : PopupText(m_strFile);
 }
 
 platform::CSize2D ToolTipView::ParentSize() const
@@ -219,56 +198,77 @@ platform::CSize2D ToolTipView::ParentSize() const
     return m_pParent ? m_pParent->Size() : platform::CSize2D{0, 0};
 }
 
-platform::CSize2D ToolTipView::ContentSize()
+platform::CSize2D ToolTipView::NeededSize(bool p_bFile, double p_dFactor)
 {
     const platform::CSize2D parent = ParentSize();
-    const double dFactor = m_fMaxSizeFactor > 0 ? m_fMaxSizeFactor : 1;
-    const platform::CSize2D max{std::max(40.0, parent.width * dFactor), std::max(20.0, parent.height * dFactor)};
-    const bool bFile = !m_strFile.empty();
+    const platform::CSize2D bounds{parent.width * p_dFactor, parent.height * p_dFactor};
+    const CStyledText* pFile = p_bFile ? m_pFileText.get() : nullptr;
     if (m_pSurface)
-        return m_pSurface->Measure(bFile ? m_strFile : m_strText, bFile, max);
+        return m_pSurface->Measure(m_strText, pFile, bounds);
     // Without a surface: 7 points a character, 16 a line.
     size_t nWidest = 0;
     size_t nLines = 1;
     size_t nRun = 0;
-    for (char c : bFile ? m_strFile : m_strText) {
+    for (char c : pFile ? pFile->PlainText() : m_strText) {
         if (c == '\n') {
             ++nLines;
             nRun = 0;
         } else
             nWidest = std::max(nWidest, ++nRun);
     }
-    return {std::min(max.width, 7.0 * static_cast<double>(nWidest) + 2 * kPadding),
-            std::min(max.height, 16.0 * static_cast<double>(nLines) + 2 * kPadding)};
+    return {7.0 * static_cast<double>(nWidest) + 2 * kPadding, 16.0 * static_cast<double>(nLines) + 2 * kPadding};
 }
 
-void ToolTipView::Show(platform::CRect2D p_frame)
+void ToolTipView::Show(platform::CRect2D p_frame, bool p_bFile)
 {
-    const platform::CSize2D parent = ParentSize();
-    if (parent.width > 0 && parent.height > 0) {
-        p_frame.origin.x = std::clamp(p_frame.origin.x, 0.0, std::max(0.0, parent.width - p_frame.size.width));
-        p_frame.origin.y = std::clamp(p_frame.origin.y, 0.0, std::max(0.0, parent.height - p_frame.size.height));
-    }
     m_rectFrame = p_frame;
     m_bHidden = false;
-    if (m_pSurface) {
-        const bool bFile = !m_strFile.empty();
-        m_pSurface->Show(bFile ? m_strFile : m_strText, bFile, m_rectFrame);
-    }
+    if (m_pSurface)
+        m_pSurface->Show(m_strText, p_bFile ? m_pFileText.get() : nullptr, m_rectFrame);
 }
 
 void ToolTipView::ShowToolTip(platform::CPoint2D p_pt)
 {
-    const platform::CSize2D size = ContentSize();
-    Show(platform::CRect2D(p_pt.x, p_pt.y - size.height, size.width, size.height));
+    const bool bFile = m_pFileText != nullptr;
+    if (!bFile && m_strText.empty()) {
+        HideToolTip();
+        return;
+    }
+    const double f = bFile ? 1.0 : (m_fProportion > 0 ? m_fProportion : 1.0);
+    const platform::CSize2D parent = ParentSize();
+    const platform::CSize2D needed = NeededSize(bFile, f);
+    const double w = std::min(needed.width, parent.width * f);
+    const double h = std::min(needed.height, parent.height * f);
+    const double y = p_pt.y + h + kOffset > parent.height ? p_pt.y - (kOffset + h) : p_pt.y + kOffset;
+    double x = p_pt.x;
+    if (p_pt.x + w > parent.width)
+        x = parent.width - w;
+    if (x < 0)
+        x = 0;
+    Show(platform::CRect2D(x, y, w, h), bFile);
+}
+
+void ToolTipView::ShowCentred(bool p_bTop)
+{
+    // The plain text only, placed by its needed size (centred exactly when
+    // it fits), sized by the clipped one.
+    const double f = m_fProportion > 0 ? m_fProportion : 1.0;
+    const platform::CSize2D parent = ParentSize();
+    const platform::CSize2D needed = NeededSize(false, f);
+    const double w = std::min(needed.width, parent.width * f);
+    const double h = std::min(needed.height, parent.height * f);
+    const double x = (parent.width - needed.width) / 2;
+    Show(platform::CRect2D(x, p_bTop ? parent.height - needed.height : 0, w, h), false);
+}
+
+void ToolTipView::ShowToolTipAtBottomCentre()
+{
+    ShowCentred(false);
 }
 
 void ToolTipView::ShowToolTipAtTopCentre()
 {
-    const platform::CSize2D size = ContentSize();
-    const platform::CSize2D parent = ParentSize();
-    Show(platform::CRect2D((parent.width - size.width) / 2, parent.height - kTopMargin - size.height, size.width,
-                           size.height));
+    ShowCentred(true);
 }
 
 void ToolTipView::HideToolTip()

@@ -30,6 +30,10 @@
 
 #include <QDialog>
 #include <memory>
+// [track profile: includes]
+#include "dialogs/TrackProfileDialog.h"
+#include "ui_TrackProfileDialog.h"
+
 #include <vector>
 
 namespace {
@@ -57,6 +61,8 @@ std::vector<platform::SLayout> Layouts()
     a.push_back({"PictureDialog", &Setup<Ui::PictureDialog>});
     // [coordinate search]
     a.push_back({"CoordSearchDialog", &Setup<Ui::CoordSearchDialog>});
+    // [track profile: layouts]
+    a.push_back({"TrackProfileDialog", &Setup<Ui::TrackProfileDialog>});
     return a;
 }
 
@@ -83,4 +89,6 @@ void FillFeatureDialogs(SFeatureDialogs& p_dialogs)
     p_dialogs.newPicture = [] { return std::unique_ptr<IPictureDialog>(new PictureDialog); };
     // [coordinate search]
     p_dialogs.newCoordSearch = [] { return std::unique_ptr<ICoordSearchDialog>(new CoordSearchDialog); };
+    // [track profile: seams]
+    p_dialogs.newTrackProfile = [] { return std::unique_ptr<ITrackProfileDialog>(new TrackProfileDialog); };
 }

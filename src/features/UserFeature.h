@@ -393,4 +393,11 @@ private:
     CCriticalSection m_csFeature;
     // Owned; null until the feature is a navigation route or asked for it.
     CDatabaseObjectCollection* m_pcollNavigationPoints;
+    // Length() of the path whose fingerprint it holds; not copied.
+    struct SLengthMemo {
+        bool bValid = false;
+        uint64_t nFingerprint = 0;
+        double dLength = 0;
+    };
+    SLengthMemo m_length;
 };

@@ -77,9 +77,16 @@ double CUserFeature::ProjectedDistance(CProjectedPoint p_pt)
 
 double CUserFeature::Length()
 {
+    // Asked on every mouse move over the feature: the smoothed length is
+    // remembered with the path's fingerprint, and the path (open to change
+    // through Path()) is checked against it each time.
+    const uint64_t nFingerprint = m_path.Fingerprint();
+    if (m_length.bValid && m_length.nFingerprint == nFingerprint)
+        return m_length.dLength;
     CWorldPath* pSmooth = m_path.SmoothPath(kLengthSmoothing);
     const double d = pSmooth->SemiCircleLength();
     delete pSmooth;
+    m_length = {true, nFingerprint, d};
     return d;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -15,6 +16,34 @@ constexpr int64_t kMinSpacingStartSqrd = 5000000000000LL;
 constexpr int kMaxScanLines = 100000;
 
 }  // namespace
+
+uint64_t CWorldPath::Fingerprint() const
+{
+    // Four independent multiply-and-shift lanes, one per pair of fields, so
+    // the processor runs them side by side: far cheaper than any measure of
+    // the path, and any changed coordinate, time or count changes it.
+    constexpr uint64_t kMul = 0xFF51AFD7ED558CCDull;
+    auto mix = [](uint64_t p_h, uint64_t p_n) {
+        p_h = (p_h ^ p_n) * kMul;
+        return p_h ^ (p_h >> 29);
+    };
+    auto pair = [](int p_a, int p_b) { return uint64_t(uint32_t(p_a)) << 32 | uint32_t(p_b); };
+    uint64_t h1 = 0x9E3779B97F4A7C15ull, h2 = 0xC2B2AE3D27D4EB4Full, h3 = 0x165667B19E3779F9ull,
+             h4 = 0x27D4EB2F165667C5ull;
+    for (const CWorldPoint& pt : m_apt) {
+        uint64_t nTime = 0;
+        const double dTime = pt.Time();
+        std::memcpy(&nTime, &dTime, sizeof nTime);
+        h1 = mix(h1, pair(pt.East(), pt.North()));
+        h2 = mix(h2, pair(pt.Longitude(), pt.Latitude()));
+        h3 = mix(h3, nTime);
+        h4 = mix(h4, pair(pt.Altitude(), static_cast<int>(pt.Projection())));
+    }
+    uint64_t h = mix(uint64_t(m_apt.size()), uint64_t(m_proj));
+    for (const uint64_t n : {h1, h2, h3, h4})
+        h = mix(h, n);
+    return h;
+}
 
 double CWorldPath::ProjectedLength() const
 {

@@ -195,6 +195,14 @@ void CWorldPath::SortAscendingTime()
     });
 }
 
+double CWorldPath::SpeedBetween(int p_iFrom, int p_iTo) const
+{
+    const double dt = std::fabs(m_apt[p_iTo].Time() - m_apt[p_iFrom].Time());
+    if (dt == 0)
+        return 0;
+    return m_apt[p_iFrom].ProjectedDistance(m_apt[p_iTo]) / dt / kMetresPerDayPerKmh;
+}
+
 double CWorldPath::HorzSpeed(int p_i) const
 {
     const int n = Count();
@@ -210,27 +218,80 @@ double CWorldPath::HorzSpeed(int p_i) const
         if (hi == n)
             return 0;
     }
-    const double dt = std::fabs(m_apt[hi].Time() - m_apt[lo].Time());
-    if (dt == 0)
-        return 0;
-    return m_apt[lo].ProjectedDistance(m_apt[hi]) / dt / kMetresPerDayPerKmh;
+    return SpeedBetween(lo, hi);
 }
+
+std::vector<double> CWorldPath::HorzSpeeds() const
+{
+    // What HorzSpeed gives at each point, with the runs of equal times walked
+    // once: lo is the point before the run (the first point while the run
+    // starts the path), a NaN time is a run of its own.
+    const int n = Count();
+    std::vector<double> ad(static_cast<size_t>(n));
+    int iFirstOther = 1;
+    while (iFirstOther < n && m_apt[iFirstOther].Time() == m_apt[0].Time())
+        ++iFirstOther;
+    int iRunStart = 0;
+    for (int i = 0; i < n; ++i) {
+        const double t = m_apt[i].Time();
+        if (i > 0 && !(m_apt[i - 1].Time() == t))
+            iRunStart = i;
+        int lo = i;
+        if (t == t)
+            lo = iRunStart > 0 ? iRunStart - 1 : 0;
+        int hi = i;
+        if (lo == 0 && m_apt[0].Time() == t) {
+            if (iFirstOther == n) {
+                ad[i] = 0;
+                continue;
+            }
+            hi = std::max(i, iFirstOther);
+        }
+        ad[i] = SpeedBetween(lo, hi);
+    }
+    return ad;
+}
+
+namespace {
+
+// The mean of the speeds within two points either side, summed in order.
+double WindowMean(const std::vector<double>& p_ad, int p_i)
+{
+    const int n = static_cast<int>(p_ad.size());
+    const int lo = std::max(p_i - 2, 0), hi = std::min(p_i + 2, n - 1);
+    if (hi < lo)
+        return 0;
+    double dSum = 0;
+    for (int i = lo; i <= hi; ++i)
+        dSum += p_ad[static_cast<size_t>(i)];
+    return dSum / (hi - lo + 1);
+}
+
+}  // namespace
 
 double CWorldPath::AverageSpeed(int p_i) const
 {
     const int lo = std::max(p_i - 2, 0), hi = std::min(p_i + 2, Count() - 1);
     if (hi < lo)
         return 0;
-    double dSum = 0;
+    std::vector<double> ad;
     for (int i = lo; i <= hi; ++i)
-        dSum += HorzSpeed(i);
-    return dSum / (hi - lo + 1);
+        ad.push_back(HorzSpeed(i));
+    return WindowMean(ad, p_i - lo);
+}
+
+std::vector<double> CWorldPath::AverageSpeeds() const
+{
+    const std::vector<double> adSpeed = HorzSpeeds();
+    std::vector<double> ad(adSpeed.size());
+    for (size_t i = 0; i < ad.size(); ++i)
+        ad[i] = WindowMean(adSpeed, static_cast<int>(i));
+    return ad;
 }
 
 void CWorldPath::GetHorzSpeedBounds(double& p_dLow, double& p_dHigh) const
 {
-    for (int i = 0; i < Count(); ++i) {
-        const double d = HorzSpeed(i);
+    for (const double d : HorzSpeeds()) {
         p_dLow = std::min(p_dLow, d);
         p_dHigh = std::max(p_dHigh, d);
     }

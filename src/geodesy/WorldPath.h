@@ -147,6 +147,10 @@ public:
     // read from "E" and "N" and those outside its window are dropped.
     void LoadFromXmlObjectCollection(CXmlObjectCollection* p_pCollection, EProjection p_proj);
 
+    // A hash of the count, the projection and every point's fields: what a
+    // value remembered from the path is checked against.
+    uint64_t Fingerprint() const;
+
     // Measurement, in metres of the path's projection.
     double ProjectedLength() const;
     double SemiCircleLength() const;
@@ -212,12 +216,18 @@ public:
     void SortAscendingTime();
     double HorzSpeed(int p_i) const;
     double AverageSpeed(int p_i) const;
+    // HorzSpeed and AverageSpeed of every point, same values, in linear time.
+    std::vector<double> HorzSpeeds() const;
+    std::vector<double> AverageSpeeds() const;
     void GetHorzSpeedBounds(double& p_dLow, double& p_dHigh) const;
     double VertSpeed(int) const { return 0; }
     void GetVertSpeedBounds(double& p_dLow, double& p_dHigh) const { p_dLow = p_dHigh = 0; }
     void SmoothSpeed(int p_i);
 
 private:
+    // km/h between two points; 0 when their times are equal.
+    double SpeedBetween(int p_iFrom, int p_iTo) const;
+
     std::vector<CWorldPoint> m_apt;
     EProjection m_proj = eProjNone;
     uint64_t m_nReserve = 0;

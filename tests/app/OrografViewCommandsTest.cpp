@@ -10,7 +10,7 @@
 #include "ViewRun.h"
 
 #include "app/FeatureDialogs.h"
-#include "app/TrackProfileDialog.h"
+#include "app/DialogController.h"
 #include "features/DatabaseObjectCollection.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
@@ -374,8 +374,44 @@ TEST_F(OrografViewCommands, NearbyAndOneFeatureCommandsReachTheirDialogsAndTarge
     EXPECT_NE(testsupport::ReadWholeFile(m_folder.File("one.xmlf")).find("Stored hut"), std::string::npos);
 }
 
-TEST_F(OrografViewCommands, TheTrackProfileCopiesTheClosestLineAndFreesItselfWhenClosed)
+// A profile window behind the seam: what it was given, and its closing
+// told to the view.
+class CProfileWindow : public DialogController, public ITrackProfileDialog {
+public:
+    explicit CProfileWindow(std::vector<std::string>& p_astrLog) : m_astrLog(p_astrLog) {}
+    void SetView(OrografView* p_pView) override { m_pView = p_pView; }
+    void SetDontAutoRelease(bool p_b) override { DialogController::SetDontAutoRelease(p_b); }
+    bool Create(const std::string& p_strNib, platform::IWindow* p_pParent) override
+    {
+        return DialogController::Create(p_strNib, p_pParent);
+    }
+    void CreateTrackProfiles(CDatabaseObjectCollection* p_pFeatures) override
+    {
+        for (int i = 0; i < p_pFeatures->Count(); ++i) {
+            auto* pFeature = dynamic_cast<CUserFeature*>(p_pFeatures->Item(i));
+            m_astrLog.push_back(std::string(pFeature->Name()) + ": " + std::to_string(pFeature->Path()->Count()) +
+                                " points");
+        }
+    }
+    void Show(bool p_bShow) override { DialogController::Show(p_bShow); }
+    DialogController* Controller() override { return this; }
+    void SaveDialogData(bool) override
+    {
+        if (m_pView)
+            m_pView->NotifyClosing(this);
+    }
+
+private:
+    std::vector<std::string>& m_astrLog;
+    OrografView* m_pView = nullptr;
+};
+
+TEST_F(OrografViewCommands, TheTrackProfileOpensForTheClosestLineAndCloses)
 {
+    std::vector<std::string> astrLog;
+    SFeatureDialogs dialogs;
+    dialogs.newTrackProfile = [&astrLog] { return std::make_unique<CProfileWindow>(astrLog); };
+    View().SetFeatureDialogs(dialogs);
     auto* pTrack = new CUserFeature;
     pTrack->AddRef();
     pTrack->SetType(eFeatureTrack);
@@ -387,22 +423,39 @@ TEST_F(OrografViewCommands, TheTrackProfileCopiesTheClosestLineAndFreesItselfWhe
     }
     View().SetClosestFeature(pTrack);
     Command("OnOneFeatureShowTrackProfile:");
-    platform::fake::CDialogWindow* pWindow = System().Window(TrackProfileDialog::kLayout);
+    platform::fake::CDialogWindow* pWindow = System().Window("TrackProfileDialog");
     ASSERT_NE(pWindow, nullptr);
     EXPECT_TRUE(pWindow->IsVisible());
-    EXPECT_EQ(pWindow->TextView("m_tvProfiles")->Text(), "Ridge walk: 3 points, 400 m to 700 m\n");
-    // The window keeps its own copy: the feature may change or go.
-    pTrack->Path()->Item(0).SetAltitude(9000);
-    View().SetClosestFeature(nullptr);
-    pTrack->Release();
+    EXPECT_EQ(astrLog, std::vector<std::string>{"Ridge walk: 3 points"});
+    ASSERT_EQ(View().TrackProfileWindows().size(), 1u);
+    // The view hears of the closing and lets the window go.
     pWindow->Close();
     System().RunDeferred();
-    EXPECT_EQ(System().Window(TrackProfileDialog::kLayout), nullptr);
+    EXPECT_EQ(System().Window("TrackProfileDialog"), nullptr);
+    EXPECT_TRUE(View().TrackProfileWindows().empty());
 
     // A point has no profile.
-    std::unique_ptr<CDatabaseObjectCollection> pStored(Stored());
-    View().SetClosestFeature(dynamic_cast<CUserFeature*>(pStored->Item(0)));
+    {
+        std::unique_ptr<CDatabaseObjectCollection> pStored(Stored());
+        View().SetClosestFeature(dynamic_cast<CUserFeature*>(pStored->Item(0)));
+        Command("OnOneFeatureShowTrackProfile:");
+        EXPECT_EQ(System().Window("TrackProfileDialog"), nullptr);
+    }
+
+    // Another database folder closes the windows, whose series name
+    // features of the old store.
+    View().SetClosestFeature(pTrack);
     Command("OnOneFeatureShowTrackProfile:");
-    EXPECT_EQ(System().Window(TrackProfileDialog::kLayout), nullptr);
+    ASSERT_EQ(View().TrackProfileWindows().size(), 1u);
     View().SetClosestFeature(nullptr);
+    pTrack->Release();
+    const std::string strOther = m_home.DatabaseFolder() + "-other";
+    std::filesystem::create_directories(strOther);
+    View().Options()->SetDatabasePath(strOther.c_str());
+    View().SaveOptions();
+    View().InitialUpdate();
+    System().RunDeferred();
+    EXPECT_TRUE(View().TrackProfileWindows().empty());
+    EXPECT_EQ(System().Window("TrackProfileDialog"), nullptr);
+
 }

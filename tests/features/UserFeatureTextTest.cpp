@@ -298,3 +298,28 @@ TEST(NumberedNames, TheNumberReplacesTheLastSuffixAndAlwaysFits)
 }
 
 } // namespace
+
+namespace {
+
+// The length is remembered between tool tips, never past a change of the
+// path made through Path(): a moved point, an added one, a cleared path.
+TEST(FeatureTexts, RememberedLengthFollowsEveryPathChange)
+{
+    auto pTrack = Feature(eFeatureTrack, "Track", {At(0, 0), At(3000, 0), At(3000, 4000)});
+    auto fresh = [&pTrack] {
+        CUserFeature copy(*pTrack);
+        return copy.Length();
+    };
+    const double dFirst = pTrack->Length();
+    EXPECT_GT(dFirst, 6500);
+    EXPECT_EQ(pTrack->Length(), dFirst);
+    pTrack->Path()->Item(2) = At(3000, 8000);
+    EXPECT_EQ(pTrack->Length(), fresh());
+    EXPECT_GT(pTrack->Length(), dFirst + 3500);
+    pTrack->Path()->Add(At(0, 8000));
+    EXPECT_EQ(pTrack->Length(), fresh());
+    pTrack->Path()->Clear();
+    EXPECT_EQ(pTrack->Length(), 0);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -165,6 +166,38 @@ TEST(PathTime, HorizontalSpeed)
     EXPECT_EQ(dLow, 0);
     EXPECT_EQ(dHigh, 0);
     EXPECT_EQ(repeated.VertSpeed(1), 0);
+}
+
+// The one-pass speeds give what the point-by-point ones give, bit for bit,
+// over runs of equal times at the start, inside and at the end, NaN times and
+// paths of one time.
+TEST(PathTime, SpeedsOfAllPointsMatchEachPoint)
+{
+    const double h = 1.0 / 24, nan = std::nan("");
+    const std::vector<std::vector<double>> aCases = {
+        {},
+        {kDay},
+        {kDay, kDay, kDay},
+        {kDay, kDay, kDay + h, kDay + 2 * h},
+        {kDay, kDay + h, kDay + h, kDay + h, kDay + 3 * h},
+        {kDay, kDay + h, kDay + 2 * h, kDay + 2 * h},
+        {kDay + 3 * h, kDay + 2 * h, kDay + 2 * h, kDay},
+        {nan, kDay, kDay, kDay + h},
+        {kDay, nan, nan, kDay + h, kDay + h},
+        {0, 0, kDay, kDay + h},
+    };
+    for (const std::vector<double>& adTime : aCases) {
+        SCOPED_TRACE(::testing::PrintToString(adTime));
+        const CWorldPath path = Times(adTime);
+        const std::vector<double> adSpeed = path.HorzSpeeds(), adMean = path.AverageSpeeds();
+        ASSERT_EQ(adSpeed.size(), adTime.size());
+        ASSERT_EQ(adMean.size(), adTime.size());
+        for (int i = 0; i < path.Count(); ++i) {
+            const double dOne = path.HorzSpeed(i), dMean = path.AverageSpeed(i);
+            EXPECT_TRUE(adSpeed[i] == dOne || (std::isnan(dOne) && std::isnan(adSpeed[i]))) << i;
+            EXPECT_TRUE(adMean[i] == dMean || (std::isnan(dMean) && std::isnan(adMean[i]))) << i;
+        }
+    }
 }
 
 TEST(PathTime, SmoothSpeedRetimesFromNeighbours)

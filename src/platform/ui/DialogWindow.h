@@ -4,6 +4,7 @@
 // or as a modeless child of its parent, its frame kept under an autosave name.
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/TabView.h"
 #include "platform/ui/Table.h"
 #include "platform/ui/UiTypes.h"
 
@@ -79,6 +80,8 @@ public:
     // or a container of radio buttons.
     virtual IChoice* Choice(const std::string& p_strName) = 0;
     virtual IColorWell* ColorWell(const std::string& p_strName) = 0;
+    // A tab view whose tabs hold custom views; null when the layout has none.
+    virtual ITabView* TabView(const std::string& /*p_strName*/) { return nullptr; }
 };
 
 }  // namespace platform

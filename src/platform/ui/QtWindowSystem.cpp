@@ -6,6 +6,9 @@
 #include "platform/ui/QtTable.h"
 #include "platform/ui/RunLoopModes.h"
 
+#include "platform/ui/QtTabView.h"
+
+#include <QTabWidget>
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QColorDialog>
@@ -884,6 +887,16 @@ IChoice* CQtDialogWindow::Choice(const std::string& p_strName)
 IColorWell* CQtDialogWindow::ColorWell(const std::string& p_strName)
 {
     return Control<CQtColorWell, QAbstractButton>(p_strName);
+}
+
+ITabView* CQtDialogWindow::TabView(const std::string& p_strName)
+{
+    std::unique_ptr<ITabView>& p = m_mapTabViews[p_strName];
+    if (!p)
+        p = NewQtTabView(findChild<QTabWidget*>(Q(p_strName)));
+    if (!p)
+        qWarning("Layout \"%s\" has no tab view \"%s\"", m_strLayout.c_str(), p_strName.c_str());
+    return p.get();
 }
 
 // ---- The system ------------------------------------------------------------

@@ -67,6 +67,7 @@ public:
     ITextView* TextView(const std::string& p_strName) override;
     IChoice* Choice(const std::string& p_strName) override;
     IColorWell* ColorWell(const std::string& p_strName) override;
+    ITabView* TabView(const std::string& p_strName) override;
 
     // Escape ends the dialog as the close box does.
     void reject() override;
@@ -92,6 +93,7 @@ private:
     bool m_bInClose = false;
     bool m_bClosed = false;
     std::map<std::string, std::unique_ptr<class CQtControlBase>> m_mapControls;
+    std::map<std::string, std::unique_ptr<ITabView>> m_mapTabViews;
 };
 
 class CQtWindowSystem : public IWindowSystem {

@@ -1,5 +1,7 @@
 #include "platform/ui/fakes/FakeWindowSystem.h"
 
+#include "platform/ui/fakes/FakeTabView.h"
+
 #include "platform/graphics/Image.h"
 #include "platform/ui/RunLoopModes.h"
 
@@ -531,6 +533,19 @@ std::unique_ptr<ITimer> CFakeWindowSystem::CreateTimer()
     auto p = std::make_unique<CTimer>();
     apTimers.push_back(p.get());
     return p;
+}
+
+ITabView* CDialogWindow::TabView(const std::string& p_strName)
+{
+    return &Tabs(p_strName);
+}
+
+CTabView& CDialogWindow::Tabs(const std::string& p_strName)
+{
+    std::unique_ptr<ITabView>& p = m_mapTabView[p_strName];
+    if (!p)
+        p = std::make_unique<CTabView>();
+    return static_cast<CTabView&>(*p);
 }
 
 }  // namespace platform::fake

@@ -17,6 +17,7 @@
 namespace platform::fake {
 
 class CFakeWindowSystem;
+struct CTabView;
 
 struct CTextField : ITextField {
     std::string strText;
@@ -202,6 +203,9 @@ public:
     ITextView* TextView(const std::string& p_strName) override { return &m_mapTextView[p_strName]; }
     IChoice* Choice(const std::string& p_strName) override { return &m_mapChoice[p_strName]; }
     IColorWell* ColorWell(const std::string& p_strName) override { return &m_mapColorWell[p_strName]; }
+    ITabView* TabView(const std::string& p_strName) override;
+    // The test's side of a tab view (FakeTabView.h).
+    CTabView& Tabs(const std::string& p_strName);
     // The test's side of the controls, by name.
     CTextField& Text(const std::string& p_strName) { return m_mapText[p_strName]; }
     CButton& CheckBox(const std::string& p_strName) { return m_mapButton[p_strName]; }
@@ -255,6 +259,7 @@ private:
     std::map<std::string, CTextView> m_mapTextView;
     std::map<std::string, CChoice> m_mapChoice;
     std::map<std::string, CColorWell> m_mapColorWell;
+    std::map<std::string, std::unique_ptr<ITabView>> m_mapTabView;
 };
 
 class CAlerts : public IAlerts {
