@@ -129,8 +129,10 @@ TEST_F(C3DViewPortQueueTest, DestroyingTheViewReleasesAWaitingProducer)
 
     std::atomic<int> nRefused{0};
     std::atomic<bool> bProducing{true};
-    std::thread producer([&] {
-        while (m_pView->QueueScene(Scene()))
+    // The producer holds the view itself, not the fixture's owner of it.
+    C3DOrografViewPort* pView = m_pView.get();
+    std::thread producer([&, pView] {
+        while (pView->QueueScene(Scene()))
             ;
         ++nRefused;
         bProducing = false;
