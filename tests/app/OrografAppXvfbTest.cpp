@@ -26,13 +26,10 @@ namespace fs = std::filesystem;
 using apptest::CAppHome;
 using apptest::CProgram;
 using apptest::Grab;
+using apptest::kMapArea;
 using apptest::WaitForWindow;
 
 namespace {
-
-// The window sits at the screen's top-left; the map lies between the
-// toolbar and the status bar.
-const QRect kMapArea(0, 60, 1000, 600);
 
 // What a map looks like: many colours, and no block of one colour (nothing
 // left unpainted).

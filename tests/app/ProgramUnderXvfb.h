@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,6 +16,10 @@
 #include <string>
 
 namespace apptest {
+
+// The window sits at the screen's top-left; the map lies between the
+// toolbar and the status bar.
+inline const QRect kMapArea(0, 60, 1000, 600);
 
 class CProgram {
 public:

@@ -2,6 +2,7 @@
 // would with QTest: the chooser's table and buttons, and the photo window
 // that draws its picture at the picture's ratio, centred, or says why not.
 #include "QtDialogSupport.h"
+#include "dialogs/ChangePhotoPathDialog.h"
 #include "dialogs/ChoosePhotosDialog.h"
 #include "dialogs/DialogsWiring.h"
 #include "dialogs/PictureDialog.h"
@@ -12,6 +13,8 @@
 #include "TestSupport.h"
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <cstdio>
 #include <QPushButton>
 #include <QTableView>
@@ -141,6 +144,33 @@ TEST_F(PhotosQt, MovingAPhotoWithTheMouseThenOkOrCancel)
         EXPECT_EQ(strSecond, "/p/c.jpg");
         EXPECT_EQ(std::string(paths.GetAtConst(1)), bOk ? "/p/c.jpg" : "/p/b.jpg");
     }
+}
+
+TEST_F(PhotosQt, PathPromptRefusesAnEmptyFieldThenTakesBothTexts)
+{
+    ChangePhotoPathDialog dialog;
+    QString strMessage;
+    bool bFocusOnNew = false;
+    WhenModal<QDialog>([&](QDialog* pWindow) {
+        auto* pOld = Child<QLineEdit>(pWindow, "m_tfOldPath");
+        auto* pNew = Child<QLineEdit>(pWindow, "m_tfNewPath");
+        QTest::keyClicks(pOld, "/media/card/DCIM");
+        WhenModal<QDialog>([&, pWindow, pNew](QDialog* pMessage) {
+            strMessage = pMessage->windowTitle() + ": " + Child<QLabel>(pMessage, "m_tfMessage")->text();
+            QTest::mouseClick(Child<QPushButton>(pMessage, "m_btnOk"), Qt::LeftButton);
+            QTimer::singleShot(0, [&, pWindow, pNew] {
+                bFocusOnNew = pWindow->focusWidget() == pNew;
+                QTest::keyClicks(pNew, "/home/me/Photos");
+                QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnOk"), Qt::LeftButton);
+            });
+        });
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnOk"), Qt::LeftButton);
+    });
+    EXPECT_TRUE(dialog.DoModal(ChangePhotoPathDialog::kLayout, nullptr));
+    EXPECT_EQ(strMessage, "Error: Must specify a path");
+    EXPECT_TRUE(bFocusOnNew);
+    EXPECT_EQ(dialog.OldPath(), "/media/card/DCIM");
+    EXPECT_EQ(dialog.NewPath(), "/home/me/Photos");
 }
 
 }  // namespace
