@@ -5,6 +5,7 @@
 #include "ui_ConvertTrackToNavRouteDialog.h"
 #include "ui_MessageDialog.h"
 #include "ui_OptionsDialog.h"
+#include "ui_OverViewDialog.h"
 #include "ui_PictureDialog.h"
 #include "ui_ProgressDialog.h"
 #include "ui_SplashDialog.h"
@@ -33,6 +34,7 @@ const platform::SLayout kLayouts[] = {
     {"MessageDialog", &Setup<Ui::MessageDialog>},
     {"NavRouteFeatureDialog", &Setup<Ui::UserFeatureDialog>},
     {"OptionsDialog", &Setup<Ui::OptionsDialog>},
+    {"OverViewDialog", &Setup<Ui::OverViewDialog>},
     {"PictureDialog", &Setup<Ui::PictureDialog>},
     {"PointFeatureDialog", &Setup<Ui::UserFeatureDialog>},
     {"ProgressDialog", &Setup<Ui::ProgressDialog>},
