@@ -6,7 +6,6 @@
 #include "ui_MessageDialog.h"
 #include "ui_OptionsDialog.h"
 #include "ui_OverViewDialog.h"
-#include "ui_PictureDialog.h"
 #include "ui_ProgressDialog.h"
 #include "ui_SplashDialog.h"
 #include "ui_TextEditorDialog.h"
@@ -35,7 +34,6 @@ const platform::SLayout kLayouts[] = {
     {"NavRouteFeatureDialog", &Setup<Ui::UserFeatureDialog>},
     {"OptionsDialog", &Setup<Ui::OptionsDialog>},
     {"OverViewDialog", &Setup<Ui::OverViewDialog>},
-    {"PictureDialog", &Setup<Ui::PictureDialog>},
     {"PointFeatureDialog", &Setup<Ui::UserFeatureDialog>},
     {"ProgressDialog", &Setup<Ui::ProgressDialog>},
     {"SplashDialog", &SetupSplash},

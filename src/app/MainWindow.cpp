@@ -1,7 +1,6 @@
 #include "app/MainWindow.h"
 
 #include "app/ConvertTrackToNavRouteDialog.h"
-#include "app/PictureDialog.h"
 #include "app/SearchDialog.h"
 #include "app/TimeGapDialog.h"
 #include "app/UserFeatureDialog.h"
@@ -44,7 +43,6 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
     m_pView = std::make_unique<OrografView>(env, p_userFeatureClass);
     m_pView->SetQuitHandler([this] { Terminate(); });
     SFeatureDialogs dialogs;
-    dialogs.newPicture = [] { return std::unique_ptr<IPictureDialog>(new PictureDialog); };
     dialogs.newSearch = [] { return std::make_unique<SearchDialog>(false); };
     dialogs.newAddressSearch = [] { return std::make_unique<SearchDialog>(true); };
     // The three kinds share one dialog; the layout's name gives the title.

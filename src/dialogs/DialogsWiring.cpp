@@ -3,14 +3,37 @@
 #include "app/FeatureDialogs.h"
 #include "platform/ui/LayoutRegistry.h"
 
+// [photos]
+#include "dialogs/PictureDialog.h"
+#include "ui_ChangePhotoPathDialog.h"
+#include "ui_ChoosePhotosDialog.h"
+#include "ui_PictureDialog.h"
+
+// [coordinate search]
+#include "dialogs/CoordSearchDialog.h"
+#include "ui_CoordSearchDialog.h"
+
 #include <vector>
 
 namespace {
 
+template <typename TUi> void Setup(QDialog* p_pDialog)
+{
+    TUi ui;
+    ui.setupUi(p_pDialog);
+}
+
 // One entry per dialog, named after its class and its .ui file.
 std::vector<platform::SLayout> Layouts()
 {
-    return {};
+    std::vector<platform::SLayout> a;
+    // [photos]
+    a.push_back({"ChangePhotoPathDialog", &Setup<Ui::ChangePhotoPathDialog>});
+    a.push_back({"ChoosePhotosDialog", &Setup<Ui::ChoosePhotosDialog>});
+    a.push_back({"PictureDialog", &Setup<Ui::PictureDialog>});
+    // [coordinate search]
+    a.push_back({"CoordSearchDialog", &Setup<Ui::CoordSearchDialog>});
+    return a;
 }
 
 }  // namespace
@@ -24,5 +47,8 @@ void RegisterDialogLayouts()
 
 void FillFeatureDialogs(SFeatureDialogs& p_dialogs)
 {
-    (void)p_dialogs;
+    // [photos]
+    p_dialogs.newPicture = [] { return std::unique_ptr<IPictureDialog>(new PictureDialog); };
+    // [coordinate search]
+    p_dialogs.newCoordSearch = [] { return std::unique_ptr<ICoordSearchDialog>(new CoordSearchDialog); };
 }

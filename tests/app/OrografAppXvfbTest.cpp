@@ -6,6 +6,7 @@
 
 #include "AppTestSupport.h"
 #include "DemoMaps.h"
+#include "ProgramRun.h"
 
 #include "foundation/ByteStream.h"
 #include "foundation/Options.h"
@@ -26,82 +27,12 @@
 
 namespace fs = std::filesystem;
 using apptest::CAppHome;
+using apptest::CProgram;
+using apptest::Grab;
+using apptest::kMapArea;
+using apptest::WaitForWindow;
 
 namespace {
-
-// The window sits at the screen's top-left; the map lies between the
-// toolbar and the status bar.
-const QRect kMapArea(0, 60, 1000, 600);
-
-class CProgram {
-public:
-    explicit CProgram(const CAppHome& p_home, QStringList p_astrArguments = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const auto& [strName, strValue] : p_home.Environment())
-            env.insert(QString::fromStdString(strName), QString::fromStdString(strValue));
-        env.insert("OROGRAF_FIRST_PAINT", "1");
-        // The splash would cover the map the tests look at.
-        env.insert("OROGRAF_NO_SPLASH", "1");
-        m_process.setProcessEnvironment(env);
-        m_process.start(OROGRAF_PROGRAM, p_astrArguments);
-    }
-    ~CProgram()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    // Waits for the first-paint line; false after the timeout.
-    bool WaitForFirstPaint(int p_nMs = 60000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < p_nMs) {
-            m_process.waitForReadyRead(100);
-            m_strErr += m_process.readAllStandardError().toStdString();
-            if (m_strErr.find("orograf: first paint after") != std::string::npos)
-                return true;
-            if (m_process.state() == QProcess::NotRunning)
-                return false;
-        }
-        return false;
-    }
-    // Sends the signal and waits for the end; the exit code, or -1.
-    int Signal(int p_nSignal)
-    {
-        ::kill(static_cast<pid_t>(m_process.processId()), p_nSignal);
-        if (!m_process.waitForFinished(30000))
-            return -1;
-        m_strErr += m_process.readAllStandardError().toStdString();
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-    const std::string& Errors() const { return m_strErr; }
-
-private:
-    QProcess m_process;
-    std::string m_strErr;
-};
-
-QImage Grab(const std::string& p_strName)
-{
-    const char* szKeep = getenv("OROGRAF_GRAB_DIR");
-    const std::string strPath =
-        (szKeep && *szKeep ? std::string(szKeep) : std::string(getenv("TMPDIR"))) + "/" + p_strName + ".png";
-    EXPECT_EQ(QProcess::execute(OROGRAF_SCREENGRAB, {QString::fromStdString(strPath)}), 0);
-    return QImage(QString::fromStdString(strPath)).convertToFormat(QImage::Format_RGB32);
-}
-
-// The id of the first window whose name matches, once there is one.
-QString WaitForWindow(const QString& p_strName)
-{
-    QProcess xdotool;
-    xdotool.start("xdotool", {"search", "--sync", "--name", p_strName});
-    if (!xdotool.waitForFinished(60000))
-        return {};
-    return QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n').first().trimmed();
-}
 
 // What a map looks like: many colours, and no block of one colour (nothing
 // left unpainted).

@@ -9,7 +9,8 @@
 #include "ViewRun.h"
 
 #include "app/OrografView.h"
-#include "app/PictureDialog.h"
+#include "dialogs/DialogsWiring.h"
+#include "dialogs/PictureDialog.h"
 #include "app/UserFeatureClass.h"
 #include "features/DatabaseObjectCollection.h"
 #include "features/OrografObjectManager.h"
@@ -18,6 +19,7 @@
 #include "foundation/ByteStream.h"
 #include "foundation/Options.h"
 #include "display/BaseOrografViewPort.h"
+#include "PictureFiles.h"
 #include "TestSupport.h"
 #include "platform/ui/fakes/FakeWindowSystem.h"
 
@@ -61,20 +63,7 @@ std::string FileName(const std::string& p_strPath)
     return std::filesystem::path(p_strPath).filename().string();
 }
 
-// Picture files as a camera or an image editor would leave them (with some
-// detail, so that most of a JPEG file is picture data).
-std::string PictureBytes(int p_nWidth, int p_nHeight, const char* p_szFormat)
-{
-    QImage image(p_nWidth, p_nHeight, QImage::Format_RGB32);
-    for (int y = 0; y < p_nHeight; ++y)
-        for (int x = 0; x < p_nWidth; ++x)
-            image.setPixel(x, y, qRgb((x * 7 + y * 3) & 0xFF, (x * y) & 0xFF, (x ^ y) & 0xFF));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, p_szFormat));
-    return bytes.toStdString();
-}
+using testsupport::PictureBytes;
 
 uint32_t Crc32(const std::string& p_str)
 {
@@ -204,7 +193,7 @@ protected:
         ASSERT_EQ(m_pView->Projection(), eProjNZTM);
         m_pView->SetGotoListener([this](CProjectedPoint p_pt) { m_gotos.apt.push_back(p_pt); });
         SFeatureDialogs dialogs;
-        dialogs.newPicture = [] { return std::unique_ptr<IPictureDialog>(new PictureDialog); };
+        FillFeatureDialogs(dialogs);
         m_pView->SetFeatureDialogs(dialogs);
     }
     // The stored feature as the view's viewport holds it.
@@ -467,13 +456,13 @@ TEST_F(OrografViewPresentation, PicturesThatDoNotDecodeGiveASmallEmptyWindow)
     const struct {
         const char* szFile;
         std::string strBytes;
-        int nWidth, nHeight;
+        int nWidth, nHeight;  // the picture's own size
         bool bPicture;
     } aCases[] = {
         {"small.jpg", strJpeg, 64, 48, true},
         // Decoded at the window's size, not the file's.
-        {"large.png", PictureBytes(3000, 1500, "PNG"), 1024, 512, true},
-        {"portrait.jpg", PictureBytes(900, 1800, "JPG"), 512, 1024, true},
+        {"large.png", PictureBytes(3000, 1500, "PNG"), 3000, 1500, true},
+        {"portrait.jpg", PictureBytes(900, 1800, "JPG"), 900, 1800, true},
         // Missing rows come out grey.
         {"truncated.jpg", strJpeg.substr(0, strJpeg.size() / 2), 64, 48, true},
         {"header.jpg", strJpeg.substr(0, 20), 320, 240, false},
@@ -493,9 +482,17 @@ TEST_F(OrografViewPresentation, PicturesThatDoNotDecodeGiveASmallEmptyWindow)
         pFeature->Release();
         ASSERT_NE(Picture(), nullptr);
         EXPECT_EQ(Picture()->Picture().isNull(), !c.bPicture);
+        EXPECT_LE(Picture()->Picture().width(), PictureView::kMaxSide);
+        EXPECT_LE(Picture()->Picture().height(), PictureView::kMaxSide);
         const platform::SFrame frame = PictureWindow()->Frame();
-        EXPECT_EQ(frame.width, c.nWidth);
-        EXPECT_EQ(frame.height, c.nHeight);
+        if (c.bPicture) {
+            EXPECT_EQ(Picture()->PictureSize(), QSize(c.nWidth, c.nHeight));
+            // The window has the picture's shape.
+            EXPECT_EQ(frame.height, frame.width * c.nHeight / c.nWidth);
+        } else {
+            EXPECT_EQ(frame.width, PictureDialog::kEmptyWidth);
+            EXPECT_EQ(frame.height, PictureDialog::kEmptyHeight);
+        }
         EXPECT_EQ(PictureWindow()->Title(), c.szFile);
         m_pView->OnStopPresentingPhotos();
         m_run.System().RunDeferred();

@@ -4,6 +4,7 @@
 // or as a modeless child of its parent, its frame kept under an autosave name.
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/Table.h"
 #include "platform/ui/UiTypes.h"
 
 #include <string>
@@ -66,6 +67,8 @@ public:
     virtual ILabel* Label(const std::string& p_strName) = 0;
     virtual IComboBox* ComboBox(const std::string& p_strName) = 0;
     virtual ITableColumns* TableColumns(const std::string& p_strName) = 0;
+    // A table view (OrografTableView) with its rows from a data source.
+    virtual ITable* Table(const std::string& p_strName) = 0;
     virtual IProgressIndicator* ProgressIndicator(const std::string& p_strName) = 0;
     virtual IButton* Button(const std::string& p_strName) = 0;
     virtual ITextView* TextView(const std::string& p_strName) = 0;

@@ -3,6 +3,7 @@
 #include "platform/system/Folders.h"
 #include "platform/ui/LayoutRegistry.h"
 #include "platform/ui/QtMenus.h"
+#include "platform/ui/QtTable.h"
 #include "platform/ui/RunLoopModes.h"
 
 #include <QAbstractButton>
@@ -130,26 +131,14 @@ private:
     QComboBox* m_p;
 };
 
-class CQtTableColumns : public CQtControlBase, public ITableColumns {
+class CQtTableColumns : public CQtControlBase, public CQtHeaderColumns {
 public:
-    explicit CQtTableColumns(QHeaderView* p_p) : m_p(p_p) {}
-    int Count() const override { return m_p->count(); }
-    std::string Identifier(int p_i) const override
-    {
-        const int nLogical = m_p->logicalIndex(p_i);
-        if (!m_p->model())
-            return {};
-        QVariant v = m_p->model()->headerData(nLogical, Qt::Horizontal, Qt::UserRole);
-        if (!v.isValid())
-            v = m_p->model()->headerData(nLogical, Qt::Horizontal, Qt::DisplayRole);
-        return S(v.toString());
-    }
-    int Width(int p_i) const override { return m_p->sectionSize(m_p->logicalIndex(p_i)); }
-    void SetWidth(int p_i, int p_nWidth) override { m_p->resizeSection(m_p->logicalIndex(p_i), p_nWidth); }
-    void Move(int p_iFrom, int p_iTo) override { m_p->moveSection(p_iFrom, p_iTo); }
+    using CQtHeaderColumns::CQtHeaderColumns;
+};
 
-private:
-    QHeaderView* m_p;
+class CQtTableControl : public CQtControlBase, public CQtTable {
+public:
+    using CQtTable::CQtTable;
 };
 
 class CQtProgress : public CQtControlBase, public IProgressIndicator {
@@ -855,6 +844,11 @@ IComboBox* CQtDialogWindow::ComboBox(const std::string& p_strName)
 ITableColumns* CQtDialogWindow::TableColumns(const std::string& p_strName)
 {
     return Control<CQtTableColumns, QHeaderView>(p_strName);
+}
+
+ITable* CQtDialogWindow::Table(const std::string& p_strName)
+{
+    return Control<CQtTableControl, QTableView>(p_strName);
 }
 
 IProgressIndicator* CQtDialogWindow::ProgressIndicator(const std::string& p_strName)

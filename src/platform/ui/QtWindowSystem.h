@@ -61,6 +61,7 @@ public:
     ILabel* Label(const std::string& p_strName) override;
     IComboBox* ComboBox(const std::string& p_strName) override;
     ITableColumns* TableColumns(const std::string& p_strName) override;
+    ITable* Table(const std::string& p_strName) override;
     IProgressIndicator* ProgressIndicator(const std::string& p_strName) override;
     IButton* Button(const std::string& p_strName) override;
     ITextView* TextView(const std::string& p_strName) override;

@@ -42,6 +42,102 @@ void CTableColumns::Move(int p_iFrom, int p_iTo)
     aColumns.insert(aColumns.begin() + p_iTo, column);
 }
 
+void CTable::SetDataSource(ITableDataSource* p_pSource)
+{
+    pSource = p_pSource;
+    nRows = pSource ? pSource->NumberOfRows() : 0;
+}
+
+void CTable::SetColumns(const std::vector<STableColumn>& p_aColumns)
+{
+    aColumns = p_aColumns;
+    columns.aColumns.clear();
+    for (const STableColumn& column : p_aColumns)
+        columns.aColumns.push_back({column.strIdentifier, column.nWidth});
+}
+
+void CTable::ReloadData()
+{
+    ++nReloads;
+    nRows = pSource ? pSource->NumberOfRows() : 0;
+    const size_t nBefore = aiSelected.size();
+    std::erase_if(aiSelected, [this](int i) { return i >= nRows; });
+    if (iLastSelected >= nRows)
+        iLastSelected = aiSelected.empty() ? -1 : aiSelected.back();
+    if (aiSelected.size() != nBefore && pSource)
+        pSource->OnTableSelectionChanged();
+}
+
+void CTable::SelectRow(int p_iRow, bool p_bExtend)
+{
+    if (p_iRow < 0 || p_iRow >= nRows)
+        return;
+    if (!p_bExtend || !bMultiple)
+        aiSelected.clear();
+    if (std::find(aiSelected.begin(), aiSelected.end(), p_iRow) == aiSelected.end())
+        aiSelected.push_back(p_iRow);
+    std::sort(aiSelected.begin(), aiSelected.end());
+    iLastSelected = p_iRow;
+}
+
+void CTable::DeselectAll()
+{
+    aiSelected.clear();
+    iLastSelected = -1;
+}
+
+void CTable::UserSelects(const std::vector<int>& p_aiRows)
+{
+    EXPECT_TRUE(bMultiple || p_aiRows.size() <= 1) << "several rows selected in a single-selection table";
+    DeselectAll();
+    for (int i : p_aiRows) {
+        EXPECT_TRUE(i >= 0 && i < nRows) << "row " << i << " of " << nRows;
+        SelectRow(i, true);
+    }
+    if (pSource)
+        pSource->OnTableSelectionChanged();
+}
+
+void CTable::UserClicks(int p_iRow)
+{
+    UserSelects({p_iRow});
+    if (pSource)
+        pSource->OnTableClick(p_iRow, point);
+}
+
+void CTable::UserDoubleClicks(int p_iRow)
+{
+    UserClicks(p_iRow);
+    if (pSource)
+        pSource->OnTableDoubleClick(p_iRow, point);
+}
+
+void CTable::UserRightClicks(int p_iRow)
+{
+    if (pSource)
+        pSource->OnTableContextClick(p_iRow, point);
+}
+
+void CTable::UserClicksHeader(const std::string& p_strColumn)
+{
+    if (pSource)
+        pSource->OnTableHeaderClick(p_strColumn);
+}
+
+std::string CTable::Cell(const std::string& p_strColumn, int p_iRow) const
+{
+    EXPECT_TRUE(p_iRow >= 0 && p_iRow < nRows) << "row " << p_iRow << " of " << nRows;
+    return pSource ? pSource->CellText(p_strColumn, p_iRow) : std::string();
+}
+
+std::vector<std::string> CTable::Column(const std::string& p_strColumn) const
+{
+    std::vector<std::string> astr;
+    for (int i = 0; i < nRows; ++i)
+        astr.push_back(Cell(p_strColumn, i));
+    return astr;
+}
+
 std::vector<std::string> CChoice::Titles() const
 {
     std::vector<std::string> astr;

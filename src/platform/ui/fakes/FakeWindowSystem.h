@@ -64,6 +64,51 @@ struct CTableColumns : ITableColumns {
     void Move(int p_iFrom, int p_iTo) override;
 };
 
+// A table whose user is the test: it selects and clicks rows, clicks
+// headers, and reads the cells the dialog gives.
+struct CTable : ITable {
+    void SetDataSource(ITableDataSource* p_pSource) override;
+    void SetColumns(const std::vector<STableColumn>& p_aColumns) override;
+    ITableColumns* Columns() override { return &columns; }
+    void SetAllowsMultipleSelection(bool p_b) override { bMultiple = p_b; }
+    void ReloadData() override;
+    int NumberOfRows() const override { return nRows; }
+    int SelectedRow() const override { return iLastSelected; }
+    std::vector<int> SelectedRows() const override { return aiSelected; }
+    void SelectRow(int p_iRow, bool p_bExtend) override;
+    void DeselectAll() override;
+    void ScrollRowToVisible(int p_iRow) override { iScrolledTo = p_iRow; }
+    void SetSortIndicator(const std::string& p_strColumn, bool p_bAscending) override
+    {
+        strSortColumn = p_strColumn;
+        bSortAscending = p_bAscending;
+    }
+
+    // The test's side: what the user does (each tells the data source as
+    // the window system would) and what the table shows.
+    void UserSelects(const std::vector<int>& p_aiRows);
+    void UserClicks(int p_iRow);
+    void UserDoubleClicks(int p_iRow);
+    void UserRightClicks(int p_iRow);
+    void UserClicksHeader(const std::string& p_strColumn);
+    std::string Cell(const std::string& p_strColumn, int p_iRow) const;
+    // Every row's cell of that column, as shown.
+    std::vector<std::string> Column(const std::string& p_strColumn) const;
+
+    ITableDataSource* pSource = nullptr;
+    CTableColumns columns;
+    std::vector<STableColumn> aColumns;
+    bool bMultiple = false;
+    int nRows = 0;
+    int nReloads = 0;
+    int iLastSelected = -1;
+    int iScrolledTo = -1;
+    std::vector<int> aiSelected;
+    std::string strSortColumn;
+    bool bSortAscending = true;
+    SScreenPoint point{100, 120};
+};
+
 struct CProgress : IProgressIndicator {
     bool bIndeterminate = false;
     double dValue = 0;
@@ -151,6 +196,7 @@ public:
     ILabel* Label(const std::string& p_strName) override { return &m_mapLabel[p_strName]; }
     IComboBox* ComboBox(const std::string& p_strName) override { return &m_mapCombo[p_strName]; }
     ITableColumns* TableColumns(const std::string& p_strName) override { return &m_mapTable[p_strName]; }
+    ITable* Table(const std::string& p_strName) override { return &m_mapRows[p_strName]; }
     IProgressIndicator* ProgressIndicator(const std::string& p_strName) override { return &m_mapProgress[p_strName]; }
     IButton* Button(const std::string& p_strName) override { return &m_mapButton[p_strName]; }
     ITextView* TextView(const std::string& p_strName) override { return &m_mapTextView[p_strName]; }
@@ -162,6 +208,7 @@ public:
     CChoice& Choices(const std::string& p_strName) { return m_mapChoice[p_strName]; }
     CColorWell& Well(const std::string& p_strName) { return m_mapColorWell[p_strName]; }
     CComboBox& Combo(const std::string& p_strName) { return m_mapCombo[p_strName]; }
+    CTable& Rows(const std::string& p_strName) { return m_mapRows[p_strName]; }
 
     // The test's side.
     void Press(const std::string& p_strAction);
@@ -199,6 +246,7 @@ private:
     std::map<std::string, CLabel> m_mapLabel;
     std::map<std::string, CComboBox> m_mapCombo;
     std::map<std::string, CTableColumns> m_mapTable;
+    std::map<std::string, CTable> m_mapRows;
     std::map<std::string, CProgress> m_mapProgress;
     std::map<std::string, CButton> m_mapButton;
     std::map<std::string, CTextView> m_mapTextView;

@@ -1,7 +1,7 @@
 // Any bytes saved as a ".jpg" and as a ".png" file load as the photo window
 // loads them: a picture within the window's largest size, or none; nothing
 // ends the process or allocates the size a header claims.
-#include "app/PictureDialog.h"
+#include "dialogs/PictureView.h"
 
 #include <QCoreApplication>
 
@@ -36,10 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
         FILE* pFile = fopen(strPath.c_str(), "wb");
         if (!pFile || (p_nSize && fwrite(p_pData, 1, p_nSize, pFile) != p_nSize) || fclose(pFile) != 0)
             abort();
-        const QImage image =
-            PictureDialog::LoadPicture(strPath, QSize(PictureDialog::kMaxSide, PictureDialog::kMaxSide));
-        if (!image.isNull() && (image.width() < 1 || image.height() < 1 || image.width() > PictureDialog::kMaxSide ||
-                                image.height() > PictureDialog::kMaxSide))
+        const SDecodedPicture picture = PictureView::DecodePicture(strPath);
+        const QImage& image = picture.image;
+        if (!image.isNull() && (image.width() < 1 || image.height() < 1 || image.width() > PictureView::kMaxSide ||
+                                image.height() > PictureView::kMaxSide || picture.size.isEmpty()))
+            abort();
+        if (image.isNull() && !picture.size.isEmpty())
             abort();
         unlink(strPath.c_str());
     }

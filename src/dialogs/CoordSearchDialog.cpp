@@ -1,0 +1,194 @@
+#include "dialogs/CoordSearchDialog.h"
+
+#include "app/OrografView.h"
+#include "display/BaseOrografViewPort.h"
+#include "foundation/ByteStream.h"
+#include "foundation/ParameterStreamer.h"
+#include "foundation/StateManager.h"
+#include "mapdata/SourceMap.h"
+
+namespace {
+
+constexpr const char* kszEast = "m_tfEast";
+constexpr const char* kszNorth = "m_tfNorth";
+constexpr const char* kszPopup = "m_popupProjection";
+
+bool IsBlank(const std::string& p_str)
+{
+    return p_str.find_first_not_of(" \t") == std::string::npos;
+}
+
+}  // namespace
+
+std::string CoordSearchDialog::ParserText(const std::string& p_strUtf8)
+{
+    std::string str;
+    str.reserve(p_strUtf8.size());
+    for (size_t i = 0; i < p_strUtf8.size();) {
+        const unsigned char ch = static_cast<unsigned char>(p_strUtf8[i]);
+        if (ch < 0x80) {
+            str += static_cast<char>(ch);
+            ++i;
+            continue;
+        }
+        // One "?" for the whole character: its lead byte and continuations.
+        str += '?';
+        ++i;
+        while (i < p_strUtf8.size() && (static_cast<unsigned char>(p_strUtf8[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return str;
+}
+
+void CoordSearchDialog::OnAction(const std::string& p_strAction)
+{
+    if (p_strAction == "OnProjectionChanged")
+        OnProjectionChanged();
+    else
+        DialogController::OnAction(p_strAction);
+}
+
+void CoordSearchDialog::AddCoordinateFormat(const char* p_szName)
+{
+    if (!p_szName || !*p_szName)
+        return;
+    platform::IChoice* pPopup = m_pWindow->Choice(kszPopup);
+    const EDisplayFormat eFormat = StringToDisplayFormat(p_szName);
+    pPopup->AddItem(p_szName, eFormat);
+    if (m_dfDialog == eDisplayNone) {
+        m_dfDialog = eFormat;
+        pPopup->SelectIndex(pPopup->Count() - 1);
+    }
+}
+
+void CoordSearchDialog::DisplayCoords()
+{
+    CAsciiString strEast;
+    CAsciiString strNorth;
+    m_wpoint.ConvertToDisplay(m_dfDialog, &strEast, &strNorth, m_pmvw ? m_pmvw->Options() : nullptr);
+    m_pWindow->TextField(kszEast)->SetText(static_cast<const char*>(strEast));
+    m_pWindow->TextField(kszNorth)->SetText(static_cast<const char*>(strNorth));
+}
+
+void CoordSearchDialog::LoadDialogData()
+{
+    DialogController::LoadDialogData();
+    platform::IChoice* pPopup = m_pWindow->Choice(kszPopup);
+    pPopup->RemoveAllItems();
+    if (m_pmvw && m_pmvw->ViewPort())
+        if (CSourceMap* pMap = m_pmvw->ViewPort()->SourceMap()) {
+            AddCoordinateFormat(pMap->Projection1());
+            AddCoordinateFormat(pMap->Projection2());
+            AddCoordinateFormat(pMap->Datum1());
+            AddCoordinateFormat(pMap->Datum2());
+        }
+    AddCoordinateFormat("WGS84");
+
+    if (m_bDontRemember) {
+        DisplayCoords();
+    } else {
+        CByteStream* pStream = StateManager()->GetState(kszPointState);
+        if (pStream->GetSize() != 0) {
+            pStream->SetPosition(0);
+            CParameterStreamer block(pStream, eParameterRead);
+            m_wpoint.Set(block.AsInt("Latitude"), block.AsInt("Longitude"), 0, 0.0);
+            m_bHavePoint = true;
+            DisplayCoords();
+        }
+    }
+
+    CByteStream* pStream = StateManager()->GetState(kszFormatState);
+    if (pStream->GetSize() != 0) {
+        pStream->SetPosition(0);
+        CParameterStreamer block(pStream, eParameterRead);
+        const char* szType = block.AsString("Type");
+        for (int i = 0; szType && i < pPopup->Count(); ++i) {
+            if (pPopup->ItemTitle(i) != szType)
+                continue;
+            m_dfDialog = StringToDisplayFormat(szType);
+            pPopup->SelectIndex(i);
+            // Without a point there is nothing to show in it.
+            if (m_bHavePoint)
+                DisplayCoords();
+            break;
+        }
+    }
+}
+
+bool CoordSearchDialog::SaveAndValidateCoords()
+{
+    if (!m_pmvw || !m_pmvw->ViewPort())
+        return false;
+    const std::string strEast = ParserText(m_pWindow->TextField(kszEast)->Text());
+    const std::string strNorth = ParserText(m_pWindow->TextField(kszNorth)->Text());
+    if (!StrToWorldCoord(strEast.data(), strEast.size(), strNorth.data(), strNorth.size(), m_wpoint, m_dfDialog,
+                         m_pmvw->ViewPort()->WorldCenter(), m_pmvw->SheetsMemoryTable()))
+        return false;
+    m_bHavePoint = true;
+    return m_wpoint.SetProjection(static_cast<EProjection>(m_pmvw->Projection()));
+}
+
+void CoordSearchDialog::OnProjectionChanged()
+{
+    platform::IChoice* pPopup = m_pWindow->Choice(kszPopup);
+    const int i = pPopup->SelectedIndex();
+    if (i < 0)
+        return;
+    const EDisplayFormat eFormat = StringToDisplayFormat(pPopup->ItemTitle(i).c_str());
+    if (eFormat == m_dfDialog)
+        return;
+    const bool bTyped = !IsBlank(m_pWindow->TextField(kszEast)->Text()) ||
+                        !IsBlank(m_pWindow->TextField(kszNorth)->Text());
+    // The same position in the new format; texts that do not read stay.
+    if (bTyped && SaveAndValidateCoords()) {
+        m_dfDialog = eFormat;
+        DisplayCoords();
+        return;
+    }
+    m_dfDialog = eFormat;
+}
+
+bool CoordSearchDialog::ValidateDialogData()
+{
+    if (!DialogController::ValidateDialogData())
+        return false;
+    if (SaveAndValidateCoords())
+        return true;
+    platform::ITextField* pEast = m_pWindow->TextField(kszEast);
+    DisplayMessage("Error", "Invalid coordinates", pEast);
+    pEast->Focus();
+    return false;
+}
+
+void CoordSearchDialog::SaveDialogData(bool p_bOk)
+{
+    DialogController::SaveDialogData(p_bOk);
+    CWorldPoint wpt = m_wpoint;
+    if (m_bHavePoint && m_pmvw && wpt.SetProjection(static_cast<EProjection>(m_pmvw->Projection())))
+        SaveData();
+    platform::IChoice* pPopup = m_pWindow->Choice(kszPopup);
+    const int i = pPopup->SelectedIndex();
+    CStateManager* psm = StateManager();
+    CByteStream* pStream = psm->GetState(kszFormatState);
+    pStream->Clear();
+    {
+        CParameterStreamer block(pStream, eParameterWrite);
+        block.WriteAsString("Type", i >= 0 ? pPopup->ItemTitle(i).c_str() : "");
+    }
+    psm->SaveState(kszFormatState);
+}
+
+void CoordSearchDialog::SaveData()
+{
+    if (m_bDontRemember)
+        return;
+    CStateManager* psm = StateManager();
+    CByteStream* pStream = psm->GetState(kszPointState);
+    pStream->Clear();
+    {
+        CParameterStreamer block(pStream, eParameterWrite);
+        block.WriteAsInt("Longitude", static_cast<unsigned>(m_wpoint.Longitude()));
+        block.WriteAsInt("Latitude", static_cast<unsigned>(m_wpoint.Latitude()));
+    }
+    psm->SaveState(kszPointState);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// A table of rows as its dialog sees it. The dialog is the data source: it
+// holds the rows, keeps them in the order it chose (a header click only tells
+// it which column was clicked; the window system never sorts) and gives each
+// cell's text by the column's identifier. The table asks for cells only as
+// they are shown, with rows of one fixed height, so a table of 100 000 rows
+// costs what a table of 100 does.
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/UiTypes.h"
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// What the table asks of its dialog and tells it. Row indexes are those of
+// the dialog's rows; a click beside the rows gives row -1.
+class ITableDataSource {
+public:
+    virtual ~ITableDataSource() = default;
+    virtual int NumberOfRows() = 0;
+    virtual std::string CellText(const std::string& p_strColumn, int p_iRow) = 0;
+
+    // The user changed the selection (never the dialog's own calls).
+    virtual void OnTableSelectionChanged() {}
+    virtual void OnTableClick(int /*p_iRow*/, SScreenPoint /*p_point*/) {}
+    virtual void OnTableDoubleClick(int /*p_iRow*/, SScreenPoint /*p_point*/) {}
+    // A right button release, or a single click with the Control key.
+    virtual void OnTableContextClick(int /*p_iRow*/, SScreenPoint /*p_point*/) {}
+    virtual void OnTableHeaderClick(const std::string& /*p_strColumn*/) {}
+};
+
+struct STableColumn {
+    std::string strIdentifier;
+    std::string strTitle;
+    int nWidth = 100;
+};
+
+class ITable {
+public:
+    virtual ~ITable() = default;
+    // Null detaches the dialog: the table then shows no rows. The table
+    // keeps the pointer; detach before the source goes.
+    virtual void SetDataSource(ITableDataSource* p_pSource) = 0;
+    // The columns in their first order (a saved layout may move them).
+    virtual void SetColumns(const std::vector<STableColumn>& p_aColumns) = 0;
+    // Their display order and widths, as the layout store keeps them.
+    virtual ITableColumns* Columns() = 0;
+    virtual void SetAllowsMultipleSelection(bool p_b) = 0;
+
+    // Asks the source again for the row count and every cell shown. The
+    // selected rows that still exist stay selected.
+    virtual void ReloadData() = 0;
+    virtual int NumberOfRows() const = 0;
+
+    // The row last selected or added to the selection; -1 without one.
+    virtual int SelectedRow() const = 0;
+    // Every selected row, ascending.
+    virtual std::vector<int> SelectedRows() const = 0;
+    // Selects a row, adding it to the selection when p_bExtend (and the
+    // table allows several). A row out of range changes nothing.
+    virtual void SelectRow(int p_iRow, bool p_bExtend = false) = 0;
+    virtual void DeselectAll() = 0;
+    virtual void ScrollRowToVisible(int p_iRow) = 0;
+    // The arrow in a column's header: the dialog's sort (empty: none).
+    virtual void SetSortIndicator(const std::string& p_strColumn, bool p_bAscending) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,256 @@
+// The coordinate search on the demo installation through the scripted window
+// system: the formats the series offers, conversions between them when the
+// user switches, typed degree, minute and second signs, what is remembered,
+// and Search > Coordinates... going there.
+#include "ViewRun.h"
+#include "app/FeatureDialogs.h"
+#include "dialogs/CoordSearchDialog.h"
+#include "dialogs/DialogsWiring.h"
+#include "display/BaseOrografViewPort.h"
+
+#include "TestSupport.h"
+
+#include <cmath>
+#include <charconv>
+#include <optional>
+#include <gtest/gtest.h>
+
+using apptest::CAppHome;
+using apptest::CRun;
+using platform::fake::CDialogWindow;
+
+namespace {
+
+constexpr const char* kszEast = "m_tfEast";
+constexpr const char* kszNorth = "m_tfNorth";
+constexpr const char* kszPopup = "m_popupProjection";
+
+class CoordSearch : public testing::Test {
+protected:
+    CoordSearch()
+    {
+        m_run.Start();
+        EXPECT_TRUE(m_run.pView->InitSucceeded());
+        EXPECT_EQ(m_run.pView->Projection(), eProjNZTM);
+    }
+
+    // Runs the dialog; p_act plays the user. Answers whether it ended with OK.
+    bool Run(CoordSearchDialog& p_dialog, std::function<void(CDialogWindow&)> p_act)
+    {
+        m_run.System().ExpectModal(CoordSearchDialog::kLayout, [&](CDialogWindow& p_window) {
+            p_act(p_window);
+            return 0;
+        });
+        p_dialog.SetStateManager(&m_run.states);
+        p_dialog.SetView(m_run.pView.get());
+        return p_dialog.DoModal(CoordSearchDialog::kLayout, nullptr);
+    }
+
+    // Chooses a format as the user does.
+    static void Switch(CDialogWindow& p_window, const std::string& p_strTitle)
+    {
+        ASSERT_TRUE(p_window.Choices(kszPopup).Choose(p_strTitle)) << p_strTitle;
+        p_window.Press("OnProjectionChanged");
+    }
+    static std::string Texts(CDialogWindow& p_window)
+    {
+        return p_window.Text(kszEast).strText + " | " + p_window.Text(kszNorth).strText;
+    }
+    static void Type(CDialogWindow& p_window, const std::string& p_strFirst, const std::string& p_strSecond)
+    {
+        p_window.Text(kszEast).strText = p_strFirst;
+        p_window.Text(kszNorth).strText = p_strSecond;
+    }
+
+    CAppHome m_home;
+    CRun m_run{m_home};
+};
+
+TEST_F(CoordSearch, TheSeriesFormatsThenWgs84RoundTripWithinAMetre)
+{
+    const CProjectedPoint start = m_run.pView->ViewPort()->Center();
+    std::vector<std::string> astrTitles;
+    std::vector<std::string> astrTexts;
+    CoordSearchDialog dialog;
+    const bool bOk = Run(dialog, [&](CDialogWindow& p_window) {
+        astrTitles = p_window.Choices(kszPopup).Titles();
+        EXPECT_EQ(p_window.Choices(kszPopup).SelectedIndex(), 0) << "the first usable name is preselected";
+        EXPECT_EQ(Texts(p_window), " | ") << "nothing remembered yet";
+        Type(p_window, std::to_string(start.East()), std::to_string(start.North()));
+        for (const char* sz : {"NZGD2000", "WGS84", "NZTM"}) {
+            Switch(p_window, sz);
+            astrTexts.push_back(Texts(p_window));
+        }
+        p_window.Press("OnOk");
+    });
+    ASSERT_TRUE(bOk);
+    EXPECT_EQ(astrTitles, (std::vector<std::string>{"NZTM", "NZGD2000", "WGS84"}));
+    ASSERT_EQ(astrTexts.size(), 3u);
+    EXPECT_EQ(astrTexts[1].substr(0, 1), "E") << "longitude first: " << astrTexts[1];
+    EXPECT_NE(astrTexts[0], astrTexts[2]);
+    const CProjectedPoint end = dialog.WorldPoint().ProjectedPoint();
+    EXPECT_EQ(dialog.WorldPoint().Projection(), eProjNZTM);
+    EXPECT_LE(std::hypot(end.East() - start.East(), end.North() - start.North()), 1.0)
+        << astrTexts[0] << " / " << astrTexts[1] << " / " << astrTexts[2];
+    EXPECT_EQ(dialog.Format(), eDisplayNZTM);
+}
+
+// "E174 3.750" as the display writes it: the letter, degrees and minutes.
+struct SAngleText {
+    std::string strLetter, strDegrees, strMinutes;
+    std::string Seconds() const
+    {
+        // Locale-free: the tests run under a decimal-comma locale.
+        double dMinutes = 0;
+        std::from_chars(strMinutes.data(), strMinutes.data() + strMinutes.size(), dMinutes);
+        char sz[32];
+        const auto result = std::to_chars(sz, sz + sizeof sz, (dMinutes - static_cast<int>(dMinutes)) * 60,
+                                          std::chars_format::fixed, 3);
+        return std::to_string(static_cast<int>(dMinutes)) + "\xE2\x80\xB2" + std::string(sz, result.ptr);
+    }
+};
+
+SAngleText SplitAngle(const std::string& p_str)
+{
+    const size_t nBlank = p_str.find(' ');
+    EXPECT_NE(nBlank, std::string::npos) << p_str;
+    return {p_str.substr(0, 1), p_str.substr(1, nBlank - 1), p_str.substr(nBlank + 1)};
+}
+
+TEST_F(CoordSearch, TypedDegreeMinuteAndSecondSignsReadAsTheDisplaysOwn)
+{
+    // What the dialog itself shows for a position: longitude, latitude.
+    const CProjectedPoint centre = m_run.pView->ViewPort()->Center();
+    std::string strLon;
+    std::string strLat;
+    {
+        CoordSearchDialog dialog;
+        Run(dialog, [&](CDialogWindow& p_window) {
+            Type(p_window, std::to_string(centre.East()), std::to_string(centre.North()));
+            Switch(p_window, "WGS84");
+            strLon = p_window.Text(kszEast).strText;
+            strLat = p_window.Text(kszNorth).strText;
+            p_window.Press("OnCancel");
+        });
+    }
+    const SAngleText lon = SplitAngle(strLon);
+    const SAngleText lat = SplitAngle(strLat);
+    ASSERT_EQ(lon.strLetter, "E");
+    ASSERT_EQ(lat.strLetter, "S");
+    const std::string strDegree = "\xC2\xB0";
+    const std::string strPrime = "\xE2\x80\xB2";
+    const std::string strDoublePrime = "\xE2\x80\xB3";
+    const struct {
+        const char* szName;
+        std::string strLon, strLat;
+    } aCases[] = {
+        {"the display's own text", strLon, strLat},
+        {"degree sign and prime", "E" + lon.strDegrees + strDegree + lon.strMinutes + strPrime,
+         "S" + lat.strDegrees + strDegree + lat.strMinutes + strPrime},
+        {"degree sign and ASCII minute sign", "E" + lon.strDegrees + strDegree + lon.strMinutes + "'",
+         "S" + lat.strDegrees + strDegree + lat.strMinutes + "'"},
+        {"degrees, minutes and seconds", "E " + lon.strDegrees + strDegree + lon.Seconds() + strDoublePrime,
+         "S " + lat.strDegrees + strDegree + lat.Seconds() + strDoublePrime},
+        {"masculine ordinal for degrees", "E" + lon.strDegrees + "\xC2\xBA " + lon.strMinutes,
+         "S" + lat.strDegrees + "\xC2\xBA " + lat.strMinutes},
+    };
+    std::optional<CProjectedPoint> reference;
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(std::string(c.szName) + ": " + c.strLon + " | " + c.strLat);
+        CoordSearchDialog dialog;
+        const bool bOk = Run(dialog, [&](CDialogWindow& p_window) {
+            Switch(p_window, "WGS84");
+            Type(p_window, c.strLon, c.strLat);
+            p_window.Press("OnOk");
+        });
+        ASSERT_TRUE(bOk);
+        const CProjectedPoint pt = dialog.WorldPoint().ProjectedPoint();
+        EXPECT_LE(std::hypot(pt.East() - centre.East(), pt.North() - centre.North()), 1.5);
+        if (!reference)
+            reference = pt;
+        EXPECT_LE(std::hypot(pt.East() - reference->East(), pt.North() - reference->North()), 0.5)
+            << "the same position as the display's own text";
+    }
+    EXPECT_EQ(CoordSearchDialog::ParserText("41\xC2\xB0" "17\xE2\x80\xB2"), "41?17?");
+}
+
+TEST_F(CoordSearch, RemembersThePositionAndFormatOnEveryCloseButNotForAMove)
+{
+    const CProjectedPoint centre = m_run.pView->ViewPort()->Center();
+    std::vector<std::string> astrMessages;
+    {
+        CoordSearchDialog dialog;
+        const bool bOk = Run(dialog, [&](CDialogWindow& p_window) {
+            m_run.System().ExpectModal("MessageDialog", [&](CDialogWindow& p_message) {
+                astrMessages.push_back(p_message.Title() + ": " + p_message.Label("m_tfMessage")->Text());
+                p_message.Press("OnOk");
+                return 0;
+            });
+            Type(p_window, "not", "here");
+            p_window.Press("OnOk");
+            EXPECT_TRUE(p_window.Text(kszEast).bFocused);
+            Switch(p_window, "NZGD2000");
+            EXPECT_EQ(Texts(p_window), "not | here") << "texts that do not read stay";
+            Switch(p_window, "NZTM");
+            Type(p_window, std::to_string(centre.East()), std::to_string(centre.North()));
+            Switch(p_window, "WGS84");
+            p_window.Press("OnOk");
+        });
+        EXPECT_TRUE(bOk);
+    }
+    EXPECT_EQ(astrMessages, std::vector<std::string>{"Error: Invalid coordinates"});
+    EXPECT_EQ(m_home.StateValue(CoordSearchDialog::kszFormatState, "Type"), "WGS84");
+    const std::string strLatitude = m_home.StateValue(CoordSearchDialog::kszPointState, "Latitude");
+    EXPECT_FALSE(strLatitude.empty());
+
+    // A move by coordinates shows its own point and leaves the remembered one.
+    std::string strShown;
+    {
+        CoordSearchDialog dialog;
+        CWorldPoint wpt;
+        ASSERT_TRUE(wpt.SetFromProjectedCoordinates(CProjectedPoint(centre.East() + 5000, centre.North()), 0, 0,
+                                                    eProjNZTM));
+        dialog.SetDontRemember(true);
+        dialog.SetWorldPoint(wpt);
+        Run(dialog, [&](CDialogWindow& p_window) {
+            EXPECT_EQ(p_window.Choices(kszPopup).ItemTitle(p_window.Choices(kszPopup).SelectedIndex()), "WGS84");
+            strShown = Texts(p_window);
+            Switch(p_window, "NZTM");
+            p_window.Press("OnCancel");
+        });
+    }
+    EXPECT_EQ(m_home.StateValue(CoordSearchDialog::kszPointState, "Latitude"), strLatitude);
+    EXPECT_EQ(m_home.StateValue(CoordSearchDialog::kszFormatState, "Type"), "NZTM") << "every close keeps the format";
+
+    // Reopened: the last position in the last format.
+    CoordSearchDialog dialog;
+    Run(dialog, [&](CDialogWindow& p_window) {
+        // Kept as latitude and longitude: back in the grid within a metre.
+        EXPECT_LE(std::abs(std::stoi(p_window.Text(kszEast).strText) - centre.East()), 1) << Texts(p_window);
+        EXPECT_LE(std::abs(std::stoi(p_window.Text(kszNorth).strText) - centre.North()), 1) << Texts(p_window);
+        p_window.Press("OnCancel");
+    });
+    EXPECT_NE(strShown, " | ");
+}
+
+TEST_F(CoordSearch, SearchCoordinatesGoesToTheTypedPosition)
+{
+    SFeatureDialogs dialogs;
+    FillFeatureDialogs(dialogs);
+    m_run.pView->SetFeatureDialogs(dialogs);
+    std::vector<CProjectedPoint> apt;
+    m_run.pView->SetGotoListener([&](CProjectedPoint p_pt) { apt.push_back(p_pt); });
+    const CProjectedPoint centre = m_run.pView->ViewPort()->Center();
+    const CProjectedPoint target(centre.East() + 1234, centre.North() - 2345);
+    m_run.System().ExpectModal(CoordSearchDialog::kLayout, [&](CDialogWindow& p_window) {
+        Type(p_window, std::to_string(target.East()), std::to_string(target.North()));
+        p_window.Press("OnOk");
+        return 0;
+    });
+    ASSERT_TRUE(m_run.System().menus.Choose("OnSearchCoords:"));
+    ASSERT_EQ(apt.size(), 1u);
+    EXPECT_EQ(apt[0], target);
+    EXPECT_EQ(m_run.pView->ViewPort()->Center(), target);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The dialogs in the real program on its own X server, driven with xdotool
+// as a user would: Search > Coordinates... takes typed NZTM coordinates and
+// the map goes there; the dialog and the map are grabbed for a look.
+#include "ProgramRun.h"
+
+#include "foundation/ByteStream.h"
+#include "foundation/StateManager.h"
+#include "geodesy/WorldPoint.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+#include <set>
+
+using apptest::CAppHome;
+using apptest::CProgram;
+using apptest::Grab;
+using apptest::WaitForWindow;
+
+namespace {
+
+bool Xdotool(const QStringList& p_astr)
+{
+    return QProcess::execute("xdotool", p_astr) == 0;
+}
+
+// The colours of a part of the screen: a window with content has many.
+size_t Colours(const QImage& p_image, const QRect& p_rect)
+{
+    std::set<QRgb> set;
+    const QRect rect = p_rect.intersected(p_image.rect());
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            set.insert(p_image.pixel(x, y));
+    return set.size();
+}
+
+}  // namespace
+
+TEST(DialogsProgram, SearchCoordinatesGoesToTheTypedPosition)
+{
+    ASSERT_STREQ(qgetenv("QT_QPA_PLATFORM").constData(), "xcb") << "runs on the X server of run-xvfb";
+    CAppHome home;
+    const int nEast = 1700000;
+    const int nNorth = 5650000;
+    CProgram program(home);
+    ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
+    const QImage before = Grab("orograf-before-goto");
+    const QString strMain = WaitForWindow("^Orograf");
+    ASSERT_FALSE(strMain.isEmpty());
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", strMain}));
+
+    // File is the menu bar's first title; Search is four titles on, and
+    // Coordinates... its last item.
+    ASSERT_TRUE(Xdotool({"mousemove", "--sync", "18", "12", "click", "1"}));
+    QThread::msleep(300);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(Xdotool({"key", "Right"}));
+    ASSERT_TRUE(Xdotool({"key", "Up", "Return"}));
+    const QString strDialog = WaitForWindow("^Go to Coordinates$");
+    ASSERT_FALSE(strDialog.isEmpty());
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", strDialog}));
+    // The format pop-up has the focus first; then the two fields.
+    ASSERT_TRUE(Xdotool({"key", "Tab"}));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", std::to_string(nEast).c_str()}));
+    ASSERT_TRUE(Xdotool({"key", "Tab"}));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", std::to_string(nNorth).c_str()}));
+    QThread::msleep(300);
+    const QImage dialog = Grab("orograf-coordinates-dialog");
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
+    QThread::msleep(1500);
+    const QImage after = Grab("orograf-after-goto");
+    EXPECT_GT(Colours(after, apptest::kMapArea), 1000u) << "the map is drawn where it went";
+    EXPECT_FALSE(before.copy(apptest::kMapArea) == after.copy(apptest::kMapArea)) << "the map moved";
+    EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
+
+    CWorldPoint wpt;
+    ASSERT_TRUE(wpt.SetFromProjectedCoordinates(CProjectedPoint(nEast, nNorth), 0, 0, eProjNZTM));
+    // The typed position is remembered, and the map's centre is there.
+    EXPECT_LT(apptest::SemicircleDistance(wpt.Latitude(), wpt.Longitude(),
+                                          std::stoi(home.StateValue("CoordSearchDataW", "Latitude")),
+                                          std::stoi(home.StateValue("CoordSearchDataW", "Longitude"))),
+              1.0);
+    EXPECT_EQ(home.StateValue("CoordDisplayFormat", "Type"), "NZTM");
+    EXPECT_LT(apptest::SemicircleDistance(wpt.Latitude(), wpt.Longitude(),
+                                          std::stoi(home.StateValue("MapCenterDemo", "WLatitude")),
+                                          std::stoi(home.StateValue("MapCenterDemo", "WLongitude"))),
+              50.0);
+    EXPECT_FALSE(dialog.isNull());
+}
