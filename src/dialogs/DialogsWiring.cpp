@@ -13,6 +13,10 @@
 #include "dialogs/CoordSearchDialog.h"
 #include "ui_CoordSearchDialog.h"
 
+// [import review and search]
+#include "dialogs/ImportUserFeaturesDialog.h"
+#include "ui_ImportUserFeaturesDialog.h"
+
 #include <vector>
 
 namespace {
@@ -33,6 +37,8 @@ std::vector<platform::SLayout> Layouts()
     a.push_back({"PictureDialog", &Setup<Ui::PictureDialog>});
     // [coordinate search]
     a.push_back({"CoordSearchDialog", &Setup<Ui::CoordSearchDialog>});
+    // [import review and search]
+    a.push_back({"ImportUserFeaturesDialog", &Setup<Ui::ImportUserFeaturesDialog>});
     return a;
 }
 
@@ -51,4 +57,6 @@ void FillFeatureDialogs(SFeatureDialogs& p_dialogs)
     p_dialogs.newPicture = [] { return std::unique_ptr<IPictureDialog>(new PictureDialog); };
     // [coordinate search]
     p_dialogs.newCoordSearch = [] { return std::unique_ptr<ICoordSearchDialog>(new CoordSearchDialog); };
+    // [import review and search]
+    p_dialogs.newImport = [] { return std::unique_ptr<IImportUserFeaturesDialog>(new ImportUserFeaturesDialog); };
 }
