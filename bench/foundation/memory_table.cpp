@@ -2,7 +2,10 @@
 // pass over the same file image (and against writing the memory the table
 // holds), and the incremental search "w", "we", "wel",
 // "well" (each keystroke narrowing the pooled result of the one before)
-// against a plain strcasestr loop and against SQLite's instr(lower()) scan.
+// against a plain strcasestr loop and against SQLite's instr(lower()) scan;
+// and the search dialog's keystrokes on a table of four text fields: a
+// word-start keystroke narrowed from the pooled one before it, one over every
+// field, and a proximity refine, each against its reference in the same run.
 #include "foundation/ByteStream.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/Query.h"
@@ -219,8 +222,187 @@ void BM_Search_SQLiteInstrLower_Reference(benchmark::State& state)
     state.SetLabel(szKey);
 }
 
+// The search dialog's table: 2 million records of four text fields and a
+// position in New Zealand (longitude and latitude in semicircles).
+constexpr char const* kPlaceFields[] = {"Name", "Category", "Region", "Note"};
+
+CMemoryTable& Places()
+{
+    static CMemoryTable* s_p = [] {
+        static char const* const aszStart[] = {"Ka", "Wai", "Ro", "Ta", "Mo", "Ha", "Pu", "Te", "Ma", "Ko", "Ne",
+                                               "Ri", "Ao", "Ru", "Hi", "O",  "Pa", "Tu", "Ke", "Mi", "Wh", "Ng"};
+        static char const* const aszEnd[] = {"tahi", "rua", "nui", "iti", "roa", "kere", "poto", "wai", "tea", "ngaro",
+                                             "ki",   "ra",  "to",  "hu",  "mea", "pa",   "rangi", "ti", "kau", "nga"};
+        static char const* const aszCategory[] = {"Hut", "Peak", "Stream", "Lake", "Bay", "Saddle", "Locality",
+                                                  "Bridge", "Ford", "Spur", "Island", "Point", "Track", "Campsite"};
+        static char const* const aszRegion[] = {"Northland", "Auckland", "Waikato", "Bay of Plenty", "Gisborne",
+                                                "Hawke's Bay", "Taranaki", "Manawatu-Whanganui", "Wellington",
+                                                "Tasman", "Nelson", "Marlborough", "West Coast", "Canterbury",
+                                                "Otago", "Southland"};
+        std::mt19937 random(7);
+        auto word = [&random] {
+            return std::string(aszStart[random() % std::size(aszStart)]) + aszEnd[random() % std::size(aszEnd)];
+        };
+        CByteStream image;
+        image.WriteInteger(6);
+        for (char const* szName : kPlaceFields) {
+            image.WriteShort(1);
+            image.WriteRawMBSString(szName);
+        }
+        for (char const* szName : {"East", "North"}) {
+            image.WriteShort(3);
+            image.WriteRawMBSString(szName);
+        }
+        constexpr double kSemiCirclesPerDegree = 11930464.711111112;
+        for (int i = 0; i < kRows; ++i) {
+            const std::string strName = random() % 3 ? word() : word() + " " + word();
+            image.WriteRawMBSString(strName.c_str());
+            image.WriteRawMBSString(aszCategory[random() % std::size(aszCategory)]);
+            image.WriteRawMBSString(aszRegion[random() % std::size(aszRegion)]);
+            const std::string strNote = random() % 4 ? "" : word() + " " + std::to_string(random() % 2000);
+            image.WriteRawMBSString(strNote.c_str());
+            image.WriteInteger(static_cast<int>((166.4 + (random() % 1000000) * 1.2e-5) * kSemiCirclesPerDegree));
+            image.WriteInteger(static_cast<int>((-47.3 + (random() % 1000000) * 1.3e-5) * kSemiCirclesPerDegree));
+        }
+        auto* p = new CMemoryTable("Places");
+        image.SetPosition(0);
+        p->LoadFromStreamReader(&image, nullptr);
+        return p;
+    }();
+    return *s_p;
+}
+
+void SetPoolAside(CMemoryTable& p_table)
+{
+    for (int i = 0; i < p_table.PoolCount(); ++i)
+        p_table.PooledQuery(i)->SetDontUseForSearch(true);
+}
+
+// Seconds of one call: the calling thread's processor time with one
+// processor, the wall clock with more (the others' time would be left out).
+template <typename TFunction> double Timed(bool p_bWall, TFunction p_fn)
+{
+    const double dStart = ThreadSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    p_fn();
+    return p_bWall ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+                   : ThreadSeconds() - dStart;
+}
+
+// A word-start keystroke over every text field narrowed from the pooled
+// result of the text before it, against the same keystroke with the pool set
+// aside (a fresh scan); both timed in each iteration, the ratio reported
+// (goal <= 0.5). The argument is the processor count (0: all of them).
+void BM_Search_WordStartNarrowed(benchmark::State& state)
+{
+    platform::SetProcessorCountForTesting(static_cast<int>(state.range(0)));
+    const bool bWall = state.range(0) != 1;
+    CMemoryTable& table = Places();
+    double dNarrowed = 0;
+    double dFresh = 0;
+    int nPooled = 0;
+    int nFound = 0;
+    for (auto _ : state) {
+        SetPoolAside(table);
+        const double dFreshOne = Timed(bWall, [&table] {
+            table.GetQuery(new CSelectCriteria("", "kanui w", ecWordStartsWith));
+        });
+        SetPoolAside(table);
+        nPooled = table.GetQuery(new CSelectCriteria("", "kanui", ecWordStartsWith))->Count();
+        const double dOne = Timed(bWall, [&table, &nFound] {
+            nFound = table.GetQuery(new CSelectCriteria("", "kanui w", ecWordStartsWith))->Count();
+        });
+        state.SetIterationTime(dOne);
+        dNarrowed += dOne;
+        dFresh += dFreshOne;
+    }
+    platform::SetProcessorCountForTesting(0);
+    if (nPooled * 20 > table.Count())
+        state.SkipWithError("the pooled result holds more than a twentieth of the table");
+    state.counters["pooled"] = nPooled;
+    state.counters["found"] = nFound;
+    state.counters["ratio"] = dFresh > 0 ? dNarrowed / dFresh : 0;
+}
+
+// A fresh word-start keystroke over every text field against the same
+// keystroke in each of the four fields, added up (goal: ratio <= 1.5).
+void BM_Search_EveryField(benchmark::State& state)
+{
+    platform::SetProcessorCountForTesting(static_cast<int>(state.range(0)));
+    const bool bWall = state.range(0) != 1;
+    CMemoryTable& table = Places();
+    double dEvery = 0;
+    double dFields = 0;
+    int nFound = 0;
+    for (auto _ : state) {
+        for (char const* szField : kPlaceFields) {
+            SetPoolAside(table);
+            dFields += Timed(bWall, [&table, szField] {
+                table.GetQuery(new CSelectCriteria(szField, "wai", ecWordStartsWith));
+            });
+        }
+        SetPoolAside(table);
+        const double dOne = Timed(bWall, [&table, &nFound] {
+            nFound = table.GetQuery(new CSelectCriteria("", "wai", ecWordStartsWith))->Count();
+        });
+        state.SetIterationTime(dOne);
+        dEvery += dOne;
+    }
+    platform::SetProcessorCountForTesting(0);
+    state.counters["found"] = nFound;
+    state.counters["ratio"] = dFields > 0 ? dEvery / dFields : 0;
+}
+
+// A 5 km proximity refine of all records against a plain loop of the chord
+// distance over the same positions (goal: ratio <= 0.4).
+void BM_Search_ProximityRefine(benchmark::State& state)
+{
+    platform::SetProcessorCountForTesting(static_cast<int>(state.range(0)));
+    const bool bWall = state.range(0) != 1;
+    CMemoryTable& table = Places();
+    const int iEast = table.FieldIndexOf("East");
+    const int iNorth = table.FieldIndexOf("North");
+    std::vector<int> vnLatitude(static_cast<size_t>(table.Count()));
+    std::vector<int> vnLongitude(static_cast<size_t>(table.Count()));
+    for (int r = 0; r < table.Count(); ++r) {
+        vnLatitude[static_cast<size_t>(r)] = table.AsInt(r, iNorth);
+        vnLongitude[static_cast<size_t>(r)] = table.AsInt(r, iEast);
+    }
+    const int nLatitude = -492610000;  // about 41.29 S, 174.78 E
+    const int nLongitude = 2085210000;
+    double dRefine = 0;
+    double dLoop = 0;
+    int nFound = 0;
+    for (auto _ : state) {
+        int nLoopFound = 0;
+        dLoop += Timed(false, [&] {
+            for (size_t i = 0; i < vnLatitude.size(); ++i)
+                nLoopFound += SemiCircleChordDistanceSqrd(vnLatitude[i], vnLongitude[i], nLatitude, nLongitude)
+                           <= 5000.0 * 5000.0;
+        });
+        benchmark::DoNotOptimize(nLoopFound);
+        const double dOne = Timed(bWall, [&] {
+            std::unique_ptr<CQuery> pQuery(table.QueryAll()->Select(
+                new CSelectCriteria(iEast, iNorth, iEast, iNorth, nLatitude, nLongitude, 5000.0)));
+            nFound = pQuery->Count();
+        });
+        if (nFound != nLoopFound)
+            state.SkipWithError("the refine and the loop disagree");
+        state.SetIterationTime(dOne);
+        dRefine += dOne;
+    }
+    platform::SetProcessorCountForTesting(0);
+    state.counters["found"] = nFound;
+    state.counters["ratio"] = dLoop > 0 ? dRefine / dLoop : 0;
+}
+
 }  // namespace
 
+BENCHMARK(BM_Search_WordStartNarrowed)->ArgName("processors")->Arg(1)->Arg(0)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_Search_EveryField)->ArgName("processors")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search_ProximityRefine)->ArgName("processors")->Arg(1)->Arg(0)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 BENCHMARK(BM_Load_MemchrPass_Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load_TouchTableMemory_Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load_LoadFromStreamReader)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include "ui_ConvertTrackToNavRouteDialog.h"
 #include "ui_MessageDialog.h"
 #include "ui_OptionsDialog.h"
+#include "ui_OverViewDialog.h"
 #include "ui_ProgressDialog.h"
 #include "ui_SplashDialog.h"
 #include "ui_TextEditorDialog.h"
@@ -29,6 +30,7 @@ const platform::SLayout kLayouts[] = {
     {"ConvertTrackToNavRouteDialog", &Setup<Ui::ConvertTrackToNavRouteDialog>},
     {"MessageDialog", &Setup<Ui::MessageDialog>},
     {"OptionsDialog", &Setup<Ui::OptionsDialog>},
+    {"OverViewDialog", &Setup<Ui::OverViewDialog>},
     {"ProgressDialog", &Setup<Ui::ProgressDialog>},
     {"SplashDialog", &SetupSplash},
     {"TextEditorDialog", &Setup<Ui::TextEditorDialog>},

@@ -3,6 +3,7 @@
 
 #include "app/OrografView.h"
 
+#include "app/OverviewDialog.h"
 #include "app/PreviewRectangles.h"
 #include "app/ProgressDialog.h"
 #include "app/ToolTipView.h"
@@ -425,20 +426,46 @@ void OrografView::DeleteViewPort()
     m_pmvp = nullptr;
 }
 
-// ---------------------------------------------------------------- thin for now
+// ---------------------------------------------------------------- overview
 
 void OrografView::OnViewOverView()
 {
-    // The overview window comes with printing and the legend; until then the
-    // toggle finds no window to open.
+    if (!m_pmvp || !m_pstrCurrentMap || m_pstrCurrentMap->IsEmpty())
+        return;
     if (m_pdlgOverView) {
-        m_pdlgOverView->Show(false);
-        m_pdlgOverView = nullptr;
+        // Closing tells the view (NotifyClosing), which lets it go.
+        DialogController* pDialog = m_pdlgOverView;
+        pDialog->Show(false);
+        if (m_pdlgOverView == pDialog) {
+            m_pdlgOverView = nullptr;
+            DialogController::DeleteLater(pDialog);
+        }
+        return;
     }
+    auto* pDialog = new OverviewDialog;
+    pDialog->SetDontAutoRelease(true);
+    platform::IWindow* pParent = m_env.pWindow ? m_env.pWindow->Window() : nullptr;
+    if (!pDialog->Create(OverviewDialog::kLayout, pParent)) {
+        delete pDialog;
+        return;
+    }
+    pDialog->SetView(this);
+    // Its first time on screen, beside the main window rather than over the map.
+    platform::IWindowSystem* pSystem = platform::WindowSystem();
+    if (pParent && pDialog->Window() && pSystem && !pSystem->Frames().Get(pDialog->AutoSaveName())) {
+        const platform::SFrame frameParent = pParent->Frame();
+        platform::SFrame frame = pDialog->Window()->Frame();
+        frame.x = frameParent.x + frameParent.width + 8;
+        frame.y = frameParent.y;
+        pDialog->Window()->SetFrame(frame);
+    }
+    m_pdlgOverView = pDialog;
+    pDialog->Show(true);
+    SetOverviewSpot();
 }
 
 void OrografView::SetOverviewSpot()
 {
-    // Tells the overview window the map's centre; there is no overview
-    // window yet (OnViewOverView).
+    if (auto* pDialog = dynamic_cast<OverviewDialog*>(m_pdlgOverView); pDialog && m_pmvp)
+        pDialog->SetPosition(m_pmvp->WorldCenter());
 }

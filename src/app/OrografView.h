@@ -572,6 +572,8 @@ public:
     // -1 or the photo count while armed.
     int CurrentPhoto() const { return m_iCurrentPhoto; }
     IPictureDialog* PhotoWindow() const { return m_dlgPhotoPresentation; }
+    // The overview window while it is open.
+    DialogController* OverviewWindow() const { return m_pdlgOverView; }
 
     // ------------------------------------------------------------ menus
     // The main menu's model: "File" (Quit), "Map" and "View" (filled at set-up).

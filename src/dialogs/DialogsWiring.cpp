@@ -28,12 +28,15 @@
 #include "dialogs/CoordSearchDialog.h"
 #include "ui_CoordSearchDialog.h"
 
-#include <QDialog>
-#include <memory>
 // [track profile: includes]
 #include "dialogs/TrackProfileDialog.h"
 #include "ui_TrackProfileDialog.h"
+// [import review and search]
+#include "dialogs/ImportUserFeaturesDialog.h"
+#include "ui_ImportUserFeaturesDialog.h"
 
+#include <QDialog>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -63,6 +66,8 @@ std::vector<platform::SLayout> Layouts()
     a.push_back({"CoordSearchDialog", &Setup<Ui::CoordSearchDialog>});
     // [track profile: layouts]
     a.push_back({"TrackProfileDialog", &Setup<Ui::TrackProfileDialog>});
+    // [import review and search]
+    a.push_back({"ImportUserFeaturesDialog", &Setup<Ui::ImportUserFeaturesDialog>});
     return a;
 }
 
@@ -91,4 +96,6 @@ void FillFeatureDialogs(SFeatureDialogs& p_dialogs)
     p_dialogs.newCoordSearch = [] { return std::unique_ptr<ICoordSearchDialog>(new CoordSearchDialog); };
     // [track profile: seams]
     p_dialogs.newTrackProfile = [] { return std::unique_ptr<ITrackProfileDialog>(new TrackProfileDialog); };
+    // [import review and search]
+    p_dialogs.newImport = [] { return std::unique_ptr<IImportUserFeaturesDialog>(new ImportUserFeaturesDialog); };
 }

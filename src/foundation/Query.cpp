@@ -40,6 +40,9 @@ constexpr size_t kScanRecordsPerThread = 262144;
 // with pi as 3.1415926535).
 constexpr double kEarthRadius = 6378135.0;
 constexpr double kRadiansPerSemiCircle = 1.4629180792253465e-9;
+// 90 degrees in semicircles: latitudes beyond it are not on a meridian's
+// half between the poles, and the latitude band does not hold for them.
+constexpr int64_t kQuarterCircle = int64_t{1} << 30;
 
 // Read by the threads a large search runs on.
 std::atomic<SemiCircleDistanceSqrdFunction> g_pfnProximityMeasure{SemiCircleChordDistanceSqrd};
@@ -319,7 +322,8 @@ SemiCircleDistanceSqrdFunction SetProximityMeasure(SemiCircleDistanceSqrdFunctio
 
 CSelectCriteria::CSelectCriteria(char const* p_szField, char const* p_szText, ECompare p_eMode)
     : m_iField(-1), m_strFieldName(p_szField), m_strValue(p_szText), m_nValue(0), m_bValue(false),
-      m_aiBoxFields{-1, -1, -1, -1}, m_nLatitude(0), m_nLongitude(0), m_dDistance(0), m_eMode(p_eMode),
+      m_aiBoxFields{-1, -1, -1, -1}, m_nLatitude(0), m_nLongitude(0), m_dDistance(0), m_nLatitudeBand(-1),
+      m_eMode(p_eMode),
       m_nValueKind(eftText)
 {
     if (m_eMode == ecContains || m_eMode == ecWordStartsWith) {
@@ -369,6 +373,14 @@ CSelectCriteria::CSelectCriteria(int p_iLongitudeField1, int p_iLatitudeField1, 
     m_nLongitude = p_nLongitude;
     m_dDistance = p_dDistance;
     m_nValueKind = 0;
+    // Two positions whose latitudes differ by an angle a lie at least the
+    // chord 2 R sin(a / 2) apart. The band is widened by far more than the
+    // rounding of the chord computation, so that only records it would
+    // reject anyway are passed over.
+    if (p_dDistance >= 0 && p_dDistance < 2 * kEarthRadius && std::abs(p_nLatitude) <= kQuarterCircle)
+        m_nLatitudeBand = static_cast<int64_t>(2 * std::asin(p_dDistance / (2 * kEarthRadius)) / kRadiansPerSemiCircle
+                                               * (1 + 1e-9))
+                        + 2;
 }
 
 CSelectCriteria::CSelectCriteria(CSelectCriteria* p_pOther)
@@ -441,14 +453,18 @@ bool CMemoryTable::MatchRecord(int p_iRecord, CSelectCriteria* p_pCriteria) cons
     case ecEqualCase:
         return c.m_nValueKind == eftText && c.m_strValue.Compare(TextOrEmpty(p_iRecord, iField)) == 0;
     case ecWithinDistance: {
+        const int64_t nLatitudeMean = (static_cast<int64_t>(AsInt(p_iRecord, c.m_aiBoxFields[1]))
+                                       + AsInt(p_iRecord, c.m_aiBoxFields[3]))
+                                    / 2;
+        const SemiCircleDistanceSqrdFunction pfnMeasure = g_pfnProximityMeasure.load();
+        if (c.m_nLatitudeBand >= 0 && pfnMeasure == SemiCircleChordDistanceSqrd
+            && std::abs(nLatitudeMean) <= kQuarterCircle
+            && std::abs(nLatitudeMean - c.m_nLatitude) > c.m_nLatitudeBand)
+            return false;
         const int64_t nLongitude = (static_cast<int64_t>(AsInt(p_iRecord, c.m_aiBoxFields[0]))
                                     + AsInt(p_iRecord, c.m_aiBoxFields[2]))
                                  / 2;
-        const int64_t nLatitude = (static_cast<int64_t>(AsInt(p_iRecord, c.m_aiBoxFields[1]))
-                                   + AsInt(p_iRecord, c.m_aiBoxFields[3]))
-                                / 2;
-        return g_pfnProximityMeasure.load()(static_cast<int>(nLatitude), static_cast<int>(nLongitude), c.m_nLatitude,
-                                     c.m_nLongitude)
+        return pfnMeasure(static_cast<int>(nLatitudeMean), static_cast<int>(nLongitude), c.m_nLatitude, c.m_nLongitude)
             <= c.m_dDistance * c.m_dDistance;
     }
     default: return false;
@@ -558,7 +574,10 @@ CQuery::~CQuery()
 
 bool CQuery::IsSupersetOf(CSelectCriteria* p_pCriteria) const
 {
-    if (m_bDontUseForSearch || !m_pCriteria || m_pCriteria->Mode() != ecContains)
+    if (m_bDontUseForSearch || !m_pCriteria)
+        return false;
+    const int eOwnMode = m_pCriteria->Mode();
+    if (eOwnMode != ecContains && !(eOwnMode == ecWordStartsWith && p_pCriteria->Mode() == ecWordStartsWith))
         return false;
     CAsciiString const& strOwn = m_pCriteria->m_strValue;
     CAsciiString const& strNew = p_pCriteria->m_strValue;
@@ -569,6 +588,11 @@ bool CQuery::IsSupersetOf(CSelectCriteria* p_pCriteria) const
     // new text between blanks; whether such a part must then lie in a passing
     // record depends on the new mode. An empty text held every record anyway.
     if (OnlyBlanks(strOwn))
+        return true;
+    // Word starts from word starts: each word of this text is a word of the
+    // new one or, the last, begins one; a word beginning a field word begins
+    // it still when cut short. With no field name, of the same field.
+    if (eOwnMode == ecWordStartsWith)
         return true;
     switch (p_pCriteria->Mode()) {
     case ecContains:
@@ -606,10 +630,60 @@ CQuery* CQuery::Select(CSelectCriteria* p_pCriteria)
         pvnStart = &pTable->TextStarts(iField);
     const CWordBlockTest wordTest(vstrWords, eMode == ecWordStartsWith);
 
+    // A word search without a field name takes each word in any text field:
+    // the same lists, one per text field, and a test per word.
+    std::vector<std::vector<uint32_t> const*> vpvnFieldStarts;
+    std::vector<std::vector<std::string>> vvstrOneWord;
+    std::vector<CWordBlockTest> vWordTests;
+    if ((eMode == ecContains || eMode == ecWordStartsWith) && p_pCriteria->m_strFieldName.IsEmpty()
+        && !vstrWords.empty()
+        && std::none_of(vstrWords.begin(), vstrWords.end(), [](std::string const& p_str) { return p_str.empty(); })) {
+        std::vector<int> viTextFields;
+        for (int f = 0; f < pTable->FieldCount(); ++f)
+            if (pTable->FieldType(f) == eftText)
+                viTextFields.push_back(f);
+        const bool bMade = !viTextFields.empty()
+                        && std::all_of(viTextFields.begin(), viTextFields.end(),
+                                       [pTable](int p_iField) { return pTable->HasTextStarts(p_iField); });
+        if (!viTextFields.empty()
+            && (bMade || nCount * kTextStartsShareOfTable >= static_cast<size_t>(pTable->Count()))) {
+            // Made first, then taken: making a list may move the others.
+            for (int f : viTextFields)
+                pTable->TextStarts(f);
+            for (int f : viTextFields)
+                vpvnFieldStarts.push_back(&pTable->TextStarts(f));
+            for (std::string const& strWord : vstrWords)
+                vvstrOneWord.push_back({strWord});
+            vWordTests.reserve(vvstrOneWord.size());
+            for (auto const& vstr : vvstrOneWord)
+                vWordTests.emplace_back(vstr, eMode == ecWordStartsWith);
+        }
+    }
+
     // The list given has room for every record, so nothing allocates (or
     // throws) while a part is scanned on another thread.
-    auto scan = [pTable, p_pCriteria, pvnStart, &wordTest](int const* p_pBegin, int const* p_pEnd,
-                                                          std::vector<int>& p_vPassing) {
+    auto scan = [pTable, p_pCriteria, pvnStart, &wordTest, &vpvnFieldStarts, &vWordTests](
+                    int const* p_pBegin, int const* p_pEnd, std::vector<int>& p_vPassing) {
+        if (!vpvnFieldStarts.empty()) {
+            unsigned char const* pbHeap = pTable->m_heap.GetData();
+            unsigned char const* pbHeapEnd = pbHeap + pTable->m_heap.GetSize();
+            const uint32_t nRecords = static_cast<uint32_t>(vpvnFieldStarts.front()->size() - 1);
+            for (int const* p = p_pBegin; p != p_pEnd; ++p) {
+                const uint32_t r = static_cast<uint32_t>(*p);
+                if (r >= nRecords)
+                    continue;
+                bool bAll = true;
+                for (size_t w = 0; bAll && w < vWordTests.size(); ++w) {
+                    bool bFound = false;
+                    for (size_t f = 0; !bFound && f < vpvnFieldStarts.size(); ++f)
+                        bFound = vWordTests[w].Passes(pbHeap + (*vpvnFieldStarts[f])[r], pbHeapEnd);
+                    bAll = bFound;
+                }
+                if (bAll)
+                    p_vPassing.push_back(*p);
+            }
+            return;
+        }
         if (!pvnStart) {
             for (int const* p = p_pBegin; p != p_pEnd; ++p)
                 if (pTable->MatchRecord(*p, p_pCriteria))
@@ -654,7 +728,8 @@ CQuery* CQuery::Select(CSelectCriteria* p_pCriteria)
     // joined in order.
     const size_t nParts = std::min<size_t>(
         static_cast<size_t>(platform::ProcessorCount()),
-        std::max<size_t>(nCount / (pvnStart ? kScanRecordsPerThread : kRecordsPerThread), 1));
+        std::max<size_t>(nCount / (pvnStart || !vpvnFieldStarts.empty() ? kScanRecordsPerThread : kRecordsPerThread),
+                         1));
     if (nParts <= 1) {
         // Room for every record up front: growing step by step would copy the
         // list again and again (pages never written cost nothing).

@@ -8,6 +8,7 @@
 #include "foundation/AsciiString.h"
 #include "foundation/StringLists.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,9 @@ private:
     int m_nLatitude;
     int m_nLongitude;
     double m_dDistance;
+    // Latitudes (semicircles) farther than this from the centre's lie beyond
+    // the distance whatever their longitude; -1: no such bound.
+    int64_t m_nLatitudeBand;
     int m_eMode;
     int m_nValueKind;
 };

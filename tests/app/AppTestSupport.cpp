@@ -1,5 +1,8 @@
 #include "AppTestSupport.h"
 
+#include <QImage>
+#include <QPointF>
+
 #include "TableFileWriter.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
@@ -213,6 +216,24 @@ std::vector<std::string> FolderListing(const std::string& p_strFolder)
         astr.push_back(entry.path().filename().string());
     std::sort(astr.begin(), astr.end());
     return astr;
+}
+
+std::optional<QPointF> PureRedCentre(const QImage& p_image)
+{
+    const QImage image = p_image.convertToFormat(QImage::Format_RGB32);
+    double dX = 0;
+    double dY = 0;
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == 0xFF0000) {
+                dX += x + 0.5;
+                dY += y + 0.5;
+                ++n;
+            }
+    if (n == 0)
+        return std::nullopt;
+    return QPointF(dX / n, dY / n);
 }
 
 }  // namespace apptest

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include <cstdint>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,9 @@
 
 class COrografObjectManager;
 class CUserFeature;
+
+class QImage;
+class QPointF;
 
 namespace apptest {
 
@@ -91,5 +95,9 @@ private:
 int FailingRename(const char* p_szFrom, const char* p_szTo);
 // The names in a folder, sorted.
 std::vector<std::string> FolderListing(const std::string& p_strFolder);
+
+// The centre of the picture's pure red pixels (from the top-left), the
+// overview's spot; none: nullopt.
+std::optional<QPointF> PureRedCentre(const QImage& p_image);
 
 }  // namespace apptest

@@ -11,13 +11,16 @@
 #include "foundation/ByteStream.h"
 #include "foundation/Options.h"
 #include "foundation/StateManager.h"
+#include "geodesy/WorldPoint.h"
 
 #include <QElapsedTimer>
+#include <QColor>
 #include <QImage>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <set>
@@ -160,4 +163,97 @@ TEST(OrografProgram, TheDemoFeaturesAreDrawnOverTheMap)
         }
     EXPECT_GT(nDiffering, 1000);
     EXPECT_GT(nWalk, 300);
+}
+
+namespace {
+
+// A window's frame on the screen, from xdotool.
+QRect WindowGeometry(const QString& p_strWindow)
+{
+    QProcess xdotool;
+    xdotool.start("xdotool", {"getwindowgeometry", "--shell", p_strWindow});
+    xdotool.waitForFinished(10000);
+    QRect rect;
+    for (const QString& strLine : QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n')) {
+        const QStringList astr = strLine.trimmed().split('=');
+        if (astr.size() != 2)
+            continue;
+        const int n = astr[1].toInt();
+        if (astr[0] == "X")
+            rect.moveLeft(n);
+        else if (astr[0] == "Y")
+            rect.moveTop(n);
+        else if (astr[0] == "WIDTH")
+            rect.setWidth(n);
+        else if (astr[0] == "HEIGHT")
+            rect.setHeight(n);
+    }
+    return rect;
+}
+
+CProjectedPoint SavedCentre(const CAppHome& p_home)
+{
+    CWorldPoint wpt;
+    wpt.Set(std::stoi(p_home.StateValue("MapCenterDemo", "WLatitude")),
+            std::stoi(p_home.StateValue("MapCenterDemo", "WLongitude")), 0, 0);
+    wpt.SetProjection(eProjNZMG);
+    return wpt.ProjectedPoint();
+}
+
+}  // namespace
+
+TEST(OrografProgram, TheOverviewOpensBesideTheMapWithItsSpotAtTheCentreAndAClickMovesTheMap)
+{
+    CAppHome home;
+    fs::create_directories(home.SettingsFolder() + "/Demo");
+    // The home's resources hold the tables only; the overview needs its picture.
+    fs::copy_file(fs::path(OROGRAF_PROGRAM).parent_path() / "resources/Overview.png",
+                  home.ResourceFolder() + "/Overview.png");
+    {
+        CProgram program(home);
+        ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
+        EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
+    }
+    const CProjectedPoint ptCentre = SavedCentre(home);
+
+    CProgram program(home);
+    ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
+    const QString strWindow = WaitForWindow("^Overview$");
+    ASSERT_FALSE(strWindow.isEmpty());
+    QRect rectWindow;
+    std::optional<QPointF> centre;
+    QImage screen;
+    // The window maps and paints a moment after the main window.
+    for (int i = 0; i < 50 && !centre; ++i) {
+        rectWindow = WindowGeometry(strWindow);
+        screen = Grab("orograf-overview");
+        centre = apptest::PureRedCentre(screen.copy(rectWindow));
+        if (!centre)
+            QThread::msleep(200);
+    }
+    ASSERT_EQ(rectWindow.size(), QSize(208, 300));
+    EXPECT_FALSE(rectWindow.intersects(kMapArea)) << "the overview lies over the map";
+    ASSERT_TRUE(centre) << "no spot";
+    ExpectMap(screen);
+    // The picture under the spot: its sea in the top-left corner.
+    const QImage overview = screen.copy(rectWindow);
+    EXPECT_EQ(QColor(overview.pixel(10, 5)), QColor(196, 222, 236));
+
+    // The spot's rectangle begins at the centre's position: its circle lies
+    // 4 points right of and above it.
+    const int nOriginX = static_cast<int>(std::lround(centre->x() - 4));
+    const int nOriginTop = static_cast<int>(std::lround(centre->y() + 4));
+    EXPECT_EQ(nOriginX, static_cast<int>((ptCentre.East() - 2000000.0) / 1040000 * 208));
+    EXPECT_EQ(300 - nOriginTop, 300 - static_cast<int>((6800000.0 - ptCentre.North()) / 1500000 * 300));
+
+    // A click there centres the map on that pixel's position, within 5 km of the old centre.
+    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--window", strWindow, QString::number(nOriginX),
+                                            QString::number(nOriginTop), "click", "1"}),
+              0);
+    QThread::msleep(500);
+    EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
+    const CProjectedPoint ptClicked = SavedCentre(home);
+    EXPECT_NEAR(ptClicked.East(), 2000000 + nOriginX * 5000, 2);
+    EXPECT_NEAR(ptClicked.North(), 6800000 - nOriginTop * 5000, 2);
+    EXPECT_FALSE(ptClicked == ptCentre);
 }

@@ -1,0 +1,102 @@
+#include "app/OverviewView.h"
+
+#include "app/OrografView.h"
+#include "foundation/SystemUtilities.h"
+#include "platform/graphics/GraphicsContext.h"
+
+#include <cmath>
+#include <memory>
+
+OverviewView::OverviewView()
+{
+    std::unique_ptr<CAsciiString> pstrResources(GetResourcePath());
+    QImage image(QString::fromUtf8(static_cast<const char*>(*pstrResources)) + "/Overview.png", "PNG");
+    m_cgimg = platform::CImage(std::move(image));
+    m_cgimg.SetShouldInterpolate(true);
+}
+
+OverviewView::~OverviewView()
+{
+    if (m_pHost)
+        m_pHost->SetDelegate(nullptr);
+}
+
+void OverviewView::SetHost(platform::IViewHost* p_pHost)
+{
+    if (m_pHost)
+        m_pHost->SetDelegate(nullptr);
+    m_pHost = p_pHost;
+    if (m_pHost) {
+        m_pHost->SetDelegate(this);
+        m_pHost->InvalidateAll();
+    }
+}
+
+void OverviewView::SetView(OrografView* p_pView)
+{
+    if (p_pView)
+        m_fnClick = [p_pView](CWorldPoint p_wpt) { p_pView->GotoWorldPoint(p_wpt); };
+    else
+        m_fnClick = nullptr;
+}
+
+platform::CSize2D OverviewView::Size() const
+{
+    return m_pHost ? m_pHost->Size() : platform::CSize2D{};
+}
+
+void OverviewView::SetPosition(CWorldPoint p_wpt)
+{
+    p_wpt.SetProjection(eProjNZMG);
+    SetProjectedPoint(p_wpt.ProjectedPoint());
+}
+
+void OverviewView::SetProjectedPoint(CProjectedPoint p_pt)
+{
+    const platform::CSize2D size = Size();
+    const double dW = size.width;
+    const double dH = size.height;
+    const int x = static_cast<int>((static_cast<double>(p_pt.East()) - kWest) / kEastSpan * dW);
+    const int y = static_cast<int>(dH - static_cast<int>((kNorth - static_cast<double>(p_pt.North())) / kNorthSpan * dH));
+    const int nSide = 2 * kSpotRadius;
+    // The old spot, and the new one, with room for the stroke.
+    if (m_pHost)
+        m_pHost->Invalidate({m_nsrectSpot.origin, {m_nsrectSpot.size.width + 5, m_nsrectSpot.size.height + 5}});
+    m_nsrectSpot = {{static_cast<double>(x), static_cast<double>(y)}, {nSide + 5.0, nSide + 5.0}};
+    if (m_pHost)
+        m_pHost->Invalidate(m_nsrectSpot);
+    m_nsrectSpot.size = {static_cast<double>(nSide), static_cast<double>(nSide)};
+}
+
+void OverviewView::Draw(platform::CGraphicsContext& p_context, const platform::CRect2D&)
+{
+    const platform::CSize2D size = Size();
+    if (!m_cgimg.IsNull())
+        p_context.DrawImage({{0, 0}, size}, m_cgimg);
+    p_context.SaveGState();
+    const double dRadius = m_nsrectSpot.size.width / 2;
+    p_context.BeginPath();
+    p_context.AddArc(m_nsrectSpot.origin.x + dRadius, m_nsrectSpot.origin.y + m_nsrectSpot.size.height / 2, dRadius, 0,
+                     6.28318530718, false);
+    const platform::CColor red{1, 0, 0, 1};
+    p_context.SetFillColor(red);
+    p_context.SetStrokeColor(red);
+    p_context.SetLineWidth(1);
+    p_context.DrawPath(platform::EPathDrawingMode::kFillStroke);
+    p_context.RestoreGState();
+}
+
+void OverviewView::MouseDown(const platform::SMouseEvent& p_event)
+{
+    if (!m_fnClick)
+        return;
+    const platform::CSize2D size = Size();
+    if (size.width <= 0 || size.height <= 0)
+        return;
+    const int nEast = static_cast<int>(p_event.point.x / size.width * kEastSpan + kWest);
+    const int nNorth = static_cast<int>(kNorth - (size.height - p_event.point.y) / size.height * kNorthSpan);
+    CWorldPoint wpt;
+    if (!wpt.SetFromProjectedCoordinates(nEast, nNorth, 0, 0, eProjNZMG))
+        return;
+    m_fnClick(wpt);
+}

@@ -1,0 +1,277 @@
+// The import review on the demo installation with a real store, through the
+// scripted window system: the duplicate marks and the table, what an import
+// stores and reports, one undo item that takes the whole import back, and a
+// store refusing a write part way through.
+#include "RoutesTestSupport.h"
+
+#include "dialogs/ImportUserFeaturesDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using platform::fake::CDialogWindow;
+using routetest::TFeature;
+
+namespace {
+
+class ImportReview : public routetest::CViewFixture {
+protected:
+    // A feature of the import, not stored.
+    TFeature Imported(TFeatureType p_type, const char* p_szName, int p_nDEast, int p_nDNorth)
+    {
+        TFeature p = NewFeature(p_type, p_szName);
+        p->SetRoot(At(p_nDEast, p_nDNorth));
+        if (p->CanDraw()) {
+            p->AddPathPoint(At(p_nDEast, p_nDNorth));
+            p->AddPathPoint(At(p_nDEast + 500, p_nDNorth + 500));
+        }
+        return p;
+    }
+    template <typename... TPoints> TFeature ImportedRoute(const char* p_szName, TPoints... p_apPoints)
+    {
+        std::vector<TFeature> apPoints;
+        (apPoints.push_back(std::move(p_apPoints)), ...);
+        return ImportedRoute(p_szName, apPoints);
+    }
+    TFeature ImportedRoute(const char* p_szName, const std::vector<TFeature>& p_apPoints)
+    {
+        TFeature p = NewFeature(eFeatureNavigationRoute, p_szName);
+        for (const TFeature& pPoint : p_apPoints)
+            p->AddNavigationPoint(pPoint.get());
+        p->SetRoot(p_apPoints.front()->Root());
+        return p;
+    }
+
+    // Runs the dialog over the features; p_act plays the user while it is
+    // open. The messages shown ("title: text") and the table's name column
+    // as it first showed are kept.
+    void Run(const std::vector<TFeature>& p_apFeatures, const std::function<void(CDialogWindow&)>& p_act)
+    {
+        std::unique_ptr<CDatabaseObjectCollection> pCollection(Manager()->NewUserFeatureCollection());
+        for (const TFeature& p : p_apFeatures)
+            pCollection->Add(p.get());
+        run.System().ExpectModal(ImportUserFeaturesDialog::kLayout, [&](CDialogWindow& p_window) {
+            astrNames = p_window.Rows(ImportUserFeaturesDialog::kTable).Column("Name");
+            p_act(p_window);
+            return 0;
+        });
+        ImportUserFeaturesDialog dialog;
+        dialog.SetStateManager(&run.states);
+        dialog.SetUserFeatures(pCollection.get());
+        dialog.SetView(&View());
+        dialog.SetReferencePoint(At(0, 0));
+        dialog.DoModal(ImportUserFeaturesDialog::kLayout, nullptr);
+    }
+    // Selects the rows whose name cell is one of the names, presses Import
+    // and answers the overwrite question (-1: none expected).
+    void Import(CDialogWindow& p_window, const std::vector<std::string>& p_astrNames, int p_nAnswer = -1,
+                bool p_bMessage = true)
+    {
+        platform::fake::CTable& table = p_window.Rows(ImportUserFeaturesDialog::kTable);
+        std::vector<int> aiRows;
+        const std::vector<std::string> astrShown = table.Column("Name");
+        for (size_t i = 0; i < astrShown.size(); ++i)
+            for (const std::string& str : p_astrNames)
+                if (astrShown[i] == str)
+                    aiRows.push_back(static_cast<int>(i));
+        table.UserSelects(aiRows);
+        if (p_nAnswer >= 0)
+            run.System().alerts.Expect(p_nAnswer);
+        if (p_bMessage)
+            run.System().ExpectModal("MessageDialog", [this](CDialogWindow& p_message) {
+                astrMessages.push_back(p_message.Title() + ": " + p_message.Label("m_tfMessage")->Text());
+                return 0;
+            });
+        p_window.Press("OnImport:");
+        EXPECT_TRUE(p_window.CheckBox(ImportUserFeaturesDialog::kImportButton).IsEnabled());
+    }
+
+    std::vector<std::string> astrNames;
+    std::vector<std::string> astrMessages;
+};
+
+}  // namespace
+
+TEST_F(ImportReview, DuplicatesAreMarkedAndTheTableSortsByItsColumns)
+{
+    StorePoint("HUT", 0, 0);
+    StoreTrack("Long walk over the tops", {{0, 0}, {1000, 0}});
+    std::vector<TFeature> apImported;
+    apImported.push_back(Imported(eFeatureHut, "Hut", 30, 0));
+    apImported.push_back(Imported(eFeatureHut, "Hut", 60, 0));
+    apImported.push_back(Imported(eFeatureHut, "4 Peaks", 2000, 3000));
+    apImported.push_back(Imported(eFeatureHut, "alpine", -2000, -1000));
+    std::vector<std::string> astrDist;
+    std::vector<std::string> astrAfterClicks;
+    Run(apImported, [&](CDialogWindow& p_window) {
+        platform::fake::CTable& table = p_window.Rows(ImportUserFeaturesDialog::kTable);
+        astrDist = table.Column("Dist");
+        table.UserClicksHeader("North");
+        astrAfterClicks = table.Column("Name");
+        table.UserClicksHeader("North");
+        astrAfterClicks.push_back("|");
+        for (const std::string& str : table.Column("Name"))
+            astrAfterClicks.push_back(str);
+        p_window.Press("OnCancel");
+    });
+    // 30 m from a stored point of the same name (case aside) is it; 60 m is not.
+    EXPECT_EQ(astrNames, (std::vector<std::string>{"**Hut", "4 Peaks", "alpine", "Hut"}));
+    EXPECT_EQ(astrDist, (std::vector<std::string>{"0.0", "3.6", "2.2", "0.1"}));
+    EXPECT_EQ(astrAfterClicks, (std::vector<std::string>{"alpine", "**Hut", "Hut", "4 Peaks", "|", "4 Peaks", "**Hut",
+                                                         "Hut", "alpine"}));
+    EXPECT_EQ(apImported[0]->Id(), static_cast<uint32_t>(1));
+    EXPECT_EQ(apImported[1]->Id(), 0u);
+
+    // An empty import: an empty table, and importing pushes an empty item.
+    const int nUndo = View().UndoStack()->Count();
+    Run({}, [&](CDialogWindow& p_window) { Import(p_window, {}); });
+    EXPECT_TRUE(astrNames.empty());
+    EXPECT_EQ(astrMessages, (std::vector<std::string>{"Import information: No features were selected for import"}));
+    ASSERT_EQ(View().UndoStack()->Count(), nUndo + 1);
+    EXPECT_EQ(View().UndoStack()->Peek()->Reason(), emrImportUserFeatures);
+}
+
+TEST_F(ImportReview, OverwritesAndAdditionsAreReportedAndOneUndoTakesThemBack)
+{
+    const uint32_t nHut = StorePoint("Top Hut", 0, 0);
+    const uint32_t nBiv = StorePoint("Biv", 3000, 0);
+    const uint32_t nShared = StorePoint("Saddle", 6000, 0);
+    const std::string strBefore = Dump();
+    std::vector<TFeature> apImported;
+    apImported.push_back(Imported(eFeatureHut, "Top Hut", 20, 10));  // overwrites
+    apImported.push_back(Imported(eFeatureHut, "Top Hut", 25, 0));   // the same stored feature again: new
+    apImported.push_back(Imported(eFeatureHut, "Biv", 3010, 0));     // overwrites
+    apImported.push_back(Imported(eFeatureHut, "Spring", 9000, 0));  // new
+    apImported[0]->SetDescription("moved by the import");
+    apImported[0]->SetGroup1("Trip");
+    // Two routes through the stored saddle.
+    apImported.push_back(ImportedRoute("North route", Imported(eFeatureHut, "Saddle", 6020, 0),
+                                       Imported(eFeatureHut, "Tarn", 7000, 500)));
+    apImported.push_back(ImportedRoute("South route", Imported(eFeatureHut, "Saddle", 6020, 0),
+                                       Imported(eFeatureHut, "Col", 8000, 900)));
+    Run(apImported, [&](CDialogWindow& p_window) {
+        Import(p_window, {"**Top Hut", "**Biv", "Spring", "North route", "South route"}, 0);
+        // The saved rows now show as duplicates.
+        EXPECT_EQ(p_window.Rows(ImportUserFeaturesDialog::kTable).Column("Name"),
+                  (std::vector<std::string>{"**Biv", "**North route", "**South route", "**Spring", "**Top Hut",
+                                            "**Top Hut"}));
+    });
+    // Top Hut twice (once overwritten, once new), Spring and two routes new.
+    EXPECT_EQ(astrMessages, (std::vector<std::string>{"Import information: 4 new feature(s) imported\n"
+                                                      "2 replacement feature(s) imported"}));
+    TFeature pHut = Load(nHut);
+    EXPECT_STREQ(pHut->Description(), "moved by the import");
+    EXPECT_STREQ(pHut->Group1(), "Trip");
+    EXPECT_STREQ(pHut->Name(), "Top Hut");
+    EXPECT_EQ(pHut->Root().ProjectedPoint(), Metres(20, 10));
+    // The second row on the same stored hut was saved as a new feature.
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT count(*) FROM UserFeatures WHERE Name = 'Top Hut'"),
+              "2\n");
+    // Both routes reuse the stored saddle, moved to the imported place.
+    EXPECT_EQ(Load(nShared)->Root().ProjectedPoint(), Metres(6020, 0));
+    EXPECT_EQ(Load(nBiv)->Root().ProjectedPoint(), Metres(3010, 0));
+    // Redo stores the routes' extents anew; everything else is compared.
+    auto dumpWithoutRouteExtents = [this] {
+        return featuretest::Sqlite3(home.StoreFile(),
+                                    "SELECT Id, Name, Description, CASE WHEN Name LIKE '% route' THEN '' "
+                                    "ELSE hex(Attributes) END, hex(Path) FROM UserFeatures ORDER BY Id");
+    };
+    const std::string strAfter = dumpWithoutRouteExtents();
+
+    View().OnEditUndo();
+    EXPECT_EQ(Dump(), strBefore);
+    View().OnEditRedo();
+    EXPECT_EQ(dumpWithoutRouteExtents(), strAfter);
+}
+
+TEST_F(ImportReview, NewFeaturesModeAddsASecondCopyWithItsOwnId)
+{
+    const uint32_t nHut = StorePoint("Top Hut", 0, 0);
+    std::vector<TFeature> apImported;
+    apImported.push_back(Imported(eFeatureHut, "Top Hut", 20, 10));
+    apImported.push_back(ImportedRoute("Route", Imported(eFeatureHut, "A", 100, 100)));
+    apImported.back()->SetLayout(static_cast<ELayout>(0));
+    Run(apImported, [&](CDialogWindow& p_window) {
+        p_window.Combo(ImportUserFeaturesDialog::kGroup1).strText = "Override";
+        Import(p_window, {"**Top Hut", "Route"}, 1);
+    });
+    EXPECT_EQ(astrMessages, (std::vector<std::string>{"Import information: 2 new feature(s) imported"}));
+    EXPECT_EQ(Load(nHut)->Root().ProjectedPoint(), Metres(0, 0));
+    // The copy is a stored duplicate of the hut now (either of the two).
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Id FROM UserFeatures WHERE Name = 'Top Hut' ORDER BY Id"),
+              "1\n2\n");
+    EXPECT_STREQ(Load(2)->Group1(), "Override");
+    TFeature pRoute = Load(apImported[1]->Id());
+    ASSERT_TRUE(pRoute);
+    EXPECT_EQ(pRoute->Layout(), eLayoutLeftLevel);
+    EXPECT_STREQ(pRoute->Group1(), "Override");
+    ASSERT_EQ(pRoute->NavigationPoints()->Count(), 1);
+    EXPECT_STREQ(Load(pRoute->NavigationPoints()->ItemId(0))->Group1(), "Override");
+}
+
+namespace {
+
+// Lets so many writes of the feature table through, then refuses each.
+int AllowThenRefuse(void* p_pLeft, int p_nAction, const char* p_szTable, const char*, const char*, const char*)
+{
+    int& nLeft = *static_cast<int*>(p_pLeft);
+    if (p_nAction != SQLITE_INSERT || !p_szTable || std::strcmp(p_szTable, "UserFeatures") != 0)
+        return SQLITE_OK;
+    if (nLeft > 0) {
+        --nLeft;
+        return SQLITE_OK;
+    }
+    return SQLITE_DENY;
+}
+
+}  // namespace
+
+TEST_F(ImportReview, ARefusedWriteStopsTheImportAndTheUndoItemHoldsWhatWasWritten)
+{
+    // The writes in order: the overwritten hut, the two new features, the
+    // route's new point, the route.
+    const uint32_t nHut = StorePoint("Top Hut", 0, 0);
+    for (int nAllowed : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(nAllowed);
+        const std::string strBefore = Dump();
+        std::vector<TFeature> apImported;
+        apImported.push_back(Imported(eFeatureHut, "Top Hut", 20 + nAllowed, 10));
+        apImported.push_back(Imported(eFeatureHut, "Spring", 9000, 100 * nAllowed));
+        apImported.push_back(Imported(eFeatureTrack, "Walk", 100, 100 * nAllowed));
+        apImported.push_back(ImportedRoute("Route", Imported(eFeatureHut, "Pass", 4000, 4000 + 100 * nAllowed)));
+        astrMessages.clear();
+        const int nUndo = View().UndoStack()->Count();
+        int nLeft = nAllowed;
+        Run(apImported, [&](CDialogWindow& p_window) {
+            sqlite3_set_authorizer(Connection(), &AllowThenRefuse, &nLeft);
+            run.System().alerts.Expect(0);  // the store's "Error"
+            Import(p_window, {"**Top Hut", "Spring", "Walk", "Route"}, 0, nAllowed > 0);
+            AllowStore();
+        });
+        ASSERT_FALSE(run.Alerts().empty());
+        EXPECT_EQ(run.Alerts().back().strTitle, "Error");
+        // The report counts what was written (the route's point is not counted).
+        const char* const aszReports[] = {
+            nullptr, "Import information: 1 replacement feature(s) imported",
+            "Import information: 1 new feature(s) imported\n1 replacement feature(s) imported",
+            "Import information: 2 new feature(s) imported\n1 replacement feature(s) imported",
+            "Import information: 2 new feature(s) imported\n1 replacement feature(s) imported"};
+        if (aszReports[nAllowed])
+            EXPECT_EQ(astrMessages, std::vector<std::string>{aszReports[nAllowed]});
+        else
+            EXPECT_TRUE(astrMessages.empty());
+        // The cached hut has the values the store has.
+        const std::string strAfter = Dump();
+        EXPECT_EQ(Load(nHut)->Root().ProjectedPoint(), nAllowed == 0 ? Metres(0, 0) : Metres(20 + nAllowed, 10));
+        // The one item holds exactly what was written.
+        ASSERT_EQ(View().UndoStack()->Count(), nUndo + 1);
+        View().OnEditUndo();
+        EXPECT_EQ(Dump(), strBefore);
+        View().OnEditRedo();
+        EXPECT_EQ(Dump(), strAfter);
+        View().OnEditUndo();
+    }
+}
