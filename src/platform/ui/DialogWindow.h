@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class IViewHost;
+
 class IWindow {
 public:
     virtual ~IWindow() = default;
@@ -73,6 +75,9 @@ public:
     // or a container of radio buttons.
     virtual IChoice* Choice(const std::string& p_strName) = 0;
     virtual IColorWell* ColorWell(const std::string& p_strName) = 0;
+    // A custom view filling the layout's container of that name (y-up
+    // drawing and events); null when the layout has no such container.
+    virtual IViewHost* ViewHost(const std::string& /*p_strName*/) { return nullptr; }
 };
 
 }  // namespace platform

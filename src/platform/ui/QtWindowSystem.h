@@ -66,6 +66,8 @@ public:
     ITextView* TextView(const std::string& p_strName) override;
     IChoice* Choice(const std::string& p_strName) override;
     IColorWell* ColorWell(const std::string& p_strName) override;
+    // A view host made inside the layout's widget of that name, the first time.
+    IViewHost* ViewHost(const std::string& p_strName) override;
 
     // Escape ends the dialog as the close box does.
     void reject() override;
