@@ -246,6 +246,12 @@ void CPrintCommands::SetPreviewCenter(CProjectedPoint p_pt)
         m_pPreview->SetCenter(p_pt);
 }
 
+void CPrintCommands::Refresh3DPreview()
+{
+    if (m_pPreview)
+        m_pPreview->Refresh3D();
+}
+
 void CPrintCommands::ClosePreviewWindows()
 {
     CloseDialog(m_pPreview);

@@ -38,6 +38,7 @@ public:
     void SetNavigatorCenter(CProjectedPoint p_pt) override;
     void SetPreviewCenter(CProjectedPoint p_pt) override;
     void ClosePreviewWindows() override;
+    void Refresh3DPreview() override;
     void NotifyClosing(DialogController* p_pDialog) override;
     void PrintMap() override;
     void SaveMap() override;

@@ -102,6 +102,15 @@ void PrintPreviewDialog::SetCenter(CProjectedPoint p_pt)
         m_pHost->InvalidateAll();
 }
 
+void PrintPreviewDialog::Refresh3D()
+{
+    if (!m_b3D)
+        return;
+    m_page.Refresh3D();
+    if (m_pHost)
+        m_pHost->InvalidateAll();
+}
+
 void PrintPreviewDialog::LoadDialogData()
 {
     m_eLayout = m_page.CreateViewPortForPreview(m_b3D, m_gpointCenter, m_scl, m_pmtSheets, m_pmvpSource);

@@ -30,6 +30,8 @@ public:
     // Moves a 2D page to a new centre.
     void SetCenter(CProjectedPoint p_pt);
     CProjectedPoint Center() const { return m_gpointCenter; }
+    // A 3D page renders again from the 3D view's last camera.
+    void Refresh3D();
     // How the layout went when the window was made.
     PrintedMapView::ELayout Layout() const { return m_eLayout; }
     PrintedMapView& Page() { return m_page; }

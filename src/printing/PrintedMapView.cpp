@@ -45,6 +45,21 @@ std::vector<std::u16string> Lines(const std::string& p_str)
 
 }  // namespace
 
+namespace {
+
+PrintedMapView::F3DPageMaker& ThreeDPageMaker()
+{
+    static PrintedMapView::F3DPageMaker s_make;
+    return s_make;
+}
+
+}  // namespace
+
+void PrintedMapView::Set3DPageMaker(F3DPageMaker p_make)
+{
+    ThreeDPageMaker() = std::move(p_make);
+}
+
 PrintedMapView::PrintedMapView() = default;
 
 PrintedMapView::~PrintedMapView() = default;
@@ -186,11 +201,9 @@ CProjectedPoint PrintedMapView::SnappedCorner(double p_dLeft, double p_dTop, int
 PrintedMapView::ELayout PrintedMapView::CreatePrinterViewPort(bool p_bPrinter)
 {
     m_pmvpPrinter.reset();
-    if (m_b3D) {
-        // The off-screen 3D page is not part of this program yet.
-        m_grectPrinted = CProjectedRect();
-        return ELayout::kNo3D;
-    }
+    m_p3mvpPrinter.reset();
+    if (m_b3D)
+        return Create3DPrinterViewPort(p_bPrinter);
     if (!m_pmvpSource || !m_pmvpSource->SourceMap())
         return ELayout::kNoPrinter;
     const float w = static_cast<float>(m_area.rectImageable.Width());
@@ -235,6 +248,40 @@ PrintedMapView::ELayout PrintedMapView::CreatePrinterViewPort(bool p_bPrinter)
     SetMarginText(TakeText(pSeries->PrintedMapDescription(ptBottomLeft, m_pmtSheets, m_scl)));
     m_sizePage = {w, h};
     return ELayout::kLaidOut;
+}
+
+PrintedMapView::ELayout PrintedMapView::Create3DPrinterViewPort(bool p_bPrinter)
+{
+    // All zero, no projection: a 3D page covers no rectangle of the map.
+    m_grectPrinted = CProjectedRect();
+    const float w = static_cast<float>(m_area.rectImageable.Width());
+    const float h = static_cast<float>(m_area.rectImageable.Height());
+    if (!(w > 0) || !(h > 0))
+        return ELayout::kNoArea;
+    if (!ThreeDPageMaker() || !m_pmvpSource)
+        return ELayout::kNo3D;
+    m_p3mvpPrinter = ThreeDPageMaker()(m_pmvpSource);
+    if (!m_p3mvpPrinter || !m_p3mvpPrinter->LayOut({w, h}, p_bPrinter)) {
+        m_p3mvpPrinter.reset();
+        return ELayout::kNo3D;
+    }
+    m_sizePage = {w, h};
+    CSourceMap* pSeries = m_pmvpSource->SourceMap();
+    m_strJobName = TakeText(pSeries->MapDescription(m_gpointMapCenter, m_pmtSheets));
+    SetMarginText(TakeText(pSeries->PrintedMapDescription(m_gpointMapCenter, m_pmtSheets, m_scl)));
+    return ELayout::kLaidOut;
+}
+
+void PrintedMapView::Refresh3D()
+{
+    if (!m_p3mvpPrinter || !m_pmvpSource)
+        return;
+    m_grectPrinted = CProjectedRect();
+    m_p3mvpPrinter->Refresh();
+    const CProjectedPoint pt = m_p3mvpPrinter->LookAt();
+    CSourceMap* pSeries = m_pmvpSource->SourceMap();
+    m_strJobName = TakeText(pSeries->MapDescription(pt, m_pmtSheets));
+    SetMarginText(TakeText(pSeries->PrintedMapDescription(pt, m_pmtSheets, m_scl)));
 }
 
 void PrintedMapView::SetMarginText(const std::string& p_strText)
@@ -291,10 +338,11 @@ void PrintedMapView::DrawMarginText(platform::CGraphicsContext& p_context)
 void PrintedMapView::Draw(platform::CGraphicsContext& p_context, platform::CRect2D p_rect,
                           platform::CSize2D p_sizeWindow)
 {
-    if (!m_pmvpPrinter)
+    if (!m_pmvpPrinter && !m_p3mvpPrinter)
         return;
     p_context.SaveGState();
-    const platform::CRect2D rectPage = m_pmvpPrinter->CGViewPort();
+    const platform::CRect2D rectPage =
+        m_pmvpPrinter ? m_pmvpPrinter->CGViewPort() : platform::CRect2D({0, 0}, m_sizePage);
     const double pw = static_cast<int>(rectPage.Width()), ph = static_cast<int>(rectPage.Height());
     double sx = 1, sy = 1;
     if (p_sizeWindow.width > 0 && p_sizeWindow.height > 0 && pw > 0 && ph > 0) {
@@ -305,8 +353,12 @@ void PrintedMapView::Draw(platform::CGraphicsContext& p_context, platform::CRect
     p_context.SetInterpolationQuality(platform::EInterpolation::kHigh);
     const platform::CRect2D rect(p_rect.origin.x / sx, p_rect.origin.y / sy, p_rect.Width() / sx,
                                  p_rect.Height() / sy);
-    m_pmvpPrinter->Draw(&p_context, false, rect);
-    m_pmvpPrinter->DrawPrintInfo(&p_context);
+    if (m_pmvpPrinter) {
+        m_pmvpPrinter->Draw(&p_context, false, rect);
+        m_pmvpPrinter->DrawPrintInfo(&p_context);
+    } else {
+        m_p3mvpPrinter->Draw(p_context, rect);
+    }
     DrawMarginText(p_context);
     p_context.RestoreGState();
 }
@@ -339,4 +391,5 @@ bool PrintedMapView::SetCenter(const CProjectedPoint* p_pptCenter)
 void PrintedMapView::NotifyClosing()
 {
     m_pmvpPrinter.reset();
+    m_p3mvpPrinter.reset();
 }

@@ -13,6 +13,7 @@
 #include "platform/text/Font.h"
 #include "platform/ui/Services.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,30 @@ class CGraphicsContext;
 class IWindow;
 }  // namespace platform
 
+// A page of the 3D view: the off-screen 3D view laid out on the page and
+// drawn from the 3D view's last camera. The 3D library makes them when it
+// is linked (PrintedMapView::Set3DPageMaker); without a maker a 3D page
+// cannot be laid out.
+class I3DPrintPage {
+public:
+    virtual ~I3DPrintPage() = default;
+    // Lays the view out on a page of that size in points (p_bPrinter: for
+    // a printer or PDF, else for the screen) and renders it; false when it
+    // cannot render.
+    virtual bool LayOut(platform::CSize2D p_sizePage, bool p_bPrinter) = 0;
+    virtual void Draw(platform::CGraphicsContext& p_context, platform::CRect2D p_rect) = 0;
+    // Renders again from the 3D view's last camera.
+    virtual void Refresh() = 0;
+    // The ground point the camera looks at, in the 2D series' metres.
+    virtual CProjectedPoint LookAt() const = 0;
+};
+
 class PrintedMapView {
 public:
+    using F3DPageMaker = std::function<std::unique_ptr<I3DPrintPage>(CBaseOrografViewPort* p_pSource)>;
+    // Who makes 3D pages; empty: nobody.
+    static void Set3DPageMaker(F3DPageMaker p_make);
+
     PrintedMapView();
     ~PrintedMapView();
     PrintedMapView(const PrintedMapView&) = delete;
@@ -59,6 +82,9 @@ public:
     // Moves a page laid out for the screen to a new centre; false when the
     // page stays where it was (nothing to redraw).
     bool SetCenter(const CProjectedPoint* p_pptCenter);
+    // Renders a 3D page again from the 3D view's last camera (its margin
+    // text follows the point looked at); nothing for a 2D page.
+    void Refresh3D();
     // Deletes the printer viewport (the preview window closes).
     void NotifyClosing();
 
@@ -91,6 +117,7 @@ private:
     // The options' printer, paper and orientation, and that paper's area.
     ELayout CreatePrintInfo();
     ELayout CreatePrinterViewPort(bool p_bPrinter);
+    ELayout Create3DPrinterViewPort(bool p_bPrinter);
     // The print info, then the page on it.
     ELayout LayOut(bool p_bPrinter);
     // The margin text for the page's corner, and its box.
@@ -99,6 +126,7 @@ private:
     CProjectedPoint SnappedCorner(double p_dLeft, double p_dTop, int p_nHeight) const;
 
     std::unique_ptr<CBaseOrografViewPort> m_pmvpPrinter;
+    std::unique_ptr<I3DPrintPage> m_p3mvpPrinter;
     std::string m_strMarginText;
     platform::CSize2D m_sizeMarginText;
     platform::CFont m_fontMargin;

@@ -42,7 +42,8 @@ TEST(CupsPrint, APageThroughTheQueueKeepsItsCornerAndScale)
     r.run.System().pPrinters = &printers;
     r.Options().SetMapPrinterName(szQueue);
     r.View().Zoom(eScaling100);
-    const size_t nBefore = static_cast<size_t>(std::distance(fs::directory_iterator(szFolder), fs::directory_iterator()));
+    // cups-pdf names a file after its job's title: an older one may be replaced.
+    const fs::file_time_type timeStart = fs::file_time_type::clock::now() - std::chrono::seconds(1);
     r.run.System().menus.Choose("OnPrintMap:");
     EXPECT_TRUE(r.run.Alerts().empty());
     ASSERT_EQ(r.View().PrintedRectangles()->Count(), 1);
@@ -53,15 +54,18 @@ TEST(CupsPrint, APageThroughTheQueueKeepsItsCornerAndScale)
     for (int i = 0; i < 600 && strPdf.empty(); ++i) {
         std::vector<fs::path> aFiles;
         for (const auto& entry : fs::directory_iterator(szFolder))
-            if (entry.path().extension() == ".pdf")
+            if (entry.path().extension() == ".pdf" && fs::last_write_time(entry.path()) >= timeStart)
                 aFiles.push_back(entry.path());
-        if (aFiles.size() > nBefore) {
+        if (!aFiles.empty()) {
             std::sort(aFiles.begin(), aFiles.end(), [](const fs::path& a, const fs::path& b) {
                 return fs::last_write_time(a) < fs::last_write_time(b);
             });
-            strPdf = aFiles.back().string();
-            // Written whole once its size stands still.
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            // Written whole once it ends its trailer.
+            const std::string strBytes = testsupport::ReadWholeFile(aFiles.back().string());
+            if (strBytes.size() > 100 && strBytes.find("%%EOF", strBytes.size() - 100) != std::string::npos)
+                strPdf = aFiles.back().string();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }

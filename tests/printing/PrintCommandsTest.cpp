@@ -214,3 +214,64 @@ TEST(PrintCommands, SaveMapAsksForAPdfFile)
     r.run.System().menus.Choose("OnSaveMap:");
     EXPECT_FALSE(fs::exists(folder.File("trip.pdf.pdf")));
 }
+
+namespace {
+
+// The 3D view running, and a 3D page that fills its page with one colour.
+class C3DRunning : public I3DViewCompanion {
+public:
+    bool Running() const override { return true; }
+    bool CanDo3D() const override { return true; }
+    bool Flying() const override { return false; }
+    void InvalidateFeatureRect(const CProjectedRect&) override {}
+    void RefreshAllSegments() override {}
+    CProjectedPoint Center() const override { return ptCenter; }
+    CProjectedPoint ptCenter;
+};
+
+class CFlat3DPage : public I3DPrintPage {
+public:
+    bool LayOut(platform::CSize2D p_size, bool) override
+    {
+        m_size = p_size;
+        return true;
+    }
+    void Draw(platform::CGraphicsContext& p_context, platform::CRect2D) override
+    {
+        p_context.SetFillColor({0, 0, 1, 1});
+        p_context.FillRect(platform::CRect2D({0, 0}, m_size));
+    }
+    void Refresh() override {}
+    CProjectedPoint LookAt() const override { return {}; }
+
+private:
+    platform::CSize2D m_size;
+};
+
+}  // namespace
+
+// While the 3D view runs the page is a 3D page: without the 3D library
+// none can be made (said so); with it, printing records a rectangle of zeros.
+TEST(PrintCommands, ThreeDPagesRecordAnAllZeroRectangle)
+{
+    CPrintRun r;
+    C3DRunning view3D;
+    view3D.ptCenter = r.View().ViewPort()->Center();
+    SViewCompanions companions = r.View().Companions();
+    companions.p3D = &view3D;
+    r.View().SetCompanions(companions);
+    r.run.System().alerts.Expect(0);
+    r.run.System().menus.Choose("OnPrintMap:");
+    ASSERT_EQ(r.run.Alerts().size(), 1u);
+    EXPECT_EQ(r.run.Alerts()[0].strMessage, "A page of the 3D view cannot be printed.");
+
+    PrintedMapView::Set3DPageMaker([](CBaseOrografViewPort*) { return std::make_unique<CFlat3DPage>(); });
+    r.run.System().menus.Choose("OnPrintMap:");
+    PrintedMapView::Set3DPageMaker({});
+    ASSERT_EQ(r.View().PrintedRectangles()->Count(), 1);
+    const CPreviewRectangle& page = *r.View().PrintedRectangles()->PreviewRectangle(0);
+    EXPECT_TRUE(SameRect(page.Rectangle(), CProjectedRect()));
+    EXPECT_FALSE(page.Landscape());
+    companions.p3D = nullptr;
+    r.View().SetCompanions(companions);
+}

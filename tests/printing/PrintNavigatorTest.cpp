@@ -4,6 +4,8 @@
 #include "PrintTestSupport.h"
 
 #include "app/PreviewRectangles.h"
+#include "foundation/ByteStream.h"
+#include "foundation/StateManager.h"
 #include "display/BaseOrografViewPort.h"
 #include "mapdata/SourceMap.h"
 #include "platform/graphics/RecordingContext.h"

@@ -4,6 +4,7 @@
 #include "mapdata/SourceMap.h"
 #include "printing/PrintedMapView.h"
 
+#include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -183,6 +184,8 @@ QImage RenderPage(const std::string& p_strPdf, int p_nDpi, const std::string& p_
 {
     ToolOutput("pdftoppm", {"-r", std::to_string(p_nDpi), "-png", "-singlefile", "-f", "1", "-l", "1", p_strPdf,
                             p_strPrefix});
+    // A whole sheet at 600 dpi is more than Qt reads by default.
+    QImageReader::setAllocationLimit(1024);
     return QImage(QString::fromStdString(p_strPrefix + ".png"));
 }
 
