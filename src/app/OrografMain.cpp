@@ -16,6 +16,8 @@
 #include "gps/Comm.h"
 #include "gps/FindGPS.h"
 #include "platform/ui/QtWindowSystem.h"
+#include "printing/PrintCommands.h"
+#include "printing/PrintingWiring.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,6 +81,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterAppLayouts();
     RegisterDialogLayouts();
+    RegisterPrintingLayouts();
     platform::CQtWindowSystem system;
     platform::SetWindowSystem(&system);
 
@@ -91,6 +94,8 @@ int main(int argc, char** argv)
     {
         CGPSServices gps;
         MainWindow window(system, astrArguments, UserFeatureClass(), &gps, &FillFeatureDialogs);
+        // The print commands and windows, gone before the view.
+        CPrintCommands print(window.View());
         bool bEnded = false;
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { bEnded = true; });
 

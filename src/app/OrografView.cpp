@@ -47,8 +47,7 @@ OrografView::~OrografView()
         m_env.pHost->SetDelegate(nullptr);
 
     // Child windows (they call back into the view as they close).
-    for (DialogController** ppDialog : {&m_pdlgPrintPreview, &m_pdlgPrintPreviewNavigator, &m_pdlgAltPrintPreview,
-                                        &m_pdlgObjectInfo, &m_pdlgOverView, &m_pdlgLegend}) {
+    for (DialogController** ppDialog : {&m_pdlgObjectInfo, &m_pdlgOverView, &m_pdlgLegend}) {
         delete *ppDialog;
         *ppDialog = nullptr;
     }
@@ -270,6 +269,13 @@ void OrografView::PartialCleanup()
         ReleaseFeature(m_pufPhotoPresentation);
         m_bPhotoPresentationMode = false;
     }
+    // The print windows draw from the series about to go: closed now, the
+    // preview and the navigator opened again on the new series.
+    if (m_companions.pPrint) {
+        m_bReopenPreview = m_bReopenPreview || m_companions.pPrint->PreviewOpen();
+        m_bReopenNavigator = m_bReopenNavigator || m_companions.pPrint->NavigatorOpen();
+        m_companions.pPrint->ClosePreviewWindows();
+    }
     DeleteViewPort();
     if (m_pasmap)
         m_pasmap->Clear();
@@ -284,8 +290,7 @@ void OrografView::PartialCleanup()
 
 void OrografView::NotifyClosing(DialogController* p_pDialog)
 {
-    for (DialogController** ppDialog : {&m_pdlgPrintPreview, &m_pdlgAltPrintPreview, &m_pdlgPrintPreviewNavigator,
-                                        &m_pdlgLegend, &m_pdlgOverView, &m_pdlgObjectInfo}) {
+    for (DialogController** ppDialog : {&m_pdlgLegend, &m_pdlgOverView, &m_pdlgObjectInfo}) {
         if (*ppDialog == p_pDialog) {
             DialogController::DeleteLater(p_pDialog);
             *ppDialog = nullptr;
@@ -337,9 +342,9 @@ bool OrografView::ApplicationShouldTerminate()
     if (m_bTerminated)
         return true;
     m_bTerminated = true;
-    for (DialogController* pDialog : {m_pdlgPrintPreview, m_pdlgAltPrintPreview, m_pdlgPrintPreviewNavigator})
-        if (pDialog)
-            pDialog->Show(false);
+    // The print windows save their frames before the view saves its state.
+    if (m_companions.pPrint)
+        m_companions.pPrint->ClosePreviewWindows();
     if (m_nstimerGarbageCollector)
         m_nstimerGarbageCollector->Stop();
     SaveViewState();

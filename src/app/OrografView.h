@@ -182,9 +182,10 @@ public:
     // (then alerted); a cancelled export leaves both files as they were.
     bool ExportUserFeaturesToCsvFile(platform::IWindow* p_pParent, CDatabaseObjectCollection* p_pCollection,
                                      const char* p_szPath);
-    // "Tarnwick<n>.gpx" in a new private folder of the temporary folder;
-    // empty when the folder cannot be made.
-    static std::string NewAttachmentPath(const std::string& p_strTemporaryFolder, int p_nTicks);
+    // "Tarnwick<n>.gpx" (or another extension) in a new private folder of
+    // the temporary folder; empty when the folder cannot be made.
+    static std::string NewAttachmentPath(const std::string& p_strTemporaryFolder, int p_nTicks,
+                                         const char* p_szExtension = "gpx");
     // A new message in the desktop's mail program with the file attached;
     // a missing file, or a mail program that cannot start or fails, gives
     // an "Error" alert naming the file.
@@ -286,6 +287,7 @@ public:
     // The window's companions not built yet (3D view, print preview and
     // navigator, status bar); none by default.
     void SetCompanions(const SViewCompanions& p_companions) { m_companions = p_companions; }
+    const SViewCompanions& Companions() const { return m_companions; }
 
     // ------------------------------------------------------------ zooming, series and menu validation
     static bool IsZoomMenuItem(const platform::SMenuItem& p_item);
@@ -543,6 +545,8 @@ public:
     bool MapPrinterIsLandscape() const;
     // The other orientation, saved at once; the toolbar then offers the first.
     void ToggleMapPrinterLandscape();
+    // The toolbar's orientation command: switches, then rebuilds an open preview.
+    void OnToggleLandscape();
 
     // ------------------------------------------------------------ presentation and photos (OrografViewPresentation.cpp)
     void OnPresentFeature();
@@ -666,6 +670,13 @@ public:
     void SetMeasuredPath(CUserFeature* p_pFeature);
     void SetLiveCaptureFeature(CUserFeature* p_pFeature);
     platform::IViewHost* Host() const { return m_env.pHost; }
+    // The state store the view and its windows keep their states in.
+    CStateManager* StateStore() const { return States(); }
+    // The main window as the parent of dialogs and alerts; null without one.
+    platform::IWindow* ParentWindow() const { return m_env.pWindow ? m_env.pWindow->Window() : nullptr; }
+    // Pages printed in this run, and pages laid out in the print navigator.
+    CPreviewRectangles* PrintedRectangles() const { return m_prectsPrinted; }
+    CPreviewRectangles* ToPrintRectangles() const { return m_prectsToPrint; }
 
 private:
     void ShowAlert(const char* p_szTitle, const std::string& p_strMessage);
@@ -746,9 +757,6 @@ private:
     std::unique_ptr<ToolTipView> m_ttv;
     std::unique_ptr<ToolTipView> m_ttvFeatureStatistics;
     DialogController* m_pdlgOverView = nullptr;
-    DialogController* m_pdlgPrintPreview = nullptr;
-    DialogController* m_pdlgAltPrintPreview = nullptr;
-    DialogController* m_pdlgPrintPreviewNavigator = nullptr;
     DialogController* m_pdlgLegend = nullptr;
     DialogController* m_pdlgObjectInfo = nullptr;
     // The photo window (owned).
@@ -760,6 +768,9 @@ private:
     CUndoStack* m_pauiUndoStack = nullptr;
     CUndoStack* m_pauiRedoStack = nullptr;
     SViewCompanions m_companions;
+    // The print preview and navigator were open when the series went.
+    bool m_bReopenPreview = false;
+    bool m_bReopenNavigator = false;
     SFeatureDialogs m_featureDialogs;
     std::map<std::string, FImportReader> m_mapImportReaders;
     bool m_bLiveCaptureInProgress = false;

@@ -119,7 +119,8 @@ bool OrografView::ExportUserFeaturesToCsvFile(platform::IWindow*, CDatabaseObjec
     return true;
 }
 
-std::string OrografView::NewAttachmentPath(const std::string& p_strTemporaryFolder, int p_nTicks)
+std::string OrografView::NewAttachmentPath(const std::string& p_strTemporaryFolder, int p_nTicks,
+                                           const char* p_szExtension)
 {
     // A folder of its own per message (mode 0700): another message cannot
     // overwrite the attachment, and nobody else can plant one there.
@@ -129,7 +130,7 @@ std::string OrografView::NewAttachmentPath(const std::string& p_strTemporaryFold
     strTemplate += "OrografMail.XXXXXX";
     if (!mkdtemp(strTemplate.data()))
         return {};
-    return strTemplate + platform::FormatNumber("/Tarnwick%d.gpx", p_nTicks % 10000);
+    return strTemplate + platform::FormatNumber("/Tarnwick%d.", p_nTicks % 10000) + p_szExtension;
 }
 
 bool OrografView::SendFileByEmail(const char* p_szPath)

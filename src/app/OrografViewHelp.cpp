@@ -41,9 +41,6 @@ void OrografView::OnEditOptions()
     const bool bPreview = m_companions.pPrint && m_companions.pPrint->PreviewOpen();
     if (m_companions.pPrint)
         m_companions.pPrint->ClosePreviewWindows();
-    for (DialogController* pDialog : {m_pdlgPrintPreview, m_pdlgAltPrintPreview, m_pdlgPrintPreviewNavigator})
-        if (pDialog)
-            pDialog->Show(false);
     Restart();
     if (m_env.pHost)
         m_env.pHost->InvalidateAll();

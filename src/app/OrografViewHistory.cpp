@@ -13,6 +13,7 @@
 #include "geodesy/WorldPath.h"
 #include "mapdata/SourceMap.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -299,6 +300,15 @@ void OrografView::OnManageMapImages()
     Restart();
 }
 
+void OrografView::OnToggleLandscape()
+{
+    if (!PrintingAllowed())
+        return;
+    ToggleMapPrinterLandscape();
+    if (m_companions.pPrint && m_companions.pPrint->PreviewOpen())
+        m_companions.pPrint->RebuildPreview();
+}
+
 void OrografView::RegisterHistoryCommands(CommandMap& p_map)
 {
     p_map["OnSearchBack:"] = [this](const platform::SMenuItem&) { OnSearchBack(); };
@@ -311,7 +321,21 @@ void OrografView::RegisterHistoryCommands(CommandMap& p_map)
     p_map["OnManageMapImages:"] = [this](const platform::SMenuItem&) { OnManageMapImages(); };
     // The toolbar's orientation item; its stop item for presentations sends
     // Escape's command, which the modes own when they registered it.
-    p_map["OnToggleLandscape:"] = [this](const platform::SMenuItem&) { ToggleMapPrinterLandscape(); };
+    p_map["OnToggleLandscape:"] = [this](const platform::SMenuItem&) { OnToggleLandscape(); };
+    // The print commands go to the printing library, each after the
+    // printing check.
+    const auto print = [this](std::function<void(IPrintPreviewCompanion&)> p_command) {
+        return [this, p_command](const platform::SMenuItem&) {
+            if (PrintingAllowed() && m_companions.pPrint)
+                p_command(*m_companions.pPrint);
+        };
+    };
+    p_map["OnPrintMap:"] = print([](IPrintPreviewCompanion& p) { p.PrintMap(); });
+    p_map["printDocument:"] = print([](IPrintPreviewCompanion& p) { p.PrintMap(); });
+    p_map["OnPrintMapPreview:"] = print([](IPrintPreviewCompanion& p) { p.RebuildPreview(); });
+    p_map["OnPrintMapPreviewNavigator:"] = print([](IPrintPreviewCompanion& p) { p.RebuildNavigator(); });
+    p_map["OnSaveMap:"] = print([](IPrintPreviewCompanion& p) { p.SaveMap(); });
+    p_map["OnEmailMap:"] = print([](IPrintPreviewCompanion& p) { p.EmailMap(); });
     if (!p_map.count("cancelOperation:"))
         p_map["cancelOperation:"] = [this](const platform::SMenuItem&) { CancelOperation(); };
 }

@@ -167,6 +167,16 @@ void OrografView::InitializeMapPosition()
     if (m_env.pHost)
         m_env.pHost->InvalidateAll();
     SetOverviewSpot();
+    // An open preview and navigator are built again on this series.
+    const bool bPreview = m_bReopenPreview || (m_companions.pPrint && m_companions.pPrint->PreviewOpen());
+    const bool bNavigator = m_bReopenNavigator || (m_companions.pPrint && m_companions.pPrint->NavigatorOpen());
+    m_bReopenPreview = m_bReopenNavigator = false;
+    if (m_companions.pPrint) {
+        if (bPreview)
+            m_companions.pPrint->RebuildPreview();
+        if (bNavigator)
+            m_companions.pPrint->RebuildNavigator();
+    }
 }
 
 int OrografView::Projection() const

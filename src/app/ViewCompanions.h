@@ -7,6 +7,8 @@
 #include "geodesy/ProjectedRect.h"
 #include "platform/geometry/Rect2D.h"
 
+#include <string>
+
 class CUserFeature;
 
 class I3DViewCompanion {
@@ -59,6 +61,18 @@ public:
     virtual void SetNavigatorCenter(CProjectedPoint /*p_pt*/) {}
     // Closes the preview windows (both previews and the navigator).
     virtual void ClosePreviewWindows() {}
+
+    // The print commands of the main view: print the page around the
+    // centre with the print panel, save it as a PDF through a save panel,
+    // mail it as a PDF. Nothing without the printing library.
+    virtual void PrintMap() {}
+    virtual void SaveMap() {}
+    virtual void EmailMap() {}
+    // Writes the page around the centre into a one-page PDF; false (after
+    // an "Error" alert) when nothing was written.
+    virtual bool SaveToPDF(const std::string& /*p_strPath*/) { return false; }
+    // The 3D scene stopped changing: an open 3D preview renders again.
+    virtual void Refresh3DPreview() {}
 };
 
 class IStatusBarCompanion {

@@ -45,6 +45,13 @@ COrografViewPort::~COrografViewPort()
 
 platform::CRect2D COrografViewPort::SegmentDrawRect(const CProjectedRect& p_rectGround)
 {
+    // On paper a whole point is a third of a millimetre: a printed tile goes
+    // exactly where its ground lies, unrounded.
+    if (m_bPrinterViewPort) {
+        platform::CRect2D rect;
+        ProjectedToClient(p_rectGround, rect);
+        return rect;
+    }
     platform::CPoint2D ptBottomLeft, ptTopRight;
     ProjectedToClient(CProjectedPoint(p_rectGround.Left(), p_rectGround.Bottom()), ptBottomLeft);
     ProjectedToClient(CProjectedPoint(p_rectGround.Right(), p_rectGround.Top()), ptTopRight);
@@ -70,6 +77,11 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
     const CProjectedSize sizeSegment = m_pSourceMap->SourceSegmentSize();
     const int nTileWidth = Rounded(sizeSegment.X() * m_dScaleX);
     const int nTileHeight = Rounded(sizeSegment.Y() * m_dScaleY);
+    // Paper keeps every pixel of the tiles (a point is coarser than most).
+    CSize sizePixels(nTileWidth, nTileHeight);
+    if (m_bPrinterViewPort)
+        sizePixels = CSize(std::max(nTileWidth, m_pSourceMap->SourceSegmentPixelSize().cx),
+                           std::max(nTileHeight, m_pSourceMap->SourceSegmentPixelSize().cy));
     if (nTileWidth > 0 && nTileHeight > 0) {
         CProjectedPoint ptCorner(Rounded(m_dLeft), Rounded(m_dBottom));
         const CProjectedRect rectCorner = m_pSourceMap->SegmentRect(ptCorner);
@@ -87,7 +99,7 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
                 const platform::CRect2D rectDraw = SegmentDrawRect(m_pSourceMap->SegmentRect(pt));
                 if (!rectDraw.Intersects(p_rectDirty))
                     continue;
-                CMapSegment* pSegment = MapSegment(pt, CSize(nTileWidth, nTileHeight));
+                CMapSegment* pSegment = MapSegment(pt, sizePixels);
                 pSegment->SetNextDrawRect(rectDraw);
                 QueueSegment(pSegment);
             }

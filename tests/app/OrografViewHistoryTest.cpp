@@ -693,6 +693,13 @@ TEST_F(HistoryFixture, ToolbarStatesFollowTheStacksTheZoomAnd3D)
 
 TEST_F(HistoryFixture, TheOrientationItemOffersTheOtherOrientationAndTogglesIt)
 {
+    // Without a printer the printing check refuses it.
+    run.System().alerts.Expect(0);
+    Command(View(), "OnToggleLandscape:");
+    ASSERT_EQ(run.Alerts().size(), 1u);
+    EXPECT_EQ(run.Alerts()[0].strMessage, "You need to set up the printer first via Tarnwick/Preferences");
+    EXPECT_FALSE(View().CurrentOrientation());
+    View().Options()->SetMapPrinterName("Office");
     EXPECT_FALSE(View().CurrentOrientation());
     ASSERT_NE(run.toolbar.Item("Landscape"), nullptr);
     Command(View(), "OnToggleLandscape:");

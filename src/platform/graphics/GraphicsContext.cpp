@@ -644,7 +644,8 @@ void CGraphicsContext::ShowGlyphs(std::u16string_view p_str)
     if (p_str.empty())
         return;
     const ETextDrawingMode eMode = m_state.eTextMode;
-    if (eMode != ETextDrawingMode::kInvisible && Draws()) {
+    if (eMode != ETextDrawingMode::kInvisible && Draws()
+        && !(eMode == ETextDrawingMode::kFill && RenderText(m_state.font, p_str, m_textMatrix))) {
         CPath glyphs = GlyphOutline(m_state.font, p_str);
         glyphs.Transform(m_textMatrix);
         PaintPath(glyphs, eMode == ETextDrawingMode::kFill || eMode == ETextDrawingMode::kFillStroke,

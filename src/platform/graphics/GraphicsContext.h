@@ -254,6 +254,15 @@ protected:
     // cell through this context, clipped to the path.
     virtual void RenderPatternFill(const CPath& p_path, EFillRule p_eRule);
 
+    // Fills the text as text (glyph space y up, through the text matrix and
+    // then the current transform) where the device keeps text, so that it
+    // can be selected and searched; false to have its outlines filled.
+    virtual bool RenderText(const CFont& /*p_font*/, std::u16string_view /*p_str*/,
+                            const CAffineTransform& /*p_textMatrix*/)
+    {
+        return false;
+    }
+
     // False for a backend that only records calls: text outlines and dashes
     // are then not worked out.
     virtual bool Draws() const { return true; }

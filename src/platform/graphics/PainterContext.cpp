@@ -3,6 +3,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Coverage.h"
 #include "platform/graphics/StrokeRaster.h"
+#include "platform/text/QtFont.h"
 
 #include <QLinearGradient>
 #include <QPaintEngine>
@@ -243,6 +244,9 @@ QPainter* CPainterContext::Begin()
         CPainterRegistry::Acquire(this);
         if (!m_painter.begin(m_pDevice))
             return nullptr;
+        // A PDF keeps images as drawn, never re-encoded as JPEG.
+        if (!m_pImage)
+            m_painter.setRenderHint(QPainter::LosslessImageRendering, true);
         MarkAllChanged();
     }
     Sync();
@@ -400,6 +404,26 @@ void CPainterContext::RenderPath(const CPath* p_pFill, EFillRule p_eRule, const 
         DrawShadowed(r, dOutset, draw);
     else
         draw(m_painter);
+}
+
+bool CPainterContext::RenderText(const CFont& p_font, std::u16string_view p_str, const CAffineTransform& p_textMatrix)
+{
+    if (m_pImage || State().shadow || !(p_font.Size() > 0) || !Begin())
+        return false;
+    // The font at a whole em of kEm device units, scaled to its size by the
+    // transform; glyph space is y up, Qt's text y down.
+    constexpr int kEm = 100;
+    QFont font = MakeQFont(CFont(p_font.Family(), kEm, p_font.Bold(), p_font.Italic()));
+    font.setPixelSize(kEm);
+    const double k = p_font.Size() / kEm;
+    m_painter.setFont(font);
+    m_painter.setPen(QPen(m_brush.color()));
+    m_painter.setTransform(QTransform::fromScale(k, -k) * ToQTransform(p_textMatrix) * ToQTransform(State().ctm)
+                           * FlipTransform());
+    m_painter.drawText(QPointF(0, 0),
+                       QString::fromUtf16(p_str.data(), static_cast<qsizetype>(p_str.size())));
+    m_painter.setTransform(ToQTransform(State().ctm) * FlipTransform());
+    return true;
 }
 
 bool CPainterContext::DrawsDirectly(bool p_bShadowToo) const

@@ -43,6 +43,8 @@ protected:
     // spacing, as a constant-spacing pattern may be (the cell may stretch by
     // less than a pixel); elsewhere each cell is drawn where it falls.
     void RenderPatternFill(const CPath& p_path, EFillRule p_eRule) override;
+    // On a PDF page or a printer, without a shadow: the text as text.
+    bool RenderText(const CFont& p_font, std::u16string_view p_str, const CAffineTransform& p_textMatrix) override;
 
 private:
     // Draws the clipped part of an opaque image placed pixel for pixel;

@@ -12,6 +12,8 @@
 
 namespace platform {
 
+class IViewHost;
+
 class IWindow {
 public:
     virtual ~IWindow() = default;
@@ -82,6 +84,9 @@ public:
     virtual IColorWell* ColorWell(const std::string& p_strName) = 0;
     // A tab view whose tabs hold custom views; null when the layout has none.
     virtual ITabView* TabView(const std::string& /*p_strName*/) { return nullptr; }
+    // A custom view filling the layout's container of that name (y-up
+    // drawing and events); null when the layout has no such container.
+    virtual IViewHost* ViewHost(const std::string& /*p_strName*/) { return nullptr; }
 };
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include "platform/ui/LayoutRegistry.h"
 #include "platform/ui/QtMenus.h"
 #include "platform/ui/QtTable.h"
+#include "platform/ui/QtPrinters.h"
+#include "platform/ui/QtViewHost.h"
 #include "platform/ui/RunLoopModes.h"
 
 #include "platform/ui/QtTabView.h"
@@ -542,23 +544,6 @@ private:
     }
 };
 
-class CQtPrinters : public IPrinters {
-public:
-    std::vector<std::string> PrinterNames() override
-    {
-        std::vector<std::string> astr;
-        for (const QString& str : QPrinterInfo::availablePrinterNames())
-            astr.push_back(S(str));
-        return astr;
-    }
-    std::vector<std::string> PaperNames(const std::string& p_strPrinter) override
-    {
-        std::vector<std::string> astr;
-        for (const QPageSize& size : QPrinterInfo::printerInfo(Q(p_strPrinter)).supportedPageSizes())
-            astr.push_back(S(size.name()));
-        return astr;
-    }
-};
 
 }  // namespace
 
@@ -661,6 +646,20 @@ bool CQtDialogWindow::Resizable() const
 void CQtDialogWindow::SetFrame(const SFrame& p_frame)
 {
     setGeometry(p_frame.x, p_frame.y, p_frame.width, p_frame.height);
+}
+
+IViewHost* CQtDialogWindow::ViewHost(const std::string& p_strName)
+{
+    auto* pContainer = findChild<QWidget*>(Q(p_strName));
+    if (!pContainer)
+        return nullptr;
+    if (auto* pHost = pContainer->findChild<CQtViewHost*>(QString(), Qt::FindDirectChildrenOnly))
+        return pHost;
+    auto* pHost = new CQtViewHost(pContainer);
+    auto* pLayout = pContainer->layout() ? pContainer->layout() : new QVBoxLayout(pContainer);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->addWidget(pHost);
+    return pHost;
 }
 
 void CQtDialogWindow::SetTopLeft(SScreenPoint p_point)

@@ -68,6 +68,8 @@ public:
     IChoice* Choice(const std::string& p_strName) override;
     IColorWell* ColorWell(const std::string& p_strName) override;
     ITabView* TabView(const std::string& p_strName) override;
+    // A view host made inside the layout's widget of that name, the first time.
+    IViewHost* ViewHost(const std::string& p_strName) override;
 
     // Escape ends the dialog as the close box does.
     void reject() override;

@@ -2,6 +2,7 @@
 // The window system's services other than windows: alerts, open and save
 // panels, timers, the desktop (help and e-mail), printers and screens.
 
+#include "platform/geometry/Rect2D.h"
 #include "platform/ui/UiTypes.h"
 
 #include <functional>
@@ -12,6 +13,7 @@
 namespace platform {
 
 class IWindow;
+class CGraphicsContext;
 
 struct SAlert {
     std::string strTitle;
@@ -97,11 +99,44 @@ public:
 // javascript:, blanks or controls inside, empty).
 std::string ExternalUrl(const std::string& p_strText);
 
+// What a print job is set up for: a printer by name, a paper by name, an
+// orientation. An empty paper name is the printer's default paper.
+struct SPrintSetup {
+    std::string strPrinter;
+    std::string strPaper;
+    bool bLandscape = false;
+};
+
+// A paper as the printer prints on it, in points, turned as the setup says:
+// its size, and the part of it the printer can mark (origin at the paper's
+// bottom-left corner, y up).
+struct SPageArea {
+    CSize2D sizePaper;
+    CRect2D rectImageable;
+};
+
+enum class EPrintResult { kPrinted, kCancelled, kFailed };
+
 class IPrinters {
 public:
+    // Draws one page into a context whose user space is points, origin at
+    // the imageable area's bottom-left, y up, the area's size given; false
+    // abandons the job.
+    using FDrawPage = std::function<bool(CGraphicsContext& p_context, CSize2D p_sizePoints)>;
+
     virtual ~IPrinters() = default;
     virtual std::vector<std::string> PrinterNames() = 0;
     virtual std::vector<std::string> PaperNames(const std::string& p_strPrinter) = 0;
+    // The paper and imageable area of the setup; false when the printer is
+    // unknown (gone since the options named it) or the paper is not its own.
+    virtual bool PageArea(const SPrintSetup& p_setup, SPageArea& p_area) = 0;
+    // The print panel, modally over the parent: the user may choose another
+    // printer (written back). False when cancelled.
+    virtual bool RunPrintPanel(SPrintSetup& p_setup, IWindow* p_pParent) = 0;
+    // One page printed on the setup's printer, paper and orientation, the
+    // page's user space covering exactly the imageable area of PageArea.
+    virtual EPrintResult PrintPage(const SPrintSetup& p_setup, const std::string& p_strJobTitle,
+                                   const FDrawPage& p_draw) = 0;
 };
 
 }  // namespace platform

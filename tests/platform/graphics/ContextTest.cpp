@@ -8,6 +8,8 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -347,6 +349,62 @@ TEST(PdfDocument, WritesPagesAndReportsUnwritablePaths)
     CPdfDocument bad;
     EXPECT_FALSE(bad.Open(folder.File("missing/folder/map.pdf"), {595, 842}));
     EXPECT_EQ(bad.Page(), nullptr);
+}
+
+// What a poppler tool prints about a file.
+std::string PopplerOutput(const QString& p_strTool, QStringList p_astrArguments)
+{
+    QProcess process;
+    process.start(p_strTool, p_astrArguments);
+    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput().toStdString();
+}
+
+// Filled text is text a reader finds, where it was drawn, upright or turned;
+// stroked text stays outlines; pictures are not re-encoded as JPEG.
+TEST(PdfDocument, KeepsFilledTextAsTextAndPicturesLossless)
+{
+    testsupport::CTempFolder folder;
+    const std::string strPath = folder.File("text.pdf");
+    {
+        CPdfDocument pdf;
+        ASSERT_TRUE(pdf.Open(strPath, {400, 300}));
+        CGraphicsContext& c = *pdf.Page();
+        CBitmapContext picture(16, 16, EPixelFormat::kPremultipliedARGB);
+        picture.SetFillColor({0.2, 0.6, 0.3, 1});
+        picture.FillRect({0, 0, 8, 16});
+        c.DrawImage({300, 200, 64, 64}, picture.Image());
+        c.SelectFont("Verdana", 20);
+        c.SetFillColor({0, 0, 0, 1});
+        c.ShowTextAtPoint(50, 100, "Printed by Tarnwick");
+        c.SaveGState();
+        c.TranslateCTM(30, 150);
+        c.ScaleCTM(2, 2);
+        c.ShowTextAtPoint(0, 0, "Scaled");
+        c.RestoreGState();
+        c.SetTextDrawingMode(ETextDrawingMode::kStroke);
+        c.ShowTextAtPoint(50, 250, "Outline");
+        ASSERT_TRUE(pdf.Close());
+    }
+    const std::string strText = PopplerOutput("pdftotext", {QString::fromStdString(strPath), "-"});
+    EXPECT_NE(strText.find("Printed by Tarnwick"), std::string::npos) << strText;
+    EXPECT_NE(strText.find("Scaled"), std::string::npos) << strText;
+    EXPECT_EQ(strText.find("Outline"), std::string::npos) << strText;
+    // Where the words are (pdftotext's y runs down from the top): the
+    // baseline 100 points up, so the box ends a little below y = 200.
+    const std::string strBoxes = PopplerOutput("pdftotext", {"-bbox", QString::fromStdString(strPath), "-"});
+    const QRegularExpression word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">Printed)re");
+    const QRegularExpressionMatch m = word.match(QString::fromStdString(strBoxes));
+    ASSERT_TRUE(m.hasMatch()) << strBoxes;
+    EXPECT_NEAR(m.captured(1).toDouble(), 50, 1.5);
+    EXPECT_GT(m.captured(4).toDouble(), 200);
+    EXPECT_LT(m.captured(4).toDouble(), 208);
+    EXPECT_NEAR(m.captured(4).toDouble() - m.captured(2).toDouble(), 24, 4);
+    // The picture: one image, encoded losslessly.
+    const std::string strImages = PopplerOutput("pdfimages", {"-list", QString::fromStdString(strPath)});
+    EXPECT_NE(strImages.find("image"), std::string::npos) << strImages;
+    EXPECT_EQ(strImages.find("jpeg"), std::string::npos) << strImages;
 }
 
 TEST(Image, WritesPngThatReadsBack)

@@ -3,6 +3,8 @@
 #include "platform/ui/fakes/FakeTabView.h"
 
 #include "platform/graphics/Image.h"
+#include "platform/graphics/PdfDocument.h"
+#include "platform/graphics/RecordingContext.h"
 #include "platform/ui/RunLoopModes.h"
 
 #include <algorithm>
@@ -341,6 +343,86 @@ std::vector<std::string> CPrinters::PaperNames(const std::string& p_strPrinter)
 {
     const auto it = mapPapers.find(p_strPrinter);
     return it == mapPapers.end() ? std::vector<std::string>{} : it->second;
+}
+
+IViewHost* CDialogWindow::ViewHost(const std::string& p_strName)
+{
+    auto& pHost = m_mapViewHosts[p_strName];
+    if (!pHost)
+        pHost = std::make_unique<CViewHost>();
+    return pHost.get();
+}
+
+CViewHost* CDialogWindow::FakeViewHost(const std::string& p_strName)
+{
+    const auto it = m_mapViewHosts.find(p_strName);
+    return it == m_mapViewHosts.end() ? nullptr : it->second.get();
+}
+
+bool CPrinters::PageArea(const SPrintSetup& p_setup, SPageArea& p_area)
+{
+    const auto it = mapAreas.find(p_setup.strPrinter);
+    if (it == mapAreas.end())
+        return false;
+    const auto& astrPapers = mapPapers[p_setup.strPrinter];
+    if (!p_setup.strPaper.empty() && std::find(astrPapers.begin(), astrPapers.end(), p_setup.strPaper) == astrPapers.end())
+        return false;
+    p_area = it->second;
+    if (p_setup.bLandscape) {
+        const CRect2D r = p_area.rectImageable;
+        p_area.sizePaper = {p_area.sizePaper.height, p_area.sizePaper.width};
+        p_area.rectImageable = CRect2D(r.origin.y, r.origin.x, r.size.height, r.size.width);
+    }
+    return true;
+}
+
+bool CPrinters::RunPrintPanel(SPrintSetup& p_setup, IWindow*)
+{
+    aPanels.push_back(p_setup);
+    bool bOk = true;
+    if (!abPanelAnswers.empty()) {
+        bOk = abPanelAnswers.front();
+        abPanelAnswers.pop_front();
+    }
+    if (bOk && !strPanelChoosesPrinter.empty())
+        p_setup.strPrinter = strPanelChoosesPrinter;
+    return bOk;
+}
+
+EPrintResult CPrinters::PrintPage(const SPrintSetup& p_setup, const std::string& p_strJobTitle,
+                                  const FDrawPage& p_draw)
+{
+    SJob job{p_setup, p_strJobTitle, {}, EPrintResult::kPrinted};
+    if (!aeResults.empty()) {
+        job.eResult = aeResults.front();
+        aeResults.pop_front();
+    }
+    SPageArea area;
+    if (!PageArea(p_setup, area) || !(area.rectImageable.Width() > 0) || !(area.rectImageable.Height() > 0))
+        job.eResult = EPrintResult::kFailed;
+    if (job.eResult == EPrintResult::kPrinted) {
+        const CSize2D size = area.rectImageable.size;
+        bool bDrawn = false;
+        if (strOutputFolder.empty()) {
+            CRecordingContext context(size);
+            bDrawn = p_draw(context, size);
+        } else {
+            job.strPdf = strOutputFolder + "/job" + std::to_string(aJobs.size() + 1) + ".pdf";
+            CPdfDocument pdf;
+            bDrawn = pdf.Open(job.strPdf, size, p_strJobTitle) && p_draw(*pdf.Page(), size);
+            bDrawn = pdf.Close() && bDrawn;
+        }
+        if (!bDrawn)
+            job.eResult = EPrintResult::kFailed;
+    }
+    aJobs.push_back(job);
+    return job.eResult;
+}
+
+void CPrinters::Add(const std::string& p_strPrinter, const std::string& p_strPaper, SPageArea p_area)
+{
+    mapPapers[p_strPrinter].push_back(p_strPaper);
+    mapAreas[p_strPrinter] = p_area;
 }
 
 CTimer::~CTimer()

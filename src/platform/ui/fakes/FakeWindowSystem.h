@@ -169,6 +169,8 @@ struct CTextView : ITextView {
     void SetControlFont(double p_dSize) override { dFontSize = p_dSize; }
 };
 
+class CViewHost;
+
 class CDialogWindow : public IDialogWindow {
 public:
     CDialogWindow(CFakeWindowSystem& p_system, std::string p_strLayout);
@@ -201,6 +203,9 @@ public:
     IProgressIndicator* ProgressIndicator(const std::string& p_strName) override { return &m_mapProgress[p_strName]; }
     IButton* Button(const std::string& p_strName) override { return &m_mapButton[p_strName]; }
     ITextView* TextView(const std::string& p_strName) override { return &m_mapTextView[p_strName]; }
+    IViewHost* ViewHost(const std::string& p_strName) override;
+    // The custom view of that name, once the controller asked for it.
+    CViewHost* FakeViewHost(const std::string& p_strName);
     IChoice* Choice(const std::string& p_strName) override { return &m_mapChoice[p_strName]; }
     IColorWell* ColorWell(const std::string& p_strName) override { return &m_mapColorWell[p_strName]; }
     ITabView* TabView(const std::string& p_strName) override;
@@ -260,6 +265,7 @@ private:
     std::map<std::string, CChoice> m_mapChoice;
     std::map<std::string, CColorWell> m_mapColorWell;
     std::map<std::string, std::unique_ptr<ITabView>> m_mapTabView;
+    std::map<std::string, std::unique_ptr<CViewHost>> m_mapViewHosts;
 };
 
 class CAlerts : public IAlerts {
@@ -324,11 +330,39 @@ private:
     }
 };
 
+// Printers by name with their papers and one imageable area each (given
+// portrait; a landscape setup turns it a quarter). A job is drawn into a
+// one-page PDF of the imageable area, "job<N>.pdf" in strOutputFolder
+// (nothing is written without one), then answers the next scripted result.
 class CPrinters : public IPrinters {
 public:
     std::vector<std::string> PrinterNames() override;
     std::vector<std::string> PaperNames(const std::string& p_strPrinter) override;
+    bool PageArea(const SPrintSetup& p_setup, SPageArea& p_area) override;
+    bool RunPrintPanel(SPrintSetup& p_setup, IWindow* p_pParent) override;
+    EPrintResult PrintPage(const SPrintSetup& p_setup, const std::string& p_strJobTitle,
+                           const FDrawPage& p_draw) override;
+
+    // A printer with one paper and its portrait area.
+    void Add(const std::string& p_strPrinter, const std::string& p_strPaper, SPageArea p_area);
+
+    struct SJob {
+        SPrintSetup setup;
+        std::string strTitle;
+        std::string strPdf;  // empty when none was written
+        EPrintResult eResult = EPrintResult::kPrinted;
+    };
     std::map<std::string, std::vector<std::string>> mapPapers;
+    std::map<std::string, SPageArea> mapAreas;
+    // The next panels answer these (true: OK; none left: OK); a panel may
+    // choose this printer.
+    std::deque<bool> abPanelAnswers;
+    std::string strPanelChoosesPrinter;
+    // The next jobs answer these (none left: printed).
+    std::deque<EPrintResult> aeResults;
+    std::string strOutputFolder;
+    std::vector<SPrintSetup> aPanels;
+    std::vector<SJob> aJobs;
 };
 
 class CTimer : public ITimer {
@@ -463,7 +497,8 @@ public:
     IAlerts& Alerts() override { return alerts; }
     IFilePanels& FilePanels() override { return panels; }
     IDesktop& Desktop() override { return desktop; }
-    IPrinters& Printers() override { return printers; }
+    // The scripted printers, unless a test hands real ones.
+    IPrinters& Printers() override { return pPrinters ? *pPrinters : printers; }
     IMenus& Menus() override { return menus; }
     CFrameStore& Frames() override { return m_frames; }
     void Defer(std::function<void()> p_do) override { m_aDeferred.push_back(std::move(p_do)); }
@@ -473,6 +508,7 @@ public:
     CFilePanels panels;
     CDesktop desktop;
     CPrinters printers;
+    IPrinters* pPrinters = nullptr;
     CMenus menus;
     std::vector<SFrame> aScreens{{0, 0, 1920, 1080}};
     // Every timer made, in order (owned by whoever asked for it).

@@ -1,0 +1,6 @@
+#pragma once
+// How the program (and the tests) register this library's window layouts.
+
+// Registers the layouts of the print windows (resources/ui/<Class>.ui) in
+// the one layout registry; call once before the first window opens.
+void RegisterPrintingLayouts();
