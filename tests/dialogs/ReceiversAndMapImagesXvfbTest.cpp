@@ -109,8 +109,10 @@ TEST(ReceiversAndMapImagesProgram, BothWindowsFromTheMenus)
     XDoTool({"mousemove", QString::number(supported.right() - 50), QString::number(supported.bottom() - 22), "click",
              "1"});
 
-    // File: below the nearby-features commands.
-    Choose({20, 8}, {100, 165});
+    // File: the third item from the bottom, above Options and Quit.
+    XDoTool({"mousemove", "20", "8", "click", "1"});
+    QThread::msleep(1000);
+    XDoTool({"key", "Up", "Up", "Up", "Return"});
     const QRect manage = WindowFrame("^Manage Map Images$");
     ASSERT_FALSE(manage.isEmpty());
     QThread::msleep(500);
