@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -20,6 +21,23 @@ namespace apptest {
 // The window sits at the screen's top-left; the map lies between the
 // toolbar and the status bar.
 inline const QRect kMapArea(0, 60, 1000, 600);
+// The map's centre on screen.
+constexpr int kMapCentreX = 500;
+constexpr int kMapCentreY = 387;
+
+// Runs xdotool (pointer, keys, windows) with the arguments; true when it succeeded.
+inline bool Xdotool(const QStringList& p_astrArguments)
+{
+    return QProcess::execute("xdotool", p_astrArguments) == 0;
+}
+
+// The pointer onto a spot, moved there from a little off it: the windows
+// follow motion, one jump is not seen.
+inline bool MovePointerTo(int p_nX, int p_nY)
+{
+    return Xdotool({"mousemove", "--sync", QString::number(p_nX + 20), QString::number(p_nY + 20)}) &&
+           Xdotool({"mousemove", "--sync", QString::number(p_nX), QString::number(p_nY)});
+}
 
 class CProgram {
 public:
@@ -89,6 +107,20 @@ inline QString WaitForWindow(const QString& p_strName)
     if (!xdotool.waitForFinished(60000))
         return {};
     return QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n').first().trimmed();
+}
+
+// The map's context menu, opened with a right click on the map's centre (the
+// pointer moved there first) and grabbed under the name; the menu keeps the
+// keyboard.
+inline bool OpenContextMenuAtMapCentre(const std::string& p_strGrab)
+{
+    if (!MovePointerTo(kMapCentreX, kMapCentreY))
+        return false;
+    QThread::msleep(300);
+    if (!Xdotool({"click", "3"}))
+        return false;
+    QThread::msleep(500);
+    return !Grab(p_strGrab).isNull();
 }
 
 }  // namespace apptest

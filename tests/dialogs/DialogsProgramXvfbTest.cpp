@@ -15,13 +15,9 @@ using apptest::CAppHome;
 using apptest::CProgram;
 using apptest::Grab;
 using apptest::WaitForWindow;
+using apptest::Xdotool;
 
 namespace {
-
-bool Xdotool(const QStringList& p_astr)
-{
-    return QProcess::execute("xdotool", p_astr) == 0;
-}
 
 // The colours of a part of the screen: a window with content has many.
 size_t Colours(const QImage& p_image, const QRect& p_rect)

@@ -22,18 +22,9 @@ using apptest::CAppHome;
 using apptest::CProgram;
 using apptest::Grab;
 using apptest::WaitForWindow;
+using apptest::Xdotool;
 
 namespace {
-
-// The map's centre on screen (the window at the screen's top-left, the map
-// between the toolbar and the status bar).
-constexpr int kCentreX = 500;
-constexpr int kCentreY = 387;
-
-bool Xdotool(const QStringList& p_astrArguments)
-{
-    return QProcess::execute("xdotool", p_astrArguments) == 0;
-}
 
 std::string Row(const CAppHome& p_home, uint32_t p_nId)
 {
@@ -70,14 +61,8 @@ TEST(FeatureDialogsProgram, AHutsPropertiesOpenFromItsContextMenuAndOkStoresTheE
 
     CProgram program(home);
     ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
-    // The pointer onto the hut (moved twice: the view follows motion), then
-    // its context menu: Export, Delete, then the properties.
-    ASSERT_TRUE(Xdotool({"mousemove", "--sync", QString::number(kCentreX + 20), QString::number(kCentreY + 20)}));
-    ASSERT_TRUE(Xdotool({"mousemove", "--sync", QString::number(kCentreX), QString::number(kCentreY)}));
-    QThread::msleep(300);
-    ASSERT_TRUE(Xdotool({"click", "3"}));
-    QThread::msleep(500);
-    Grab("orograf-hut-context-menu");
+    // The hut's context menu: Export, Delete, then the properties.
+    ASSERT_TRUE(apptest::OpenContextMenuAtMapCentre("orograf-hut-context-menu"));
     ASSERT_TRUE(Xdotool({"key", "Down", "Down", "Down", "Return"}));
 
     const QString strDialog = WaitForWindow("^Point feature$");
