@@ -82,6 +82,7 @@ int main(int argc, char** argv)
     RegisterAppLayouts();
     RegisterDialogLayouts();
     RegisterPrintingLayouts();
+    RegisterPrinting3DPages();
     platform::CQtWindowSystem system;
     platform::SetWindowSystem(&system);
 

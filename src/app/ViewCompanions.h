@@ -9,6 +9,7 @@
 
 #include <string>
 
+class CBaseOrografViewPort;
 class CUserFeature;
 
 class I3DViewCompanion {
@@ -46,6 +47,8 @@ public:
     // Whether its viewport draws the user features, and the hidden ones.
     virtual void SetViewUserFeatures(bool /*p_b*/) {}
     virtual void SetViewHiddenFeatures(bool /*p_b*/) {}
+    // Its viewport, the source of printed 3D pages; null when it has none.
+    virtual CBaseOrografViewPort* ViewPort3D() const { return nullptr; }
 };
 
 class IPrintPreviewCompanion {

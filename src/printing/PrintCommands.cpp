@@ -52,6 +52,8 @@ CPrintCommands::SPageSource CPrintCommands::CurrentSource() const
     if (companions.p3D && companions.p3D->Running()) {
         source.b3D = true;
         source.ptCenter = companions.p3D->Center();
+        if (CBaseOrografViewPort* p3DViewPort = companions.p3D->ViewPort3D())
+            source.pViewPort = p3DViewPort;
     }
     return source;
 }

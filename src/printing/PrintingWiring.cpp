@@ -1,6 +1,8 @@
 #include "printing/PrintingWiring.h"
 
 #include "platform/ui/LayoutRegistry.h"
+#include "printing/Printed3DPage.h"
+#include "printing/PrintedMapView.h"
 
 #include <iterator>
 #include "ui_PrintPreviewDialog.h"
@@ -24,4 +26,9 @@ const platform::SLayout s_aLayouts[] = {
 void RegisterPrintingLayouts()
 {
     platform::CLayoutRegistry::Register(s_aLayouts, static_cast<int>(std::size(s_aLayouts)));
+}
+
+void RegisterPrinting3DPages()
+{
+    PrintedMapView::Set3DPageMaker(&CPrinted3DPage::Make);
 }

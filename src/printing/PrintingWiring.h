@@ -4,3 +4,7 @@
 // Registers the layouts of the print windows (resources/ui/<Class>.ui) in
 // the one layout registry; call once before the first window opens.
 void RegisterPrintingLayouts();
+
+// Lets printed pages, PDF files and the preview show the 3D view while it
+// runs; call once at start.
+void RegisterPrinting3DPages();

@@ -217,17 +217,7 @@ TEST(PrintCommands, SaveMapAsksForAPdfFile)
 
 namespace {
 
-// The 3D view running, and a 3D page that fills its page with one colour.
-class C3DRunning : public I3DViewCompanion {
-public:
-    bool Running() const override { return true; }
-    bool CanDo3D() const override { return true; }
-    bool Flying() const override { return false; }
-    void InvalidateFeatureRect(const CProjectedRect&) override {}
-    void RefreshAllSegments() override {}
-    CProjectedPoint Center() const override { return ptCenter; }
-    CProjectedPoint ptCenter;
-};
+// A 3D page that fills its page with one colour.
 
 class CFlat3DPage : public I3DPrintPage {
 public:

@@ -41,6 +41,20 @@ public:
     std::unique_ptr<CPrintCommands> pPrint;
 };
 
+// The 3D view running, at a centre, on a viewport of its own (or none).
+class C3DRunning : public I3DViewCompanion {
+public:
+    bool Running() const override { return true; }
+    bool CanDo3D() const override { return true; }
+    bool Flying() const override { return false; }
+    void InvalidateFeatureRect(const CProjectedRect&) override {}
+    void RefreshAllSegments() override {}
+    CProjectedPoint Center() const override { return ptCenter; }
+    CBaseOrografViewPort* ViewPort3D() const override { return pViewPort; }
+    CProjectedPoint ptCenter;
+    CBaseOrografViewPort* pViewPort = nullptr;
+};
+
 // A copy of the file in $OROGRAF_GRAB_DIR under the name, when that is set.
 void KeepForLooking(const std::string& p_strPath, const std::string& p_strName);
 // What a tool prints; the test fails when it does not end with status 0.
