@@ -9,10 +9,12 @@
 #include "platform/ui/QtPrinters.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 using namespace printtest;
 namespace fs = std::filesystem;
@@ -26,6 +28,22 @@ public:
     bool RunPrintPanel(platform::SPrintSetup&, platform::IWindow*) override { return true; }
 };
 
+// The "*ImageableArea A4/…" of the queue's PPD (points: left, bottom,
+// right, top), as CUPS keeps it for the queue; empty when not found.
+std::vector<double> PpdImageableArea(const std::string& p_strQueue)
+{
+    const std::string strPpd = testsupport::ReadWholeFile("/etc/cups/ppd/" + p_strQueue + ".ppd");
+    const size_t nAt = strPpd.find("*ImageableArea A4/");
+    if (nAt == std::string::npos)
+        return {};
+    const size_t nQuote = strPpd.find('"', nAt);
+    std::vector<double> a(4, 0);
+    if (nQuote == std::string::npos
+        || std::sscanf(strPpd.c_str() + nQuote + 1, "%lf %lf %lf %lf", &a[0], &a[1], &a[2], &a[3]) != 4)
+        return {};
+    return a;
+}
+
 }  // namespace
 
 TEST(CupsPrint, APageThroughTheQueueKeepsItsCornerAndScale)
@@ -38,6 +56,14 @@ TEST(CupsPrint, APageThroughTheQueueKeepsItsCornerAndScale)
     CPanelOkPrinters printers;
     platform::SPageArea area;
     ASSERT_TRUE(printers.PageArea({szQueue, "A4", false}, area));
+    // The area the page is laid out on is the PPD's, within 0.3 mm.
+    const std::vector<double> aPpd = PpdImageableArea(szQueue);
+    ASSERT_EQ(aPpd.size(), 4u) << "no A4 imageable area in the queue's PPD";
+    const double dMmInPoints = 72 / 25.4 * 0.3;
+    EXPECT_NEAR(area.rectImageable.origin.x, aPpd[0], dMmInPoints);
+    EXPECT_NEAR(area.rectImageable.origin.y, aPpd[1], dMmInPoints);
+    EXPECT_NEAR(area.rectImageable.MaxX(), aPpd[2], dMmInPoints);
+    EXPECT_NEAR(area.rectImageable.MaxY(), aPpd[3], dMmInPoints);
     CPrintRun r({"Vector50.sqlite"});
     r.run.System().pPrinters = &printers;
     r.Options().SetMapPrinterName(szQueue);

@@ -1,25 +1,33 @@
-// The print preview and the navigator beside the main window on an X
-// server, the options naming the CUPS queue: both drawn (a map in the
-// preview, the page outline in the navigator) in a grab of the screen.
+// The orograf program itself on a private X server, its options naming the
+// CUPS test queue: the print preview and the navigator opened from the
+// File menu with the mouse and keys as a user would, beside the map where
+// their saved frames put them, both drawn (the map in the preview, the map
+// and the page outlined green in the navigator) in a grab of the screen,
+// which is kept in $OROGRAF_GRAB_DIR when that is set.
+
 #include "AppTestSupport.h"
+#include "ProgramUnderXvfb.h"
 
-#include "app/AppLayouts.h"
-#include "app/MainWindow.h"
-#include "app/UserFeatureClass.h"
+#include "foundation/ByteStream.h"
 #include "foundation/Options.h"
-#include "platform/ui/QtWindowSystem.h"
-#include "printing/PrintCommands.h"
-#include "printing/PrintPreviewDialog.h"
-#include "printing/PrintPreviewNavigator.h"
-#include "printing/PrintingWiring.h"
+#include "foundation/StateManager.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QProcess>
-#include <QTest>
-#include <cstdlib>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
 #include <set>
+
+using apptest::CAppHome;
+using apptest::CProgram;
+using apptest::Grab;
+using apptest::kMapArea;
+using apptest::WaitForWindow;
+using apptest::WindowGeometry;
+using apptest::Xdotool;
 
 namespace {
 
@@ -28,8 +36,8 @@ size_t Colours(const QImage& p_image, const QRect& p_rect)
 {
     std::set<QRgb> set;
     const QRect r = p_rect.intersected(p_image.rect());
-    for (int y = r.top(); y <= r.bottom(); y += 2)
-        for (int x = r.left(); x <= r.right(); x += 2)
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
             set.insert(p_image.pixel(x, y) & 0xFFFFFF);
     return set.size();
 }
@@ -44,61 +52,86 @@ size_t Count(const QImage& p_image, const QRect& p_rect, QRgb p_rgb)
     return n;
 }
 
-QRect Rect(const platform::SFrame& p_frame)
+// An item of the File menu, counted up from its last (Quit), chosen with
+// the keyboard once the menu is opened with the mouse.
+void ChooseFromFileMenu(int p_nUp)
 {
-    return QRect(p_frame.x, p_frame.y, p_frame.width, p_frame.height);
+    Xdotool({"mousemove", "20", "8", "click", "1"});
+    QThread::msleep(1000);
+    QStringList astrKeys{"key"};
+    for (int i = 0; i < p_nUp; ++i)
+        astrKeys << "Up";
+    astrKeys << "Return";
+    Xdotool(astrKeys);
 }
 
 }  // namespace
 
-TEST(PrintWindowsXvfb, PreviewAndNavigatorBesideTheMap)
+TEST(PrintWindowsProgram, PreviewAndNavigatorBesideTheMap)
 {
     ASSERT_STREQ(qgetenv("QT_QPA_PLATFORM").constData(), "xcb") << "runs on the X server of run-xvfb";
     const char* szQueue = std::getenv("OROGRAF_CUPS_QUEUE");
     if (!szQueue || !*szQueue)
         GTEST_SKIP() << "no CUPS queue: scripts/test makes one when it runs as root with cups and "
                         "printer-driver-cups-pdf installed";
-    apptest::CAppHome home;
+    CAppHome home;
     home.InstallSeries({"Topo50"});
-    RegisterAppLayouts();
-    RegisterPrintingLayouts();
-    platform::CQtWindowSystem system;
-    platform::IWindowSystem* pPrevious = platform::SetWindowSystem(&system);
-    QApplication::setQuitOnLastWindowClosed(false);
-    testsupport::CTempFolder tmp;
-    const char* szKeep = std::getenv("OROGRAF_GRAB_DIR");
-    const std::string strGrab = (szKeep && *szKeep ? std::string(szKeep) : tmp.Path()) + "/print-windows.png";
     {
-        MainWindow window(system, {}, UserFeatureClass());
-        CPrintCommands print(window.View());
-        window.setGeometry(0, 0, 1000, 700);
-        window.show();
-        window.Start();
-        ASSERT_TRUE(window.View().InitSucceeded());
-        window.View().Options()->SetMapPrinterName(szQueue);
-        window.View().Options()->SetMapPrinterPaperSize("A4");
-        print.RebuildPreview();
-        print.RebuildNavigator();
-        ASSERT_TRUE(print.PreviewOpen());
-        ASSERT_TRUE(print.NavigatorOpen());
-        // Beside the map, not over it.
-        platform::SFrame preview = print.Preview()->Window()->Frame();
-        platform::SFrame navigator = print.Navigator()->Window()->Frame();
-        print.Preview()->Window()->SetFrame({1010, 0, preview.width, preview.height});
-        print.Navigator()->Window()->SetFrame({1010, preview.height + 40, navigator.width, navigator.height});
-        QTest::qWait(1500);
-        preview = print.Preview()->Window()->Frame();
-        navigator = print.Navigator()->Window()->Frame();
-        EXPECT_NEAR(static_cast<double>(preview.height) / preview.width, 842.0 / 595, 0.02);
-        EXPECT_EQ(navigator.width, navigator.height);
-        ASSERT_EQ(QProcess::execute(OROGRAF_SCREENGRAB, {QString::fromStdString(strGrab)}), 0);
-        const QImage image(QString::fromStdString(strGrab));
-        ASSERT_FALSE(image.isNull());
-        EXPECT_GT(Colours(image, Rect(preview)), 20u) << "the preview shows the map";
-        EXPECT_GT(Colours(image, Rect(navigator)), 20u) << "the navigator shows the map";
-        EXPECT_GT(Count(image, Rect(navigator), qRgb(0, 255, 0)), 40u) << "the page to print, outlined green";
-        print.ClosePreviewWindows();
-        window.close();
+        CStateManager states;
+        COrografOptions options;
+        options.SetMapPrinterName(szQueue);
+        options.SetMapPrinterPaperSize("A4");
+        options.SetAddGrid(true);
+        CByteStream* pStream = states.GetState("Options");
+        pStream->Clear();
+        options.SaveToByteStream(pStream);
+        states.SaveState("Options");
     }
-    platform::SetWindowSystem(pPrevious);
+    // Right of the 1000-point main window: the preview at the top (its
+    // bottom 560 points above the screen's), the navigator below it.
+    home.WriteState("MapPreviewPortrait", {{"Width", "333"}, {"Left", "1010"}, {"Bottom", "560"}});
+    home.WriteState("PreviewNavigator", {{"Width", "300"}, {"Left", "1010"}, {"Bottom", "100"}});
+
+    CProgram program(home);
+    ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
+    // File: Print Preview and Print Navigator, seventh and sixth from the bottom.
+    ChooseFromFileMenu(7);
+    const QString strPreview = WaitForWindow("^Print preview screen centered$");
+    ASSERT_FALSE(strPreview.isEmpty()) << program.Errors();
+    ChooseFromFileMenu(6);
+    const QString strNavigator = WaitForWindow("^Print navigator$");
+    ASSERT_FALSE(strNavigator.isEmpty()) << program.Errors();
+
+    QRect preview, navigator;
+    QImage screen;
+    // The windows map and paint a moment after they open.
+    for (int i = 0; i < 50; ++i) {
+        QThread::msleep(200);
+        preview = WindowGeometry(strPreview);
+        navigator = WindowGeometry(strNavigator);
+        screen = Grab("orograf-print-windows");
+        if (Colours(screen, preview) > 100 && Count(screen, navigator, qRgb(0, 255, 0)) > 40)
+            break;
+    }
+    ASSERT_FALSE(screen.isNull());
+    // Where their states put them, beside the map; the preview has the A4
+    // printable area's shape, the navigator is square.
+    EXPECT_EQ(preview.left(), 1010);
+    EXPECT_EQ(preview.bottom() + 1, 1080 - 560);
+    EXPECT_EQ(preview.width(), 333);
+    EXPECT_NEAR(static_cast<double>(preview.height()) / preview.width(), 842.0 / 595, 0.06);
+    EXPECT_EQ(navigator, QRect(1010, 1080 - 100 - 300, 300, 300));
+    EXPECT_FALSE(preview.intersects(kMapArea));
+    EXPECT_FALSE(navigator.intersects(kMapArea));
+    EXPECT_FALSE(preview.intersects(navigator));
+    EXPECT_GT(Colours(screen, kMapArea), 100u) << "the map";
+    EXPECT_GT(Colours(screen, preview), 100u) << "the preview shows the map";
+    EXPECT_GT(Colours(screen, navigator), 100u) << "the navigator shows the map";
+    EXPECT_GT(Count(screen, navigator, qRgb(0, 255, 0)), 40u) << "the page to print, outlined green";
+
+    // Quitting keeps the windows' frames.
+    EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
+    EXPECT_EQ(home.StateValue("PreviewNavigator", "Left"), "1010");
+    EXPECT_EQ(home.StateValue("PreviewNavigator", "Width"), "300");
+    EXPECT_EQ(home.StateValue("MapPreviewPortrait", "Width"), "333");
 }

@@ -89,8 +89,9 @@ TEST(PrintedPageText, MarginTextGridLabelsAndCornersAreTextAReaderFinds)
     const CProjectedRect rect = PageRect(r.View());
     CSourceMap* pSeries = r.View().ViewPort()->SourceMap();
     const double dPointsPerMetre = 560.0 / rect.Width();
-    const int gx = pSeries->GridSize().X();
-    int nEastLabels = 0;
+    const double dPointsPerMetreNorth = 784.0 / rect.Height();
+    const int gx = pSeries->GridSize().X(), gy = pSeries->GridSize().Y();
+    int nEastLabels = 0, nNorthLabels = 0;
     bool bEastCorner = false, bNorthCorner = false;
     for (const SWord& word : Words(strPdf)) {
         if (word.str == std::to_string(rect.Left()) + "E")
@@ -107,8 +108,18 @@ TEST(PrintedPageText, MarginTextGridLabelsAndCornersAreTextAReaderFinds)
             EXPECT_NEAR(dMid, (nEast - rect.Left()) * dPointsPerMetre, 2.0) << word.str;
             ++nEastLabels;
         }
+        // Northings along the left edge, centred on their line.
+        if (word.xMin < 5 && word.str.size() == 3 && std::isdigit(static_cast<unsigned char>(word.str[0]))) {
+            const int nKm = std::stoi(word.str);
+            const double dMid = 784 - (word.yMin + word.yMax) / 2;
+            const int nNorth = rect.Bottom() + static_cast<int>(std::lround(dMid / dPointsPerMetreNorth / gy)) * gy;
+            EXPECT_EQ(nNorth / 100 % 1000, nKm) << word.str;
+            EXPECT_NEAR(dMid, (nNorth - rect.Bottom()) * dPointsPerMetreNorth, 2.5) << word.str;
+            ++nNorthLabels;
+        }
     }
     EXPECT_GE(nEastLabels, 5);
+    EXPECT_GE(nNorthLabels, 8);
     EXPECT_TRUE(bEastCorner) << rect.Left();
     EXPECT_TRUE(bNorthCorner) << rect.Bottom();
 }
