@@ -264,3 +264,63 @@ TEST(PrintNavigator, QuittingClosesThePrintWindowsAndKeepsTheirFrames)
     EXPECT_EQ(r.home.StateValue("PreviewNavigator", "Left"), "50");
     EXPECT_EQ(r.home.StateValue("PreviewNavigator", "Bottom"), std::to_string(1080 - 350));
 }
+
+namespace {
+
+CProjectedRect Rect(int p_nLeft, int p_nTop, int p_nRight, int p_nBottom)
+{
+    CProjectedRect rect;
+    rect.Set(p_nLeft, p_nTop, p_nRight, p_nBottom, eProjNZTM);
+    return rect;
+}
+
+}  // namespace
+
+// The page lists: which page a point hits (left and top edges inside,
+// right and bottom outside, the earlier page where they overlap), turning
+// about the bottom-left corner, removing, and copies that stand alone.
+TEST(PreviewRectangles, HitTurnRemoveAndIndependentCopies)
+{
+    CPreviewRectangles pages;
+    EXPECT_EQ(pages.HitTest(CProjectedPoint(5, 5)), -1);
+    pages.Add(Rect(0, 100, 200, 0), false, eScaling100);
+    pages.Add(Rect(100, 150, 300, 50), true, eScaling200);
+    struct SCase {
+        int nEast, nNorth, nPage;
+    };
+    for (const SCase& c : {SCase{0, 50, 0}, SCase{199, 100, 0}, SCase{200, 60, 1}, SCase{50, 0, -1}, SCase{50, 101, -1},
+                           SCase{150, 75, 0}, SCase{250, 150, 1}, SCase{300, 100, -1}, SCase{250, 50, -1}}) {
+        SCOPED_TRACE(std::to_string(c.nEast) + "," + std::to_string(c.nNorth));
+        EXPECT_EQ(pages.HitTest(CProjectedPoint(c.nEast, c.nNorth)), c.nPage);
+    }
+
+    CPreviewRectangle& page = *pages.PreviewRectangle(0);
+    page.ToggleLandscape();
+    EXPECT_TRUE(page.Landscape());
+    EXPECT_EQ(page.Rectangle().Left(), 0);
+    EXPECT_EQ(page.Rectangle().Bottom(), 0);
+    EXPECT_EQ(page.Rectangle().Right(), 100);
+    EXPECT_EQ(page.Rectangle().Top(), 200);
+    EXPECT_EQ(page.Scale(), eScaling100);
+    page.ToggleLandscape();
+    EXPECT_FALSE(page.Landscape());
+    EXPECT_EQ(page.Rectangle().Right(), 200);
+    EXPECT_EQ(page.Rectangle().Top(), 100);
+
+    CPreviewRectangles copy;
+    copy.Add(Rect(9, 9, 9, 9), false, eScaling100);
+    copy.Assign(&pages);
+    ASSERT_EQ(copy.Count(), 2);
+    copy.PreviewRectangle(0)->SetRectangle(Rect(1000, 2000, 3000, 1000));
+    copy.PreviewRectangle(1)->ToggleLandscape();
+    EXPECT_EQ(pages.PreviewRectangle(0)->Rectangle().Left(), 0);
+    EXPECT_TRUE(pages.PreviewRectangle(1)->Landscape());
+    EXPECT_EQ(copy.PreviewRectangle(1)->Scale(), eScaling200);
+
+    pages.Add(Rect(400, 100, 500, 0), false, eScaling100);
+    pages.Remove(0);
+    ASSERT_EQ(pages.Count(), 2);
+    EXPECT_EQ(pages.PreviewRectangle(0)->Rectangle().Left(), 100);
+    EXPECT_EQ(pages.PreviewRectangle(1)->Rectangle().Left(), 400);
+    EXPECT_EQ(pages.HitTest(CProjectedPoint(450, 50)), 1);
+}

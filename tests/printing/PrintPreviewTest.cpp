@@ -1,6 +1,7 @@
 // The print preview window on the scripted window system: where it opens
 // and how big, per orientation, from damaged states too; its shape kept on
 // resize; following the map; closing before the series it draws from goes.
+// The navigator's damaged states too.
 #include "PrintTestSupport.h"
 
 #include "display/BaseOrografViewPort.h"
@@ -10,6 +11,7 @@
 #include "mapdata/SourceMap.h"
 #include "platform/graphics/RecordingContext.h"
 #include "printing/PrintPreviewDialog.h"
+#include "printing/PrintPreviewNavigator.h"
 
 #include <gtest/gtest.h>
 
@@ -64,23 +66,32 @@ TEST(PrintPreview, DamagedFrameStatesStayOnTheScreen)
     struct SCase {
         int nWidth, nLeft, nBottom;
     };
-    for (const SCase& c : {SCase{100000, 0, 0}, SCase{400, -50000, 90000}, SCase{-5, 2000000000, -2000000000},
-                           SCase{2147483647, 2147483647, 2147483647}}) {
-        SCOPED_TRACE(c.nWidth);
-        CPrintRun r;
-        WriteFrameState(r.run.states, "MapPreviewPortrait", c.nWidth, c.nLeft, c.nBottom);
-        r.run.System().menus.Choose("OnPrintMapPreview:");
-        ASSERT_TRUE(r.pPrint->PreviewOpen());
-        const platform::SFrame frame = PreviewWindow(r)->Frame();
-        EXPECT_GT(frame.width, 0);
-        EXPECT_LE(frame.width, 1920);
-        EXPECT_LE(frame.height, 1080);
-        EXPECT_NEAR(frame.height, frame.width * 784.0 / 560, 1);
-        EXPECT_GE(frame.x, 0);
-        EXPECT_GE(frame.y, 0);
-        EXPECT_LE(frame.x + frame.width, 1920);
-        EXPECT_LE(frame.y + frame.height, 1080);
-    }
+    struct SWindow {
+        const char* szState;
+        const char* szCommand;
+        const char* szLayout;
+        double dAspect;
+    };
+    for (const SWindow& w : {SWindow{"MapPreviewPortrait", "OnPrintMapPreview:", PrintPreviewDialog::kLayout, 784.0 / 560},
+                             SWindow{PrintPreviewNavigatorDialog::kState, "OnPrintMapPreviewNavigator:",
+                                     PrintPreviewNavigatorDialog::kLayout, 1}})
+        for (const SCase& c : {SCase{100000, 0, 0}, SCase{400, -50000, 90000}, SCase{-5, 2000000000, -2000000000},
+                               SCase{2147483647, 2147483647, 2147483647}}) {
+            SCOPED_TRACE(std::string(w.szState) + " " + std::to_string(c.nWidth));
+            CPrintRun r;
+            WriteFrameState(r.run.states, w.szState, c.nWidth, c.nLeft, c.nBottom);
+            r.run.System().menus.Choose(w.szCommand);
+            ASSERT_NE(r.run.System().Window(w.szLayout), nullptr);
+            const platform::SFrame frame = r.run.System().Window(w.szLayout)->Frame();
+            EXPECT_GT(frame.width, 0);
+            EXPECT_LE(frame.width, 1920);
+            EXPECT_LE(frame.height, 1080);
+            EXPECT_NEAR(frame.height, frame.width * w.dAspect, 1);
+            EXPECT_GE(frame.x, 0);
+            EXPECT_GE(frame.y, 0);
+            EXPECT_LE(frame.x + frame.width, 1920);
+            EXPECT_LE(frame.y + frame.height, 1080);
+        }
 }
 
 TEST(PrintPreview, KeepsThePageShapeWhenResizedAndFollowsTheMap)
