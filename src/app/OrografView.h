@@ -253,6 +253,10 @@ public:
     void ChangeFeatureSummary(CUserFeature* p_pFeature);
     // Removes the feature's row; unregisters its short name's number.
     void DeleteFeatureSummary(CUserFeature* p_pFeature);
+    // The same for many features, each table row found by one walk of the
+    // table and the deleted rows removed at once.
+    void ChangeFeatureSummaries(const std::vector<CUserFeature*>& p_apFeatures);
+    void DeleteFeatureSummaries(const std::vector<CUserFeature*>& p_apFeatures);
     void DeleteConversionNumber(int p_n);
     // The first number of a free run of p_nCount default-name numbers.
     int FindConversionNumberRange(int p_nCount);
@@ -278,7 +282,12 @@ public:
     void OnEditRedo();
     // False when the store refused the delete (after an "Error" alert).
     bool DeleteUserFeature(CUserFeature* p_pFeature, bool p_bDeleteRoutePoints, CUndoItem* p_pItem);
-    void DeleteUserFeatures(CDatabaseObjectCollection* p_pCollection);
+    // Deletes the features (and, where the user says so, a navigation
+    // route's points) under one undo item, in one store transaction: false
+    // after one "Error" alert when the store refused, and then nothing —
+    // store, memory, summary, undo and redo — has changed. The per-route
+    // questions are all asked first.
+    bool DeleteUserFeatures(CDatabaseObjectCollection* p_pCollection);
     void MakeFeatureIdVisible(int p_nId);
     void MakeFeatureVisible(CUserFeature* p_pFeature);
     void InvalidateFeatureEnds(CUserFeature* p_pFeature);

@@ -996,6 +996,16 @@ void CQuery::RecordChanged(int p_iRecord)
     }
 }
 
+void CQuery::RecordsDeleted(std::vector<int> const& p_aiRecords)
+{
+    if (p_aiRecords.empty())
+        return;
+    std::erase_if(m_vnRecords,
+                  [&](int n) { return std::binary_search(p_aiRecords.begin(), p_aiRecords.end(), n); });
+    for (int& n : m_vnRecords)
+        n -= static_cast<int>(std::lower_bound(p_aiRecords.begin(), p_aiRecords.end(), n) - p_aiRecords.begin());
+}
+
 void CQuery::RecordDeleted(int p_iRecord)
 {
     std::erase(m_vnRecords, p_iRecord);

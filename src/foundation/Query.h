@@ -165,6 +165,8 @@ public:
     // Called by the table when a record was added or changed, or deleted.
     void RecordChanged(int p_iRecord);
     void RecordDeleted(int p_iRecord);
+    // The same for many records at once; p_aiRecords ascending and distinct.
+    void RecordsDeleted(std::vector<int> const& p_aiRecords);
 
 private:
     // Whether this pooled query holds every record the new criterion can pass.
