@@ -34,6 +34,9 @@
 // [import review and search]
 #include "dialogs/ImportUserFeaturesDialog.h"
 #include "ui_ImportUserFeaturesDialog.h"
+// [manage features: includes]
+#include "dialogs/SelectUserFeaturesDialog.h"
+#include "ui_SelectUserFeaturesDialog.h"
 
 #include <QDialog>
 #include <memory>
@@ -68,6 +71,8 @@ std::vector<platform::SLayout> Layouts()
     a.push_back({"TrackProfileDialog", &Setup<Ui::TrackProfileDialog>});
     // [import review and search]
     a.push_back({"ImportUserFeaturesDialog", &Setup<Ui::ImportUserFeaturesDialog>});
+    // [manage features: layouts]
+    a.push_back({"SelectUserFeaturesDialog", &Setup<Ui::SelectUserFeaturesDialog>});
     return a;
 }
 

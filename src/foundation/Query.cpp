@@ -791,6 +791,19 @@ void CQuery::RemoveAt(int p_iPosition)
         m_vnRecords.erase(m_vnRecords.begin() + p_iPosition);
 }
 
+void CQuery::RemovePositions(std::vector<int> const& p_aiPositions)
+{
+    size_t iWrite = 0, k = 0;
+    for (size_t i = 0; i < m_vnRecords.size(); ++i) {
+        while (k < p_aiPositions.size() && p_aiPositions[k] < static_cast<int>(i))
+            ++k;
+        if (k < p_aiPositions.size() && p_aiPositions[k] == static_cast<int>(i))
+            continue;
+        m_vnRecords[iWrite++] = m_vnRecords[i];
+    }
+    m_vnRecords.resize(iWrite);
+}
+
 namespace {
 
 // Membership of record numbers over the range the lists cover.

@@ -125,6 +125,8 @@ public:
     int RecordIndex(int p_iPosition) const;
     void AddRecord(int p_iRecord);
     void RemoveAt(int p_iPosition);
+    // Removes the positions (ascending, distinct) in one pass.
+    void RemovePositions(std::vector<int> const& p_aiPositions);
     void Include(CQuery* p_pOther);
     void Exclude(CQuery* p_pOther);
 
