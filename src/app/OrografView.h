@@ -288,6 +288,17 @@ public:
     // store, memory, summary, undo and redo — has changed. The per-route
     // questions are all asked first.
     bool DeleteUserFeatures(CDatabaseObjectCollection* p_pCollection);
+    // [manage features: changes under one undo item]
+    // Changes stored features as one undo step that lands only when the
+    // store takes them all: p_change edits the features of the collection
+    // in place; when the store refuses, they are put back as they were, one
+    // alert tells, and the undo and redo stacks stay as they were.
+    bool ChangeUserFeatures(CDatabaseObjectCollection* p_pFeatures, const char* p_szDescription,
+                            EMaintenanceReason p_eReason, const std::function<void()>& p_change);
+    // The open manage windows: closed before the store and the summary go.
+    void AddManageWindow(IManageUserFeaturesDialog* p_pWindow);
+    void RemoveManageWindow(IManageUserFeaturesDialog* p_pWindow);
+    void CloseManageWindows();
     void MakeFeatureIdVisible(int p_nId);
     void MakeFeatureVisible(CUserFeature* p_pFeature);
     void InvalidateFeatureEnds(CUserFeature* p_pFeature);
@@ -700,6 +711,8 @@ private:
     void SetModeFlag(bool& p_bFlag, bool p_b);
     // The ids of the summary's navigation routes.
     std::vector<uint32_t> NavigationRouteIds();
+    // [manage features: open windows]
+    std::vector<IManageUserFeaturesDialog*> m_apManageWindows;
     // An exchange file's error: "Error", the text, "\nFile: " and the path.
     void ShowFileError(const char* p_szError, const char* p_szPath);
     // The new collection's features in the current map's projection.

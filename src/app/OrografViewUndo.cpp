@@ -3,6 +3,9 @@
 
 #include "app/OrografView.h"
 
+#include "app/FeatureDialogs.h"
+#include "app/UndoStack.h"
+
 #include "display/BaseOrografViewPort.h"
 #include "features/DatabaseObjectCollection.h"
 #include "features/OrografDatabaseManager.h"
@@ -13,6 +16,7 @@
 #include "platform/ui/WindowSystem.h"
 
 #include <memory>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -323,6 +327,45 @@ bool OrografView::DeleteUserFeatures(CDatabaseObjectCollection* p_pCollection)
     ReloadViewPortFeatures();
     ValidateMenus();
     return true;
+}
+
+bool OrografView::ChangeUserFeatures(CDatabaseObjectCollection* p_pFeatures, const char* p_szDescription,
+                                     EMaintenanceReason p_eReason, const std::function<void()>& p_change)
+{
+    if (!p_pFeatures)
+        return false;
+    auto pItem = std::make_unique<CUndoItem>(p_szDescription, p_eReason);
+    pItem->AddChanges(p_pFeatures);
+    p_change();
+    if (p_pFeatures->Count() > 0 && !MaintainUserFeatures(p_pFeatures)) {
+        // The snapshots were taken in collection order.
+        CDatabaseObjectCollection* pSnapshots = pItem->Changes();
+        for (int i = 0, k = 0; i < p_pFeatures->Count(); ++i)
+            if (CUserFeature* pFeature = AsFeature(p_pFeatures->Item(i)))
+                if (CUserFeature* pSnapshot = AsFeature(pSnapshots->Item(k++)))
+                    pFeature->Assign(*pSnapshot);
+        return false;
+    }
+    m_pauiUndoStack->Push(pItem.release());
+    m_pauiRedoStack->Clear();
+    ValidateMenus();
+    return true;
+}
+
+void OrografView::AddManageWindow(IManageUserFeaturesDialog* p_pWindow)
+{
+    m_apManageWindows.push_back(p_pWindow);
+}
+
+void OrografView::RemoveManageWindow(IManageUserFeaturesDialog* p_pWindow)
+{
+    std::erase(m_apManageWindows, p_pWindow);
+}
+
+void OrografView::CloseManageWindows()
+{
+    for (IManageUserFeaturesDialog* pWindow : std::exchange(m_apManageWindows, {}))
+        pWindow->CloseForView();
 }
 
 void OrografView::MakeFeatureIdVisible(int p_nId)

@@ -35,7 +35,9 @@
 #include "dialogs/ImportUserFeaturesDialog.h"
 #include "ui_ImportUserFeaturesDialog.h"
 // [manage features: includes]
+#include "dialogs/ManageUserFeaturesDialog.h"
 #include "dialogs/SelectUserFeaturesDialog.h"
+#include "ui_ManageUserFeaturesDialog.h"
 #include "ui_SelectUserFeaturesDialog.h"
 
 #include <QDialog>
@@ -72,6 +74,7 @@ std::vector<platform::SLayout> Layouts()
     // [import review and search]
     a.push_back({"ImportUserFeaturesDialog", &Setup<Ui::ImportUserFeaturesDialog>});
     // [manage features: layouts]
+    a.push_back({"ManageUserFeaturesDialog", &Setup<Ui::ManageUserFeaturesDialog>});
     a.push_back({"SelectUserFeaturesDialog", &Setup<Ui::SelectUserFeaturesDialog>});
     return a;
 }
@@ -103,4 +106,6 @@ void FillFeatureDialogs(SFeatureDialogs& p_dialogs)
     p_dialogs.newTrackProfile = [] { return std::unique_ptr<ITrackProfileDialog>(new TrackProfileDialog); };
     // [import review and search]
     p_dialogs.newImport = [] { return std::unique_ptr<IImportUserFeaturesDialog>(new ImportUserFeaturesDialog); };
+    // [manage features: seams]
+    p_dialogs.newManage = []() -> IManageUserFeaturesDialog* { return new ManageUserFeaturesDialog; };
 }

@@ -116,6 +116,9 @@ public:
     // The result is pooled and owned by the table; it takes the criterion.
     CQuery* GetQuery(CSelectCriteria* p_pCriteria);
     void AddQueryToPool(CQuery* p_pQuery);
+    // Takes a query out of the pool and deletes it (a window's query, locked
+    // in cache, when the window closes); nothing for a query not pooled.
+    void DeleteQueryFromPool(CQuery* p_pQuery);
     int PoolCount() const { return static_cast<int>(m_vpPool.size()); }
     CQuery* PooledQuery(int p_i) const { return m_vpPool[static_cast<size_t>(p_i)]; }
 

@@ -559,6 +559,15 @@ void CMemoryTable::AddQueryToPool(CQuery* p_pQuery)
     m_vpPool.push_back(p_pQuery);
 }
 
+void CMemoryTable::DeleteQueryFromPool(CQuery* p_pQuery)
+{
+    auto it = std::find(m_vpPool.begin(), m_vpPool.end(), p_pQuery);
+    if (it == m_vpPool.end())
+        return;
+    m_vpPool.erase(it);
+    delete p_pQuery;
+}
+
 // ---------------------------------------------------------------- CQuery
 
 CQuery::CQuery(CMemoryTable* p_pTable)
