@@ -577,9 +577,7 @@ void ManageUserFeaturesDialog::OnTrackProfiles()
 
 void ManageUserFeaturesDialog::OnSelectAll()
 {
-    platform::ITable* pTable = Table();
-    for (int i = 0; i < m_pmld->Count(); ++i)
-        pTable->SelectRow(i, i > 0);
+    Table()->SelectAll();
     OnTableSelectionChanged();
 }
 
