@@ -49,6 +49,10 @@ public:
     virtual void Show() = 0;
     // Shows the features within p_nKm of the point.
     virtual void ShowNearby(CWorldPoint p_wptCenter, int p_nKm) = 0;
+    // [manage features: closing]
+    // Closes the window now and lets go of the view (its query and store go
+    // away next); the window frees itself later.
+    virtual void CloseForView() {}
 };
 
 // Typed coordinates.

@@ -46,6 +46,8 @@ OrografView::~OrografView()
     if (m_env.pHost)
         m_env.pHost->SetDelegate(nullptr);
 
+    // Manage windows hold a query of the summary and features of the store.
+    CloseManageWindows();
     // Child windows (they call back into the view as they close).
     for (DialogController** ppDialog : {&m_pdlgObjectInfo, &m_pdlgOverView, &m_pdlgLegend}) {
         delete *ppDialog;
@@ -194,6 +196,8 @@ void OrografView::InitialUpdate()
 
     // Folder names differ in letter case on this system.
     if (m_pom && std::strcmp(m_pom->DatabasePath(), m_popt->DatabasePath()) != 0) {
+        // Their queries and features belong to what goes now.
+        CloseManageWindows();
         delete m_pmtUserFeatures;
         m_pmtUserFeatures = new CMemoryTable("User features");
         m_bUserFeaturesLoaded = false;

@@ -253,6 +253,10 @@ public:
     void ChangeFeatureSummary(CUserFeature* p_pFeature);
     // Removes the feature's row; unregisters its short name's number.
     void DeleteFeatureSummary(CUserFeature* p_pFeature);
+    // The same for many features, each table row found by one walk of the
+    // table and the deleted rows removed at once.
+    void ChangeFeatureSummaries(const std::vector<CUserFeature*>& p_apFeatures);
+    void DeleteFeatureSummaries(const std::vector<CUserFeature*>& p_apFeatures);
     void DeleteConversionNumber(int p_n);
     // The first number of a free run of p_nCount default-name numbers.
     int FindConversionNumberRange(int p_nCount);
@@ -278,7 +282,23 @@ public:
     void OnEditRedo();
     // False when the store refused the delete (after an "Error" alert).
     bool DeleteUserFeature(CUserFeature* p_pFeature, bool p_bDeleteRoutePoints, CUndoItem* p_pItem);
-    void DeleteUserFeatures(CDatabaseObjectCollection* p_pCollection);
+    // Deletes the features (and, where the user says so, a navigation
+    // route's points) under one undo item, in one store transaction: false
+    // after one "Error" alert when the store refused, and then nothing —
+    // store, memory, summary, undo and redo — has changed. The per-route
+    // questions are all asked first.
+    bool DeleteUserFeatures(CDatabaseObjectCollection* p_pCollection);
+    // [manage features: changes under one undo item]
+    // Changes stored features as one undo step that lands only when the
+    // store takes them all: p_change edits the features of the collection
+    // in place; when the store refuses, they are put back as they were, one
+    // alert tells, and the undo and redo stacks stay as they were.
+    bool ChangeUserFeatures(CDatabaseObjectCollection* p_pFeatures, const char* p_szDescription,
+                            EMaintenanceReason p_eReason, const std::function<void()>& p_change);
+    // The open manage windows: closed before the store and the summary go.
+    void AddManageWindow(IManageUserFeaturesDialog* p_pWindow);
+    void RemoveManageWindow(IManageUserFeaturesDialog* p_pWindow);
+    void CloseManageWindows();
     void MakeFeatureIdVisible(int p_nId);
     void MakeFeatureVisible(CUserFeature* p_pFeature);
     void InvalidateFeatureEnds(CUserFeature* p_pFeature);
@@ -691,6 +711,8 @@ private:
     void SetModeFlag(bool& p_bFlag, bool p_b);
     // The ids of the summary's navigation routes.
     std::vector<uint32_t> NavigationRouteIds();
+    // [manage features: open windows]
+    std::vector<IManageUserFeaturesDialog*> m_apManageWindows;
     // An exchange file's error: "Error", the text, "\nFile: " and the path.
     void ShowFileError(const char* p_szError, const char* p_szPath);
     // The new collection's features in the current map's projection.

@@ -98,38 +98,58 @@ bool OrografView::MaintainUserFeatures(CDatabaseObjectCollection* p_pCollection)
     for (int i = 0; i < p_pCollection->Count(); ++i)
         if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i)); pFeature && pFeature->Id() == 0)
             ++nNew;
-    int nNext = 0;
-    if (nNew > 0) {
-        nNext = m_pom->GetNextId(nNew);
-        if (nNext <= 0) {
-            ShowStoreError("save", AsFeature(p_pCollection->Item(0)));
-            return false;
-        }
-    }
-    for (int i = 0; i < p_pCollection->Count(); ++i) {
-        CUserFeature* pFeature = AsFeature(p_pCollection->Item(i));
-        if (!pFeature)
-            continue;
-        if (pFeature->Id() == 0)
-            p_pCollection->SetItemId(i, static_cast<uint32_t>(nNext++));
-        pFeature->SetObjectManager(m_pom);
-        if (m_pmvp)
-            m_pmvp->MatchProjection(pFeature);
-    }
-    for (int i = 0; i < p_pCollection->Count(); ++i)
-        if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i)); pFeature && !SaveNewRoutePoints(pFeature))
-            return false;
-    if (!m_pom->MaintainDatabaseObjectCollection(p_pCollection, eMaintainSave)) {
+    auto Refused = [&]() {
         for (int i = 0; i < p_pCollection->Count(); ++i)
             if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i))) {
                 ShowStoreError("save", pFeature);
                 break;
             }
         return false;
+    };
+    // The whole collection lands in one transaction or not at all.
+    if (!m_pom->BeginTransaction())
+        return Refused();
+    int nNext = 0;
+    if (nNew > 0) {
+        nNext = m_pom->GetNextId(nNew);
+        if (nNext <= 0) {
+            m_pom->RollbackTransaction();
+            return Refused();
+        }
     }
+    std::vector<int> aiGivenIds;
+    for (int i = 0; i < p_pCollection->Count(); ++i) {
+        CUserFeature* pFeature = AsFeature(p_pCollection->Item(i));
+        if (!pFeature)
+            continue;
+        if (pFeature->Id() == 0) {
+            p_pCollection->SetItemId(i, static_cast<uint32_t>(nNext++));
+            aiGivenIds.push_back(i);
+        }
+        pFeature->SetObjectManager(m_pom);
+        if (m_pmvp)
+            m_pmvp->MatchProjection(pFeature);
+    }
+    bool bOk = true;
+    for (int i = 0; bOk && i < p_pCollection->Count(); ++i)
+        if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i)))
+            bOk = SaveNewRoutePoints(pFeature);
+    bOk = bOk && m_pom->MaintainDatabaseObjectCollection(p_pCollection, eMaintainSave);
+    if (bOk)
+        bOk = m_pom->CommitTransaction();
+    else
+        m_pom->RollbackTransaction();
+    if (!bOk) {
+        // Features that were new are new again: the store has none of them.
+        for (int i : aiGivenIds)
+            p_pCollection->SetItemId(i, 0);
+        return Refused();
+    }
+    std::vector<CUserFeature*> apFeatures;
     for (int i = 0; i < p_pCollection->Count(); ++i)
         if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i)))
-            ChangeFeatureSummary(pFeature);
+            apFeatures.push_back(pFeature);
+    ChangeFeatureSummaries(apFeatures);
     InvalidateFeatures(p_pCollection);
     ReloadViewPortFeatures();
     return true;

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -191,6 +192,65 @@ void OrografView::DeleteFeatureSummary(CUserFeature* p_pFeature)
     }
     if (const int n = ConversionNumber(p_pFeature->ShortName()))
         DeleteConversionNumber(n);
+}
+
+namespace {
+
+std::unordered_map<int, int> RowsById(CMemoryTable* p_pTable)
+{
+    std::unordered_map<int, int> mapRows;
+    const int iId = p_pTable->FieldIndexOf("Id");
+    if (iId < 0)
+        return mapRows;
+    mapRows.reserve(static_cast<size_t>(p_pTable->Count()));
+    for (int i = 0; i < p_pTable->Count(); ++i)
+        mapRows.emplace(p_pTable->AsInt(i, iId), i);
+    return mapRows;
+}
+
+}  // namespace
+
+void OrografView::ChangeFeatureSummaries(const std::vector<CUserFeature*>& p_apFeatures)
+{
+    if (p_apFeatures.empty())
+        return;
+    {
+        CLocker lock(m_pmtUserFeatures->TableLock());
+        std::unordered_map<int, int> mapRows = RowsById(m_pmtUserFeatures);
+        for (CUserFeature* pFeature : p_apFeatures) {
+            CByteStream stream;
+            SaveSummaryToByteStream(&stream, pFeature);
+            stream.SetPosition(0);
+            const int nId = static_cast<int>(pFeature->Id());
+            if (auto it = mapRows.find(nId); it != mapRows.end()) {
+                m_pmtUserFeatures->ChangeRecord(it->second, &stream);
+            } else {
+                m_pmtUserFeatures->AddRecord(&stream);
+                mapRows.emplace(nId, m_pmtUserFeatures->Count() - 1);
+            }
+        }
+    }
+    for (CUserFeature* pFeature : p_apFeatures)
+        if (const int n = ConversionNumber(pFeature->ShortName()))
+            AddConversionNumber(n);
+}
+
+void OrografView::DeleteFeatureSummaries(const std::vector<CUserFeature*>& p_apFeatures)
+{
+    if (p_apFeatures.empty())
+        return;
+    {
+        CLocker lock(m_pmtUserFeatures->TableLock());
+        const std::unordered_map<int, int> mapRows = RowsById(m_pmtUserFeatures);
+        std::vector<int> aiRows;
+        for (CUserFeature* pFeature : p_apFeatures)
+            if (auto it = mapRows.find(static_cast<int>(pFeature->Id())); it != mapRows.end())
+                aiRows.push_back(it->second);
+        m_pmtUserFeatures->DeleteRecords(std::move(aiRows));
+    }
+    for (CUserFeature* pFeature : p_apFeatures)
+        if (const int n = ConversionNumber(pFeature->ShortName()))
+            DeleteConversionNumber(n);
 }
 
 std::vector<uint32_t> OrografView::NavigationRouteIds()

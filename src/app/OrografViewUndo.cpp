@@ -3,8 +3,12 @@
 
 #include "app/OrografView.h"
 
+#include "app/FeatureDialogs.h"
+#include "app/UndoStack.h"
+
 #include "display/BaseOrografViewPort.h"
 #include "features/DatabaseObjectCollection.h"
+#include "features/OrografDatabaseManager.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/AsciiString.h"
@@ -12,6 +16,9 @@
 #include "platform/ui/WindowSystem.h"
 
 #include <memory>
+#include <utility>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -19,6 +26,12 @@ CUserFeature* AsFeature(CDatabaseObject* p_pObject)
 {
     return dynamic_cast<CUserFeature*>(p_pObject);
 }
+
+// A feature with one reference of ours.
+struct SRelease {
+    void operator()(CUserFeature* p_p) const { p_p->Release(); }
+};
+using TFeatureRef = std::unique_ptr<CUserFeature, SRelease>;
 
 }  // namespace
 
@@ -185,38 +198,174 @@ bool OrografView::DeleteUserFeature(CUserFeature* p_pFeature, bool p_bDeleteRout
     return true;
 }
 
-void OrografView::DeleteUserFeatures(CDatabaseObjectCollection* p_pCollection)
+bool OrografView::DeleteUserFeatures(CDatabaseObjectCollection* p_pCollection)
 {
-    if (!p_pCollection || p_pCollection->Count() == 0)
-        return;
-    const char* szDescription = "multiple features";
-    if (p_pCollection->Count() == 1) {
-        CUserFeature* pOnly = AsFeature(p_pCollection->Item(0));
-        szDescription = pOnly ? FeatureFriendlyType(pOnly->Type()) : "";
-    }
-    CUndoItem* pItem = m_pauiUndoStack->PushNew(szDescription, emrDelete);
-    m_pauiRedoStack->Clear();
+    if (!p_pCollection || p_pCollection->Count() == 0 || !m_pom)
+        return false;
+    // Every question is asked before anything goes, so that a refusal of
+    // the store cannot leave half the answers applied.
+    std::vector<TFeatureRef> apDeleted;
+    std::unordered_set<uint32_t> setDeleted;
+    auto Take = [&](CUserFeature* p_pFeature) {
+        if (!p_pFeature || p_pFeature->Deleted() || p_pFeature->Id() == 0 || !setDeleted.insert(p_pFeature->Id()).second)
+            return;
+        p_pFeature->AddRef();
+        apDeleted.emplace_back(p_pFeature);
+    };
     for (int i = 0; i < p_pCollection->Count(); ++i) {
         CUserFeature* pFeature = AsFeature(p_pCollection->Item(i));
-        if (!pFeature || pFeature->Deleted())
+        if (!pFeature || pFeature->Deleted() || setDeleted.count(pFeature->Id()))
             continue;
-        bool bRoutePoints = false;
-        if (pFeature->IsNavigationRoute()) {
-            platform::IWindowSystem* pSystem = platform::WindowSystem();
-            bRoutePoints =
-                pSystem &&
-                pSystem->Alerts().Run({"Verify",
-                                       std::string("Would you like to delete all the waypoints in ") +
-                                           pFeature->Name() + " from the map as well",
-                                       {"Yes", "No"}},
-                                      m_env.pWindow ? m_env.pWindow->Window() : nullptr) == 0;
-        }
-        pItem->AddDeletion(pFeature);
-        pFeature->AddRef();
-        DeleteUserFeature(pFeature, bRoutePoints, pItem);
-        pFeature->Release();
+        Take(pFeature);
+        if (!pFeature->IsNavigationRoute() || pFeature->NavigationPoints()->Count() == 0)
+            continue;
+        platform::IWindowSystem* pSystem = platform::WindowSystem();
+        const bool bRoutePoints = pSystem && pSystem->Alerts().Run({"Verify",
+                                                                    std::string("Would you like to delete all the waypoints in ") +
+                                                                        pFeature->Name() + " from the map as well",
+                                                                    {"Yes", "No"}},
+                                                                   ParentWindow()) == 0;
+        if (!bRoutePoints)
+            continue;
+        CDatabaseObjectCollection* pPoints = pFeature->NavigationPoints();
+        for (int k = 0; k < pPoints->Count(); ++k)
+            if (CUserFeature* pPoint = AsFeature(pPoints->Item(k)); pPoint && pPoint != pFeature)
+                Take(pPoint);
     }
+    if (apDeleted.empty())
+        return true;
+    // The routes that keep living but lose points: each route is read once,
+    // whatever the number of points deleted.
+    struct SRouteChange {
+        TFeatureRef pRoute;
+        TFeatureRef pChanged;
+    };
+    std::vector<SRouteChange> aRoutes;
+    for (uint32_t nRoute : NavigationRouteIds()) {
+        if (setDeleted.count(nRoute))
+            continue;
+        TFeatureRef pRoute(m_pom->UserFeatureFactory(nRoute));
+        if (!pRoute)
+            continue;
+        CDatabaseObjectCollection* pPoints = pRoute->NavigationPoints();
+        bool bLoses = false;
+        for (int k = 0; k < pPoints->Count() && !bLoses; ++k)
+            bLoses = setDeleted.count(pPoints->ItemId(k)) > 0;
+        if (!bLoses)
+            continue;
+        // The store gets a copy without the points; the live route changes
+        // only once the store has it.
+        CDatabaseObject* pObject = pRoute->RuntimeClass().CreateObject();
+        CUserFeature* pCopy = AsFeature(pObject);
+        if (!pCopy) {
+            delete pObject;
+            pCopy = new CUserFeature;
+        }
+        pCopy->AddRef();
+        TFeatureRef pChanged(pCopy);
+        pChanged->Assign(*pRoute);
+        pChanged->ReleaseInternalObjects();
+        pChanged->SetId(pRoute->Id());
+        CDatabaseObjectCollection* pChangedPoints = pChanged->NavigationPoints();
+        for (int k = pChangedPoints->Count() - 1; k >= 0; --k)
+            if (setDeleted.count(pChangedPoints->ItemId(k)))
+                pChangedPoints->RemoveAt(k);
+        aRoutes.push_back({std::move(pRoute), std::move(pChanged)});
+    }
+    std::vector<uint32_t> anIds;
+    anIds.reserve(apDeleted.size());
+    for (const TFeatureRef& p : apDeleted)
+        anIds.push_back(p->Id());
+    bool bStored = m_pom->BeginTransaction() && m_pom->DeleteStoredFeatures(anIds);
+    for (size_t k = 0; bStored && k < aRoutes.size(); ++k)
+        bStored = m_pom->Store()->MaintainDatabaseObject(aRoutes[k].pChanged.get(), eMaintainSave);
+    if (!bStored)
+        m_pom->RollbackTransaction();
+    else
+        bStored = m_pom->CommitTransaction();
+    if (!bStored) {
+        if (apDeleted.size() == 1)
+            ShowStoreError("delete", apDeleted.front().get());
+        else
+            ShowAlert("Error", "Could not delete " + std::to_string(apDeleted.size()) + " features in the database \"" +
+                                   DatabaseFileName() + "\". Nothing was changed there.");
+        return false;
+    }
+    // The store has it all: now the undo item, memory, summary and screen.
+    const char* szDescription = "multiple features";
+    if (p_pCollection->Count() == 1)
+        szDescription = FeatureFriendlyType(apDeleted.front()->Type());
+    CUndoItem* pItem = m_pauiUndoStack->PushNew(szDescription, emrDelete);
+    m_pauiRedoStack->Clear();
+    std::vector<CUserFeature*> apGone;
+    for (const TFeatureRef& p : apDeleted) {
+        pItem->AddDeletion(p.get());
+        InvalidateFeature(p.get());
+        m_pom->MarkFeatureDeleted(p.get());
+        apGone.push_back(p.get());
+    }
+    DeleteFeatureSummaries(apGone);
+    std::vector<CUserFeature*> apRoutes;
+    for (SRouteChange& change : aRoutes) {
+        CUserFeature* pRoute = change.pRoute.get();
+        const platform::CRect2D rectBefore = GetFeatureDrawingBounds(pRoute);
+        pItem->AddChange(pRoute);
+        CDatabaseObjectCollection* pPoints = pRoute->NavigationPoints();
+        for (int k = pPoints->Count() - 1; k >= 0; --k)
+            if (setDeleted.count(pPoints->ItemId(k)))
+                pPoints->RemoveAt(k);
+        pRoute->SetBoundsValid(false);
+        apRoutes.push_back(pRoute);
+        if (m_env.pHost)
+            m_env.pHost->Invalidate(rectBefore);
+    }
+    ChangeFeatureSummaries(apRoutes);
+    for (CUserFeature* pRoute : apRoutes)
+        InvalidateFeature(pRoute);
+    if (m_pufClosest && setDeleted.count(m_pufClosest->Id()))
+        SetClosestFeature(nullptr);
+    ReloadViewPortFeatures();
     ValidateMenus();
+    return true;
+}
+
+bool OrografView::ChangeUserFeatures(CDatabaseObjectCollection* p_pFeatures, const char* p_szDescription,
+                                     EMaintenanceReason p_eReason, const std::function<void()>& p_change)
+{
+    if (!p_pFeatures)
+        return false;
+    auto pItem = std::make_unique<CUndoItem>(p_szDescription, p_eReason);
+    pItem->AddChanges(p_pFeatures);
+    p_change();
+    if (p_pFeatures->Count() > 0 && !MaintainUserFeatures(p_pFeatures)) {
+        // The snapshots were taken in collection order.
+        CDatabaseObjectCollection* pSnapshots = pItem->Changes();
+        for (int i = 0, k = 0; i < p_pFeatures->Count(); ++i)
+            if (CUserFeature* pFeature = AsFeature(p_pFeatures->Item(i)))
+                if (CUserFeature* pSnapshot = AsFeature(pSnapshots->Item(k++)))
+                    pFeature->Assign(*pSnapshot);
+        return false;
+    }
+    m_pauiUndoStack->Push(pItem.release());
+    m_pauiRedoStack->Clear();
+    ValidateMenus();
+    return true;
+}
+
+void OrografView::AddManageWindow(IManageUserFeaturesDialog* p_pWindow)
+{
+    m_apManageWindows.push_back(p_pWindow);
+}
+
+void OrografView::RemoveManageWindow(IManageUserFeaturesDialog* p_pWindow)
+{
+    std::erase(m_apManageWindows, p_pWindow);
+}
+
+void OrografView::CloseManageWindows()
+{
+    for (IManageUserFeaturesDialog* pWindow : std::exchange(m_apManageWindows, {}))
+        pWindow->CloseForView();
 }
 
 void OrografView::MakeFeatureIdVisible(int p_nId)

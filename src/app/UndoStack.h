@@ -88,6 +88,8 @@ public:
     CUndoItem* PushNew(const char* p_szDescription, EMaintenanceReason p_eReason);
     // The top item, removed; the caller owns it. Null when empty.
     CUndoItem* Pop();
+    // Takes an item filled beforehand.
+    void Push(CUndoItem* p_pItem) { m_apItems.push_back(p_pItem); }
     CUndoItem* Peek() const { return m_apItems.empty() ? nullptr : m_apItems.back(); }
     int Count() const { return static_cast<int>(m_apItems.size()); }
     void Clear();

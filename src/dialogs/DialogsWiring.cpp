@@ -34,6 +34,11 @@
 // [import review and search]
 #include "dialogs/ImportUserFeaturesDialog.h"
 #include "ui_ImportUserFeaturesDialog.h"
+// [manage features: includes]
+#include "dialogs/ManageUserFeaturesDialog.h"
+#include "dialogs/SelectUserFeaturesDialog.h"
+#include "ui_ManageUserFeaturesDialog.h"
+#include "ui_SelectUserFeaturesDialog.h"
 
 #include <QDialog>
 #include <memory>
@@ -68,6 +73,9 @@ std::vector<platform::SLayout> Layouts()
     a.push_back({"TrackProfileDialog", &Setup<Ui::TrackProfileDialog>});
     // [import review and search]
     a.push_back({"ImportUserFeaturesDialog", &Setup<Ui::ImportUserFeaturesDialog>});
+    // [manage features: layouts]
+    a.push_back({"ManageUserFeaturesDialog", &Setup<Ui::ManageUserFeaturesDialog>});
+    a.push_back({"SelectUserFeaturesDialog", &Setup<Ui::SelectUserFeaturesDialog>});
     return a;
 }
 
@@ -98,4 +106,6 @@ void FillFeatureDialogs(SFeatureDialogs& p_dialogs)
     p_dialogs.newTrackProfile = [] { return std::unique_ptr<ITrackProfileDialog>(new TrackProfileDialog); };
     // [import review and search]
     p_dialogs.newImport = [] { return std::unique_ptr<IImportUserFeaturesDialog>(new ImportUserFeaturesDialog); };
+    // [manage features: seams]
+    p_dialogs.newManage = []() -> IManageUserFeaturesDialog* { return new ManageUserFeaturesDialog; };
 }

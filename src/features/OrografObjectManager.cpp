@@ -157,6 +157,27 @@ bool COrografObjectManager::MaintainDatabaseObjectCollection(CDatabaseObjectColl
     return true;
 }
 
+bool COrografObjectManager::BeginTransaction()
+{
+    return m_pStore && m_pStore->BeginTransaction();
+}
+
+bool COrografObjectManager::CommitTransaction()
+{
+    return m_pStore && m_pStore->CommitTransaction();
+}
+
+void COrografObjectManager::RollbackTransaction()
+{
+    if (m_pStore)
+        m_pStore->RollbackTransaction();
+}
+
+bool COrografObjectManager::DeleteStoredFeatures(std::vector<uint32_t> const& p_anIds)
+{
+    return m_pStore && m_pStore->DeleteDatabaseObjects(m_userFeatureClass, p_anIds);
+}
+
 bool COrografObjectManager::GetAllDatabaseObjectIDs(CDatabaseObjectCollection* p_pCollection)
 {
     const bool bOk = m_pStore && m_pStore->GetAllDatabaseObjectIDs(p_pCollection);

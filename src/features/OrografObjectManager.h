@@ -7,6 +7,7 @@
 #include "features/UserFeatureCollection.h"
 
 #include <string>
+#include <vector>
 
 class COrografDatabaseManager;
 
@@ -46,6 +47,15 @@ public:
     bool MaintainDatabaseObjectCollection(CDatabaseObjectCollection* p_pCollection, CMaintenanceTypetag p_eAction);
     bool GetAllDatabaseObjectIDs(CDatabaseObjectCollection* p_pCollection);
     int GetNextId(int p_n);
+    // Many writes as one: see CSQLiteDatabaseManager. False without a store.
+    bool BeginTransaction();
+    bool CommitTransaction();
+    void RollbackTransaction();
+    // Removes the rows of the features from the store only; the objects stay
+    // as they are until MarkFeaturesDeleted, so that a transaction rolled
+    // back leaves memory untouched.
+    bool DeleteStoredFeatures(std::vector<uint32_t> const& p_anIds);
+    void MarkFeatureDeleted(CDatabaseObject* p_pObject) { MarkDeleted(p_pObject); }
     // VACUUM through the rollback journal; false with SQLite's reason.
     bool CompactDatabase(std::string* p_pstrReason = nullptr);
 

@@ -4,6 +4,7 @@
 #include "foundation/ByteStream.h"
 #include "foundation/SQLiteDatabase.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -199,6 +200,68 @@ bool CSQLiteDatabaseManager::MaintainDatabaseObjectCollection(CDatabaseObjectCol
             write();
     }
     write();
+    return bOk;
+}
+
+bool CSQLiteDatabaseManager::BeginTransaction()
+{
+    CLocker lock(&m_csStore);
+    if (m_nTransactionDepth > 0) {
+        ++m_nTransactionDepth;
+        return !m_bTransactionFailed;
+    }
+    // IMMEDIATE takes the write lock now (waiting as any statement does), so
+    // that a busy store fails before anything is written.
+    if (!m_pDatabase || m_pDatabase->Execute("BEGIN IMMEDIATE") != 0)
+        return false;
+    m_nTransactionDepth = 1;
+    m_bTransactionFailed = false;
+    return true;
+}
+
+bool CSQLiteDatabaseManager::CommitTransaction()
+{
+    CLocker lock(&m_csStore);
+    if (m_nTransactionDepth == 0)
+        return false;
+    if (--m_nTransactionDepth > 0)
+        return !m_bTransactionFailed;
+    if (!m_bTransactionFailed && m_pDatabase->Execute("COMMIT") == 0)
+        return true;
+    m_pDatabase->Execute("ROLLBACK");
+    m_bTransactionFailed = false;
+    return false;
+}
+
+void CSQLiteDatabaseManager::RollbackTransaction()
+{
+    CLocker lock(&m_csStore);
+    if (m_nTransactionDepth == 0)
+        return;
+    if (--m_nTransactionDepth > 0) {
+        m_bTransactionFailed = true;
+        return;
+    }
+    m_pDatabase->Execute("ROLLBACK");
+    m_bTransactionFailed = false;
+}
+
+bool CSQLiteDatabaseManager::DeleteDatabaseObjects(CRuntimeClass const& p_runtimeClass,
+                                                   std::vector<uint32_t> const& p_anIds)
+{
+    CSQLiteRecordSet* pSet = RecordSet(p_runtimeClass.ClassName());
+    if (!pSet)
+        return false;
+    constexpr size_t kIdsPerStatement = 500;
+    bool bOk = true;
+    CLocker lock(&m_csStore);
+    for (size_t i = 0; i < p_anIds.size() && bOk; i += kIdsPerStatement) {
+        pSet->Clear();
+        for (size_t j = i; j < std::min(p_anIds.size(), i + kIdsPerStatement); ++j)
+            pSet->DeleteRecord(static_cast<int>(p_anIds[j]));
+        bOk = m_pDatabase->UpdateRecordSet(pSet);
+    }
+    pSet->Clear();
     return bOk;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CDatabaseObjectCollection;
 class CSQLiteDatabase;
@@ -72,8 +73,17 @@ public:
     bool CompactDatabase(std::string* p_pstrReason = nullptr);
     void GetAllObjects(CDatabaseObjectCollection*) {}
     void RepairDatabase() {}
-    void BeginTransaction() {}
-    void CommitTransaction() {}
+    // One transaction over many writes, so that they land whole or not at
+    // all. Nested calls join the outermost one; a rollback at any depth
+    // undoes the whole transaction, and its commit then reports false.
+    bool BeginTransaction();
+    // False when the writes did not land (rolled back, or COMMIT failed and
+    // was rolled back).
+    bool CommitTransaction();
+    void RollbackTransaction();
+    bool InTransaction() const { return m_nTransactionDepth > 0; }
+    // Deletes the rows of those ids in as few statements as the ids allow.
+    bool DeleteDatabaseObjects(CRuntimeClass const& p_runtimeClass, std::vector<uint32_t> const& p_anIds);
 
     static constexpr int kBatchSize = 50;
 
@@ -81,4 +91,6 @@ protected:
     CSQLiteDatabase* m_pDatabase;
     CAsciiStringPointerVector m_vDescriptors;
     CCriticalSection m_csStore;
+    int m_nTransactionDepth = 0;
+    bool m_bTransactionFailed = false;
 };

@@ -67,6 +67,24 @@ void CRecordArray::RemoveAt(int64_t p_iStart, int64_t p_nCount)
     m_vn.erase(m_vn.begin() + p_iStart, m_vn.begin() + nEnd);
 }
 
+void CRecordArray::RemoveRuns(std::vector<int> const& p_aiRuns, int p_nStride)
+{
+    if (p_aiRuns.empty() || p_nStride <= 0)
+        return;
+    size_t iWrite = static_cast<size_t>(p_aiRuns.front()) * static_cast<size_t>(p_nStride);
+    const size_t nStride = static_cast<size_t>(p_nStride);
+    for (size_t k = 0; k < p_aiRuns.size(); ++k) {
+        const size_t iFrom = (static_cast<size_t>(p_aiRuns[k]) + 1) * nStride;
+        const size_t iTo = k + 1 < p_aiRuns.size() ? static_cast<size_t>(p_aiRuns[k + 1]) * nStride : m_vn.size();
+        if (iFrom < iTo) {
+            std::copy(m_vn.begin() + static_cast<std::ptrdiff_t>(iFrom), m_vn.begin() + static_cast<std::ptrdiff_t>(iTo),
+                      m_vn.begin() + static_cast<std::ptrdiff_t>(iWrite));
+            iWrite += iTo - iFrom;
+        }
+    }
+    m_vn.resize(iWrite);
+}
+
 // ---------------------------------------------------------------- CMemoryTable
 
 CMemoryTable::CMemoryTable(char const* p_szTitle)
@@ -257,6 +275,22 @@ void CMemoryTable::DeleteRecord(int p_iRecord)
     --m_nRecordCount;
     DropTextStarts();
     NotifyDeleted(p_iRecord);
+}
+
+void CMemoryTable::DeleteRecords(std::vector<int> p_aiRecords)
+{
+    std::erase_if(p_aiRecords, [this](int i) { return i < 0 || i >= m_nRecordCount; });
+    if (p_aiRecords.empty())
+        return;
+    std::sort(p_aiRecords.begin(), p_aiRecords.end());
+    p_aiRecords.erase(std::unique(p_aiRecords.begin(), p_aiRecords.end()), p_aiRecords.end());
+    m_arrCells.RemoveRuns(p_aiRecords, m_nFieldCount);
+    m_nRecordCount -= static_cast<int>(p_aiRecords.size());
+    DropTextStarts();
+    if (m_pAllQuery)
+        m_pAllQuery->RecordsDeleted(p_aiRecords);
+    for (CQuery* pQuery : m_vpPool)
+        pQuery->RecordsDeleted(p_aiRecords);
 }
 
 void CMemoryTable::NotifyChanged(int p_iRecord)

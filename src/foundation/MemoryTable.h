@@ -65,6 +65,9 @@ public:
     int64_t GetSize() const { return static_cast<int64_t>(m_vn.size()); }
     void Add(uint64_t p_n) { m_vn.push_back(p_n); }
     void RemoveAt(int64_t p_iStart, int64_t p_nCount);
+    // Removes the runs of p_nStride cells at each of the ascending, distinct
+    // run numbers, moving every kept cell once.
+    void RemoveRuns(std::vector<int> const& p_aiRuns, int p_nStride);
     void RemoveAll() { m_vn.clear(); }
     void FreeExtra() { m_vn.shrink_to_fit(); }
     int64_t Capacity() const { return static_cast<int64_t>(m_vn.capacity()); }
@@ -102,6 +105,9 @@ public:
     void AddRecord(IStreamReader* p_pReader);
     void ChangeRecord(int p_iRecord, IStreamReader* p_pReader);
     void DeleteRecord(int p_iRecord);
+    // Deletes many records at once (any order, duplicates ignored): the
+    // cells move once and each query is told once.
+    void DeleteRecords(std::vector<int> p_aiRecords);
 
     // Query engine (Query.cpp). LocateRecord deletes the criterion.
     int LocateRecord(CSelectCriteria* p_pCriteria);
@@ -110,6 +116,9 @@ public:
     // The result is pooled and owned by the table; it takes the criterion.
     CQuery* GetQuery(CSelectCriteria* p_pCriteria);
     void AddQueryToPool(CQuery* p_pQuery);
+    // Takes a query out of the pool and deletes it (a window's query, locked
+    // in cache, when the window closes); nothing for a query not pooled.
+    void DeleteQueryFromPool(CQuery* p_pQuery);
     int PoolCount() const { return static_cast<int>(m_vpPool.size()); }
     CQuery* PooledQuery(int p_i) const { return m_vpPool[static_cast<size_t>(p_i)]; }
 

@@ -559,6 +559,15 @@ void CMemoryTable::AddQueryToPool(CQuery* p_pQuery)
     m_vpPool.push_back(p_pQuery);
 }
 
+void CMemoryTable::DeleteQueryFromPool(CQuery* p_pQuery)
+{
+    auto it = std::find(m_vpPool.begin(), m_vpPool.end(), p_pQuery);
+    if (it == m_vpPool.end())
+        return;
+    m_vpPool.erase(it);
+    delete p_pQuery;
+}
+
 // ---------------------------------------------------------------- CQuery
 
 CQuery::CQuery(CMemoryTable* p_pTable)
@@ -791,6 +800,19 @@ void CQuery::RemoveAt(int p_iPosition)
         m_vnRecords.erase(m_vnRecords.begin() + p_iPosition);
 }
 
+void CQuery::RemovePositions(std::vector<int> const& p_aiPositions)
+{
+    size_t iWrite = 0, k = 0;
+    for (size_t i = 0; i < m_vnRecords.size(); ++i) {
+        while (k < p_aiPositions.size() && p_aiPositions[k] < static_cast<int>(i))
+            ++k;
+        if (k < p_aiPositions.size() && p_aiPositions[k] == static_cast<int>(i))
+            continue;
+        m_vnRecords[iWrite++] = m_vnRecords[i];
+    }
+    m_vnRecords.resize(iWrite);
+}
+
 namespace {
 
 // Membership of record numbers over the range the lists cover.
@@ -994,6 +1016,16 @@ void CQuery::RecordChanged(int p_iRecord)
         m_vnRecords.push_back(p_iRecord);
         m_bSorted = false;
     }
+}
+
+void CQuery::RecordsDeleted(std::vector<int> const& p_aiRecords)
+{
+    if (p_aiRecords.empty())
+        return;
+    std::erase_if(m_vnRecords,
+                  [&](int n) { return std::binary_search(p_aiRecords.begin(), p_aiRecords.end(), n); });
+    for (int& n : m_vnRecords)
+        n -= static_cast<int>(std::lower_bound(p_aiRecords.begin(), p_aiRecords.end(), n) - p_aiRecords.begin());
 }
 
 void CQuery::RecordDeleted(int p_iRecord)

@@ -125,6 +125,8 @@ public:
     int RecordIndex(int p_iPosition) const;
     void AddRecord(int p_iRecord);
     void RemoveAt(int p_iPosition);
+    // Removes the positions (ascending, distinct) in one pass.
+    void RemovePositions(std::vector<int> const& p_aiPositions);
     void Include(CQuery* p_pOther);
     void Exclude(CQuery* p_pOther);
 
@@ -165,6 +167,8 @@ public:
     // Called by the table when a record was added or changed, or deleted.
     void RecordChanged(int p_iRecord);
     void RecordDeleted(int p_iRecord);
+    // The same for many records at once; p_aiRecords ascending and distinct.
+    void RecordsDeleted(std::vector<int> const& p_aiRecords);
 
 private:
     // Whether this pooled query holds every record the new criterion can pass.

@@ -593,3 +593,84 @@ TEST_F(ViewFixture, ASeededRandomWalkUndoesToTheFirstDumpAndRedoesToTheLast)
     EXPECT_EQ(Dump(home), strLast);
     ExpectSummaryMatchesStore();
 }
+
+// A store that refuses one row of many (a trigger on the seventh feature's
+// id) takes none of them: rows, summary, the features in memory and both
+// undo stacks stay as they were, and one "Error" alert names the store.
+TEST_F(ViewFixture, ARowRefusedInAManyFeatureWriteLeavesEverythingAsItWas)
+{
+    struct SCase {
+        const char* szName;
+        const char* szTrigger;  // %d: the refused id
+        bool bDelete;
+    };
+    const SCase aCases[] = {
+        {"delete", "CREATE TRIGGER refuse BEFORE DELETE ON UserFeatures WHEN OLD.Id = %d "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;", true},
+        {"save", "CREATE TRIGGER refuse BEFORE INSERT ON UserFeatures WHEN NEW.Id = %d "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;", false},
+    };
+    std::vector<uint32_t> anIds;
+    std::vector<TFeature> apPoints;
+    for (int i = 0; i < 10; ++i) {
+        apPoints.push_back(NewPoint(("Hut " + std::to_string(i)).c_str(), i * 300, i * 200));
+        anIds.push_back(Create(apPoints.back().get()));
+    }
+    // A route that would lose two of the points.
+    TFeature pRoute = NewRoute("Round trip", {apPoints[1].get(), apPoints[6].get(), apPoints[8].get()});
+    const uint32_t nRoute = Create(pRoute.get());
+    // A redo item, which a refused command must not clear.
+    TFeature pExtra = NewPoint("Extra");
+    Create(pExtra.get());
+    View().OnEditUndo();
+    ASSERT_EQ(View().RedoStack()->Count(), 1);
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szName);
+        char szTrigger[200];
+        std::snprintf(szTrigger, sizeof szTrigger, c.szTrigger, static_cast<int>(anIds[6]));
+        featuretest::Sqlite3(home.StoreFile(), szTrigger);
+        const std::string strBefore = Dump(home);
+        const std::vector<std::string> asSummary = SummaryRows(Summary());
+        const int nUndo = View().UndoStack()->Count();
+        const size_t nAlerts = run.Alerts().size();
+        std::unique_ptr<CDatabaseObjectCollection> pCollection(Manager()->NewUserFeatureCollection());
+        for (uint32_t n : anIds)
+            pCollection->AddDefinition(n);
+        TFeature pNew = NewPoint("Never stored");
+        run.System().alerts.Expect(0);
+        if (c.bDelete) {
+            EXPECT_FALSE(View().DeleteUserFeatures(pCollection.get()));
+        } else {
+            pCollection->Add(pNew.get());
+            EXPECT_FALSE(View().MaintainUserFeatures(pCollection.get()));
+            EXPECT_EQ(pNew->Id(), 0u);
+        }
+        ASSERT_EQ(run.Alerts().size(), nAlerts + 1);
+        EXPECT_EQ(run.Alerts().back().strTitle, "Error");
+        EXPECT_NE(run.Alerts().back().strMessage.find(home.StoreFile()), std::string::npos);
+        EXPECT_EQ(Dump(home), strBefore);
+        EXPECT_EQ(SummaryRows(Summary()), asSummary);
+        EXPECT_EQ(FreshSummary(home), asSummary);
+        EXPECT_EQ(View().UndoStack()->Count(), nUndo);
+        EXPECT_EQ(View().RedoStack()->Count(), 1);
+        for (uint32_t n : anIds) {
+            TFeature p = Load(n);
+            ASSERT_TRUE(p);
+            EXPECT_FALSE(p->Deleted());
+        }
+        EXPECT_EQ(RoutePoints(nRoute), (std::vector<uint32_t>{anIds[1], anIds[6], anIds[8]}));
+        EXPECT_EQ(TFeature(Load(nRoute))->NavigationPoints()->Count(), 3);
+        featuretest::Sqlite3(home.StoreFile(), "DROP TRIGGER refuse;");
+    }
+    // Without the trigger the same deletion goes whole, as one undo step.
+    const std::string strBefore = Dump(home);
+    const int nUndo = View().UndoStack()->Count();
+    Delete(anIds);
+    EXPECT_EQ(View().UndoStack()->Count(), nUndo + 1);
+    EXPECT_EQ(View().RedoStack()->Count(), 0);
+    EXPECT_EQ(RoutePoints(nRoute), std::vector<uint32_t>{});
+    ExpectSummaryMatchesStore();
+    View().OnEditUndo();
+    EXPECT_EQ(Dump(home), strBefore);
+    ExpectSummaryMatchesStore();
+}

@@ -2,14 +2,18 @@
 // and damaged files that must load what they hold and end.
 #include "foundation/ByteStream.h"
 #include "foundation/MemoryTable.h"
+#include "foundation/Query.h"
 #include "foundation/StringLists.h"
 
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <climits>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -274,4 +278,64 @@ TEST(MemoryTable, ManyRecordsLoadPastTheSizeEstimate)
     EXPECT_EQ(table.AsInt(4999, "Id"), 4999);
     EXPECT_STREQ(table.AsString(4999, "Name"), "odd");
     EXPECT_STREQ(table.AsString(1000, "Name"), "even");
+}
+
+// Deleting many records at once leaves the cells, the query of all records
+// and a pooled query exactly as deleting them one by one (from the highest
+// down) does.
+TEST(MemoryTable, DeletingManyRecordsMatchesDeletingThemOneByOne)
+{
+    auto Load = [](CMemoryTable& p_table) {
+        CTableImage image(2);
+        image.Field(1, "Name").Field(3, "Id");
+        for (int i = 0; i < 40; ++i)
+            image.Text(("n" + std::to_string(i)).c_str()).Int(i);
+        image.LoadInto(p_table);
+    };
+    auto Rows = [](CMemoryTable& p_table) {
+        std::vector<std::string> as;
+        for (int i = 0; i < p_table.Count(); ++i)
+            as.push_back(std::string(p_table.AsString(i, "Name")) + "|" + std::to_string(p_table.AsInt(i, "Id")));
+        return as;
+    };
+    auto Ids = [](CQuery* p_pQuery) {
+        std::vector<int> an;
+        for (int i = 0; i < p_pQuery->Count(); ++i)
+            an.push_back(p_pQuery->AsInt(i, "Id"));
+        return an;
+    };
+    std::mt19937 random(48);
+    const std::vector<std::vector<int>> aaCases = {
+        {}, {0}, {39}, {0, 39}, {5, 5, 6}, {-1, 40, 3}, {39, 12, 0, 13, 14}};
+    std::vector<std::vector<int>> aai = aaCases;
+    for (int k = 0; k < 20; ++k) {
+        std::vector<int> ai;
+        for (int j = 0; j < 1 + static_cast<int>(random() % 30); ++j)
+            ai.push_back(static_cast<int>(random() % 40));
+        aai.push_back(ai);
+    }
+    for (const std::vector<int>& ai : aai) {
+        CMemoryTable batch("Batch"), single("Single");
+        Load(batch);
+        Load(single);
+        CQuery* pAllBatch = batch.QueryAll();
+        CQuery* pAllSingle = single.QueryAll();
+        CQuery* pOddBatch = pAllBatch->Clone();
+        CQuery* pOddSingle = pAllSingle->Clone();
+        for (CQuery* p : {pOddBatch, pOddSingle})
+            for (int i = p->Count() - 1; i >= 0; --i)
+                if (p->AsInt(i, "Id") % 2 == 0)
+                    p->RemoveAt(i);
+        batch.AddQueryToPool(pOddBatch);
+        single.AddQueryToPool(pOddSingle);
+        std::vector<int> aiSorted = ai;
+        std::sort(aiSorted.begin(), aiSorted.end());
+        aiSorted.erase(std::unique(aiSorted.begin(), aiSorted.end()), aiSorted.end());
+        for (auto it = aiSorted.rbegin(); it != aiSorted.rend(); ++it)
+            single.DeleteRecord(*it);
+        batch.DeleteRecords(ai);
+        EXPECT_EQ(Rows(batch), Rows(single));
+        EXPECT_EQ(Ids(pAllBatch), Ids(pAllSingle));
+        EXPECT_EQ(Ids(pOddBatch), Ids(pOddSingle));
+    }
 }

@@ -4,6 +4,7 @@
 // or as a modeless child of its parent, its frame kept under an autosave name.
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/Table.h"
 #include "platform/ui/UiTypes.h"
@@ -84,6 +85,10 @@ public:
     virtual IColorWell* ColorWell(const std::string& p_strName) = 0;
     // A tab view whose tabs hold custom views; null when the layout has none.
     virtual ITabView* TabView(const std::string& /*p_strName*/) { return nullptr; }
+    // [manage features: dialog toolbar]
+    // The window's toolbar of that name (its items labels only); null when
+    // the layout has none.
+    virtual IToolbar* Toolbar(const std::string& /*p_strName*/) { return nullptr; }
     // A custom view filling the layout's container of that name (y-up
     // drawing and events); null when the layout has no such container.
     virtual IViewHost* ViewHost(const std::string& /*p_strName*/) { return nullptr; }

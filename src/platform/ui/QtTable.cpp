@@ -289,6 +289,22 @@ void CQtTable::SelectRow(int p_iRow, bool p_bExtend)
     --m_nQuiet;
 }
 
+void CQtTable::SelectAll()
+{
+    if (m_pModel->Rows() == 0)
+        return;
+    if (m_pView->selectionMode() == QAbstractItemView::SingleSelection) {
+        SelectRow(0, false);
+        return;
+    }
+    // One range, not a range a row.
+    const int nLastColumn = std::max(0, m_pModel->columnCount(QModelIndex()) - 1);
+    ++m_nQuiet;
+    QItemSelection selection(m_pModel->index(0, 0), m_pModel->index(m_pModel->Rows() - 1, nLastColumn));
+    m_pView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    --m_nQuiet;
+}
+
 void CQtTable::DeselectAll()
 {
     ++m_nQuiet;

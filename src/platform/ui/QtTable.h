@@ -56,6 +56,7 @@ public:
     int SelectedRow() const override;
     std::vector<int> SelectedRows() const override;
     void SelectRow(int p_iRow, bool p_bExtend) override;
+    void SelectAll() override;
     void DeselectAll() override;
     void ScrollRowToVisible(int p_iRow) override;
     void SetSortIndicator(const std::string& p_strColumn, bool p_bAscending) override;

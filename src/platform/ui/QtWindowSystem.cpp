@@ -11,6 +11,7 @@
 #include "platform/ui/QtTabView.h"
 
 #include <QTabWidget>
+#include <QToolBar>
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QColorDialog>
@@ -895,6 +896,22 @@ ITabView* CQtDialogWindow::TabView(const std::string& p_strName)
         p = NewQtTabView(findChild<QTabWidget*>(Q(p_strName)));
     if (!p)
         qWarning("Layout \"%s\" has no tab view \"%s\"", m_strLayout.c_str(), p_strName.c_str());
+    return p.get();
+}
+
+IToolbar* CQtDialogWindow::Toolbar(const std::string& p_strName)
+{
+    std::unique_ptr<IToolbar>& p = m_mapToolbars[p_strName];
+    if (!p) {
+        auto* pBar = findChild<QToolBar*>(Q(p_strName));
+        if (!pBar) {
+            qWarning("Layout \"%s\" has no toolbar \"%s\"", m_strLayout.c_str(), p_strName.c_str());
+            return nullptr;
+        }
+        // Labels only, small: the items have no images.
+        pBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        p = std::make_unique<CQtToolbar>(pBar);
+    }
     return p.get();
 }
 

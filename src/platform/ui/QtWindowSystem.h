@@ -68,6 +68,7 @@ public:
     IChoice* Choice(const std::string& p_strName) override;
     IColorWell* ColorWell(const std::string& p_strName) override;
     ITabView* TabView(const std::string& p_strName) override;
+    IToolbar* Toolbar(const std::string& p_strName) override;
     // A view host made inside the layout's widget of that name, the first time.
     IViewHost* ViewHost(const std::string& p_strName) override;
 
@@ -96,6 +97,7 @@ private:
     bool m_bClosed = false;
     std::map<std::string, std::unique_ptr<class CQtControlBase>> m_mapControls;
     std::map<std::string, std::unique_ptr<ITabView>> m_mapTabViews;
+    std::map<std::string, std::unique_ptr<IToolbar>> m_mapToolbars;
 };
 
 class CQtWindowSystem : public IWindowSystem {

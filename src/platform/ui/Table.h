@@ -62,6 +62,14 @@ public:
     // table allows several). A row out of range changes nothing.
     virtual void SelectRow(int p_iRow, bool p_bExtend = false) = 0;
     virtual void DeselectAll() = 0;
+    // [manage features: select all]
+    // Every row at once (the table allowing several); one step however many
+    // rows there are.
+    virtual void SelectAll()
+    {
+        for (int i = 0; i < NumberOfRows(); ++i)
+            SelectRow(i, i > 0);
+    }
     virtual void ScrollRowToVisible(int p_iRow) = 0;
     // The arrow in a column's header: the dialog's sort (empty: none).
     virtual void SetSortIndicator(const std::string& p_strColumn, bool p_bAscending) = 0;

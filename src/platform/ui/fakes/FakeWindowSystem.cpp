@@ -630,4 +630,18 @@ CTabView& CDialogWindow::Tabs(const std::string& p_strName)
     return static_cast<CTabView&>(*p);
 }
 
+IToolbar* CDialogWindow::Toolbar(const std::string& p_strName)
+{
+    std::unique_ptr<CToolbar>& p = m_mapToolbars[p_strName];
+    if (!p)
+        p = std::make_unique<CToolbar>();
+    return p.get();
+}
+
+CToolbar* CDialogWindow::FakeToolbar(const std::string& p_strName)
+{
+    auto it = m_mapToolbars.find(p_strName);
+    return it == m_mapToolbars.end() ? nullptr : it->second.get();
+}
+
 }  // namespace platform::fake

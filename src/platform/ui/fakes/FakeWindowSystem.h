@@ -17,6 +17,7 @@
 namespace platform::fake {
 
 class CFakeWindowSystem;
+class CToolbar;
 struct CTabView;
 
 struct CTextField : ITextField {
@@ -209,6 +210,9 @@ public:
     IChoice* Choice(const std::string& p_strName) override { return &m_mapChoice[p_strName]; }
     IColorWell* ColorWell(const std::string& p_strName) override { return &m_mapColorWell[p_strName]; }
     ITabView* TabView(const std::string& p_strName) override;
+    IToolbar* Toolbar(const std::string& p_strName) override;
+    // The test's side of a toolbar the controller asked for; null before.
+    CToolbar* FakeToolbar(const std::string& p_strName);
     // The test's side of a tab view (FakeTabView.h).
     CTabView& Tabs(const std::string& p_strName);
     // The test's side of the controls, by name.
@@ -264,6 +268,7 @@ private:
     std::map<std::string, CTextView> m_mapTextView;
     std::map<std::string, CChoice> m_mapChoice;
     std::map<std::string, CColorWell> m_mapColorWell;
+    std::map<std::string, std::unique_ptr<CToolbar>> m_mapToolbars;
     std::map<std::string, std::unique_ptr<ITabView>> m_mapTabView;
     std::map<std::string, std::unique_ptr<CViewHost>> m_mapViewHosts;
 };

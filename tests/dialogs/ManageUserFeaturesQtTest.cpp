@@ -1,0 +1,124 @@
+// The manage and selection layouts with Qt's own widgets (offscreen) over
+// the demo view and a real store: the selection's OK opens the window, whose
+// table, toolbar, header click and right click work with the real widgets.
+#include "QtDialogSupport.h"
+#include "RoutesTestSupport.h"
+#include "dialogs/DialogsWiring.h"
+#include "dialogs/ManageUserFeaturesDialog.h"
+#include "dialogs/SelectUserFeaturesDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using apptest::Child;
+
+namespace {
+
+class ManageQt : public routetest::CViewFixture {
+protected:
+    ManageQt()
+    {
+        apptest::RegisterLayouts();
+        RegisterDialogLayouts();
+        m_pPrevious = platform::SetWindowSystem(&m_qt);
+    }
+    ~ManageQt() override { platform::SetWindowSystem(m_pPrevious); }
+
+    platform::CQtWindowSystem m_qt;
+    platform::IWindowSystem* m_pPrevious = nullptr;
+};
+
+void WhenModalLayout(const char* p_szLayout, std::function<void(QDialog*)> p_act, int p_nTries = 500)
+{
+    QTimer::singleShot(10, [p_szLayout, p_act, p_nTries] {
+        auto* p = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (p && p->objectName() == p_szLayout)
+            p_act(p);
+        else if (p_nTries > 0)
+            WhenModalLayout(p_szLayout, p_act, p_nTries - 1);
+    });
+}
+
+QDialog* TopLevel(const char* p_szName)
+{
+    for (QWidget* p : QApplication::topLevelWidgets())
+        if (p->objectName() == p_szName && p->isVisible())
+            return qobject_cast<QDialog*>(p);
+    return nullptr;
+}
+
+int ColumnOf(QTableView* p_pTable, const char* p_szTitle)
+{
+    for (int i = 0; i < p_pTable->model()->columnCount(); ++i)
+        if (p_pTable->model()->headerData(i, Qt::Horizontal).toString() == p_szTitle)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(ManageQt, SelectionOpensTheWindowWhoseWidgetsWork)
+{
+    StorePoint("Top Hut", 0, 0);
+    StorePoint("Bottom Hut", 300, 0);
+    routetest::TFeature pTrack = NewFeature(eFeatureTrack, "Ridge track");
+    pTrack->AddPathPoint(At(0, 0));
+    pTrack->AddPathPoint(At(500, 500));
+    ASSERT_TRUE(View().MaintainUserFeature(pTrack.get()));
+    bool bChecked = false;
+    WhenModalLayout(SelectUserFeaturesDialog::kLayout, [&](QDialog* pWindow) {
+        // The widgets of every control the controller reads.
+        bChecked = Child<QLineEdit>(pWindow, "m_tfName") && Child<QCheckBox>(pWindow, "m_chkPresentationPoint");
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnOk"), Qt::LeftButton);
+    });
+    auto* pDialog = new ManageUserFeaturesDialog;
+    pDialog->SetView(&View());
+    pDialog->Show();
+    EXPECT_TRUE(bChecked);
+    QDialog* pWindow = TopLevel(ManageUserFeaturesDialog::kLayout);
+    ASSERT_TRUE(pWindow);
+    auto* pTable = Child<QTableView>(pWindow, "m_tv");
+    ASSERT_EQ(pTable->model()->rowCount(), 3);
+    const int iName = ColumnOf(pTable, "Name");
+    const int iType = ColumnOf(pTable, "Type");
+    EXPECT_EQ(pTable->model()->index(0, iName).data().toString(), "Bottom Hut");
+    auto* pBar = Child<QToolBar>(pWindow, "m_tb");
+    ASSERT_EQ(pBar->actions().size(), 11);
+    EXPECT_EQ(pBar->actions()[0]->text(), "Add more");
+    EXPECT_FALSE(pBar->actions()[6]->isEnabled()) << "Delete without a selection";
+    // A header click sorts by that column, a second one the other way.
+    const QPoint ptType(pTable->horizontalHeader()->sectionViewportPosition(iType) + 5, 5);
+    QTest::mouseClick(pTable->horizontalHeader()->viewport(), Qt::LeftButton, {}, ptType);
+    EXPECT_EQ(pTable->model()->index(0, iType).data().toString(), "Hut");
+    QTest::mouseClick(pTable->horizontalHeader()->viewport(), Qt::LeftButton, {}, ptType);
+    EXPECT_EQ(pTable->model()->index(0, iType).data().toString(), "Track");
+    // A right click selects the row under it and pops up the menu.
+    QStringList astrMenu;
+    QTimer::singleShot(50, [&] {
+        if (auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* p : pMenu->actions())
+                astrMenu << (p->isSeparator() ? "-" : p->text());
+            pMenu->close();
+        }
+    });
+    const QRect rectRow = pTable->visualRect(pTable->model()->index(1, iName));
+    QTest::mouseClick(pTable->viewport(), Qt::RightButton, {}, rectRow.center());
+    EXPECT_EQ(pTable->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(Child<QLabel>(pWindow, "m_scStatus")->text(), "Selected: 1 Point");
+    EXPECT_TRUE(astrMenu.contains("Go to")) << astrMenu.join(",").toStdString();
+    EXPECT_TRUE(pBar->actions()[6]->isEnabled()) << "Delete with a selection";
+    pWindow->close();
+    QApplication::processEvents();
+}
