@@ -35,6 +35,14 @@
 #include "dialogs/ImportUserFeaturesDialog.h"
 #include "ui_ImportUserFeaturesDialog.h"
 
+// [prompts: includes]
+#include "dialogs/ConvertTrackToNavRouteDialog.h"
+#include "dialogs/ProximityDialog.h"
+#include "dialogs/TimeGapDialog.h"
+#include "ui_ConvertTrackToNavRouteDialog.h"
+#include "ui_ProximityDialog.h"
+#include "ui_TimeGapDialog.h"
+
 #include <QDialog>
 #include <memory>
 #include <vector>
@@ -68,6 +76,10 @@ std::vector<platform::SLayout> Layouts()
     a.push_back({"TrackProfileDialog", &Setup<Ui::TrackProfileDialog>});
     // [import review and search]
     a.push_back({"ImportUserFeaturesDialog", &Setup<Ui::ImportUserFeaturesDialog>});
+    // [prompts: layouts]
+    a.push_back({"ConvertTrackToNavRouteDialog", &Setup<Ui::ConvertTrackToNavRouteDialog>});
+    a.push_back({"ProximityDialog", &Setup<Ui::ProximityDialog>});
+    a.push_back({"TimeGapDialog", &Setup<Ui::TimeGapDialog>});
     return a;
 }
 
@@ -98,4 +110,10 @@ void FillFeatureDialogs(SFeatureDialogs& p_dialogs)
     p_dialogs.newTrackProfile = [] { return std::unique_ptr<ITrackProfileDialog>(new TrackProfileDialog); };
     // [import review and search]
     p_dialogs.newImport = [] { return std::unique_ptr<IImportUserFeaturesDialog>(new ImportUserFeaturesDialog); };
+    // [prompts: seams]
+    p_dialogs.newProximity = [] { return std::unique_ptr<IProximityDialog>(new ProximityDialog); };
+    p_dialogs.newTimeGap = [] { return std::unique_ptr<ITimeGapDialog>(new TimeGapDialog); };
+    p_dialogs.newConvertTrackToNavRoute = [] {
+        return std::unique_ptr<IConvertTrackToNavRouteDialog>(new ConvertTrackToNavRouteDialog);
+    };
 }
