@@ -6,6 +6,8 @@
 #include "ui_OptionsDialog.h"
 #include "ui_OverViewDialog.h"
 #include "ui_ProgressDialog.h"
+#include "ui_SerialCommunicatorDialog.h"
+#include "ui_USBCommunicatorDialog.h"
 #include "ui_SplashDialog.h"
 #include "ui_TextEditorDialog.h"
 
@@ -29,6 +31,8 @@ const platform::SLayout kLayouts[] = {
     {"OptionsDialog", &Setup<Ui::OptionsDialog>},
     {"OverViewDialog", &Setup<Ui::OverViewDialog>},
     {"ProgressDialog", &Setup<Ui::ProgressDialog>},
+    {"SerialCommunicatorDialog", &Setup<Ui::SerialCommunicatorDialog>},
+    {"USBCommunicatorDialog", &Setup<Ui::USBCommunicatorDialog>},
     {"SplashDialog", &SetupSplash},
     {"TextEditorDialog", &Setup<Ui::TextEditorDialog>},
 };

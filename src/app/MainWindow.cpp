@@ -73,6 +73,11 @@ void MainWindow::Terminate()
 {
     if (m_bEnded)
         return;
+    // Inside a receiver exchange the event loop is the exchange's: it is
+    // cancelled, ends its work (a capture stores its track) and then quits
+    // through the view's quit handler.
+    if (m_pView->CancelExchange())
+        return;
     m_bEnded = true;
     m_pApp->ApplicationShouldTerminate();
     SaveFrame();

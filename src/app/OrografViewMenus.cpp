@@ -64,7 +64,10 @@ bool ResourceExists(const char* p_szName)
 std::vector<platform::SMenuItem> OrografView::MainMenu()
 {
     return {
-        Menu("File", {Item("Import...", "OnImportFromXMLFile:"), Item("Backup All Features...", "OnBackupAllFeatures:"),
+        Menu("File", {Item("Import...", "OnImportFromXMLFile:"),
+                      // [receiver transfers: import]
+                      Item("Import from GPS...", "OnUserFeaturesImportFromGPS:"),
+                      Item("Backup All Features...", "OnBackupAllFeatures:"),
                       platform::SMenuItem::Separator(), Item("Manage Features...", "OnManageUserFeatures:"),
                       Item("E-mail Nearby Features...", "OnNearbyFeaturesEmailGpx:"),
                       Item("Export Nearby Features...", "OnNearbyFeaturesExportToFile:"),
@@ -88,6 +91,10 @@ std::vector<platform::SMenuItem> OrografView::MainMenu()
                         platform::SMenuItem::Separator(), Item("Place...", "OnSearchPlace:"),
                         Item("Road...", "OnSearchRoad:"), Item("Street Address...", "OnSearchAddress:"),
                         Item("User Feature...", "OnSearchUserFeature:"), Item("Coordinates...", "OnSearchCoords:")}),
+        // [live capture: menu]
+        Menu("GPS", {Item("Capture Track", "OnCaptureCaptureTrack:"),
+                     Item("Capture Point by Averaging", "OnCaptureCapturePointByAveraging:"),
+                     Item("Track Position", "OnCaptureTrackPosition:")}),
         Menu("Help", {Item("Orograf Help", "OnHelp:"), platform::SMenuItem::Separator(),
                       Item("Supported GPS Units...", "OnShowSupportedGPS:"), Item("About GPS...", "OnHelpAboutGPS:")}),
     };
@@ -358,7 +365,7 @@ bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
     }
     // A command whose dialog this program does not have yet stays disabled
     // rather than read a file or ask a question and then do nothing.
-    if ((a == "OnImportFromXMLFile:" && !m_featureDialogs.newImport) ||
+    if (((a == "OnImportFromXMLFile:" || a == "OnUserFeaturesImportFromGPS:") && !m_featureDialogs.newImport) ||
         ((a == "OnManageUserFeatures:" || a == "OnNearbyFeaturesManage:") && !m_featureDialogs.newManage) ||
         (a.starts_with("OnNearbyFeatures") && !m_featureDialogs.newProximity))
         bEnabled = false;
@@ -366,7 +373,7 @@ bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
         (a == "OnSearchAddress:" && !m_featureDialogs.newAddressSearch) ||
         (a == "OnSearchCoords:" && !m_featureDialogs.newCoordSearch))
         bEnabled = false;
-    if ((a == "OnShowSupportedGPS:" && !m_featureDialogs.newSupportedGPS) || (a == "OnHelpAboutGPS:" && !m_env.pGPS))
+    if ((a == "OnShowSupportedGPS:" && !m_featureDialogs.newSupportedGPS) || (a == "OnHelpAboutGPS:" && !GPSServices()))
         bEnabled = false;
 
     bool bChecked = false;
