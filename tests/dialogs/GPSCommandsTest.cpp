@@ -19,8 +19,11 @@
 #include "gps/records/CaptureData.h"
 #include "gps/records/GarminGPS.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -381,15 +384,93 @@ TEST_F(GPSCommands, FixesMakeTheTrackThePointerAndTheReadout)
     pTrack->Release();
 }
 
-TEST_F(GPSCommands, APvtCaptureStoresItsTrack)
+TEST_F(GPSCommands, QuittingDuringAPvtCaptureStoresTheTrackThenQuits)
 {
     auto pSim = Unit("pvt -41.2|174.7|1500|-1|0|0\n");
-    int nTurns = 0;
-    m_run.System().OnSessionTurn(CommunicatorDialog::kSerialLayout, [&](CDialogWindow& p_window, int) {
-        if (++nTurns > 40 && View().LiveCaptureFeature() && View().LiveCaptureFeature()->Path()->Count() > 0)
-            p_window.Press("OnCancel");
+    int nQuits = 0;
+    View().SetQuitHandler([&] { ++nQuits; });
+    bool bAsked = false;
+    // What the window does on SIGTERM inside the exchange's pump.
+    m_run.System().OnSessionTurn(CommunicatorDialog::kSerialLayout, [&](CDialogWindow&, int) {
+        if (!bAsked && View().LiveCaptureFeature() && View().LiveCaptureFeature()->Path()->Count() > 0) {
+            bAsked = true;
+            EXPECT_TRUE(View().CancelExchange());
+            EXPECT_EQ(nQuits, 0) << "not before the track is stored";
+        }
     });
     EXPECT_EQ(Run("OnCaptureCaptureTrack:"), std::vector<std::string>{});
+    EXPECT_EQ(nQuits, 1);
     EXPECT_EQ(View().LiveCaptureFeature(), nullptr);
-    EXPECT_NE(Stored("Name"), "");
+    EXPECT_EQ(Stored("Name"), "Z1\n");
+    EXPECT_EQ(Stored("length(Path) > 0"), "1\n");
+    EXPECT_FALSE(View().CancelExchange()) << "no exchange runs any more";
+}
+
+TEST_F(GPSCommands, AnAveragedPointTruncatesItsMeansAndACaptureWithoutFixesLeavesNothing)
+{
+    {
+        SCOPED_TRACE("cancelled before the first fix");
+        auto pSim = Unit("");
+        m_run.System().OnSessionTurn(CommunicatorDialog::kSerialLayout,
+                                     [](CDialogWindow& p_window, int) { p_window.Press("OnCancel"); });
+        EXPECT_EQ(Run("OnCaptureCaptureTrack:"), std::vector<std::string>{});
+        EXPECT_EQ(Stored("Name"), "");
+        EXPECT_EQ(View().LiveCaptureFeature(), nullptr);
+    }
+    // Three fixes at one place, 100, 101 and 103 m (played in a loop): the
+    // first three or four make a mean of 101.33 or 101, stored as 101.
+    auto pSim = Unit("pvt -41.2|174.7|100|0|0|0\npvt -41.2|174.7|101|0|0|0\npvt -41.2|174.7|103|0|0|0\n");
+    m_run.System().OnSessionTurn(CommunicatorDialog::kSerialLayout, [this](CDialogWindow& p_window, int) {
+        if (View().LiveCaptureFeature() && View().LiveCaptureFeature()->Path()->Count() >= 3)
+            p_window.Press("OnCancel");
+    });
+    EXPECT_EQ(Run("OnCaptureCapturePointByAveraging:"), std::vector<std::string>{});
+    const std::string strId = Stored("Id");
+    ASSERT_FALSE(strId.empty());
+    std::unique_ptr<CDatabaseObject> p(
+        View().ObjectManager()->DatabaseObjectCopy(CUserFeature::Class(), static_cast<uint32_t>(std::stoul(strId))));
+    auto* pPoint = dynamic_cast<CUserFeature*>(p.get());
+    ASSERT_TRUE(pPoint);
+    EXPECT_EQ(pPoint->Type(), eFeaturePlace);
+    EXPECT_EQ(pPoint->Path()->Count(), 0);
+    EXPECT_EQ(pPoint->Root().Altitude(), 101);
+    EXPECT_EQ(pPoint->Root().Time(), 0);
+}
+
+TEST_F(GPSCommands, WhatGpsBabelUploadsIsImportedEqual)
+{
+    if (QStandardPaths::findExecutable("gpsbabel").isEmpty())
+        GTEST_SKIP() << "gpsbabel is not installed (scripts/setup installs it)";
+    const std::string strGpx = m_tmp.File("trip.gpx");
+    testsupport::WriteWholeFile(
+        strGpx, "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+                "<wpt lat=\"-41.2\" lon=\"174.7\"><ele>1530</ele><name>Summit</name><cmt>Trig</cmt></wpt>"
+                "<wpt lat=\"-41.26\" lon=\"174.73\"><ele>1100</ele><name>Spring</name></wpt>"
+                "<trk><name>Climb</name><trkseg>"
+                "<trkpt lat=\"-41.1\" lon=\"174.6\"><ele>500</ele><time>2026-11-01T20:00:00Z</time></trkpt>"
+                "<trkpt lat=\"-41.101\" lon=\"174.601\"><ele>510</ele><time>2026-11-01T20:01:00Z</time></trkpt>"
+                "<trkpt lat=\"-41.102\" lon=\"174.603\"><ele>530</ele><time>2026-11-01T20:02:00Z</time></trkpt>"
+                "</trkseg></trk></gpx>\n");
+    auto pSim = Unit("");
+    QProcess babel;
+    babel.start("gpsbabel", {"-w", "-t", "-i", "gpx", "-f", QString::fromStdString(strGpx), "-o", "garmin", "-F",
+                             QString::fromStdString(pSim->SlavePath())});
+    ASSERT_TRUE(babel.waitForFinished(60000));
+    ASSERT_EQ(babel.exitCode(), 0) << babel.readAllStandardError().toStdString();
+    std::vector<std::string> astrRows;
+    ExpectReview(&astrRows, true);
+    EXPECT_EQ(Run("OnUserFeaturesImportFromGPS:"), std::vector<std::string>{});
+    std::sort(astrRows.begin(), astrRows.end());
+    // GPSBabel sends waypoint names upper case (and a missing comment as the
+    // name): what the unit holds is what is stored.
+    EXPECT_EQ(astrRows, (std::vector<std::string>{"Climb", "SPRING", "SUMMIT"}));
+    EXPECT_EQ(Stored("Name, Description"), "Climb|\nSPRING|Spring\nSUMMIT|Trig\n");
+    const std::string strId = featuretest::Sqlite3(m_home.StoreFile(), "SELECT Id FROM UserFeatures WHERE Name = 'Climb'");
+    ASSERT_FALSE(strId.empty());
+    std::unique_ptr<CDatabaseObject> p(
+        View().ObjectManager()->DatabaseObjectCopy(CUserFeature::Class(), static_cast<uint32_t>(std::stoul(strId))));
+    auto* pTrack = dynamic_cast<CUserFeature*>(p.get());
+    ASSERT_TRUE(pTrack);
+    ASSERT_EQ(pTrack->Path()->Count(), 3);
+    EXPECT_EQ(pTrack->Path()->Item(2).Altitude(), 530);
 }
