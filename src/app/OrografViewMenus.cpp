@@ -65,8 +65,11 @@ std::vector<platform::SMenuItem> OrografView::MainMenu()
 {
     return {
         Menu("File", {Item("Import...", "OnImportFromXMLFile:"),
-                      // [receiver transfers: import]
+                      // [receiver transfers: import and live capture]
                       Item("Import from GPS...", "OnUserFeaturesImportFromGPS:"),
+                      Item("Capture GPS Track", "OnCaptureCaptureTrack:"),
+                      Item("Capture GPS Point by Averaging", "OnCaptureCapturePointByAveraging:"),
+                      Item("Track GPS Position", "OnCaptureTrackPosition:"),
                       Item("Backup All Features...", "OnBackupAllFeatures:"),
                       platform::SMenuItem::Separator(), Item("Manage Features...", "OnManageUserFeatures:"),
                       Item("E-mail Nearby Features...", "OnNearbyFeaturesEmailGpx:"),
@@ -91,10 +94,6 @@ std::vector<platform::SMenuItem> OrografView::MainMenu()
                         platform::SMenuItem::Separator(), Item("Place...", "OnSearchPlace:"),
                         Item("Road...", "OnSearchRoad:"), Item("Street Address...", "OnSearchAddress:"),
                         Item("User Feature...", "OnSearchUserFeature:"), Item("Coordinates...", "OnSearchCoords:")}),
-        // [live capture: menu]
-        Menu("GPS", {Item("Capture Track", "OnCaptureCaptureTrack:"),
-                     Item("Capture Point by Averaging", "OnCaptureCapturePointByAveraging:"),
-                     Item("Track Position", "OnCaptureTrackPosition:")}),
         Menu("Help", {Item("Orograf Help", "OnHelp:"), platform::SMenuItem::Separator(),
                       Item("Supported GPS Units...", "OnShowSupportedGPS:"), Item("About GPS...", "OnHelpAboutGPS:")}),
     };

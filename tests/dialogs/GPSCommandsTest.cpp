@@ -366,8 +366,16 @@ TEST_F(GPSCommands, FixesMakeTheTrackThePointerAndTheReadout)
     for (int i = 0; i < 10; ++i)
         Fix(11.0 * i, 0, 10);
     EXPECT_EQ(pTrack->Path()->Count(), 4);
-    const std::string strReadout = View().FeatureStatisticsToolTip()->ToolTipText();
-    EXPECT_NE(strReadout.find("Speed  36.0 km/h"), std::string::npos) << strReadout;
+    // 10 m/s in each unit the options offer.
+    const std::pair<EDistanceUnits, const char*> kSpeeds[] = {{eDistanceNauticalMiles, "Speed  19.4 kt"},
+                                                              {eDistanceStatuteMiles, "Speed  22.4 mph"},
+                                                              {eDistanceKilometres, "Speed  36.0 km/h"}};
+    for (const auto& [eUnits, szSpeed] : kSpeeds) {
+        View().Options()->SetDistanceUnits(eUnits);
+        Fix(99, 0, 10);
+        const std::string strReadout = View().FeatureStatisticsToolTip()->ToolTipText();
+        EXPECT_NE(strReadout.find(szSpeed), std::string::npos) << strReadout;
+    }
     // A bearing from 358 to 2 moves the pointer (no wrapping) without a point.
     Fix(99, 358, 0);
     const int nBefore = View().CapturePoint().Latitude();
@@ -473,4 +481,50 @@ TEST_F(GPSCommands, WhatGpsBabelUploadsIsImportedEqual)
     ASSERT_TRUE(pTrack);
     ASSERT_EQ(pTrack->Path()->Count(), 3);
     EXPECT_EQ(pTrack->Path()->Item(2).Altitude(), 530);
+}
+
+TEST_F(GPSCommands, NearbyExportAsksTheSharedRadiusThenConfirmsWhatItSends)
+{
+    auto pSim = Unit("");
+    for (const char* sz : {"Biv", "Tarn"}) {
+        CUserFeature* p = NewFeature(eFeaturePlace, sz, sz[0] == 'B' ? 0 : 300);
+        ASSERT_TRUE(View().MaintainUserFeature(p));
+        p->Release();
+    }
+    CUserFeature* pTrack = NewFeature(eFeatureRoute, "Walk");
+    for (int i = 0; i < 3; ++i) {
+        CWorldPoint wpt = pTrack->Root();
+        wpt.Set(wpt.Latitude() + 1000 * i, wpt.Longitude(), 100, 0);
+        pTrack->AddPathPoint(wpt);
+    }
+    ASSERT_TRUE(View().MaintainUserFeature(pTrack));
+    pTrack->Release();
+    View().SetContextPoint(View().ViewPort()->WorldCenter().ProjectedPoint());
+    struct SCase {
+        const char* szRadius;
+        int nAnswer;  // 0 Yes, 1 No
+        const char* szAlert;
+        bool bSent;
+    };
+    const SCase kCases[] = {
+        {"5", 1, "Verify: Export 1 track 2 points ?", false},
+        // Below 1: every feature shown.
+        {"0", 0, "Verify: Export 1 track 2 points ?", true},
+    };
+    for (const SCase& c : kCases) {
+        m_run.System().ExpectModal("ProximityDialog", [&](CDialogWindow& p_window) {
+            p_window.Text("m_tfProximity").SetText(c.szRadius);
+            p_window.Press("OnOk");
+            return 0;
+        });
+        const size_t nBefore = m_run.Alerts().size();
+        m_run.System().alerts.Expect(c.nAnswer);
+        View().DoCommand(Item("OnNearbyFeaturesExportToGPS:"));
+        ASSERT_GT(m_run.Alerts().size(), nBefore) << c.szRadius;
+        EXPECT_EQ(m_run.Alerts()[nBefore].strTitle + ": " + m_run.Alerts()[nBefore].strMessage, c.szAlert);
+        EXPECT_EQ(!pSim->Waypoints().empty(), c.bSent) << c.szRadius;
+        EXPECT_EQ(!pSim->Tracks().empty(), c.bSent) << c.szRadius;
+    }
+    // The radius typed is kept where the export to a file keeps its own.
+    EXPECT_TRUE(fs::exists(m_home.SettingsFile("NearbyFeaturesToFile")));
 }
