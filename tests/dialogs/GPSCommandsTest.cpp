@@ -143,6 +143,17 @@ protected:
         p->SetShortName(p_szName);
         return p;
     }
+    // A line of three points going north from the view's centre.
+    CUserFeature* NewTrack(const char* p_szName)
+    {
+        CUserFeature* pTrack = NewFeature(eFeatureRoute, p_szName);
+        for (int i = 0; i < 3; ++i) {
+            CWorldPoint wpt = pTrack->Root();
+            wpt.Set(wpt.Latitude() + 1000 * i, wpt.Longitude(), 100, 0);
+            pTrack->AddPathPoint(wpt);
+        }
+        return pTrack;
+    }
     // Cancels the exchange window at the first turn the condition holds.
     void CancelWhen(const char* p_szLayout, std::function<bool(CDialogWindow&)> p_fnWhen)
     {
@@ -238,12 +249,7 @@ TEST_F(GPSCommands, ExportSendsEachKindAndStopsAtTheFirstFailure)
         CUserFeature* pPoint = NewFeature(eFeaturePlace, "Biv");
         CUserFeature* pNear = NewFeature(eFeaturePlace, "Ford", 200);
         pNear->SetGPSProximity(50);
-        CUserFeature* pTrack = NewFeature(eFeatureRoute, "Walk");
-        for (int i = 0; i < 3; ++i) {
-            CWorldPoint wpt = pTrack->Root();
-            wpt.Set(wpt.Latitude() + 1000 * i, wpt.Longitude(), 100, 0);
-            pTrack->AddPathPoint(wpt);
-        }
+        CUserFeature* pTrack = NewTrack("Walk");
         CUserFeature* pStub = NewFeature(eFeatureRoute, "Stub");
         pStub->AddPathPoint(pStub->Root());
         for (CUserFeature* p : {pPoint, pNear, pTrack, pStub}) {
@@ -297,12 +303,7 @@ TEST_F(GPSCommands, AUsbUnitThatStopsAnsweringNamesWhatWasNotSent)
         collection.Add(pPoint);
         pPoint->Release();
     }
-    CUserFeature* pTrack = NewFeature(eFeatureRoute, "Walk");
-    for (int i = 0; i < 3; ++i) {
-        CWorldPoint wpt = pTrack->Root();
-        wpt.Set(wpt.Latitude() + 1000 * i, wpt.Longitude(), 100, 0);
-        pTrack->AddPathPoint(wpt);
-    }
+    CUserFeature* pTrack = NewTrack("Walk");
     collection.Add(pTrack);
     pTrack->Release();
     EXPECT_EQ(Export(&collection),
@@ -491,12 +492,7 @@ TEST_F(GPSCommands, NearbyExportAsksTheSharedRadiusThenConfirmsWhatItSends)
         ASSERT_TRUE(View().MaintainUserFeature(p));
         p->Release();
     }
-    CUserFeature* pTrack = NewFeature(eFeatureRoute, "Walk");
-    for (int i = 0; i < 3; ++i) {
-        CWorldPoint wpt = pTrack->Root();
-        wpt.Set(wpt.Latitude() + 1000 * i, wpt.Longitude(), 100, 0);
-        pTrack->AddPathPoint(wpt);
-    }
+    CUserFeature* pTrack = NewTrack("Walk");
     ASSERT_TRUE(View().MaintainUserFeature(pTrack));
     pTrack->Release();
     View().SetContextPoint(View().ViewPort()->WorldCenter().ProjectedPoint());
