@@ -2,14 +2,14 @@
 
 #include "platform/ui/LayoutRegistry.h"
 
-#include "ui_ConvertTrackToNavRouteDialog.h"
 #include "ui_MessageDialog.h"
 #include "ui_OptionsDialog.h"
 #include "ui_OverViewDialog.h"
 #include "ui_ProgressDialog.h"
+#include "ui_SerialCommunicatorDialog.h"
+#include "ui_USBCommunicatorDialog.h"
 #include "ui_SplashDialog.h"
 #include "ui_TextEditorDialog.h"
-#include "ui_TimeGapDialog.h"
 
 namespace {
 
@@ -27,14 +27,14 @@ void SetupSplash(QDialog* p_pDialog)
 }
 
 const platform::SLayout kLayouts[] = {
-    {"ConvertTrackToNavRouteDialog", &Setup<Ui::ConvertTrackToNavRouteDialog>},
     {"MessageDialog", &Setup<Ui::MessageDialog>},
     {"OptionsDialog", &Setup<Ui::OptionsDialog>},
     {"OverViewDialog", &Setup<Ui::OverViewDialog>},
     {"ProgressDialog", &Setup<Ui::ProgressDialog>},
+    {"SerialCommunicatorDialog", &Setup<Ui::SerialCommunicatorDialog>},
+    {"USBCommunicatorDialog", &Setup<Ui::USBCommunicatorDialog>},
     {"SplashDialog", &SetupSplash},
     {"TextEditorDialog", &Setup<Ui::TextEditorDialog>},
-    {"TimeGapDialog", &Setup<Ui::TimeGapDialog>},
 };
 
 }  // namespace

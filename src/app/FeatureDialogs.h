@@ -89,6 +89,8 @@ public:
 class ITimeGapDialog {
 public:
     virtual ~ITimeGapDialog() = default;
+    // The state that remembers the gap typed last; the empty name unless set.
+    virtual void SetSaveDataName(const std::string& /*p_strName*/) {}
     // True on OK.
     virtual bool DoModal(const std::string& p_strNib, platform::IWindow* p_pParent) = 0;
     // The decimal number entered, hours (what CUserFeature::TimeSplit takes).

@@ -1,8 +1,6 @@
 #include "app/MainWindow.h"
 
-#include "app/ConvertTrackToNavRouteDialog.h"
 #include "app/SearchDialog.h"
-#include "app/TimeGapDialog.h"
 
 #include "ui_MainWindow.h"
 
@@ -44,8 +42,6 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
     SFeatureDialogs dialogs;
     dialogs.newSearch = [] { return std::make_unique<SearchDialog>(false); };
     dialogs.newAddressSearch = [] { return std::make_unique<SearchDialog>(true); };
-    dialogs.newTimeGap = [] { return std::make_unique<TimeGapDialog>(); };
-    dialogs.newConvertTrackToNavRoute = [] { return std::make_unique<ConvertTrackToNavRouteDialog>(); };
     if (p_fillDialogs)
         p_fillDialogs(dialogs);
     m_pView->SetFeatureDialogs(std::move(dialogs));
@@ -76,6 +72,11 @@ void MainWindow::Start()
 void MainWindow::Terminate()
 {
     if (m_bEnded)
+        return;
+    // Inside a receiver exchange the event loop is the exchange's: it is
+    // cancelled, ends its work (a capture stores its track) and then quits
+    // through the view's quit handler.
+    if (m_pView->CancelExchange())
         return;
     m_bEnded = true;
     m_pApp->ApplicationShouldTerminate();

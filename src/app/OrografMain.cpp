@@ -9,12 +9,9 @@
 
 #include "app/AppLayouts.h"
 #include "app/MainWindow.h"
-#include "app/OptionsDialog.h"
 #include "app/UserFeatureClass.h"
 #include "dialogs/DialogsWiring.h"
 #include "foundation/Options.h"
-#include "gps/Comm.h"
-#include "gps/FindGPS.h"
 #include "platform/ui/QtWindowSystem.h"
 #include "printing/PrintCommands.h"
 #include "printing/PrintingWiring.h"
@@ -52,20 +49,6 @@ bool InstallSignalPipe()
     return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
 }
 
-// The GPS services of the options dialog: this machine's serial ports and
-// the search for the receiver the edited options name.
-class CGPSServices : public IOptionsGPS {
-public:
-    void FindPorts(CAsciiStringVector* p_plist) override { CComm::FindPorts(p_plist); }
-    bool FindGPS(CGarminGPS* p_pGPS, COrografOptions* p_popt, platform::IWindow*) override
-    {
-        SFindGPSOptions options;
-        options.strMake = p_popt->GPS();
-        options.strPort = p_popt->GPSPort();
-        options.strSettings = p_popt->GPSComPortSettings();
-        return ::FindGPS(p_pGPS, options);
-    }
-};
 
 }  // namespace
 
@@ -93,8 +76,7 @@ int main(int argc, char** argv)
 
     int nResult = 0;
     {
-        CGPSServices gps;
-        MainWindow window(system, astrArguments, UserFeatureClass(), &gps, &FillFeatureDialogs);
+        MainWindow window(system, astrArguments, UserFeatureClass(), nullptr, &FillFeatureDialogs);
         // The print commands and windows, gone before the view.
         CPrintCommands print(window.View());
         bool bEnded = false;

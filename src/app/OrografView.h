@@ -13,6 +13,7 @@
 #include "geodesy/ProjectedPoint.h"
 #include "geodesy/ProjectedRect.h"
 #include "geodesy/WorldPoint.h"
+#include "gps/FindGPS.h"
 #include "mapdata/Scaling.h"
 #include "platform/geometry/Rect2D.h"
 #include "platform/ui/Menus.h"
@@ -25,7 +26,11 @@
 #include <vector>
 
 class CAsciiString;
+class CaptureData;
 class CBaseOrografViewPort;
+class CGarminGPS;
+class CGarminObjectArray;
+class CommunicatorDialog;
 class CByteStream;
 class CDatabaseObject;
 class CDatabaseObjectCollection;
@@ -97,6 +102,12 @@ public:
         IOptionsGPS* pGPS = nullptr;
         // The menus that run the context menu; null: the window system's.
         platform::IMenus* pMenus = nullptr;
+        // Where the receiver search looks (volumes, serial ports, USB
+        // pipes); the machine's own by default. Make, port and settings
+        // come from the options.
+        SFindGPSOptions gpsSearch;
+        // The exchanges' clock (days since 1899-12-30, UTC); null: now.
+        std::function<double()> fnExchangeClock;
     };
 
     // p_userFeatureClass: the class of the stored features.
@@ -548,6 +559,45 @@ public:
     // Looks for the receiver the options name and tells what it is.
     void OnHelpAboutGPS();
 
+    // ------------------------------------------------------------ receiver transfers and live capture (OrografViewGPS.cpp)
+    void RegisterGPSCommands(CommandMap& p_map);
+    // The search for the receiver the options name, where the environment
+    // says to look.
+    bool FindGPS(CGarminGPS* p_pGPS, COrografOptions* p_popt, platform::IWindow* p_pParent);
+    // What the options dialog asks of receivers: the environment's, else
+    // the view's own search.
+    IOptionsGPS* GPSServices();
+    // Everything the receiver holds, through the import review.
+    void OnUserFeaturesImportFromGPS();
+    // Sends the features (the caller keeps them); a failed kind stops the
+    // transfer and is told with every kind not sent.
+    void ExportFeaturesToGPS(platform::IWindow* p_pParent, CDatabaseObjectCollection* p_pFeatures);
+    void OnNearbyFeaturesExportToGPS();
+    void OnOneFeatureExportToGPS();
+    // "Export 2 tracks 1 point ?"
+    static std::string ExportQuestion(CDatabaseObjectCollection* p_pFeatures);
+    void ImportUserFeaturesFromBulkModeGPS(CGarminGPS* p_pGPS);
+    void ExportFeaturesToBulkModeGPS(CGarminGPS* p_pGPS, platform::IWindow* p_pParent,
+                                     CDatabaseObjectCollection* p_pFeatures);
+    // A whole capture, until the transfer window is cancelled.
+    void Capture();
+    // One fix of the receiver.
+    void OnDataCapture(const CaptureData& p_data);
+    // Moves the pointer (an east of 0: none), redrawing where it was and is.
+    void SetCapturePoint(CWorldPoint p_wpt, int p_nBearing);
+    // Quitting while an exchange runs: cancels it and quits once it ended.
+    // False when none runs.
+    bool CancelExchange();
+    bool CapturingTrack() const { return m_bCapturingTrack; }
+    CUserFeature* LiveCaptureFeature() const { return m_pufLiveCapture; }
+    CWorldPoint CapturePoint() const { return m_wpointCapture; }
+    int CaptureBearing() const { return m_nBearing; }
+    void SetCaptureMode(bool p_bTrack, bool p_bDontSave)
+    {
+        m_bCapturingTrack = p_bTrack;
+        m_bDontSaveTrack = p_bDontSave;
+    }
+
     // ------------------------------------------------------------ toolbar (OrografViewToolbar.cpp)
     void CreateToolBar();
     // Landscape map printing.
@@ -699,6 +749,24 @@ public:
     CPreviewRectangles* ToPrintRectangles() const { return m_prectsToPrint; }
 
 private:
+    class CGPSServices;
+    class CExchange;
+    std::unique_ptr<CGarminGPS> FindSupportedGPS(platform::IWindow* p_pParent, bool* p_pbMass);
+    void ApplyImportedLineOptions(CUserFeature* p_pFeature);
+    CUserFeature* ImportedPoint(const char* p_szName, CWorldPoint p_wpt, int p_nSymbol);
+    void AddImportedRoutes(CGarminObjectArray* p_pArray, CDatabaseObjectCollection* p_pCollection);
+    void AddImportedWayPoints(CGarminObjectArray* p_pArray, CDatabaseObjectCollection* p_pCollection);
+    void AddImportedTracks(CGarminObjectArray* p_pArray, CDatabaseObjectCollection* p_pCollection);
+    // Into the map's projection, thinned when the options say, then the
+    // import review; nothing for an empty collection.
+    void ReviewImportedFeatures(CDatabaseObjectCollection* p_pCollection);
+    void StartCapture(bool p_bTrack, bool p_bDontSave);
+    // The capture's new feature, stored; null when the store refused it.
+    CUserFeature* NewCaptureFeature();
+    // Stores (or deletes, when empty) what the capture recorded.
+    void EndCapture();
+    void CenterOnCapture(CWorldPoint p_wpt);
+
     void ShowAlert(const char* p_szTitle, const std::string& p_strMessage);
     // The "Error" alert of a refused write or delete.
     void ShowStoreError(const char* p_szVerb, CUserFeature* p_pFeature);
@@ -797,6 +865,12 @@ private:
     std::map<std::string, FImportReader> m_mapImportReaders;
     bool m_bLiveCaptureInProgress = false;
     bool m_bBuildNavigationRouteInProgress = false;
+    // Receiver exchanges and live capture.
+    bool m_bCapturingTrack = false;
+    bool m_bDontSaveTrack = false;
+    CommunicatorDialog* m_pExchangeWindow = nullptr;
+    bool m_bQuitAfterExchange = false;
+    std::shared_ptr<IOptionsGPS> m_pGPSServices;
 
     // Scalars and geometry.
     int m_scCurrent = 0;

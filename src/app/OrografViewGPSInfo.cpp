@@ -59,7 +59,7 @@ void OrografView::OnHelpAboutGPS()
 {
     platform::IWindow* pParent = m_env.pWindow ? m_env.pWindow->Window() : nullptr;
     auto pGPS = std::make_unique<CGarminGPS>();
-    if (!m_env.pGPS || !m_env.pGPS->FindGPS(pGPS.get(), m_popt, pParent)) {
+    if (!GPSServices()->FindGPS(pGPS.get(), m_popt, pParent)) {
         ShowAlert("Error", kszNotFound);
         return;
     }

@@ -31,7 +31,7 @@ void OrografView::OnEditOptions()
     OptionsDialog dialog;
     dialog.SetView(this);
     dialog.SetOptions(m_popt);
-    dialog.SetGPS(m_env.pGPS);
+    dialog.SetGPS(GPSServices());
     if (!dialog.DoModal(OptionsDialog::kLayout, m_env.pWindow ? m_env.pWindow->Window() : nullptr))
         return;
     SaveOptions();

@@ -64,7 +64,13 @@ bool ResourceExists(const char* p_szName)
 std::vector<platform::SMenuItem> OrografView::MainMenu()
 {
     return {
-        Menu("File", {Item("Import...", "OnImportFromXMLFile:"), Item("Backup All Features...", "OnBackupAllFeatures:"),
+        Menu("File", {Item("Import...", "OnImportFromXMLFile:"),
+                      // [receiver transfers: import and live capture]
+                      Item("Import from GPS...", "OnUserFeaturesImportFromGPS:"),
+                      Item("Capture GPS Track", "OnCaptureCaptureTrack:"),
+                      Item("Capture GPS Point by Averaging", "OnCaptureCapturePointByAveraging:"),
+                      Item("Track GPS Position", "OnCaptureTrackPosition:"),
+                      Item("Backup All Features...", "OnBackupAllFeatures:"),
                       platform::SMenuItem::Separator(), Item("Manage Features...", "OnManageUserFeatures:"),
                       Item("E-mail Nearby Features...", "OnNearbyFeaturesEmailGpx:"),
                       Item("Export Nearby Features...", "OnNearbyFeaturesExportToFile:"),
@@ -358,7 +364,7 @@ bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
     }
     // A command whose dialog this program does not have yet stays disabled
     // rather than read a file or ask a question and then do nothing.
-    if ((a == "OnImportFromXMLFile:" && !m_featureDialogs.newImport) ||
+    if (((a == "OnImportFromXMLFile:" || a == "OnUserFeaturesImportFromGPS:") && !m_featureDialogs.newImport) ||
         ((a == "OnManageUserFeatures:" || a == "OnNearbyFeaturesManage:") && !m_featureDialogs.newManage) ||
         (a.starts_with("OnNearbyFeatures") && !m_featureDialogs.newProximity))
         bEnabled = false;
@@ -366,7 +372,7 @@ bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
         (a == "OnSearchAddress:" && !m_featureDialogs.newAddressSearch) ||
         (a == "OnSearchCoords:" && !m_featureDialogs.newCoordSearch))
         bEnabled = false;
-    if ((a == "OnShowSupportedGPS:" && !m_featureDialogs.newSupportedGPS) || (a == "OnHelpAboutGPS:" && !m_env.pGPS))
+    if ((a == "OnShowSupportedGPS:" && !m_featureDialogs.newSupportedGPS) || (a == "OnHelpAboutGPS:" && !GPSServices()))
         bEnabled = false;
 
     bool bChecked = false;

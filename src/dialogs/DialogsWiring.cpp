@@ -40,6 +40,14 @@
 #include "ui_ManageUserFeaturesDialog.h"
 #include "ui_SelectUserFeaturesDialog.h"
 
+// [prompts: includes]
+#include "dialogs/ConvertTrackToNavRouteDialog.h"
+#include "dialogs/ProximityDialog.h"
+#include "dialogs/TimeGapDialog.h"
+#include "ui_ConvertTrackToNavRouteDialog.h"
+#include "ui_ProximityDialog.h"
+#include "ui_TimeGapDialog.h"
+
 #include <QDialog>
 #include <memory>
 #include <vector>
@@ -76,6 +84,10 @@ std::vector<platform::SLayout> Layouts()
     // [manage features: layouts]
     a.push_back({"ManageUserFeaturesDialog", &Setup<Ui::ManageUserFeaturesDialog>});
     a.push_back({"SelectUserFeaturesDialog", &Setup<Ui::SelectUserFeaturesDialog>});
+    // [prompts: layouts]
+    a.push_back({"ConvertTrackToNavRouteDialog", &Setup<Ui::ConvertTrackToNavRouteDialog>});
+    a.push_back({"ProximityDialog", &Setup<Ui::ProximityDialog>});
+    a.push_back({"TimeGapDialog", &Setup<Ui::TimeGapDialog>});
     return a;
 }
 
@@ -108,4 +120,10 @@ void FillFeatureDialogs(SFeatureDialogs& p_dialogs)
     p_dialogs.newImport = [] { return std::unique_ptr<IImportUserFeaturesDialog>(new ImportUserFeaturesDialog); };
     // [manage features: seams]
     p_dialogs.newManage = []() -> IManageUserFeaturesDialog* { return new ManageUserFeaturesDialog; };
+    // [prompts: seams]
+    p_dialogs.newProximity = [] { return std::unique_ptr<IProximityDialog>(new ProximityDialog); };
+    p_dialogs.newTimeGap = [] { return std::unique_ptr<ITimeGapDialog>(new TimeGapDialog); };
+    p_dialogs.newConvertTrackToNavRoute = [] {
+        return std::unique_ptr<IConvertTrackToNavRouteDialog>(new ConvertTrackToNavRouteDialog);
+    };
 }

@@ -12,6 +12,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/ui/fakes/FakeWindowSystem.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,8 +24,10 @@ namespace apptest {
 // scripted window system, and the view.
 class CRun {
 public:
-    // p_pGPS: the receiver services the view asks (none by default).
-    explicit CRun(CAppHome& p_home, std::vector<std::string> p_astrArguments = {}, IOptionsGPS* p_pGPS = nullptr)
+    // p_pGPS: the receiver services the view asks (none by default);
+    // p_fnEnvironment changes the view's environment before it is made.
+    explicit CRun(CAppHome& p_home, std::vector<std::string> p_astrArguments = {}, IOptionsGPS* p_pGPS = nullptr,
+                  const std::function<void(OrografView::SEnvironment&)>& p_fnEnvironment = {})
         : m_system(p_home.Root() + "/Frames")
     {
         m_system.Install();
@@ -37,6 +40,8 @@ public:
         env.astrArguments = std::move(p_astrArguments);
         env.pStates = &states;
         env.pGPS = p_pGPS;
+        if (p_fnEnvironment)
+            p_fnEnvironment(env);
         pView = std::make_unique<OrografView>(env, UserFeatureClass());
         m_system.menus.SetMainMenu(OrografView::MainMenu(), pView.get(), pView.get());
     }

@@ -78,7 +78,12 @@ TEST(GarminGPS, TheShippedFileDescribesTheSimulatedUnits)
     CGarminGPS nmea;
     nmea.SetDescription("NMEA");
     nmea.GetProtocolsFromXML();
-    EXPECT_FALSE(nmea.Supported());
+    // Supported, so that live capture takes it, but with no transfer.
+    EXPECT_TRUE(nmea.Supported());
+    for (const char* sz : {"A100", "A200", "A201", "A300", "A301", "A400"}) {
+        EXPECT_FALSE(nmea.ImportSupports(sz)) << sz;
+        EXPECT_FALSE(nmea.ExportSupports(sz)) << sz;
+    }
 }
 
 TEST(GarminGPS, LimitsCutNamesAndTrackPoints)

@@ -3,7 +3,7 @@
 
 #include "RoutesTestSupport.h"
 
-#include "app/TimeGapDialog.h"
+#include "dialogs/TimeGapDialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/ConvertTrackToNavRouteDialog.h"
+#include "dialogs/ConvertTrackToNavRouteDialog.h"
 
 #include "platform/system/NumberText.h"
 

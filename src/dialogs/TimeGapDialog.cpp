@@ -1,14 +1,12 @@
-#include "app/TimeGapDialog.h"
+#include "dialogs/TimeGapDialog.h"
 
 #include "platform/system/NumberText.h"
 
-namespace {
-constexpr const char* kField = "m_tfTimeGap";
-}
-
 bool TimeGapDialog::ValidateDialogData()
 {
-    platform::ITextField* pField = Window()->TextField(kField);
+    if (!DialogController::ValidateDialogData())
+        return false;
+    platform::ITextField* pField = Field();
     if (!ValidateDecimalTextField(pField))
         return false;
     // An empty field or no gap at all would split at every time step.
@@ -21,6 +19,9 @@ bool TimeGapDialog::ValidateDialogData()
 
 void TimeGapDialog::SaveDialogData(bool p_bOk)
 {
-    if (p_bOk && Window())
-        m_dTimeGap = platform::ParseDoublePrefix(Window()->TextField(kField)->Text().c_str());
+    DialogController::SaveDialogData(p_bOk);
+    if (!p_bOk || !Field())
+        return;
+    SaveRemembered();
+    m_dTimeGap = platform::ParseDoublePrefix(Field()->Text().c_str());
 }

@@ -1,8 +1,12 @@
-// The time-gap and track-conversion dialogs from their layouts with Qt's own
-// widgets (offscreen), typed into and answered as a user would with QTest.
+// The prompts (radius, time gap, track conversion) from their layouts with
+// Qt's own widgets (offscreen), typed into and answered as a user would with
+// QTest; what they remember read back as a later run of the program would.
 #include "QtDialogSupport.h"
-#include "app/ConvertTrackToNavRouteDialog.h"
-#include "app/TimeGapDialog.h"
+#include "dialogs/ConvertTrackToNavRouteDialog.h"
+#include "dialogs/DialogsWiring.h"
+#include "dialogs/ProximityDialog.h"
+#include "dialogs/TimeGapDialog.h"
+#include "foundation/StateManager.h"
 #include "platform/ui/QtWindowSystem.h"
 
 #include <QCheckBox>
@@ -12,6 +16,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,7 +26,17 @@ using apptest::WhenModal;
 
 namespace {
 
-using SmallFeatureDialogs = apptest::CQtDialogTest;
+class PromptDialogs : public apptest::CQtDialogTest {
+protected:
+    PromptDialogs() { RegisterDialogLayouts(); }
+};
+
+// Forgets a remembered state, as a fresh installation would have it.
+void RemoveState(const char* p_szName)
+{
+    CStateManager psm;
+    std::filesystem::remove(std::string(static_cast<const char*>(psm.StatePath())) + "/" + p_szName + ".bs");
+}
 
 // What the user saw and did in one run of a dialog.
 struct SRun {
@@ -79,7 +94,7 @@ SRun Drive(DialogController& p_dialog, const char* p_szNib, const std::map<std::
 
 }  // namespace
 
-TEST_F(SmallFeatureDialogs, TimeGapAnswersTheHoursOrShowsWhyNot)
+TEST_F(PromptDialogs, TimeGapAnswersTheHoursOrShowsWhyNot)
 {
     struct SCase {
         const char* szTyped;
@@ -112,7 +127,7 @@ TEST_F(SmallFeatureDialogs, TimeGapAnswersTheHoursOrShowsWhyNot)
     EXPECT_EQ(dialog.TimeGap(), 0);
 }
 
-TEST_F(SmallFeatureDialogs, ConversionShowsItsPresetsAndChecksItsRanges)
+TEST_F(PromptDialogs, ConversionShowsItsPresetsAndChecksItsRanges)
 {
     struct SCase {
         const char* szName;
@@ -155,7 +170,7 @@ TEST_F(SmallFeatureDialogs, ConversionShowsItsPresetsAndChecksItsRanges)
     }
 }
 
-TEST_F(SmallFeatureDialogs, CancelAnswersFalseAndKeepsThePresets)
+TEST_F(PromptDialogs, CancelAnswersFalseAndKeepsThePresets)
 {
     ConvertTrackToNavRouteDialog dialog;
     dialog.SetTrackConvertMaxPoints(40);
@@ -167,4 +182,73 @@ TEST_F(SmallFeatureDialogs, CancelAnswersFalseAndKeepsThePresets)
     EXPECT_EQ(dialog.TrackConvertMaxPoints(), 40);
     EXPECT_EQ(dialog.TrackConvertTargetDeviation(), 25);
     EXPECT_FALSE(dialog.ShowPointNames());
+}
+
+TEST_F(PromptDialogs, ProximityRemembersTheRadiusPerCommandAcrossRuns)
+{
+    for (const char* szName : {"NearbyFeaturesToEmail", "NearbyFeaturesToFile", "ManageNearbyFeatures"})
+        RemoveState(szName);
+    // One row per opening, in order; each opening is a fresh run of the
+    // program, so what it shows was read back from the state file.
+    struct SStep {
+        const char* szState;
+        const char* szShown;  // the field on opening
+        const char* szTyped;  // nullptr: left as shown
+        bool bCancel;
+        bool bOk;
+        int nProximity;
+        const char* szMessage;
+    };
+    const SStep kSteps[] = {
+        {"NearbyFeaturesToEmail", "5", "12", false, true, 12, ""},
+        {"ManageNearbyFeatures", "5", "3", false, true, 3, ""},
+        // Export to a file; then export to the receiver, which shares its name.
+        {"NearbyFeaturesToFile", "5", "7", false, true, 7, ""},
+        {"NearbyFeaturesToFile", "7", "2.5", false, false, 0, "Integer value required"},
+        {"NearbyFeaturesToFile", "7", nullptr, false, true, 7, ""},
+        // Cancel neither answers nor remembers.
+        {"NearbyFeaturesToEmail", "12", "40", true, false, 0, ""},
+        {"ManageNearbyFeatures", "3", nullptr, false, true, 3, ""},
+        // Empty passes: a radius below 1 takes every feature shown.
+        {"NearbyFeaturesToEmail", "12", "", false, true, 0, ""},
+    };
+    for (const SStep& c : kSteps) {
+        CStateManager psm;
+        ProximityDialog dialog;
+        dialog.SetStateManager(&psm);
+        dialog.SetSaveDataName(c.szState);
+        std::map<std::string, std::string> mapTyped;
+        if (c.szTyped)
+            mapTyped["m_tfProximity"] = c.szTyped;
+        bool bResult = false;
+        const SRun run = Drive(dialog, ProximityDialog::kLayout, mapTyped, false, c.bCancel, bResult);
+        const std::string strStep = std::string(c.szState) + " " + (c.szTyped ? c.szTyped : "(kept)");
+        EXPECT_EQ(run.mapShown.at("m_tfProximity").toStdString(), c.szShown) << strStep;
+        EXPECT_EQ(bResult, c.bOk) << strStep;
+        EXPECT_EQ(dialog.Proximity(), c.nProximity) << strStep;
+        EXPECT_EQ(run.strMessage.toStdString(), c.szMessage) << strStep;
+    }
+}
+
+TEST_F(PromptDialogs, TheSplitsGapLivesInTheStateOfTheEmptyName)
+{
+    RemoveState("");
+    {
+        CStateManager psm;
+        TimeGapDialog dialog;
+        dialog.SetStateManager(&psm);
+        bool bResult = false;
+        Drive(dialog, TimeGapDialog::kLayout, {{"m_tfTimeGap", "2.5"}}, false, false, bResult);
+        EXPECT_TRUE(bResult);
+        EXPECT_DOUBLE_EQ(dialog.TimeGap(), 2.5);
+    }
+    CStateManager psm;
+    EXPECT_TRUE(psm.StateExists(""));
+    TimeGapDialog dialog;
+    dialog.SetStateManager(&psm);
+    bool bResult = false;
+    const SRun run = Drive(dialog, TimeGapDialog::kLayout, {}, false, false, bResult);
+    EXPECT_EQ(run.mapShown.at("m_tfTimeGap").toStdString(), "2.5");
+    EXPECT_TRUE(bResult);
+    EXPECT_DOUBLE_EQ(dialog.TimeGap(), 2.5);
 }

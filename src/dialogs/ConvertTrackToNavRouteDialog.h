@@ -28,6 +28,7 @@ public:
     bool ShowPointNames() const override { return m_bShowPointNames; }
 
     std::string AutoSaveName() override { return kLayout; }
+    std::string HelpPage() override { return "ConvertToNavRoute"; }
     void LoadDialogData() override;
     bool ValidateDialogData() override;
     void SaveDialogData(bool p_bOk) override;

@@ -1,0 +1,788 @@
+// The main view's receiver commands: finding the receiver, bringing what it
+// holds into the import review, sending features to it (over a serial or
+// USB exchange, or as a GPX file on a receiver mounted as a disk), and live
+// capture of its position into a track, an averaged point or only the
+// pointer on the map.
+
+#include "app/OrografView.h"
+
+#include "app/CommunicatorDialog.h"
+#include "app/FeatureDialogs.h"
+#include "app/OptionsDialog.h"
+#include "display/BaseOrografViewPort.h"
+#include "features/DatabaseObjectCollection.h"
+#include "features/OrografObjectManager.h"
+#include "features/UserFeature.h"
+#include "foundation/AsciiString.h"
+#include "foundation/DateTime.h"
+#include "foundation/Options.h"
+#include "foundation/StringLists.h"
+#include "geodesy/ProjectedRect.h"
+#include "gps/Comm.h"
+#include "gps/MassStorage.h"
+#include "gps/SerialGarminCommunicatorDialog.h"
+#include "gps/USBGarminCommunicatorDialog.h"
+#include "gps/records/GarminGPS.h"
+#include "gps/records/GarminObjectArray.h"
+#include "platform/system/NumberText.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/WindowSystem.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kszGPSNotFound = "Could not find GPS\nCheck GPS connected and turned on";
+constexpr const char* kszGPSNotSupported =
+    "Found GPS but it is not a supported model.\nUse the Help menu for further information.";
+constexpr const char* kszMassCapture = "Can't do live capture with a mass mode GPS";
+constexpr const char* kszDuplicatesSent = "Duplicate short named features sent.\nPossibly overwritten by GPS.";
+constexpr const char* kszNoFeaturesInRange = "No features within the specified range";
+constexpr const char* kszCaptureDateFormat = "dd/MM/yy HH:mm";
+constexpr const char* kszBulkDateFormat = "dd/MM/yy HH:mm:ss";
+// A track takes a fix 30 m or more from its last point; the pointer moves
+// as far, or 40 m while nothing is recorded.
+constexpr double kdTrackSpacingSqrd = 900;
+constexpr double kdPointerMoveSqrd = 1600;
+constexpr int kBearingChange = 5;
+constexpr double kdRecordingRecentreSqrd = 90000;
+constexpr int64_t knFollowingRecentreSqrd = 250000;
+constexpr int kSaveEvery = 5;
+constexpr int kRedrawMargin = 50;
+constexpr double kdSmoothSpacing = 20;
+
+bool IsMass(const char* p_szConnection)
+{
+    return p_szConnection && strcasecmp(p_szConnection, "MASS") == 0;
+}
+
+bool IsUSB(const char* p_szConnection)
+{
+    return p_szConnection && std::string(p_szConnection) == "USB";
+}
+
+// "tracks", "routes and tracks", "waypoints, tracks and routes".
+std::string JoinKinds(const std::vector<const char*>& p_vszKinds)
+{
+    std::string str;
+    for (size_t i = 0; i < p_vszKinds.size(); ++i) {
+        if (i > 0)
+            str += i + 1 == p_vszKinds.size() ? " and " : ", ";
+        str += p_vszKinds[i];
+    }
+    return str;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- finding the receiver
+
+class OrografView::CGPSServices : public IOptionsGPS {
+public:
+    explicit CGPSServices(OrografView* p_pView) : m_pView(p_pView) {}
+    void FindPorts(CAsciiStringVector* p_plist) override
+    {
+        if (m_pView->m_env.gpsSearch.fnFindPorts)
+            m_pView->m_env.gpsSearch.fnFindPorts(p_plist);
+        else
+            CComm::FindPorts(p_plist);
+    }
+    bool FindGPS(CGarminGPS* p_pGPS, COrografOptions* p_popt, platform::IWindow* p_pParent) override
+    {
+        return m_pView->FindGPS(p_pGPS, p_popt, p_pParent);
+    }
+
+private:
+    OrografView* m_pView;
+};
+
+IOptionsGPS* OrografView::GPSServices()
+{
+    if (m_env.pGPS)
+        return m_env.pGPS;
+    if (!m_pGPSServices)
+        m_pGPSServices = std::make_shared<CGPSServices>(this);
+    return m_pGPSServices.get();
+}
+
+bool OrografView::FindGPS(CGarminGPS* p_pGPS, COrografOptions* p_popt, platform::IWindow*)
+{
+    if (!p_pGPS || !p_popt)
+        return false;
+    SFindGPSOptions options = m_env.gpsSearch;
+    options.strMake = p_popt->GPS();
+    options.strPort = p_popt->GPSPort();
+    options.strSettings = p_popt->GPSComPortSettings();
+    return ::FindGPS(p_pGPS, options);
+}
+
+// ---------------------------------------------------------------- the exchange window
+
+// One exchange with its window, closed on every way out. While it runs,
+// quitting cancels it (CancelExchange).
+class OrografView::CExchange {
+public:
+    CExchange(OrografView* p_pView, CGarminGPS* p_pGPS, platform::IWindow* p_pParent) : m_pView(p_pView)
+    {
+        const bool bUSB = IsUSB(p_pGPS->Connection());
+        if (bUSB) {
+            auto pUSB = std::make_unique<USBGarminCommunicatorDialog>();
+            if (p_pView->m_env.gpsSearch.fnUsbPipes)
+                pUSB->SetPipesFactory(p_pView->m_env.gpsSearch.fnUsbPipes);
+            m_pExchange = std::move(pUSB);
+        } else {
+            m_pExchange = std::make_unique<SerialGarminCommunicatorDialog>();
+            m_pExchange->SetPortSettings(p_pView->m_popt ? p_pView->m_popt->GPSComPortSettings() : "");
+            m_pExchange->SetComPort(p_pGPS->Connection());
+        }
+        if (p_pView->m_env.fnExchangeClock)
+            m_pExchange->SetClock(p_pView->m_env.fnExchangeClock);
+        m_window.Create(bUSB ? CommunicatorDialog::kUSBLayout : CommunicatorDialog::kSerialLayout, p_pParent);
+        m_pExchange->Create(&m_window);
+        m_pPrevious = p_pView->m_pExchangeWindow;
+        p_pView->m_pExchangeWindow = &m_window;
+    }
+    ~CExchange()
+    {
+        Close();
+        m_pView->m_pExchangeWindow = m_pPrevious;
+        // Quitting asked while the exchange ran: now it can.
+        if (m_pView->m_bQuitAfterExchange && !m_pView->m_pExchangeWindow) {
+            m_pView->m_bQuitAfterExchange = false;
+            if (m_pView->m_fnQuit)
+                m_pView->m_fnQuit();
+        }
+    }
+    CExchange(const CExchange&) = delete;
+    CExchange& operator=(const CExchange&) = delete;
+
+    BaseGarminCommunicatorDialog* operator->() const { return m_pExchange.get(); }
+    BaseGarminCommunicatorDialog* Get() const { return m_pExchange.get(); }
+    void Close()
+    {
+        if (!m_bClosed) {
+            m_bClosed = true;
+            m_pExchange->Close(false);
+        }
+    }
+
+private:
+    OrografView* m_pView;
+    CommunicatorDialog m_window;
+    std::unique_ptr<BaseGarminCommunicatorDialog> m_pExchange;
+    CommunicatorDialog* m_pPrevious = nullptr;
+    bool m_bClosed = false;
+};
+
+bool OrografView::CancelExchange()
+{
+    if (!m_pExchangeWindow)
+        return false;
+    m_pExchangeWindow->Cancel();
+    m_bQuitAfterExchange = true;
+    return true;
+}
+
+// The common start of the import and export: the receiver, or null after
+// the alert that says why not.
+std::unique_ptr<CGarminGPS> OrografView::FindSupportedGPS(platform::IWindow* p_pParent, bool* p_pbMass)
+{
+    auto pGPS = std::make_unique<CGarminGPS>();
+    *p_pbMass = false;
+    if (!FindGPS(pGPS.get(), m_popt, p_pParent)) {
+        ShowAlert("Error", kszGPSNotFound);
+        return nullptr;
+    }
+    if (IsMass(pGPS->Connection())) {
+        *p_pbMass = true;
+        return pGPS;
+    }
+    if (!pGPS->Supported()) {
+        ShowAlert("Error", kszGPSNotSupported);
+        return nullptr;
+    }
+    return pGPS;
+}
+
+// ---------------------------------------------------------------- import
+
+void OrografView::ApplyImportedLineOptions(CUserFeature* p_pFeature)
+{
+    if (!m_popt)
+        return;
+    p_pFeature->SetFontColor(m_popt->FeatureFontColor());
+    p_pFeature->SetFontSize(m_popt->FeatureFontHeight());
+    p_pFeature->SetLineStyle(m_popt->LineStyle());
+    p_pFeature->SetFlySpeed(m_popt->FlySpeed());
+    p_pFeature->SetFlyPitchAngle(m_popt->FlyPitchAngle());
+    p_pFeature->SetFlyClearance(m_popt->FlyClearance());
+}
+
+CUserFeature* OrografView::ImportedPoint(const char* p_szName, CWorldPoint p_wpt, int p_nSymbol)
+{
+    CUserFeature* pPoint = NewFeatureAt(p_wpt, eFeaturePlace);
+    pPoint->SetRoot(p_wpt);
+    pPoint->SetName(p_szName);
+    pPoint->SetShortName(p_szName);
+    pPoint->SetSymbol(p_nSymbol);
+    if (m_popt) {
+        pPoint->SetFontColor(m_popt->FeatureFontColor());
+        pPoint->SetTrackColor(m_popt->PointColor());
+        pPoint->SetFontSize(m_popt->FeatureFontHeight());
+    }
+    pPoint->SetLayout(eLayoutRightLevel);
+    return pPoint;
+}
+
+void OrografView::AddImportedRoutes(CGarminObjectArray* p_pArray, CDatabaseObjectCollection* p_pCollection)
+{
+    for (int i = 0; i < p_pArray->GetSize(); ++i) {
+        auto* pGarmin = static_cast<CGarminRoute*>(p_pArray->GetAt(i));
+        CUserFeature* pRoute = NewFeatureAt(CWorldPoint(), eFeatureNavigationRoute);
+        pRoute->SetName(pGarmin->Name());
+        pRoute->SetShortName(pGarmin->Name());
+        ApplyImportedLineOptions(pRoute);
+        if (m_popt)
+            pRoute->SetTrackColor(m_popt->RouteColor());
+        pRoute->SetLayout(eLayoutLeftLevel);
+        pRoute->SetGPSColor(static_cast<TGPSColor>(pGarmin->Color()));
+        for (int j = 0; j < pGarmin->Count(); ++j) {
+            CUserFeature* pPoint = ImportedPoint(pGarmin->Name(j), pGarmin->Position(j), pGarmin->GetSymbol(j));
+            pPoint->SetDontShowNameOnMap(true);
+            pRoute->AddNavigationPoint(pPoint);
+            pPoint->Release();
+        }
+        if (pGarmin->Count() > 0)
+            pRoute->SetRoot(pGarmin->Position(0));
+        p_pCollection->Add(pRoute);
+        pRoute->Release();
+    }
+    p_pArray->Clear();
+}
+
+void OrografView::AddImportedWayPoints(CGarminObjectArray* p_pArray, CDatabaseObjectCollection* p_pCollection)
+{
+    for (int i = 0; i < p_pArray->GetSize(); ++i) {
+        CGarminObject* pGarmin = p_pArray->GetAt(i);
+        CUserFeature* pPoint = ImportedPoint(pGarmin->Name(), pGarmin->Position(), pGarmin->Symbol());
+        pPoint->SetGPSColor(static_cast<TGPSColor>(pGarmin->Color()));
+        pPoint->SetGPSProximity(pGarmin->Proximity());
+        pPoint->SetDescription(pGarmin->Comment());
+        p_pCollection->Add(pPoint);
+        pPoint->Release();
+    }
+    p_pArray->Clear();
+}
+
+void OrografView::AddImportedTracks(CGarminObjectArray* p_pArray, CDatabaseObjectCollection* p_pCollection)
+{
+    for (int i = 0; i < p_pArray->GetSize(); ++i) {
+        auto* pGarmin = static_cast<CGarminTrack*>(p_pArray->GetAt(i));
+        CUserFeature* pTrack = NewFeatureAt(pGarmin->Position(), eFeatureRoute);
+        pTrack->SetRoot(pGarmin->Position());
+        pTrack->SetName(pGarmin->Name());
+        pTrack->SetShortName(pGarmin->Name());
+        ApplyImportedLineOptions(pTrack);
+        if (m_popt)
+            pTrack->SetTrackColor(m_popt->TrackColor());
+        for (int j = 0; j < pGarmin->Count(); ++j)
+            pTrack->AddPathPoint(pGarmin->Position(j));
+        pTrack->SetGPSColor(static_cast<TGPSColor>(pGarmin->Color()));
+        pTrack->SetLayout(eLayoutRightLevel);
+        p_pCollection->Add(pTrack);
+        pTrack->Release();
+    }
+    p_pArray->Clear();
+}
+
+void OrografView::ReviewImportedFeatures(CDatabaseObjectCollection* p_pCollection)
+{
+    if (!p_pCollection || p_pCollection->Count() == 0)
+        return;
+    MatchProjection(p_pCollection);
+    if (m_popt && m_popt->AutoRemoveExcessPoints())
+        for (int i = 0; i < p_pCollection->Count(); ++i) {
+            auto* pFeature = dynamic_cast<CUserFeature*>(p_pCollection->Item(i));
+            if (!pFeature || !pFeature->CanDraw() || !pFeature->Path()->CanSmooth())
+                continue;
+            std::unique_ptr<CWorldPath> pSmooth(pFeature->Path()->SmoothPath(kdSmoothSpacing));
+            if (pSmooth)
+                pFeature->Path()->Assign(pSmooth.get());
+        }
+    if (!m_featureDialogs.newImport)
+        return;
+    std::unique_ptr<IImportUserFeaturesDialog> pDialog = m_featureDialogs.newImport();
+    if (!pDialog)
+        return;
+    pDialog->SetUserFeatures(p_pCollection);
+    pDialog->SetView(this);
+    pDialog->SetReferencePoint(m_pmvp ? m_pmvp->WorldCenter() : CWorldPoint());
+    pDialog->DoModal("ImportUserFeaturesDialog", ParentWindow());
+}
+
+void OrografView::OnUserFeaturesImportFromGPS()
+{
+    if (!m_pom)
+        return;
+    platform::IWindow* pParent = ParentWindow();
+    bool bMass = false;
+    std::unique_ptr<CGarminGPS> pGPS = FindSupportedGPS(pParent, &bMass);
+    if (!pGPS)
+        return;
+    if (bMass) {
+        ImportUserFeaturesFromBulkModeGPS(pGPS.get());
+        return;
+    }
+    std::unique_ptr<CDatabaseObjectCollection> pCollection(m_pom->NewUserFeatureCollection());
+    {
+        CExchange exchange(this, pGPS.get(), pParent);
+        CGarminObjectArray array;
+        // A failed read was told by the exchange and kept nothing: the
+        // other kinds still come.
+        exchange->GetRoutes(&array, true);
+        AddImportedRoutes(&array, pCollection.get());
+        if (!exchange->Canceled()) {
+            exchange->GetWayPoints(&array, false);
+            AddImportedWayPoints(&array, pCollection.get());
+        }
+        if (!exchange->Canceled()) {
+            exchange->GetTracks(&array, true);
+            AddImportedTracks(&array, pCollection.get());
+        }
+        exchange.Close();
+    }
+    ReviewImportedFeatures(pCollection.get());
+}
+
+// ---------------------------------------------------------------- export
+
+void OrografView::ExportFeaturesToGPS(platform::IWindow* p_pParent, CDatabaseObjectCollection* p_pFeatures)
+{
+    if (!p_pFeatures)
+        return;
+    bool bMass = false;
+    std::unique_ptr<CGarminGPS> pGPS = FindSupportedGPS(p_pParent, &bMass);
+    if (!pGPS)
+        return;
+    if (bMass) {
+        ExportFeaturesToBulkModeGPS(pGPS.get(), p_pParent, p_pFeatures);
+        return;
+    }
+    CGarminObjectArray aWayPoints, aProximity, aTracks, aRoutes;
+    for (int i = 0; i < p_pFeatures->Count(); ++i) {
+        auto* pFeature = dynamic_cast<CUserFeature*>(p_pFeatures->Item(i));
+        if (!pFeature)
+            continue;
+        if (pFeature->IsNavigationRoute()) {
+            if (pFeature->Path()->Count() < 1)
+                continue;
+            auto* pRoute = new CGarminRoute;
+            pFeature->LoadGarminRoute(pRoute);
+            aRoutes.Add(pRoute);
+        } else if (pFeature->CanDraw()) {
+            if (pFeature->Path()->Count() < 2)
+                continue;
+            auto* pTrack = new CGarminTrack;
+            pFeature->LoadGarminTrack(pTrack);
+            aTracks.Add(pTrack);
+        } else {
+            auto* pPoint = new CGarminWayPoint;
+            pFeature->LoadGarminObject(pPoint);
+            (pFeature->GPSProximity() < 1 ? aWayPoints : aProximity).Add(pPoint);
+        }
+    }
+
+    struct SKind {
+        const char* szName;
+        CGarminObjectArray* pArray;
+        bool (BaseGarminCommunicatorDialog::*pfnSend)(CGarminObjectArray*);
+    };
+    const SKind kKinds[] = {
+        {"waypoints", &aWayPoints, &BaseGarminCommunicatorDialog::SendWayPoints},
+        {"proximity waypoints", &aProximity, &BaseGarminCommunicatorDialog::SendProximityWayPoints},
+        {"tracks", &aTracks, &BaseGarminCommunicatorDialog::SendTracks},
+        {"routes", &aRoutes, &BaseGarminCommunicatorDialog::SendRoutes},
+    };
+    bool bDuplicates = false;
+    bool bCancelled = false;
+    bool bFailed = false;
+    std::vector<const char*> vszNotSent;
+    {
+        CExchange exchange(this, pGPS.get(), p_pParent);
+        for (const SKind& kind : kKinds) {
+            if (kind.pArray->GetSize() == 0)
+                continue;
+            if (bCancelled || bFailed || exchange->Canceled()) {
+                vszNotSent.push_back(kind.szName);
+                bCancelled = bCancelled || exchange->UserCanceled();
+                continue;
+            }
+            bDuplicates = (exchange.Get()->*kind.pfnSend)(kind.pArray) || bDuplicates;
+            // A Cancel also fails the send: the user knows, nothing more
+            // is said. A link that gave up without a Cancel fails too.
+            if (exchange->UserCanceled())
+                bCancelled = true;
+            else if (exchange->TransferFailed() || exchange->Canceled())
+                bFailed = true;
+            if (bCancelled || bFailed)
+                vszNotSent.push_back(kind.szName);
+        }
+        exchange.Close();
+    }
+    if (bCancelled)
+        return;
+    if (bFailed) {
+        ShowAlert("Error", "Could not send " + JoinKinds(vszNotSent) + " to GPS\nCheck GPS connected and turned on");
+        return;
+    }
+    if (bDuplicates)
+        ShowAlert("Warning", kszDuplicatesSent);
+}
+
+void OrografView::OnOneFeatureExportToGPS()
+{
+    if (!m_pufClosest)
+        return;
+    CDatabaseObjectCollection collection(m_pufClosest);
+    ExportFeaturesToGPS(ParentWindow(), &collection);
+}
+
+std::string OrografView::ExportQuestion(CDatabaseObjectCollection* p_pFeatures)
+{
+    int nLines = 0;
+    int nRoutes = 0;
+    int nPoints = 0;
+    for (int i = 0; i < p_pFeatures->Count(); ++i) {
+        auto* pFeature = dynamic_cast<CUserFeature*>(p_pFeatures->Item(i));
+        if (!pFeature)
+            continue;
+        if (pFeature->IsNavigationRoute())
+            ++nRoutes;
+        else if (pFeature->CanDraw())
+            ++nLines;
+        else
+            ++nPoints;
+    }
+    std::string str = "Export ";
+    auto Count = [&str](int p_n, const char* p_szOne, const char* p_szMany) {
+        if (p_n > 0)
+            str += platform::FormatNumber("%d", p_n) + (p_n == 1 ? p_szOne : p_szMany);
+    };
+    Count(nLines, " track ", " tracks ");
+    Count(nRoutes, " navigation route ", " navigation routes ");
+    Count(nPoints, " point ", " points ");
+    return str + "?";
+}
+
+void OrografView::OnNearbyFeaturesExportToGPS()
+{
+    if (!m_featureDialogs.newProximity || !m_pom)
+        return;
+    std::unique_ptr<IProximityDialog> pDialog = m_featureDialogs.newProximity();
+    if (!pDialog)
+        return;
+    pDialog->SetSaveDataName("NearbyFeaturesToFile");
+    if (!pDialog->DoModal("ProximityDialog", ParentWindow()))
+        return;
+    std::unique_ptr<CDatabaseObjectCollection> pCollection(GetNearbyFeatures(pDialog->Proximity()));
+    if (pCollection)
+        m_pom->LoadCollection(pCollection.get(), 0, -1);
+    if (!pCollection || pCollection->Count() == 0) {
+        ShowAlert("Information", kszNoFeaturesInRange);
+        return;
+    }
+    platform::IWindowSystem* pSystem = platform::WindowSystem();
+    if (pSystem && pSystem->Alerts().Run({"Verify", ExportQuestion(pCollection.get()), {"Yes", "No"}},
+                                         ParentWindow()) == 0)
+        ExportFeaturesToGPS(ParentWindow(), pCollection.get());
+}
+
+// ---------------------------------------------------------------- receivers mounted as a disk
+
+void OrografView::ImportUserFeaturesFromBulkModeGPS(CGarminGPS* p_pGPS)
+{
+    if (!p_pGPS || !m_pom)
+        return;
+    std::unique_ptr<CDatabaseObjectCollection> pCollection(m_pom->NewUserFeatureCollection());
+    CAsciiStringVector list;
+    if (*p_pGPS->OutputFromUnitPath()) {
+        GetOutputFromUnitFileNames(&list, p_pGPS);
+        for (int i = 0; i < list.GetSize(); ++i)
+            AddUserFeaturesFromGPXFile(*list.GetAt(i), p_pGPS->CmtBug(), pCollection.get(), true);
+    }
+    if (*p_pGPS->UserDataSyncPath()) {
+        list.Clear();
+        GetUserDataSyncFileNames(&list, p_pGPS);
+        for (int i = 0; i < list.GetSize(); ++i)
+            AddUserFeaturesFromGPXFile(*list.GetAt(i), p_pGPS->CmtBug(), pCollection.get(), true);
+    }
+    if (*p_pGPS->FitnessHistoryPath()) {
+        list.Clear();
+        GetFitnessHistoryFileNames(&list, p_pGPS);
+        for (int i = 0; i < list.GetSize(); ++i)
+            AddUserFeaturesFromTCXFile(*list.GetAt(i), pCollection.get(), true);
+    }
+    if (*p_pGPS->ActivitiesHistoryPath()) {
+        list.Clear();
+        p_pGPS->GetActivitiesHistoryFileNames(&list);
+        for (int i = 0; i < list.GetSize(); ++i)
+            AddUserFeaturesFromFITFile(*list.GetAt(i), pCollection.get(), true);
+    }
+    ReviewImportedFeatures(pCollection.get());
+}
+
+void OrografView::ExportFeaturesToBulkModeGPS(CGarminGPS* p_pGPS, platform::IWindow* p_pParent,
+                                              CDatabaseObjectCollection* p_pFeatures)
+{
+    if (!p_pGPS || !p_pFeatures)
+        return;
+    platform::IWindowSystem* pSystem = platform::WindowSystem();
+    const COleDateTime date = COleDateTime::Now() - (m_popt ? m_popt->AgeMargin() : 0.0);
+    if (p_pGPS->HasBulkModeFeatures(date)) {
+        std::unique_ptr<CAsciiString> pstrDate(date.FormatLocal(kszBulkDateFormat));
+        const std::string strQuestion = std::string(p_pGPS->Description()) + " has features previously loaded before " +
+                                        (pstrDate ? static_cast<const char*>(*pstrDate) : "") +
+                                        "\nDo you want to delete them ?";
+        const int nAnswer =
+            pSystem ? pSystem->Alerts().Run({"Existing features", strQuestion,
+                                             {"Don't delete previous features", "Delete previous features",
+                                              "Cancel export"}},
+                                            p_pParent)
+                    : 0;
+        if (nAnswer == 2) {
+            ShowAlert("Export cancelled", "User cancelled");
+            return;
+        }
+        if (nAnswer == 1)
+            p_pGPS->DeleteBulkModeFeatures(date);
+    }
+    std::unique_ptr<CAsciiString> pstrFile(p_pGPS->GetAvailableBulkFileName());
+    // No free name inside the unit's folders: nothing is written.
+    if (!pstrFile || pstrFile->IsEmpty()) {
+        ShowAlert("Error", "Export failed");
+        return;
+    }
+    if (!ExportUserFeaturesToGpxFile(p_pParent, p_pFeatures, *pstrFile, nullptr, p_pGPS->CmtBug()))
+        return;
+    char sz[128];
+    if (p_pFeatures->Count() < 2)
+        std::snprintf(sz, sizeof sz, "One feature exported to %s", p_pGPS->Description());
+    else
+        std::snprintf(sz, sizeof sz, "%d features exported to %s", p_pFeatures->Count(), p_pGPS->Description());
+    ShowAlert("Export complete", sz);
+}
+
+// ---------------------------------------------------------------- live capture
+
+void OrografView::StartCapture(bool p_bTrack, bool p_bDontSave)
+{
+    m_bCapturingTrack = p_bTrack;
+    m_bDontSaveTrack = p_bDontSave;
+    Capture();
+}
+
+CUserFeature* OrografView::NewCaptureFeature()
+{
+    CUserFeature* pFeature = NewFeatureAt(CWorldPoint(), eFeatureRoute);
+    pFeature->SetProjection(static_cast<EProjection>(Projection()));
+    if (m_popt) {
+        pFeature->SetFontSize(m_popt->FeatureFontHeight());
+        pFeature->SetFontColor(m_popt->FeatureFontColor());
+        pFeature->SetTrackColor(m_popt->TrackColor());
+        pFeature->SetGPSColor(m_popt->GPSColor());
+        pFeature->SetLineStyle(m_popt->LineStyle());
+        pFeature->SetFlySpeed(m_popt->FlySpeed());
+        pFeature->SetFlyClearance(m_popt->FlyClearance());
+        pFeature->SetFlyPitchAngle(m_popt->FlyPitchAngle());
+    }
+    pFeature->SetLayout(eLayoutRightLevel);
+    std::unique_ptr<CAsciiString> pstrNow(COleDateTime(m_env.fnExchangeClock ? m_env.fnExchangeClock()
+                                                                              : static_cast<double>(COleDateTime::Now()))
+                                              .FormatLocal(kszCaptureDateFormat));
+    pFeature->SetDescription(pstrNow ? static_cast<const char*>(*pstrNow) : "");
+    pFeature->SetDefaultName(FindConversionNumberRange(1));
+    pFeature->SetShortName(pFeature->Name());
+    if (!MaintainUserFeature(pFeature)) {
+        pFeature->Release();
+        return nullptr;
+    }
+    CUserFeature* pStored = m_pom->UserFeatureFactory(pFeature->Id());
+    pFeature->Release();
+    if (pStored)
+        pStored->SetProjection(static_cast<EProjection>(Projection()));
+    return pStored;
+}
+
+void OrografView::Capture()
+{
+    platform::IWindow* pParent = ParentWindow();
+    auto pGPS = std::make_unique<CGarminGPS>();
+    if (!FindGPS(pGPS.get(), m_popt, pParent)) {
+        ShowAlert("Error", kszGPSNotFound);
+        return;
+    }
+    if (IsMass(pGPS->Connection())) {
+        ShowAlert("Error", kszMassCapture);
+        return;
+    }
+    if (!pGPS->Supported()) {
+        ShowAlert("Error", kszGPSNotSupported);
+        return;
+    }
+    {
+        CExchange exchange(this, pGPS.get(), pParent);
+        if (!m_bDontSaveTrack && m_pom) {
+            // A store that refuses the new feature has said so: no capture.
+            CUserFeature* pFeature = NewCaptureFeature();
+            if (!pFeature)
+                return;
+            m_pufLiveCapture = pFeature;
+        }
+        SetLiveCaptureInProgress(true);
+        const CaptureTarget target = [this](const CaptureData& p_data) { OnDataCapture(p_data); };
+        const char* szMake = m_popt ? m_popt->GPS() : "Garmin";
+        if (strcasecmp(szMake, "Garmin") == 0)
+            exchange->LiveCapture(target);
+        else if (strcasecmp(szMake, "NMEA") == 0)
+            exchange->NMEALiveCapture(target);
+        exchange.Close();
+        SetLiveCaptureInProgress(false);
+        HideDistanceDialog();
+        SetCapturePoint(CWorldPoint(), -1);
+        EndCapture();
+    }
+}
+
+void OrografView::EndCapture()
+{
+    CUserFeature* pFeature = m_pufLiveCapture;
+    if (!pFeature)
+        return;
+    InvalidateFeature(pFeature);
+    CWorldPath* pPath = pFeature->Path();
+    // Decided before the averaging empties the path.
+    const bool bHadPoints = pPath->Count() > 0;
+    if (bHadPoints && !m_bCapturingTrack) {
+        double dLatitude = 0;
+        double dLongitude = 0;
+        double dAltitude = 0;
+        const int n = pPath->Count();
+        for (int i = 0; i < n; ++i) {
+            const CWorldPoint& pt = pPath->Item(static_cast<unsigned long>(i));
+            dLatitude += pt.Latitude();
+            dLongitude += pt.Longitude();
+            dAltitude += pt.Altitude();
+        }
+        CWorldPoint wpt;
+        wpt.Set(static_cast<int>(std::trunc(dLatitude / n)), static_cast<int>(std::trunc(dLongitude / n)),
+                static_cast<int>(std::trunc(dAltitude / n)), 0.0);
+        wpt.SetProjection(pFeature->Projection());
+        pFeature->SetRoot(wpt);
+        pPath->Clear();
+        pFeature->SetType(eFeaturePlace);
+        if (m_popt)
+            pFeature->SetTrackColor(m_popt->PointColor());
+    }
+    if (bHadPoints) {
+        if (m_pom->MaintainDatabaseObject(pFeature, eMaintainSave))
+            ChangeFeatureSummary(pFeature);
+        else
+            ShowStoreError("save", pFeature);
+    } else {
+        DeleteUserFeature(pFeature, false, nullptr);
+    }
+    pFeature->SetDrawing(false);
+    m_pufLiveCapture = nullptr;
+    pFeature->Release();
+}
+
+void OrografView::OnDataCapture(const CaptureData& p_data)
+{
+    if (!m_pmvp)
+        return;
+    CWorldPoint wpt = p_data.WorldPoint();
+    if (!wpt.SetProjection(static_cast<EProjection>(Projection())))
+        return;
+    const int nBearing = p_data.Bearing();
+    m_gpointLastMouse = wpt.ProjectedPoint();
+    UpdateStatusBar();
+    double dLength = 0;
+    if (CUserFeature* pFeature = m_pufLiveCapture) {
+        CWorldPath* pPath = pFeature->Path();
+        double dSqrd = 0;
+        bool bFar = true;
+        if (pPath->Count() > 0) {
+            CWorldPoint last = pPath->Item(static_cast<unsigned long>(pPath->Count() - 1));
+            CProjectedRect rect;
+            rect.Set(last, wpt);
+            rect.InflateRect(kRedrawMargin, kRedrawMargin);
+            platform::CRect2D rectClient;
+            m_pmvp->ProjectedToClient(rect, rectClient);
+            InvalidateRect(rectClient);
+            dSqrd = last.SemiCircleDistanceSqrd(wpt);
+            bFar = dSqrd >= kdTrackSpacingSqrd;
+        } else {
+            pFeature->SetRoot(wpt);
+            InvalidateFeature(pFeature);
+            ChangeFeatureSummary(pFeature);
+            ReloadViewPortFeatures();
+        }
+        if (!m_bCapturingTrack || bFar) {
+            pPath->Add(wpt);
+            // Saved as it grows; a refused save here stays silent, the final
+            // save tells.
+            if (pPath->Count() % kSaveEvery == 0)
+                m_pom->MaintainDatabaseObject(pFeature, eMaintainSave);
+            ChangeFeatureSummary(pFeature);
+            pFeature->SetAltered(false);
+        }
+        if (bFar || std::abs(nBearing - m_nBearing) > kBearingChange)
+            SetCapturePoint(wpt, nBearing);
+        if (m_pmvp->WorldCenter().SemiCircleDistanceSqrd(wpt) > kdRecordingRecentreSqrd)
+            CenterOnCapture(wpt);
+        dLength = pPath->SemiCircleLength();
+    } else {
+        if (m_pmvp->Center().DistanceSqrd(wpt.ProjectedPoint()) > knFollowingRecentreSqrd)
+            CenterOnCapture(wpt);
+        const bool bNoPointer = m_wpointCapture.ProjectedPoint().East() == 0;
+        if (bNoPointer ||
+            m_wpointCapture.ProjectedPoint().DistanceSqrd(wpt.ProjectedPoint()) > kdPointerMoveSqrd ||
+            std::abs(nBearing - m_nBearing) > kBearingChange)
+            SetCapturePoint(wpt, nBearing);
+    }
+    // Fixes carry metres a second; the readout takes metres an hour.
+    SetSpeedDialog(dLength, nBearing, p_data.Velocity() * 3600);
+}
+
+void OrografView::CenterOnCapture(CWorldPoint p_wpt)
+{
+    m_pmvp->SetCenter(p_wpt.ProjectedPoint());
+    if (m_env.pHost)
+        m_env.pHost->InvalidateAll();
+    ReloadViewPortFeatures();
+}
+
+void OrografView::SetCapturePoint(CWorldPoint p_wpt, int p_nBearing)
+{
+    if (m_wpointCapture.ProjectedPoint().East() != 0)
+        InvalidateRect(SpotRect(m_wpointCapture.ProjectedPoint(), kRedrawMargin));
+    SetCapture(p_wpt, p_nBearing);
+    if (p_wpt.ProjectedPoint().East() != 0)
+        InvalidateRect(SpotRect(p_wpt.ProjectedPoint(), kRedrawMargin));
+}
+
+// ---------------------------------------------------------------- commands
+
+void OrografView::RegisterGPSCommands(CommandMap& p_map)
+{
+    p_map["OnUserFeaturesImportFromGPS:"] = [this](const platform::SMenuItem&) { OnUserFeaturesImportFromGPS(); };
+    p_map["OnNearbyFeaturesExportToGPS:"] = [this](const platform::SMenuItem&) { OnNearbyFeaturesExportToGPS(); };
+    p_map["OnOneFeatureExportToGPS:"] = [this](const platform::SMenuItem&) { OnOneFeatureExportToGPS(); };
+    p_map["OnCaptureCaptureTrack:"] = [this](const platform::SMenuItem&) { StartCapture(true, false); };
+    p_map["OnCaptureCapturePointByAveraging:"] = [this](const platform::SMenuItem&) { StartCapture(false, false); };
+    p_map["OnCaptureTrackPosition:"] = [this](const platform::SMenuItem&) { StartCapture(true, true); };
+}

@@ -1,0 +1,526 @@
+// The main view's receiver commands over a real store and the real import
+// review, against the receiver simulator on a pseudo-terminal, the fake USB
+// unit and a folder standing for a mounted disk: what a receiver sends
+// reaches the store only through the review, a failed transfer never looks
+// done, and live fixes make the track, the pointer and the readout.
+#include "FakeUsbUnit.h"
+#include "FeatureStoreTestSupport.h"
+#include "ReceiverSimulator.h"
+#include "ViewRun.h"
+
+#include "app/CommunicatorDialog.h"
+#include "dialogs/DialogsWiring.h"
+#include "dialogs/ImportUserFeaturesDialog.h"
+#include "display/BaseOrografViewPort.h"
+#include "features/DatabaseObjectCollection.h"
+#include "features/OrografObjectManager.h"
+#include "features/UserFeature.h"
+#include "foundation/Options.h"
+#include "gps/records/CaptureData.h"
+#include "gps/records/GarminGPS.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using platform::fake::CDialogWindow;
+
+namespace {
+
+constexpr double kSemicirclesPerDegree = 2147483648.0 / 180.0;
+constexpr const char* kD108 = "product 32108 310 Orograf simulator D108\n"
+                              "protocols P000 L001 A010 A100 D108 A400 D108 A201 D202 D108 D210 A301 D310 D301 "
+                              "A800 D800\n";
+
+platform::SMenuItem Item(const char* p_szSelector)
+{
+    platform::SMenuItem item;
+    item.strSelector = p_szSelector;
+    return item;
+}
+
+class GPSCommands : public testing::Test {
+protected:
+    GPSCommands()
+        : m_run(m_home, {}, nullptr, [this](OrografView::SEnvironment& p_env) {
+              p_env.gpsSearch.volumes = {m_tmp.File("mountinfo"), {m_tmp.Path() + "/media"}};
+              p_env.gpsSearch.fnFindPorts = [](CAsciiStringVector*) {};
+              p_env.gpsSearch.fnUsbPipes = [this] {
+                  return m_pUsb ? m_pUsb->Pipes() : std::unique_ptr<platform::IUsbPipes>();
+              };
+          })
+    {
+        testsupport::WriteWholeFile(m_tmp.File("mountinfo"), "");
+        fs::copy_file(std::string(OROGRAF_SOURCE_DIR) + "/resources/data/GPSProtocols.xml",
+                      m_home.ResourceFolder() + "/GPSProtocols.xml", fs::copy_options::overwrite_existing);
+        RegisterDialogLayouts();
+        m_run.Start();
+        SFeatureDialogs dialogs;
+        FillFeatureDialogs(dialogs);
+        View().SetFeatureDialogs(dialogs);
+        View().Options()->SetGPS("Garmin");
+    }
+    OrografView& View() { return *m_run.pView; }
+
+    std::unique_ptr<gpssim::CReceiverSimulator> Unit(const std::string& p_strData,
+                                                     std::function<void(gpssim::SSwitches&)> p_fnSwitches = {})
+    {
+        auto pSim = std::make_unique<gpssim::CReceiverSimulator>();
+        std::string strError;
+        EXPECT_TRUE(pSim->LoadFixtureText(kD108 + p_strData, &strError)) << strError;
+        if (p_fnSwitches)
+            p_fnSwitches(pSim->Switches());
+        EXPECT_TRUE(pSim->Start());
+        View().Options()->SetGPSPort(pSim->SlavePath().c_str());
+        return pSim;
+    }
+    // The alerts shown by the command, "title: text".
+    std::vector<std::string> Run(const char* p_szSelector)
+    {
+        const size_t nBefore = m_run.Alerts().size();
+        for (int i = 0; i < 4; ++i)
+            m_run.System().alerts.Expect(0);
+        View().DoCommand(Item(p_szSelector));
+        std::vector<std::string> astr;
+        for (size_t i = nBefore; i < m_run.Alerts().size(); ++i)
+            astr.push_back(m_run.Alerts()[i].strTitle + ": " + m_run.Alerts()[i].strMessage);
+        return astr;
+    }
+    std::vector<std::string> Export(CDatabaseObjectCollection* p_pFeatures)
+    {
+        const size_t nBefore = m_run.Alerts().size();
+        for (int i = 0; i < 4; ++i)
+            m_run.System().alerts.Expect(0);
+        View().ExportFeaturesToGPS(nullptr, p_pFeatures);
+        std::vector<std::string> astr;
+        for (size_t i = nBefore; i < m_run.Alerts().size(); ++i)
+            astr.push_back(m_run.Alerts()[i].strTitle + ": " + m_run.Alerts()[i].strMessage);
+        return astr;
+    }
+    // The review: its rows' names, then p_bImport imports every row.
+    void ExpectReview(std::vector<std::string>* p_pastrRows, bool p_bImport)
+    {
+        m_run.System().ExpectModal(ImportUserFeaturesDialog::kLayout, [=, this](CDialogWindow& p_window) {
+            platform::fake::CTable& table = p_window.Rows(ImportUserFeaturesDialog::kTable);
+            *p_pastrRows = table.Column("Name");
+            if (!p_bImport) {
+                p_window.Press("OnCancel");
+                return 0;
+            }
+            std::vector<int> aiRows;
+            for (size_t i = 0; i < p_pastrRows->size(); ++i)
+                aiRows.push_back(static_cast<int>(i));
+            table.UserSelects(aiRows);
+            m_run.System().ExpectModal("MessageDialog", [](CDialogWindow&) { return 0; });
+            p_window.Press("OnImport:");
+            p_window.Press("OnCancel");
+            return 0;
+        });
+    }
+    std::string Stored(const char* p_szColumns)
+    {
+        return featuretest::Sqlite3(m_home.StoreFile(),
+                                    std::string("SELECT ") + p_szColumns + " FROM UserFeatures ORDER BY Id");
+    }
+    CUserFeature* NewFeature(TFeatureType p_nType, const char* p_szName, double p_dNorthMetres = 0)
+    {
+        CWorldPoint wpt = View().ViewPort()->WorldCenter();
+        wpt.Set(wpt.Latitude() + static_cast<int>(std::lround(p_dNorthMetres / 111320.0 * kSemicirclesPerDegree)),
+                wpt.Longitude(), wpt.Altitude(), 0);
+        auto* p = new CUserFeature;
+        p->AddRef();
+        p->SetType(p_nType);
+        p->SetRoot(wpt);
+        p->SetName(p_szName);
+        p->SetShortName(p_szName);
+        return p;
+    }
+    // A line of three points going north from the view's centre.
+    CUserFeature* NewTrack(const char* p_szName)
+    {
+        CUserFeature* pTrack = NewFeature(eFeatureRoute, p_szName);
+        for (int i = 0; i < 3; ++i) {
+            CWorldPoint wpt = pTrack->Root();
+            wpt.Set(wpt.Latitude() + 1000 * i, wpt.Longitude(), 100, 0);
+            pTrack->AddPathPoint(wpt);
+        }
+        return pTrack;
+    }
+    // Cancels the exchange window at the first turn the condition holds.
+    void CancelWhen(const char* p_szLayout, std::function<bool(CDialogWindow&)> p_fnWhen)
+    {
+        m_run.System().OnSessionTurn(p_szLayout, [p_fnWhen](CDialogWindow& p_window, int) {
+            if (p_fnWhen(p_window))
+                p_window.Press("OnCancel");
+        });
+    }
+
+    testsupport::CTempFolder m_tmp;
+    apptest::CAppHome m_home;
+    std::unique_ptr<gpstest::CFakeUsbUnit> m_pUsb;
+    apptest::CRun m_run;
+};
+
+const char* kRidge = "waypoint Hut|-41.123456|174.654321|812|178|Bunks 12\n"
+                     "waypoint Saddle|-41.25|174.72|1200|18|\n"
+                     "waypoint Summit|-41.2|174.7|1530|8246|Trig\n"
+                     "waypoint Spring|-41.26|174.73|1100|8246|Water\n"
+                     "waypoint Ford|-41.3|174.8|400|18|Deep after rain\n"
+                     "route Ridge\n"
+                     "point Hut|-41.123456|174.654321|812|178|Bunks 12\n"
+                     "point Saddle|-41.25|174.72|1200|18|\n"
+                     "point Summit|-41.2|174.7|1530|8246|Trig\n";
+
+}  // namespace
+
+TEST_F(GPSCommands, ARouteAndTwoLoosePointsReachTheStoreOnlyThroughTheReview)
+{
+    auto pSim = Unit(kRidge);
+    std::vector<std::string> astrRows;
+    ExpectReview(&astrRows, false);
+    EXPECT_EQ(Run("OnUserFeaturesImportFromGPS:"), std::vector<std::string>{});
+    EXPECT_EQ(astrRows.size(), 3u);
+    EXPECT_EQ(Stored("Name"), "") << "nothing stored before Import";
+
+    ExpectReview(&astrRows, true);
+    EXPECT_EQ(Run("OnUserFeaturesImportFromGPS:"), std::vector<std::string>{});
+    ASSERT_EQ(astrRows.size(), 3u);
+    const std::string strStored = Stored("Name");
+    for (const char* sz : {"Ridge", "Spring", "Ford", "Hut", "Saddle", "Summit"})
+        EXPECT_NE(strStored.find(sz), std::string::npos) << sz << " in\n" << strStored;
+    // The route's points in order, hidden names; the loose point's comment.
+    COrografObjectManager* pom = View().ObjectManager();
+    std::unique_ptr<CDatabaseObjectCollection> pAll(pom->NewUserFeatureCollection());
+    for (const std::string& strId : {std::string("1"), std::string("2"), std::string("3"), std::string("4"),
+                                     std::string("5"), std::string("6")})
+        pAll->AddDefinition(static_cast<uint32_t>(std::stoul(strId)));
+    pom->LoadCollection(pAll.get(), 0, -1);
+    CUserFeature* pRoute = nullptr;
+    CUserFeature* pSpring = nullptr;
+    for (int i = 0; i < pAll->Count(); ++i)
+        if (auto* p = dynamic_cast<CUserFeature*>(pAll->Item(i))) {
+            if (std::string(p->Name()) == "Ridge")
+                pRoute = p;
+            if (std::string(p->Name()) == "Spring")
+                pSpring = p;
+        }
+    ASSERT_TRUE(pRoute && pSpring);
+    EXPECT_EQ(pRoute->Type(), eFeatureNavigationRoute);
+    ASSERT_EQ(pRoute->NavigationPoints()->Count(), 3);
+    auto* pFirst = dynamic_cast<CUserFeature*>(pRoute->NavigationPoints()->Item(0));
+    ASSERT_TRUE(pFirst);
+    EXPECT_STREQ(pFirst->Name(), "Hut");
+    EXPECT_TRUE(pFirst->DontShowNameOnMap());
+    EXPECT_EQ(pFirst->Type(), eFeaturePlace);
+    EXPECT_EQ(pSpring->Type(), eFeaturePlace);
+    EXPECT_STREQ(pSpring->Description(), "Water");
+    EXPECT_EQ(pSpring->Symbol(), 8246);
+}
+
+TEST_F(GPSCommands, NoReceiverAndCancelBeforeAnyRead)
+{
+    View().Options()->SetGPSPort("/dev/no-such-port");
+    EXPECT_EQ(Run("OnUserFeaturesImportFromGPS:"),
+              std::vector<std::string>{"Error: Could not find GPS\nCheck GPS connected and turned on"});
+    // Cancelled during the waypoints: the routes read so far are reviewed.
+    auto pSim = Unit(kRidge, [](gpssim::SSwitches& p_sw) {
+        p_sw.nSilenceAfter = 8;
+    });
+    CancelWhen(CommunicatorDialog::kSerialLayout, [](CDialogWindow& p_window) {
+        return p_window.Label("m_lblPackets")->Text().find("GPS not responding") != std::string::npos;
+    });
+    std::vector<std::string> astrRows;
+    ExpectReview(&astrRows, false);
+    EXPECT_EQ(Run("OnUserFeaturesImportFromGPS:"), std::vector<std::string>{});
+    EXPECT_EQ(astrRows, std::vector<std::string>{"Ridge"});
+}
+
+TEST_F(GPSCommands, ExportSendsEachKindAndStopsAtTheFirstFailure)
+{
+    auto MakeCollection = [this](CDatabaseObjectCollection& p_collection) {
+        CUserFeature* pPoint = NewFeature(eFeaturePlace, "Biv");
+        CUserFeature* pNear = NewFeature(eFeaturePlace, "Ford", 200);
+        pNear->SetGPSProximity(50);
+        CUserFeature* pTrack = NewTrack("Walk");
+        CUserFeature* pStub = NewFeature(eFeatureRoute, "Stub");
+        pStub->AddPathPoint(pStub->Root());
+        for (CUserFeature* p : {pPoint, pNear, pTrack, pStub}) {
+            p_collection.Add(p);
+            p->Release();
+        }
+    };
+    {
+        SCOPED_TRACE("everything sent");
+        auto pSim = Unit("");
+        CDatabaseObjectCollection collection(CUserFeature::Class(), View().ObjectManager());
+        MakeCollection(collection);
+        EXPECT_EQ(Export(&collection), std::vector<std::string>{});
+        EXPECT_EQ(pSim->Waypoints().size(), 1u);
+        EXPECT_EQ(pSim->Tracks().size(), 1u) << "the one-point line is not sent";
+    }
+    {
+        SCOPED_TRACE("the unit stops acknowledging during the tracks; the user cancels");
+        auto pSim = Unit("", [](gpssim::SSwitches& p_sw) {
+            p_sw.nNoAckFrom = 4;
+        });
+        CancelWhen(CommunicatorDialog::kSerialLayout, [](CDialogWindow& p_window) {
+            return p_window.Label("m_lblPackets")->Text().find("GPS not responding") != std::string::npos;
+        });
+        CDatabaseObjectCollection collection(CUserFeature::Class(), View().ObjectManager());
+        MakeCollection(collection);
+        EXPECT_EQ(Export(&collection), std::vector<std::string>{}) << "a Cancel says nothing more";
+        EXPECT_EQ(pSim->Tracks().size(), 0u);
+    }
+}
+
+TEST_F(GPSCommands, AUsbUnitThatStopsAnsweringNamesWhatWasNotSent)
+{
+    gpssim::CReceiverSimulator sim;
+    std::string strError;
+    ASSERT_TRUE(sim.LoadFixtureText(kD108, &strError)) << strError;
+    m_pUsb = std::make_unique<gpstest::CFakeUsbUnit>(sim);
+    View().Options()->SetGPSPort("USB");
+    // Once the waypoint record went out (the only write longer than a
+    // header and a count), the unit answers no session start.
+    m_run.System().OnSessionTurn(CommunicatorDialog::kUSBLayout, [&](CDialogWindow&, int) {
+        for (int nSize : m_pUsb->BulkWrites())
+            if (nSize > 40)
+                m_pUsb->Switches().bNoSessionAnswer = true;
+    });
+    CDatabaseObjectCollection collection(CUserFeature::Class(), View().ObjectManager());
+    // A hundred points: the upload shows its progress (and turns the
+    // window) once on the way.
+    for (int i = 0; i < 100; ++i) {
+        CUserFeature* pPoint = NewFeature(eFeaturePlace, ("P" + std::to_string(i)).c_str(), 10.0 * i);
+        collection.Add(pPoint);
+        pPoint->Release();
+    }
+    CUserFeature* pTrack = NewTrack("Walk");
+    collection.Add(pTrack);
+    pTrack->Release();
+    EXPECT_EQ(Export(&collection),
+              std::vector<std::string>{"Error: Could not send tracks to GPS\nCheck GPS connected and turned on"});
+    EXPECT_FALSE(sim.Waypoints().empty());
+    EXPECT_EQ(sim.Tracks().size(), 0u);
+    m_pUsb.reset();
+}
+
+TEST_F(GPSCommands, ADiskUnitsExportNeedsAWrittenFile)
+{
+    const std::string strVolume = m_tmp.Path() + "/media/GARMIN";
+    fs::create_directories(strVolume + "/Orograf");
+    testsupport::WriteWholeFile(m_tmp.File("mountinfo"), "40 22 8:17 / " + strVolume + " rw - vfat x rw\n");
+    View().Options()->SetGPSPort("MASS");
+    CDatabaseObjectCollection collection(CUserFeature::Class(), View().ObjectManager());
+    CUserFeature* pPoint = NewFeature(eFeaturePlace, "Biv");
+    collection.Add(pPoint);
+    pPoint->Release();
+    struct SCase {
+        const char* szName;
+        const char* szInputFolder;
+        const char* szAlert;
+    };
+    const SCase kCases[] = {
+        {"a folder on the unit", "GPX", "Export complete: One feature exported to Disk unit"},
+        {"a link to a folder off the volume", "Out", "Error: Export failed"},
+        {"a file where the folder should be", "Blocked", "Error: Export failed"},
+    };
+    fs::create_directories(m_tmp.Path() + "/elsewhere");
+    fs::create_directory_symlink(m_tmp.Path() + "/elsewhere", strVolume + "/Out");
+    testsupport::WriteWholeFile(strVolume + "/Blocked", "not a folder");
+    for (const SCase& c : kCases) {
+        fs::create_directories(strVolume + "/GPX");
+        testsupport::WriteWholeFile(strVolume + "/Orograf/Orograf.xml",
+                                    std::string("<Unit><Description>Disk unit</Description><UserData><InputToDevice>"
+                                                "<Path>") +
+                                        c.szInputFolder + "</Path></InputToDevice></UserData></Unit>");
+        const std::vector<std::string> astr = Export(&collection);
+        ASSERT_FALSE(astr.empty()) << c.szName;
+        EXPECT_EQ(astr.back(), c.szAlert) << c.szName;
+        fs::remove_all(strVolume + "/GPX");
+    }
+    EXPECT_TRUE(fs::is_empty(m_tmp.Path() + "/elsewhere"));
+}
+
+TEST_F(GPSCommands, FixesMakeTheTrackThePointerAndTheReadout)
+{
+    View().SetCaptureMode(true, false);
+    CUserFeature* pTrack = NewFeature(eFeatureRoute, "Live");
+    ASSERT_TRUE(View().MaintainUserFeature(pTrack));
+    View().SetLiveCaptureFeature(pTrack);
+    const CWorldPoint wptCentre = View().ViewPort()->WorldCenter();
+    auto Fix = [&](double p_dNorth, int p_nBearing, double p_dSpeed) {
+        CWorldPoint wpt = wptCentre;
+        wpt.Set(wpt.Latitude() + static_cast<int>(std::lround(p_dNorth / 111320.0 * kSemicirclesPerDegree)),
+                wpt.Longitude(), 100, 0);
+        View().OnDataCapture(CaptureData(wpt, p_dSpeed, p_nBearing));
+    };
+    // Fixes 11 m apart: the first and then every third (30 m or more on).
+    for (int i = 0; i < 10; ++i)
+        Fix(11.0 * i, 0, 10);
+    EXPECT_EQ(pTrack->Path()->Count(), 4);
+    // 10 m/s in each unit the options offer.
+    const std::pair<EDistanceUnits, const char*> kSpeeds[] = {{eDistanceNauticalMiles, "Speed  19.4 kt"},
+                                                              {eDistanceStatuteMiles, "Speed  22.4 mph"},
+                                                              {eDistanceKilometres, "Speed  36.0 km/h"}};
+    for (const auto& [eUnits, szSpeed] : kSpeeds) {
+        View().Options()->SetDistanceUnits(eUnits);
+        Fix(99, 0, 10);
+        const std::string strReadout = View().FeatureStatisticsToolTip()->ToolTipText();
+        EXPECT_NE(strReadout.find(szSpeed), std::string::npos) << strReadout;
+    }
+    // A bearing from 358 to 2 moves the pointer (no wrapping) without a point.
+    Fix(99, 358, 0);
+    const int nBefore = View().CapturePoint().Latitude();
+    Fix(100, 2, 0);
+    EXPECT_EQ(View().CaptureBearing(), 2);
+    EXPECT_NE(View().CapturePoint().Latitude(), nBefore);
+    EXPECT_EQ(pTrack->Path()->Count(), 4);
+    // A fix the projection cannot take is skipped.
+    CWorldPoint wptFar;
+    wptFar.Set(static_cast<int>(60 * kSemicirclesPerDegree), static_cast<int>(-100 * kSemicirclesPerDegree), 0, 0);
+    View().OnDataCapture(CaptureData(wptFar, 0, 90));
+    EXPECT_EQ(View().CaptureBearing(), 2);
+    View().SetLiveCaptureFeature(nullptr);
+    pTrack->Release();
+}
+
+TEST_F(GPSCommands, QuittingDuringAPvtCaptureStoresTheTrackThenQuits)
+{
+    auto pSim = Unit("pvt -41.2|174.7|1500|-1|0|0\n");
+    int nQuits = 0;
+    View().SetQuitHandler([&] { ++nQuits; });
+    bool bAsked = false;
+    // What the window does on SIGTERM inside the exchange's pump.
+    m_run.System().OnSessionTurn(CommunicatorDialog::kSerialLayout, [&](CDialogWindow&, int) {
+        if (!bAsked && View().LiveCaptureFeature() && View().LiveCaptureFeature()->Path()->Count() > 0) {
+            bAsked = true;
+            EXPECT_TRUE(View().CancelExchange());
+            EXPECT_EQ(nQuits, 0) << "not before the track is stored";
+        }
+    });
+    EXPECT_EQ(Run("OnCaptureCaptureTrack:"), std::vector<std::string>{});
+    EXPECT_EQ(nQuits, 1);
+    EXPECT_EQ(View().LiveCaptureFeature(), nullptr);
+    EXPECT_EQ(Stored("Name"), "Z1\n");
+    EXPECT_EQ(Stored("length(Path) > 0"), "1\n");
+    EXPECT_FALSE(View().CancelExchange()) << "no exchange runs any more";
+}
+
+TEST_F(GPSCommands, AnAveragedPointTruncatesItsMeansAndACaptureWithoutFixesLeavesNothing)
+{
+    {
+        SCOPED_TRACE("cancelled before the first fix");
+        auto pSim = Unit("");
+        m_run.System().OnSessionTurn(CommunicatorDialog::kSerialLayout,
+                                     [](CDialogWindow& p_window, int) { p_window.Press("OnCancel"); });
+        EXPECT_EQ(Run("OnCaptureCaptureTrack:"), std::vector<std::string>{});
+        EXPECT_EQ(Stored("Name"), "");
+        EXPECT_EQ(View().LiveCaptureFeature(), nullptr);
+    }
+    // Three fixes at one place, 100, 101 and 103 m (played in a loop): the
+    // first three or four make a mean of 101.33 or 101, stored as 101.
+    auto pSim = Unit("pvt -41.2|174.7|100|0|0|0\npvt -41.2|174.7|101|0|0|0\npvt -41.2|174.7|103|0|0|0\n");
+    m_run.System().OnSessionTurn(CommunicatorDialog::kSerialLayout, [this](CDialogWindow& p_window, int) {
+        if (View().LiveCaptureFeature() && View().LiveCaptureFeature()->Path()->Count() >= 3)
+            p_window.Press("OnCancel");
+    });
+    EXPECT_EQ(Run("OnCaptureCapturePointByAveraging:"), std::vector<std::string>{});
+    const std::string strId = Stored("Id");
+    ASSERT_FALSE(strId.empty());
+    std::unique_ptr<CDatabaseObject> p(
+        View().ObjectManager()->DatabaseObjectCopy(CUserFeature::Class(), static_cast<uint32_t>(std::stoul(strId))));
+    auto* pPoint = dynamic_cast<CUserFeature*>(p.get());
+    ASSERT_TRUE(pPoint);
+    EXPECT_EQ(pPoint->Type(), eFeaturePlace);
+    EXPECT_EQ(pPoint->Path()->Count(), 0);
+    EXPECT_EQ(pPoint->Root().Altitude(), 101);
+    EXPECT_EQ(pPoint->Root().Time(), 0);
+}
+
+TEST_F(GPSCommands, WhatGpsBabelUploadsIsImportedEqual)
+{
+    if (QStandardPaths::findExecutable("gpsbabel").isEmpty())
+        GTEST_SKIP() << "gpsbabel is not installed (scripts/setup installs it)";
+    const std::string strGpx = m_tmp.File("trip.gpx");
+    testsupport::WriteWholeFile(
+        strGpx, "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+                "<wpt lat=\"-41.2\" lon=\"174.7\"><ele>1530</ele><name>Summit</name><cmt>Trig</cmt></wpt>"
+                "<wpt lat=\"-41.26\" lon=\"174.73\"><ele>1100</ele><name>Spring</name></wpt>"
+                "<trk><name>Climb</name><trkseg>"
+                "<trkpt lat=\"-41.1\" lon=\"174.6\"><ele>500</ele><time>2026-11-01T20:00:00Z</time></trkpt>"
+                "<trkpt lat=\"-41.101\" lon=\"174.601\"><ele>510</ele><time>2026-11-01T20:01:00Z</time></trkpt>"
+                "<trkpt lat=\"-41.102\" lon=\"174.603\"><ele>530</ele><time>2026-11-01T20:02:00Z</time></trkpt>"
+                "</trkseg></trk></gpx>\n");
+    auto pSim = Unit("");
+    QProcess babel;
+    babel.start("gpsbabel", {"-w", "-t", "-i", "gpx", "-f", QString::fromStdString(strGpx), "-o", "garmin", "-F",
+                             QString::fromStdString(pSim->SlavePath())});
+    ASSERT_TRUE(babel.waitForFinished(60000));
+    ASSERT_EQ(babel.exitCode(), 0) << babel.readAllStandardError().toStdString();
+    std::vector<std::string> astrRows;
+    ExpectReview(&astrRows, true);
+    EXPECT_EQ(Run("OnUserFeaturesImportFromGPS:"), std::vector<std::string>{});
+    std::sort(astrRows.begin(), astrRows.end());
+    // GPSBabel sends waypoint names upper case (and a missing comment as the
+    // name): what the unit holds is what is stored.
+    EXPECT_EQ(astrRows, (std::vector<std::string>{"Climb", "SPRING", "SUMMIT"}));
+    EXPECT_EQ(Stored("Name, Description"), "Climb|\nSPRING|Spring\nSUMMIT|Trig\n");
+    const std::string strId = featuretest::Sqlite3(m_home.StoreFile(), "SELECT Id FROM UserFeatures WHERE Name = 'Climb'");
+    ASSERT_FALSE(strId.empty());
+    std::unique_ptr<CDatabaseObject> p(
+        View().ObjectManager()->DatabaseObjectCopy(CUserFeature::Class(), static_cast<uint32_t>(std::stoul(strId))));
+    auto* pTrack = dynamic_cast<CUserFeature*>(p.get());
+    ASSERT_TRUE(pTrack);
+    ASSERT_EQ(pTrack->Path()->Count(), 3);
+    EXPECT_EQ(pTrack->Path()->Item(2).Altitude(), 530);
+}
+
+TEST_F(GPSCommands, NearbyExportAsksTheSharedRadiusThenConfirmsWhatItSends)
+{
+    auto pSim = Unit("");
+    for (const char* sz : {"Biv", "Tarn"}) {
+        CUserFeature* p = NewFeature(eFeaturePlace, sz, sz[0] == 'B' ? 0 : 300);
+        ASSERT_TRUE(View().MaintainUserFeature(p));
+        p->Release();
+    }
+    CUserFeature* pTrack = NewTrack("Walk");
+    ASSERT_TRUE(View().MaintainUserFeature(pTrack));
+    pTrack->Release();
+    View().SetContextPoint(View().ViewPort()->WorldCenter().ProjectedPoint());
+    struct SCase {
+        const char* szRadius;
+        int nAnswer;  // 0 Yes, 1 No
+        const char* szAlert;
+        bool bSent;
+    };
+    const SCase kCases[] = {
+        {"5", 1, "Verify: Export 1 track 2 points ?", false},
+        // Below 1: every feature shown.
+        {"0", 0, "Verify: Export 1 track 2 points ?", true},
+    };
+    for (const SCase& c : kCases) {
+        m_run.System().ExpectModal("ProximityDialog", [&](CDialogWindow& p_window) {
+            p_window.Text("m_tfProximity").SetText(c.szRadius);
+            p_window.Press("OnOk");
+            return 0;
+        });
+        const size_t nBefore = m_run.Alerts().size();
+        m_run.System().alerts.Expect(c.nAnswer);
+        View().DoCommand(Item("OnNearbyFeaturesExportToGPS:"));
+        ASSERT_GT(m_run.Alerts().size(), nBefore) << c.szRadius;
+        EXPECT_EQ(m_run.Alerts()[nBefore].strTitle + ": " + m_run.Alerts()[nBefore].strMessage, c.szAlert);
+        EXPECT_EQ(!pSim->Waypoints().empty(), c.bSent) << c.szRadius;
+        EXPECT_EQ(!pSim->Tracks().empty(), c.bSent) << c.szRadius;
+    }
+    // The radius typed is kept where the export to a file keeps its own.
+    EXPECT_TRUE(fs::exists(m_home.SettingsFile("NearbyFeaturesToFile")));
+}
