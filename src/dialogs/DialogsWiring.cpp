@@ -34,6 +34,8 @@
 // [import review and search]
 #include "dialogs/ImportUserFeaturesDialog.h"
 #include "ui_ImportUserFeaturesDialog.h"
+#include "dialogs/SearchDialog.h"
+#include "ui_PlaceSearchDialog.h"
 
 #include <QDialog>
 #include <memory>
@@ -68,6 +70,7 @@ std::vector<platform::SLayout> Layouts()
     a.push_back({"TrackProfileDialog", &Setup<Ui::TrackProfileDialog>});
     // [import review and search]
     a.push_back({"ImportUserFeaturesDialog", &Setup<Ui::ImportUserFeaturesDialog>});
+    a.push_back({"PlaceSearchDialog", &Setup<Ui::PlaceSearchDialog>});
     return a;
 }
 
@@ -98,4 +101,5 @@ void FillFeatureDialogs(SFeatureDialogs& p_dialogs)
     p_dialogs.newTrackProfile = [] { return std::unique_ptr<ITrackProfileDialog>(new TrackProfileDialog); };
     // [import review and search]
     p_dialogs.newImport = [] { return std::unique_ptr<IImportUserFeaturesDialog>(new ImportUserFeaturesDialog); };
+    p_dialogs.newSearch = [] { return std::unique_ptr<ISearchDialog>(new SearchDialog); };
 }

@@ -1,4 +1,4 @@
-#include "app/SearchDialog.h"
+#include "app/PlainAddressSearchDialog.h"
 
 #include "app/HelpAnchors.h"
 #include "app/OrografView.h"
@@ -23,16 +23,15 @@ constexpr int kTextField = 1;
 
 }  // namespace
 
-SearchDialog::SearchDialog(bool p_bAddress)
-    : m_bAddress(p_bAddress),
-      m_pField(new QLineEdit(this)),
+PlainAddressSearchDialog::PlainAddressSearchDialog()
+    : m_pField(new QLineEdit(this)),
       m_pList(new QListWidget(this)),
       m_pButtons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
-    setObjectName(p_bAddress ? "AddressSearchDialog" : "SearchDialog");
+    setObjectName("AddressSearchDialog");
     m_pField->setObjectName("m_txtSearch");
     m_pList->setObjectName("m_lstResults");
-    m_pField->setPlaceholderText(p_bAddress ? "Number, street, place" : "Words the name starts with");
+    m_pField->setPlaceholderText("Number, street, place");
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addWidget(m_pField);
     pLayout->addWidget(m_pList);
@@ -48,28 +47,28 @@ SearchDialog::SearchDialog(bool p_bAddress)
     connect(m_pButtons, &QDialogButtonBox::helpRequested, this, [this] { OpenHelpPage(m_strHelp); });
 }
 
-SearchDialog::~SearchDialog() = default;
+PlainAddressSearchDialog::~PlainAddressSearchDialog() = default;
 
-void SearchDialog::SetTitle(const std::string& p_strTitle)
+void PlainAddressSearchDialog::SetTitle(const std::string& p_strTitle)
 {
     setWindowTitle(QString::fromUtf8(p_strTitle.c_str()));
 }
 
-void SearchDialog::SetHelp(const std::string& p_strAnchor)
+void PlainAddressSearchDialog::SetHelp(const std::string& p_strAnchor)
 {
     m_strHelp = p_strAnchor;
     if (!m_pButtons->button(QDialogButtonBox::Help))
         m_pButtons->addButton(QDialogButtonBox::Help);
 }
 
-void SearchDialog::Search()
+void PlainAddressSearchDialog::Search()
 {
     m_pList->clear();
     m_aRecords.clear();
     const std::string strText = m_pField->text().toStdString();
     if (!m_pTable || strText.find_first_not_of(' ') == std::string::npos)
         return;
-    const char* szField = m_bAddress ? "Address" : "Name";
+    const char* szField = "Address";
     // The table keeps the query in its pool; it is read at once, before
     // another query can replace it there.
     CQuery* pQuery = m_pTable->GetQuery(new CSelectCriteria(szField, strText.c_str(), ecWordStartsWith));
@@ -95,7 +94,7 @@ void SearchDialog::Search()
         m_pList->setCurrentRow(0);
 }
 
-void SearchDialog::Choose()
+void PlainAddressSearchDialog::Choose()
 {
     const int i = m_pList->currentRow();
     if (i < 0 || i >= static_cast<int>(m_aRecords.size()) || !m_pTable)
@@ -108,7 +107,7 @@ void SearchDialog::Choose()
     accept();
 }
 
-bool SearchDialog::DoModal(const std::string& p_strAutosaveName, platform::IWindow* p_pParent)
+bool PlainAddressSearchDialog::DoModal(const std::string& p_strAutosaveName, platform::IWindow* p_pParent)
 {
     if (auto* pParent = dynamic_cast<platform::CQtWindow*>(p_pParent); pParent && pParent->Widget()) {
         setParent(pParent->Widget(), windowFlags() | Qt::Dialog);

@@ -1,10 +1,9 @@
 #pragma once
-// SearchDialog: the least search window over one memory table. Every change
-// of the text asks the table for the rows whose words start with the typed
-// words (the table's pooled queries narrow the last answer, so typing stays
-// quick on large tables); the chosen row's "East" and "North" (longitude and
-// latitude in semicircles) become a point of the view's series. The address
-// search is the same window on the "Address" column.
+// PlainAddressSearchDialog: the least street-address search, a stand-in
+// until the full address search is wired. Every change of the text asks the
+// table for the rows whose "Address" words start with the typed words; the
+// chosen row's "East" and "North" (longitude and latitude in semicircles)
+// become a point of the view's series.
 
 #include "app/FeatureDialogs.h"
 
@@ -15,10 +14,10 @@ class QDialogButtonBox;
 class QLineEdit;
 class QListWidget;
 
-class SearchDialog : public QDialog, public ISearchDialog {
+class PlainAddressSearchDialog : public QDialog, public ISearchDialog {
 public:
-    explicit SearchDialog(bool p_bAddress = false);
-    ~SearchDialog() override;
+    PlainAddressSearchDialog();
+    ~PlainAddressSearchDialog() override;
 
     void SetView(OrografView* p_pView) override { m_pView = p_pView; }
     void SetMemoryTable(CMemoryTable* p_pTable) override { m_pTable = p_pTable; }
@@ -40,7 +39,6 @@ private:
 
     OrografView* m_pView = nullptr;
     CMemoryTable* m_pTable = nullptr;
-    bool m_bAddress;
     bool m_bHideInvisibles = false;
     std::string m_strHelp;
     // The record shown in each row of the list.
