@@ -1,7 +1,6 @@
 #include "app/MainWindow.h"
 
 #include "app/ConvertTrackToNavRouteDialog.h"
-#include "app/PlainAddressSearchDialog.h"
 #include "app/TimeGapDialog.h"
 
 #include "ui_MainWindow.h"
@@ -42,7 +41,6 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
     m_pView = std::make_unique<OrografView>(env, p_userFeatureClass);
     m_pView->SetQuitHandler([this] { Terminate(); });
     SFeatureDialogs dialogs;
-    dialogs.newAddressSearch = [] { return std::make_unique<PlainAddressSearchDialog>(); };
     dialogs.newTimeGap = [] { return std::make_unique<TimeGapDialog>(); };
     dialogs.newConvertTrackToNavRoute = [] { return std::make_unique<ConvertTrackToNavRouteDialog>(); };
     if (p_fillDialogs)

@@ -36,6 +36,9 @@
 #include "ui_ImportUserFeaturesDialog.h"
 #include "dialogs/SearchDialog.h"
 #include "ui_PlaceSearchDialog.h"
+// [street-address search]
+#include "dialogs/AddressSearchDialog.h"
+#include "ui_AddressSearchDialog.h"
 
 #include <QDialog>
 #include <memory>
@@ -71,6 +74,8 @@ std::vector<platform::SLayout> Layouts()
     // [import review and search]
     a.push_back({"ImportUserFeaturesDialog", &Setup<Ui::ImportUserFeaturesDialog>});
     a.push_back({"PlaceSearchDialog", &Setup<Ui::PlaceSearchDialog>});
+    // [street-address search]
+    a.push_back({"AddressSearchDialog", &Setup<Ui::AddressSearchDialog>});
     return a;
 }
 
@@ -102,4 +107,6 @@ void FillFeatureDialogs(SFeatureDialogs& p_dialogs)
     // [import review and search]
     p_dialogs.newImport = [] { return std::unique_ptr<IImportUserFeaturesDialog>(new ImportUserFeaturesDialog); };
     p_dialogs.newSearch = [] { return std::unique_ptr<ISearchDialog>(new SearchDialog); };
+    // [street-address search]
+    p_dialogs.newAddressSearch = [] { return std::unique_ptr<ISearchDialog>(new AddressSearchDialog); };
 }

@@ -5,6 +5,7 @@
 // search leaves out the features hidden on screen.
 
 #include "AppTestSupport.h"
+#include "SearchQtSupport.h"
 
 #include "app/AppLayouts.h"
 #include "app/FeatureDialogs.h"
@@ -29,21 +30,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace {
+using apptest::Child;
+using searchtest::Column;
+using searchtest::TypeSearch;
 
-// The table's column of that header, as shown.
-QStringList Column(QTableView* p_pTable, const QString& p_strHeader)
-{
-    QAbstractItemModel* pModel = p_pTable->model();
-    int iColumn = -1;
-    for (int i = 0; i < pModel->columnCount(); ++i)
-        if (pModel->headerData(i, Qt::Horizontal).toString() == p_strHeader)
-            iColumn = i;
-    QStringList astr;
-    for (int i = 0; iColumn >= 0 && i < pModel->rowCount(); ++i)
-        astr << pModel->index(i, iColumn).data().toString();
-    return astr;
-}
+namespace {
 
 // The search window running modally; anything else modal is closed (so
 // that the test ends) and counts as a failure.
@@ -56,23 +47,6 @@ QDialog* ActiveSearchDialog()
     if (pDialog)
         pDialog->reject();
     return nullptr;
-}
-
-template <typename T> T* Child(QWidget* p_pWindow, const char* p_szName)
-{
-    T* p = p_pWindow->findChild<T*>(p_szName);
-    EXPECT_NE(p, nullptr) << p_szName;
-    return p;
-}
-
-// Types into the search box as the user does, replacing its text.
-void TypeSearch(QDialog* p_pDialog, const QString& p_str)
-{
-    QLineEdit* pEdit = Child<QComboBox>(p_pDialog, SearchDialog::kSearchText)->lineEdit();
-    pEdit->setFocus();
-    pEdit->selectAll();
-    QTest::keyClick(pEdit, Qt::Key_Delete);
-    QTest::keyClicks(pEdit, p_str);
 }
 
 }  // namespace
