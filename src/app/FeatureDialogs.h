@@ -217,7 +217,7 @@ struct SFeatureDialogs {
 
     // [history and searches: dialogs]
     std::function<std::unique_ptr<ISearchDialog>()> newSearch;
-    // The street-address search: the same calls, no help page.
+    // The street-address search: the same calls; it knows its own help page.
     std::function<std::unique_ptr<ISearchDialog>()> newAddressSearch;
     std::function<std::unique_ptr<IManageMapImagesDialog>()> newManageMapImages;
 

@@ -1,6 +1,5 @@
 #include "app/MainWindow.h"
 
-#include "app/SearchDialog.h"
 
 #include "ui_MainWindow.h"
 
@@ -40,8 +39,6 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
     m_pView = std::make_unique<OrografView>(env, p_userFeatureClass);
     m_pView->SetQuitHandler([this] { Terminate(); });
     SFeatureDialogs dialogs;
-    dialogs.newSearch = [] { return std::make_unique<SearchDialog>(false); };
-    dialogs.newAddressSearch = [] { return std::make_unique<SearchDialog>(true); };
     if (p_fillDialogs)
         p_fillDialogs(dialogs);
     m_pView->SetFeatureDialogs(std::move(dialogs));

@@ -186,7 +186,11 @@ CMemoryTable* OrografView::SearchTable(CMemoryTable*& p_pmt, const char* p_szTit
         const char* szField = listFields.GetAtConst(i);
         const int iField = pTable->FieldIndexOf(szField);
         const bool bPosition = CAsciiString(szField) == "East" || CAsciiString(szField) == "North";
-        bUsable = iField >= 0 && pTable->FieldType(iField) == (bPosition ? kIntegerField : kTextField);
+        // The street addresses are stored with their road, as one block.
+        const bool bBlock = CAsciiString(szField) == "Addresses";
+        bUsable = iField >= 0 && pTable->FieldType(iField) == (bPosition ? kIntegerField
+                                                                : bBlock  ? eftByteBlock
+                                                                          : kTextField);
     }
     if (!bUsable) {
         std::unique_ptr<CAsciiString> pstrFolder(GetResourcePath());
@@ -223,7 +227,7 @@ constexpr OrografView::SSearchCommand kRoadSearch = {
     "Roads", "/Roads.dat", "Name,Crossroad,East,North", "roads", false, "Search for road", "SearchRoad",
     "PlaceSearchDialog"};
 constexpr OrografView::SSearchCommand kAddressSearch = {
-    "Addresses", "/Addresses.dat", "Address,East,North", "addresses", true, "Search for street address", nullptr,
+    "Addresses", "/Addresses.dat", "Name,Addresses", "addresses", true, "Search for street address", nullptr,
     "AddressSearchDialog"};
 
 }  // namespace

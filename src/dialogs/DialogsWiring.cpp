@@ -47,6 +47,11 @@
 #include "ui_ConvertTrackToNavRouteDialog.h"
 #include "ui_ProximityDialog.h"
 #include "ui_TimeGapDialog.h"
+#include "dialogs/SearchDialog.h"
+#include "ui_PlaceSearchDialog.h"
+// [street-address search]
+#include "dialogs/AddressSearchDialog.h"
+#include "ui_AddressSearchDialog.h"
 
 #include <QDialog>
 #include <memory>
@@ -88,6 +93,9 @@ std::vector<platform::SLayout> Layouts()
     a.push_back({"ConvertTrackToNavRouteDialog", &Setup<Ui::ConvertTrackToNavRouteDialog>});
     a.push_back({"ProximityDialog", &Setup<Ui::ProximityDialog>});
     a.push_back({"TimeGapDialog", &Setup<Ui::TimeGapDialog>});
+    a.push_back({"PlaceSearchDialog", &Setup<Ui::PlaceSearchDialog>});
+    // [street-address search]
+    a.push_back({"AddressSearchDialog", &Setup<Ui::AddressSearchDialog>});
     return a;
 }
 
@@ -126,4 +134,7 @@ void FillFeatureDialogs(SFeatureDialogs& p_dialogs)
     p_dialogs.newConvertTrackToNavRoute = [] {
         return std::unique_ptr<IConvertTrackToNavRouteDialog>(new ConvertTrackToNavRouteDialog);
     };
+    p_dialogs.newSearch = [] { return std::unique_ptr<ISearchDialog>(new SearchDialog); };
+    // [street-address search]
+    p_dialogs.newAddressSearch = [] { return std::unique_ptr<ISearchDialog>(new AddressSearchDialog); };
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -19,22 +21,42 @@ CAsciiString Padded(CAsciiString const& p_str)
     return p_str.GetLength() < kPadWidth ? p_str.LeftZeroPad(kPadWidth) : p_str;
 }
 
-CAsciiString LeadingDigits(CAsciiString const& p_str)
+// The run of digits a text starts with.
+std::string_view LeadingDigits(std::string_view p_sv)
 {
-    return p_str.SpanIncluding("0123456789");
+    size_t n = 0;
+    while (n < p_sv.size() && p_sv[n] >= '0' && p_sv[n] <= '9')
+        ++n;
+    return p_sv.substr(0, n);
+}
+
+std::string_view TrimmedBlanks(std::string_view p_sv)
+{
+    while (!p_sv.empty() && p_sv.front() == ' ')
+        p_sv.remove_prefix(1);
+    while (!p_sv.empty() && p_sv.back() == ' ')
+        p_sv.remove_suffix(1);
+    return p_sv;
 }
 
 // One side of a stored house text: "12A" or "3/12".
-void ParsePart(CAsciiString const& p_strPart, CAsciiString& p_strUnit, CAsciiString& p_strHouse)
+// A part with a '/' has a unit, even an empty one.
+bool SplitPart(std::string_view p_svPart, std::string_view& p_svUnit, std::string_view& p_svHouse)
 {
-    const int iSlash = p_strPart.Find('/');
-    if (iSlash < 0) {
-        p_strUnit = "";
-        p_strHouse = Padded(LeadingDigits(p_strPart));
-    } else {
-        p_strUnit = Padded(p_strPart.Left(iSlash));
-        p_strHouse = Padded(LeadingDigits(p_strPart.Mid(iSlash + 1)));
+    const size_t iSlash = p_svPart.find('/');
+    if (iSlash == std::string_view::npos) {
+        p_svUnit = {};
+        p_svHouse = LeadingDigits(p_svPart);
+        return false;
     }
+    p_svUnit = p_svPart.substr(0, iSlash);
+    p_svHouse = LeadingDigits(p_svPart.substr(iSlash + 1));
+    return true;
+}
+
+CAsciiString PaddedText(std::string_view p_sv)
+{
+    return Padded(CAsciiString(p_sv.data(), static_cast<int>(p_sv.size())));
 }
 
 int CompareHouses(char const* p_sz1, char const* p_sz2)
@@ -64,24 +86,42 @@ void CSearchListDataItem::SetNorth(int p_nNorth)
     m_strNorth = p_nNorth >= 1 ? CAsciiString(p_nNorth) : CAsciiString();
 }
 
+CSearchListDataItem::SHouseParts CSearchListDataItem::SplitHouseText(std::string_view p_svText)
+{
+    SHouseParts parts;
+    const std::string_view svText = TrimmedBlanks(p_svText);
+    const size_t iDash = svText.find('-');
+    if (iDash == std::string_view::npos) {
+        parts.bUnitLow = SplitPart(svText, parts.svUnitLow, parts.svHouseLow);
+        return parts;
+    }
+    parts.bRange = true;
+    parts.bUnitLow = SplitPart(TrimmedBlanks(svText.substr(0, iDash)), parts.svUnitLow, parts.svHouseLow);
+    parts.bUnitHigh = SplitPart(TrimmedBlanks(svText.substr(iDash + 1)), parts.svUnitHigh, parts.svHouseHigh);
+    return parts;
+}
+
+int CSearchListDataItem::HouseLevel(char const* p_szHouseText, int64_t p_nHouse)
+{
+    const SHouseParts parts = SplitHouseText(p_szHouseText ? p_szHouseText : "");
+    const int64_t nLow = HouseNumber(parts.svHouseLow);
+    const int64_t nHigh = parts.bRange ? HouseNumber(parts.svHouseHigh) : nLow;
+    if (nLow > nHigh)
+        return -1;
+    const int64_t nLevel = std::max({int64_t{0}, nLow - p_nHouse, p_nHouse - nHigh});
+    return nLevel > std::numeric_limits<int>::max() ? -1 : static_cast<int>(nLevel);
+}
+
 void CSearchListDataItem::SetHouseText(char const* p_szText)
 {
     m_strHouseText = p_szText ? p_szText : "";
-    CAsciiString strText(m_strHouseText);
-    strText.Trim();
-    const int iDash = strText.Find('-');
-    if (iDash < 0) {
-        ParsePart(strText, m_strUnitLow, m_strHouseLow);
-        m_strUnitHigh = "";
-        m_strHouseHigh = "";
-        return;
-    }
-    CAsciiString strLow = strText.Left(iDash);
-    CAsciiString strHigh = strText.Mid(iDash + 1);
-    strLow.Trim();
-    strHigh.Trim();
-    ParsePart(strLow, m_strUnitLow, m_strHouseLow);
-    ParsePart(strHigh, m_strUnitHigh, m_strHouseHigh);
+    const SHouseParts parts = SplitHouseText(static_cast<char const*>(m_strHouseText));
+    // A house without leading digits is padded to all zeros; a unit is
+    // padded only where one is written, and the high side only for a range.
+    m_strUnitLow = parts.bUnitLow ? PaddedText(parts.svUnitLow) : CAsciiString();
+    m_strHouseLow = PaddedText(parts.svHouseLow);
+    m_strUnitHigh = parts.bUnitHigh ? PaddedText(parts.svUnitHigh) : CAsciiString();
+    m_strHouseHigh = parts.bRange ? PaddedText(parts.svHouseHigh) : CAsciiString();
 }
 
 void CSearchListDataItem::SetRoad(char const* p_szRoad)
@@ -109,19 +149,24 @@ void CSearchListDataItem::ParseHouseNumber(char const* p_szText, CAsciiString& p
     }
     // Digits hold no blank, so the run before the first blank is the run.
     if (isDigit(strText[0]))
-        p_strHouse = Padded(LeadingDigits(strText));
+        p_strHouse = PaddedText(LeadingDigits(static_cast<char const*>(strText)));
 }
 
 int64_t CSearchListDataItem::HouseNumber(char const* p_szDigits)
 {
-    char const* p = p_szDigits ? p_szDigits : "";
-    while (*p == '0')
-        ++p;
+    return HouseNumber(LeadingDigits(p_szDigits ? p_szDigits : ""));
+}
+
+int64_t CSearchListDataItem::HouseNumber(std::string_view p_svDigits)
+{
+    size_t i = 0;
+    while (i < p_svDigits.size() && p_svDigits[i] == '0')
+        ++i;
     int64_t n = 0;
-    for (int nDigits = 0; *p >= '0' && *p <= '9'; ++p, ++nDigits) {
+    for (int nDigits = 0; i < p_svDigits.size() && p_svDigits[i] >= '0' && p_svDigits[i] <= '9'; ++i, ++nDigits) {
         if (nDigits == kMaxHouseDigits)
             return kHouseNumberCeiling;
-        n = n * 10 + (*p - '0');
+        n = n * 10 + (p_svDigits[i] - '0');
     }
     return n;
 }

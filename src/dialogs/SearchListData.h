@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class CMemoryTable;
@@ -56,6 +57,21 @@ public:
     // The number a run of digits stands for, whatever its length: runs
     // beyond 18 significant digits all read as 10^18.
     static int64_t HouseNumber(char const* p_szDigits);
+    static int64_t HouseNumber(std::string_view p_svDigits);
+
+    // A stored house text taken apart, as views into it: each side's unit
+    // (when it has a '/') and the digits its house number starts with.
+    struct SHouseParts {
+        std::string_view svUnitLow, svHouseLow, svUnitHigh, svHouseHigh;
+        bool bUnitLow = false;
+        bool bUnitHigh = false;
+        bool bRange = false;
+    };
+    static SHouseParts SplitHouseText(std::string_view p_svText);
+    // The least level at which the stored house text's house number reaches
+    // the typed one (units not looked at), -1 for none; reads the text in
+    // place, for searches that walk many addresses.
+    static int HouseLevel(char const* p_szHouseText, int64_t p_nHouse);
 
 private:
     int m_nDistance = 0;

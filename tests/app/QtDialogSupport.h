@@ -52,6 +52,21 @@ template <typename T> void WhenModal(std::function<void(T*)> p_act, int p_nTries
     });
 }
 
+// Runs p_act once the modal window of that layout (its object name) is up,
+// whatever else was modal before it; a failure when none comes.
+inline void WhenModalLayout(const char* p_szLayout, std::function<void(QWidget*)> p_act, int p_nTries = 500)
+{
+    QTimer::singleShot(10, [p_szLayout, p_act, p_nTries] {
+        QWidget* p = QApplication::activeModalWidget();
+        if (p && p->objectName() == p_szLayout)
+            p_act(p);
+        else if (p_nTries > 0)
+            WhenModalLayout(p_szLayout, p_act, p_nTries - 1);
+        else
+            ADD_FAILURE() << "no window " << p_szLayout;
+    });
+}
+
 // Checks the field with the range rule 6..255 and counts its saves.
 class CFieldDialog : public DialogController {
 public:

@@ -1,12 +1,20 @@
 // The import review's layout with Qt's own widgets (offscreen) over the demo
 // view and a real store: the table shows the import with its duplicate
-// marked, "Select new" picks the new row, Import saves it and reports.
+// marked, "Select new" picks the new row, Import saves it and reports; and
+// the whole of File > Import on a GPX file, the file panel answered, the
+// review's context menu choosing Select new and Import.
 #include "QtDialogSupport.h"
 #include "RoutesTestSupport.h"
 #include "dialogs/DialogsWiring.h"
 #include "dialogs/ImportUserFeaturesDialog.h"
 
+#include "app/FeatureDialogs.h"
+#include "platform/system/NumberText.h"
+
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -89,5 +97,101 @@ TEST_F(ImportReviewQt, SelectNewThenImport)
     EXPECT_EQ(astrShown, (std::vector<std::string>{"**Top Hut", "Spring"}));
     EXPECT_EQ(strMessage, "Import information: 1 new feature(s) imported");
     EXPECT_EQ(astrAfter, (std::vector<std::string>{"**Spring", "**Top Hut"}));
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Name FROM UserFeatures ORDER BY Id"), "Top Hut\nSpring\n");
+}
+
+namespace {
+
+// A GPX waypoint at a position, in degrees.
+std::string Waypoint(const char* p_szName, const CWorldPoint& p_wpt)
+{
+    const double kDegrees = 180.0 / 2147483648.0;
+    return platform::FormatNumber("<wpt lat=\"%.7f\" lon=\"%.7f\"><name>", p_wpt.Latitude() * kDegrees,
+                                  p_wpt.Longitude() * kDegrees) +
+           p_szName + "</name></wpt>\n";
+}
+
+}  // namespace
+
+TEST_F(ImportReviewQt, FileImportOfAGpxFileThenSelectNewAndImportFromTheContextMenu)
+{
+    StorePoint("Top Hut", 0, 0);
+    SFeatureDialogs dialogs;
+    FillFeatureDialogs(dialogs);
+    View().SetFeatureDialogs(std::move(dialogs));
+    testsupport::CTempFolder tmp;
+    const std::string strFile = tmp.Path() + "/trip.gpx";
+    testsupport::WriteWholeFile(strFile, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                         "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n" +
+                                             Waypoint("Top Hut", At(20, 0)) + Waypoint("Spring", At(5000, 0)) +
+                                             "</gpx>\n");
+
+    // The context menu's picks, in turn; each menu seen is kept.
+    std::vector<QString> astrPicks = {"Select new", "Import"};
+    std::vector<QStringList> aMenus;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!pMenu || !pMenu->isVisible())
+            return;
+        QStringList astrTitles;
+        QAction* pPick = nullptr;
+        for (QAction* pAction : pMenu->actions()) {
+            astrTitles << pAction->text();
+            if (!astrPicks.empty() && pAction->text() == astrPicks.front())
+                pPick = pAction;
+        }
+        aMenus.push_back(astrTitles);
+        if (!pPick) {
+            pMenu->close();
+            return;
+        }
+        astrPicks.erase(astrPicks.begin());
+        pMenu->setActiveAction(pPick);
+        QTest::keyClick(pMenu, Qt::Key_Return);
+    });
+    watch.start();
+
+    QString strPanelTitle;
+    apptest::WhenModal<QFileDialog>([&](QFileDialog* pPanel) {
+        strPanelTitle = pPanel->windowTitle();
+        QLineEdit* pName = pPanel->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(pName);
+        pName->setText(QString::fromStdString(strFile));
+        QTest::keyClick(pName, Qt::Key_Return);
+    });
+    std::vector<std::string> astrShown;
+    std::vector<int> aiSelected;
+    std::string strMessage;
+    WhenModalLayout(ImportUserFeaturesDialog::kLayout, [&](QDialog* pWindow) {
+        auto* pTable = Child<QTableView>(pWindow, ImportUserFeaturesDialog::kTable);
+        astrShown = Column(pTable, 0);
+        // The duplicate's row ("**" sorts first) selected by the right
+        // click, then only the new one by Select new.
+        const QPoint ptDuplicate = pTable->visualRect(pTable->model()->index(0, 0)).center();
+        const QPoint ptNew = pTable->visualRect(pTable->model()->index(1, 0)).center();
+        QTest::mouseClick(pTable->viewport(), Qt::RightButton, Qt::NoModifier, ptDuplicate);
+        for (const QModelIndex& index : pTable->selectionModel()->selectedRows())
+            aiSelected.push_back(index.row());
+        WhenModalLayout("MessageDialog", [&](QDialog* pMessage) {
+            strMessage = pMessage->windowTitle().toStdString() + ": " +
+                         Child<QLabel>(pMessage, "m_tfMessage")->text().toStdString();
+            QTest::mouseClick(Child<QPushButton>(pMessage, "m_btnOk"), Qt::LeftButton);
+        });
+        QTest::mouseClick(pTable->viewport(), Qt::RightButton, Qt::NoModifier, ptNew);
+        QTest::mouseClick(Child<QPushButton>(pWindow, ImportUserFeaturesDialog::kCloseButton), Qt::LeftButton);
+    });
+    platform::SMenuItem item;
+    item.strSelector = "OnImportFromXMLFile:";
+    View().DoCommand(item);
+    watch.stop();
+
+    EXPECT_FALSE(strPanelTitle.isEmpty());
+    EXPECT_EQ(astrShown, (std::vector<std::string>{"**Top Hut", "Spring"}));
+    ASSERT_EQ(aMenus.size(), 2u);
+    EXPECT_TRUE(aMenus[0].contains("Select new")) << aMenus[0].join("|").toStdString();
+    EXPECT_EQ(aiSelected, std::vector<int>{1}) << "only the new feature";
+    EXPECT_EQ(strMessage, "Import information: 1 new feature(s) imported");
     EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Name FROM UserFeatures ORDER BY Id"), "Top Hut\nSpring\n");
 }

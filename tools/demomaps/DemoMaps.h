@@ -115,11 +115,17 @@ struct SDemoWorld {
         SDemoPoint pt;
     };
     std::vector<SRoadPoint> vRoadPoints;
+    // The street addresses, one entry per road: its name (road, ", ",
+    // locality) and its house texts with their positions.
     struct SAddress {
-        std::string strAddress;
+        std::string strHouse;
         SDemoPoint pt;
     };
-    std::vector<SAddress> vAddresses;
+    struct SAddressRoad {
+        std::string strName;
+        std::vector<SAddress> vAddresses;
+    };
+    std::vector<SAddressRoad> vAddressRoads;
 };
 
 // Builds the world: coast and sea, contours every 20 m (index contours every

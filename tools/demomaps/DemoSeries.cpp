@@ -582,13 +582,22 @@ bool WriteDemoResources(const char* p_szResourceFolder, uint32_t p_nSeed, std::s
     if (!roads.SaveToFile((strFolder + "/Roads.dat").c_str(), p_strError))
         return false;
 
+    // One record per road: its name and its addresses as one byte block of
+    // entries (house text and its NUL, latitude, longitude).
     CTableFileWriter addresses;
-    addresses.AddField("Address", eftText);
-    addresses.AddField("East", eftInteger);
-    addresses.AddField("North", eftInteger);
-    for (const SDemoWorld::SAddress& address : world.vAddresses) {
-        addresses.WriteText(address.strAddress.c_str());
-        WritePosition(addresses, address.pt);
+    addresses.AddField("Name", eftText);
+    addresses.AddField("Addresses", eftByteBlock);
+    for (const SDemoWorld::SAddressRoad& road : world.vAddressRoads) {
+        CByteStream block;
+        for (const SDemoWorld::SAddress& address : road.vAddresses) {
+            block.Write(address.strHouse.c_str(), static_cast<int>(address.strHouse.size()) + 1);
+            int nLon = 0, nLat = 0;
+            ToWorld(address.pt, nLon, nLat);
+            block.WriteInteger(nLat);
+            block.WriteInteger(nLon);
+        }
+        addresses.WriteText(road.strName.c_str());
+        addresses.WriteByteBlock(block.GetData(), block.GetSize());
     }
     if (!addresses.SaveToFile((strFolder + "/Addresses.dat").c_str(), p_strError))
         return false;

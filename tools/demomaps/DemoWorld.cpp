@@ -455,13 +455,29 @@ private:
             m_world.vRoadPoints.push_back({szRing, access.szRoad, ptJunction});
             m_world.vRoadPoints.push_back({access.szRoad, "", vRoad.back()});
             // Rural numbers: the distance from the road's start in tens of metres.
-            for (size_t i = 10; i < vRoad.size(); i += 10) {
-                const int nNumber = static_cast<int>(i * 10);
-                m_world.vAddresses.push_back({std::to_string(nNumber) + " " + access.szRoad, vRoad[i]});
-            }
-            m_world.vAddresses.push_back({std::string(access.szLocality) + ", " +
-                                              std::to_string((vRoad.size() - 1) * 10) + " " + access.szRoad,
-                                          vRoad.back()});
+            SDemoWorld::SAddressRoad road{std::string(access.szRoad) + ", " + access.szLocality, {}};
+            for (size_t i = 10; i < vRoad.size(); i += 10)
+                road.vAddresses.push_back({std::to_string(i * 10), vRoad[i]});
+            road.vAddresses.push_back({std::to_string((vRoad.size() - 1) * 10), vRoad.back()});
+            m_world.vAddressRoads.push_back(road);
+        }
+        AddTownStreets();
+    }
+
+    // A Queen Street in two localities of the demo area, with every form of
+    // house text: plain, lettered, a unit, a range of houses, a range of units.
+    void AddTownStreets()
+    {
+        static const char* const s_aszHouses[] = {"10", "12", "12A", "3/12", "4/12", "12-16", "14", "2/14-4/14", "20"};
+        for (const char* szTown : {"North Egmont", "Dawson Falls"}) {
+            const SDemoPlace* pTown = Place(szTown);
+            if (pTown == nullptr)
+                continue;
+            SDemoWorld::SAddressRoad road{std::string("Queen Street, ") + szTown, {}};
+            int nStep = 0;
+            for (const char* szHouse : s_aszHouses)
+                road.vAddresses.push_back({szHouse, SDemoPoint{pTown->nEast + 15 * nStep++, pTown->nNorth + 40}});
+            m_world.vAddressRoads.push_back(road);
         }
     }
 

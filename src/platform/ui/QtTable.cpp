@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -85,6 +86,9 @@ public:
     }
     QVariant data(const QModelIndex& p_index, int p_nRole) const override
     {
+        if (p_nRole == Qt::TextAlignmentRole && p_index.isValid() &&
+            p_index.column() < static_cast<int>(m_aColumns.size()))
+            return Alignment(m_aColumns[static_cast<size_t>(p_index.column())]);
         if (p_nRole != Qt::DisplayRole || !m_pSource || !p_index.isValid() || p_index.row() >= m_nRows ||
             p_index.column() >= static_cast<int>(m_aColumns.size()))
             return {};
@@ -100,7 +104,14 @@ public:
             return QString::fromStdString(column.strTitle);
         if (p_nRole == Qt::UserRole)
             return QString::fromStdString(column.strIdentifier);
+        if (p_nRole == Qt::TextAlignmentRole)
+            return Alignment(column);
         return {};
+    }
+    static QVariant Alignment(const STableColumn& p_column)
+    {
+        return QVariant::fromValue(
+            static_cast<int>((p_column.bRightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     }
     Qt::ItemFlags flags(const QModelIndex& p_index) const override
     {
@@ -219,6 +230,17 @@ void CQtTable::SetColumns(const std::vector<STableColumn>& p_aColumns)
 void CQtTable::SetAllowsMultipleSelection(bool p_b)
 {
     m_pView->setSelectionMode(p_b ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+int CQtTable::Width() const
+{
+    if (!m_pView)
+        return 0;
+    // Before the window first shows, its layout has not placed the table yet.
+    if (!m_pView->isVisible())
+        if (QLayout* pLayout = m_pView->window()->layout())
+            pLayout->activate();
+    return m_pView->viewport()->width();
 }
 
 void CQtTable::ReloadData()

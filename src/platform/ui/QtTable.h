@@ -51,6 +51,7 @@ public:
     void SetColumns(const std::vector<STableColumn>& p_aColumns) override;
     ITableColumns* Columns() override { return m_pColumns.get(); }
     void SetAllowsMultipleSelection(bool p_b) override;
+    int Width() const override;
     void ReloadData() override;
     int NumberOfRows() const override;
     int SelectedRow() const override;

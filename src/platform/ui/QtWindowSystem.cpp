@@ -603,6 +603,19 @@ CQtDialogWindow::CQtDialogWindow(const std::string& p_strLayout, CFrameStore* p_
                 m_pDelegate->ControlTextDidChange(S(strName));
         });
     }
+    // Editable combo boxes marked "tellsTextChanges" tell of the user's edits
+    // under their own name, and take what is typed as it stands (no inline
+    // completion from their list).
+    for (QComboBox* pCombo : findChildren<QComboBox*>()) {
+        if (!pCombo->isEditable() || !pCombo->property("tellsTextChanges").toBool() || !pCombo->lineEdit())
+            continue;
+        pCombo->setCompleter(nullptr);
+        const QString strName = pCombo->objectName();
+        QObject::connect(pCombo->lineEdit(), &QLineEdit::textEdited, this, [this, strName] {
+            if (m_pDelegate)
+                m_pDelegate->ControlTextDidChange(S(strName));
+        });
+    }
     // Pop-ups send theirs when the user chooses an item.
     for (QComboBox* pCombo : findChildren<QComboBox*>()) {
         const QString strAction = pCombo->property("action").toString();

@@ -35,6 +35,8 @@ struct STableColumn {
     std::string strIdentifier;
     std::string strTitle;
     int nWidth = 100;
+    // Header and cells right-aligned (numbers).
+    bool bRightAligned = false;
 };
 
 class ITable {
@@ -48,6 +50,9 @@ public:
     // Their display order and widths, as the layout store keeps them.
     virtual ITableColumns* Columns() = 0;
     virtual void SetAllowsMultipleSelection(bool p_b) = 0;
+    // The width its columns share, in points; 0 when the window system
+    // cannot tell.
+    virtual int Width() const { return 0; }
 
     // Asks the source again for the row count and every cell shown. The
     // selected rows that still exist stay selected.

@@ -171,8 +171,7 @@ TEST(ResourceTables, SearchTablesHoldPositionsInSemicircles)
         int nMinimum;
     };
     const STable aTables[] = {{"/Places.dat", "Name,Category,East,North", "Name", 50},
-                              {"/Roads.dat", "Name,Crossroad,East,North", "Name", 6},
-                              {"/Addresses.dat", "Address,East,North", "Address", 6}};
+                              {"/Roads.dat", "Name,Crossroad,East,North", "Name", 6}};
     for (const STable& t : aTables) {
         SCOPED_TRACE(t.szFile);
         CMemoryTable table("T");

@@ -289,6 +289,13 @@ void CDialogWindow::Type(const std::string& p_strField, const std::string& p_str
         m_pDelegate->ControlTextDidChange(p_strField);
 }
 
+void CDialogWindow::TypeInCombo(const std::string& p_strCombo, const std::string& p_strText)
+{
+    m_mapCombo[p_strCombo].strText = p_strText;
+    if (m_pDelegate)
+        m_pDelegate->ControlTextDidChange(p_strCombo);
+}
+
 // ---- Services --------------------------------------------------------------
 
 int CAlerts::Run(const SAlert& p_alert, IWindow*)

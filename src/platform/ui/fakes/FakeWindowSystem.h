@@ -73,6 +73,7 @@ struct CTable : ITable {
     void SetColumns(const std::vector<STableColumn>& p_aColumns) override;
     ITableColumns* Columns() override { return &columns; }
     void SetAllowsMultipleSelection(bool p_b) override { bMultiple = p_b; }
+    int Width() const override { return nWidth; }
     void ReloadData() override;
     int NumberOfRows() const override { return nRows; }
     int SelectedRow() const override { return iLastSelected; }
@@ -101,6 +102,7 @@ struct CTable : ITable {
     CTableColumns columns;
     std::vector<STableColumn> aColumns;
     bool bMultiple = false;
+    int nWidth = 600;
     int nRows = 0;
     int nReloads = 0;
     int iLastSelected = -1;
@@ -228,6 +230,8 @@ public:
     // The user types p_strText into the named field (replacing its text):
     // the field changes, then the delegate is told.
     void Type(const std::string& p_strField, const std::string& p_strText);
+    // The same into an editable combo box's text.
+    void TypeInCombo(const std::string& p_strCombo, const std::string& p_strText);
     void SetResizable(bool p_b) { m_bResizable = p_b; }
     IWindow* Parent() const { return m_pParent; }
     const std::string& AutosaveName() const { return m_strAutosave; }

@@ -1,15 +1,18 @@
-// The search window over Qt's widgets (offscreen), opened by the main
-// window's place search on the demo build's Places.dat: typing narrows the
-// list to the places whose words start with the typed words, and confirming
-// a row moves the map there. The feature search leaves out the features
-// hidden on screen.
+// The search dialog's layout with Qt's widgets (offscreen), opened by the
+// main window's place search on the demo build's Places.dat: typing into the
+// search box narrows the table to the places whose words start with the
+// typed words, and Go there moves the map to the selected row. The feature
+// search leaves out the features hidden on screen.
 
 #include "AppTestSupport.h"
+#include "SearchQtSupport.h"
 
 #include "app/AppLayouts.h"
+#include "app/FeatureDialogs.h"
 #include "app/MainWindow.h"
-#include "app/SearchDialog.h"
 #include "app/UserFeatureClass.h"
+#include "dialogs/DialogsWiring.h"
+#include "dialogs/SearchDialog.h"
 #include "display/BaseOrografViewPort.h"
 #include "features/UserFeature.h"
 #include "foundation/MemoryTable.h"
@@ -17,33 +20,32 @@
 #include "platform/ui/QtWindowSystem.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace {
+using apptest::Child;
+using searchtest::Column;
+using searchtest::TypeSearch;
 
-QStringList Rows(QListWidget* p_pList)
-{
-    QStringList astr;
-    for (int i = 0; i < p_pList->count(); ++i)
-        astr << p_pList->item(i)->text();
-    return astr;
-}
+namespace {
 
 // The search window running modally; anything else modal is closed (so
 // that the test ends) and counts as a failure.
-SearchDialog* ActiveSearchDialog()
+QDialog* ActiveSearchDialog()
 {
-    if (auto* pDialog = dynamic_cast<SearchDialog*>(QApplication::activeModalWidget()))
+    auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (pDialog && pDialog->objectName() == SearchDialog::kLayout)
         return pDialog;
     ADD_FAILURE() << "no search window";
-    if (auto* pOther = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-        pOther->reject();
+    if (pDialog)
+        pDialog->reject();
     return nullptr;
 }
 
@@ -53,42 +55,53 @@ TEST(SearchDialogQt, TypingFindsADemoPlaceAndTheMapGoesThereAndHiddenFeaturesAre
 {
     apptest::CAppHome home;
     RegisterAppLayouts();
+    RegisterDialogLayouts();
     platform::CQtWindowSystem system;
     platform::IWindowSystem* pPrevious = platform::SetWindowSystem(&system);
     {
-        MainWindow window(system, {}, UserFeatureClass());
+        MainWindow window(system, {}, UserFeatureClass(), nullptr, [](SFeatureDialogs& p_dialogs) {
+            FillFeatureDialogs(p_dialogs);
+        });
         window.show();
         window.Start();
         ASSERT_TRUE(window.View().InitSucceeded());
 
         struct STyped {
             const char* szText;
-            QStringList astrRows;
+            QStringList astrNames;
+            const char* szStatus;
         };
         // Word starts in any order; the middle of a word finds nothing.
         const STyped aTyped[] = {
-            {"holl", {"Holly Hut, Hut"}},
-            {"olly", {}},
-            {"hut ho", {"Holly Hut, Hut"}},
-            {"Pouakai", {"Pouakai, Peak", "Pouakai Hut, Hut"}},
-            {"pouakai h", {"Pouakai Hut, Hut"}},
+            {"holl", {"Holly Hut"}, "Found 1 item(s)"},
+            {"olly", {}, "Found 0 item(s)"},
+            {"hut ho", {"Holly Hut"}, "Found 1 item(s)"},
+            {"Pouakai", {"Pouakai", "Pouakai Hut"}, "Found 2 item(s)"},
+            {"pouakai h", {"Pouakai Hut"}, "Found 1 item(s)"},
         };
         std::vector<QStringList> aastrShown;
+        std::vector<QString> astrStatus;
+        QStringList astrHeaders;
         QString strTitle;
+        QString strCategory;
         bool bHelp = false;
         QTimer::singleShot(0, [&] {
-            SearchDialog* pDialog = ActiveSearchDialog();
+            QDialog* pDialog = ActiveSearchDialog();
             if (!pDialog)
                 return;
             strTitle = pDialog->windowTitle();
-            bHelp = pDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help) != nullptr;
+            bHelp = Child<QPushButton>(pDialog, "m_btnHelp")->isVisible();
+            auto* pTable = Child<QTableView>(pDialog, SearchDialog::kTable);
+            for (int i = 0; i < pTable->model()->columnCount(); ++i)
+                astrHeaders << pTable->model()->headerData(i, Qt::Horizontal).toString();
             for (const STyped& typed : aTyped) {
-                pDialog->SearchField()->clear();
-                QTest::keyClicks(pDialog->SearchField(), typed.szText);
-                aastrShown.push_back(Rows(pDialog->List()));
+                TypeSearch(pDialog, typed.szText);
+                aastrShown.push_back(Column(pTable, "Name"));
+                astrStatus.push_back(Child<QLabel>(pDialog, SearchDialog::kStatus)->text());
             }
-            // The last answer's first row is chosen; OK goes there.
-            pDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            strCategory = Column(pTable, "Category").value(0);
+            // The last answer's first row is selected; Go there goes there.
+            QTest::mouseClick(Child<QPushButton>(pDialog, "m_btnGoThere"), Qt::LeftButton);
         });
         platform::SMenuItem item;
         item.strSelector = "OnSearchPlace:";
@@ -96,9 +109,13 @@ TEST(SearchDialogQt, TypingFindsADemoPlaceAndTheMapGoesThereAndHiddenFeaturesAre
 
         EXPECT_EQ(strTitle, "Search for place");
         EXPECT_TRUE(bHelp);
+        EXPECT_EQ(astrHeaders, (QStringList{"Name", "Category", "East", "North", "Dist"}));
         ASSERT_EQ(aastrShown.size(), std::size(aTyped));
-        for (size_t i = 0; i < std::size(aTyped); ++i)
-            EXPECT_EQ(aastrShown[i], aTyped[i].astrRows) << aTyped[i].szText;
+        for (size_t i = 0; i < std::size(aTyped); ++i) {
+            EXPECT_EQ(aastrShown[i], aTyped[i].astrNames) << aTyped[i].szText;
+            EXPECT_EQ(astrStatus[i], aTyped[i].szStatus) << aTyped[i].szText;
+        }
+        EXPECT_EQ(strCategory, "Hut");
 
         // The map is centred on the hut: its table position in the series' grid.
         CMemoryTable* pPlaces = window.View().PlacesMemoryTable();
@@ -132,18 +149,20 @@ TEST(SearchDialogQt, TypingFindsADemoPlaceAndTheMapGoesThereAndHiddenFeaturesAre
             pFeature->Release();
         }
         QStringList astrRows;
+        QString strHistory;
         QTimer::singleShot(0, [&] {
-            SearchDialog* pDialog = ActiveSearchDialog();
+            QDialog* pDialog = ActiveSearchDialog();
             if (!pDialog)
                 return;
-            QTest::keyClicks(pDialog->SearchField(), "camp");
-            astrRows = Rows(pDialog->List());
-            pDialog->reject();
+            strHistory = Child<QComboBox>(pDialog, SearchDialog::kSearchText)->currentText();
+            TypeSearch(pDialog, "camp");
+            astrRows = Column(Child<QTableView>(pDialog, SearchDialog::kTable), "Name");
+            QTest::mouseClick(Child<QPushButton>(pDialog, "m_btnCancel"), Qt::LeftButton);
         });
         item.strSelector = "OnSearchUserFeature:";
         window.View().DoCommand(item);
-        ASSERT_EQ(astrRows.size(), 1);
-        EXPECT_TRUE(astrRows[0].contains("Camp Shown")) << astrRows[0].toStdString();
+        EXPECT_EQ(strHistory, "") << "each table keeps its own history";
+        EXPECT_EQ(astrRows, QStringList{"Camp Shown"});
     }
     platform::SetWindowSystem(pPrevious);
 }
