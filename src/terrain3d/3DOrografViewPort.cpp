@@ -57,10 +57,12 @@ C3DOrografViewPort::C3DOrografViewPort(CSourceMap* p_pSourceMap, bool p_bPow2Req
         SetScaleY(dScale);
     }
     m_dLastCleanup = Now();
+    StartActionThread();
 }
 
 C3DOrografViewPort::~C3DOrografViewPort()
 {
+    StopThreads();
     ClearSegmentData();
     if (m_pNameManager == m_pOwnNameManager)
         m_pNameManager = nullptr;
@@ -283,6 +285,7 @@ bool C3DOrografViewPort::GetMapSegment(CProjectedPoint p_pt, CSize p_size, CMapS
 
 void C3DOrografViewPort::ManageSegmentData()
 {
+    ReapFlight();
     const double dNow = Now();
     if (dNow - m_dLastCleanup <= kCleanupSeconds)
         return;
