@@ -97,6 +97,22 @@ protected:
         }
         Send(QEvent::MouseButtonRelease, p_ptTo, Qt::LeftButton, Qt::NoButton, p_mods);
     }
+    // A track of four points zig-zagging north from the point; the caller releases it.
+    CUserFeature* Zigzag(CProjectedPoint p_pt)
+    {
+        auto* pTrack = new CUserFeature();
+        pTrack->AddRef();
+        pTrack->SetType(eFeatureTrack);
+        for (int i = 0; i < 4; ++i) {
+            CWorldPoint pt;
+            pt.SetFromProjectedCoordinates(p_pt.East() + 3000 * (i % 2), p_pt.North() + 3000 * i, 0, 0,
+                                           View().ViewPort()->SourceMap()->Projection());
+            pTrack->AddPathPoint(pt);
+            if (i == 0)
+                pTrack->SetRoot(pt);
+        }
+        return pTrack;
+    }
     void WriteClearance(const char* p_sz)
     {
         CByteStream* pStream = CStateManager::StateManager()->GetState(C3DViewWindow::kszStateName);
@@ -219,18 +235,7 @@ TEST_F(C3DViewWindowXvfb, EscapeStopsAFlightAtOnceAndARestingCameraRefreshesTheP
     ASSERT_TRUE(p3D->Running());
     Settle();
 
-    auto* pTrack = new CUserFeature();
-    pTrack->AddRef();
-    pTrack->SetType(eFeatureTrack);
-    const CProjectedPoint L = Port().LookAtLast();
-    for (int i = 0; i < 4; ++i) {
-        CWorldPoint pt;
-        pt.SetFromProjectedCoordinates(L.East() + 3000 * (i % 2), L.North() + 3000 * i, 0, 0,
-                                       View().ViewPort()->SourceMap()->Projection());
-        pTrack->AddPathPoint(pt);
-        if (i == 0)
-            pTrack->SetRoot(pt);
-    }
+    CUserFeature* pTrack = Zigzag(Port().LookAtLast());
     p3D->FlyFeature(pTrack, 0, 3);
     QTest::qWait(500);
     ASSERT_TRUE(p3D->Flying());
@@ -274,5 +279,25 @@ TEST_F(C3DViewWindowXvfb, AResizeBuildsTheSceneAgainForTheNewSize)
     }
     EXPECT_GT(p3D->FramesDrawn(), nFrames);
     View().OnView3D();
+    EXPECT_FALSE(p3D->Running());
+}
+
+TEST_F(C3DViewWindowXvfb, Fly3DFrom2DStarts3DAndFliesTheFeatureUnderThePointer)
+{
+    Open();
+    ASSERT_FALSE(p3D->Running());
+    CUserFeature* pTrack = Zigzag(View().ViewPort()->Center());
+    View().SetClosestFeature(pTrack);
+    View().OnFly3D();
+    EXPECT_TRUE(p3D->Running());
+    EXPECT_TRUE(p3D->Flying());
+    // The camera reaches the first point at the flight's clearance.
+    QTest::qWait(1000);
+    EXPECT_LT(Port().LookAtLast().Distance(View().ViewPort()->Center()), 20000);
+    View().SetClosestFeature(nullptr);
+    pTrack->Release();
+    p3D->Cancel();
+    EXPECT_FALSE(p3D->Flying());
+    p3D->Stop3D();
     EXPECT_FALSE(p3D->Running());
 }
