@@ -62,6 +62,8 @@ C3DOrografViewPort::C3DOrografViewPort(CSourceMap* p_pSourceMap, bool p_bPow2Req
 
 C3DOrografViewPort::~C3DOrografViewPort()
 {
+    // Refused first: a producer woken by the stop must not queue again.
+    StopQueueing();
     StopThreads();
     ClearSegmentData();
     if (m_pNameManager == m_pOwnNameManager)
