@@ -73,15 +73,7 @@ void BM_ReferenceOneTexturedQuad(benchmark::State& p_state)
     SFrames* pFrames = FramesOrSkip(p_state);
     if (!pFrames)
         return;
-    std::vector<uint8_t> aby(static_cast<size_t>(kWidth) * kHeight * 4);
-    bench::CRandom random;
-    for (uint8_t& b : aby)
-        b = static_cast<uint8_t>(random.Next());
-    for (auto _ : p_state) {
-        pFrames->pPainter->DrawTexturedQuad(aby, kWidth, kHeight);
-        pFrames->pPainter->Finish();
-    }
-    p_state.counters["fps"] = benchmark::Counter(static_cast<double>(p_state.iterations()), benchmark::Counter::kIsRate);
+    bench3d::TexturedQuadFrames(p_state, *pFrames->pPainter, kWidth, kHeight);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/ui/QtWindowSystem.h"
 #include "printing/PrintCommands.h"
 #include "printing/PrintingWiring.h"
+#include "terrain3d/3DViewWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,6 +80,8 @@ int main(int argc, char** argv)
         MainWindow window(system, astrArguments, UserFeatureClass(), nullptr, &FillFeatureDialogs);
         // The print commands and windows, gone before the view.
         CPrintCommands print(window.View());
+        // The 3D view in the map's place, gone before the print windows.
+        std::unique_ptr<C3DViewWindow> p3DView = Install3DView(window.View());
         bool bEnded = false;
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { bEnded = true; });
 

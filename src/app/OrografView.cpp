@@ -36,6 +36,7 @@ OrografView::OrografView(const SEnvironment& p_env, const CRuntimeClass& p_userF
     RegisterPresentationCommands(m_mapCommands);
     RegisterGPSInfoCommands(m_mapCommands);
     RegisterGPSCommands(m_mapCommands);
+    Register3DCommands(m_mapCommands);
 }
 
 OrografView::~OrografView()
@@ -249,8 +250,13 @@ void OrografView::Restart()
         SaveScaling(m_pmvp->SourceMap()->SeriesDirectory());
         SaveCurrentPosition();
     }
-    // The 3D view does not run yet: nothing to stop and start again.
+    // The 3D view draws from the series about to be read again.
+    const bool b3D = Is3DRunning();
+    if (b3D)
+        m_companions.p3D->Stop3D();
     InitialUpdate();
+    if (b3D && m_companions.p3D->CanDo3D())
+        m_companions.p3D->Start3D();
     if (m_env.pHost)
         m_env.pHost->InvalidateAll();
     progress.Close();

@@ -343,7 +343,8 @@ public:
     // ------------------------------------------------------------ thin for now
     void SetupMapMenu();
     void SetupViewMenu();
-    void RefreshCanDo3D() { m_bCanDo3D = false; }
+    // Asks the 3D view whether it can run (NO without one).
+    void RefreshCanDo3D();
     void OnViewOverView();
 
     // ------------------------------------------------------------ commands by selector
@@ -629,6 +630,15 @@ public:
     void OnPhotos();
     void OnStopPresentingPhotos();
     void RegisterPresentationCommands(CommandMap& p_map);
+    // ------------------------------------------------------------ 3D view
+    // Switches between the 2D and the 3D view.
+    void OnView3D();
+    // Flies along the feature closest to the pointer, starting 3D first.
+    void OnFly3D();
+    void Register3DCommands(CommandMap& p_map);
+    // The 2D marks over the 3D picture: the spot, the north arrow, the
+    // position the scene marks.
+    void Draw2DStuff3D(platform::CGraphicsContext& p_context);
     // [presentation: further declarations]
     // Centres on the current stop and arms its photos.
     void PresentCurrentPoint(bool p_bBackwards);
@@ -711,6 +721,7 @@ public:
     COrografObjectManager* ObjectManager() const { return m_pom; }
     COrografOptions* Options() const { return m_popt; }
     CMemoryTable* UserFeatureMemoryTable() const { return m_pmtUserFeatures; }
+    bool ViewHiddenFeatures() const { return m_bViewHiddenFeatures; }
     CMemoryTable* SheetsMemoryTable() const { return m_pmtSheets; }
     CMemoryTable* SeriesMemoryTable() const { return m_pmtSeries; }
     CSourceMaps* MapSeries() const { return m_pasmap; }

@@ -62,8 +62,9 @@ void OrografView::OnViewDubiousTrackSpacing()
 {
     m_popt->SetShowDubiousSpacing(!m_popt->ShowDubiousSpacing());
     SaveOptions();
-    // The 3D view, when it runs, reloads its features (it does not run yet);
-    // the 2D map is not redisplayed.
+    // The 3D view reloads its features; the 2D map is not redisplayed.
+    if (Is3DRunning())
+        m_companions.p3D->ReloadUserFeatures();
 }
 
 void OrografView::ShowTrackProfileDialog(CDatabaseObjectCollection* p_pFeatures, platform::IWindow* p_pParent)

@@ -37,6 +37,9 @@ void OrografView::Draw(platform::CGraphicsContext& p_context, const platform::CR
             m_fnPainted(false);
         return;
     }
+    // The 3D view covers the map and draws its own marks.
+    if (Is3DRunning())
+        return;
     CheckViewResized();
     p_context.SetInterpolationQuality(platform::EInterpolation::kHigh);
     m_pmvp->Draw(&p_context, false, p_rectDirty);
@@ -69,7 +72,9 @@ void OrografView::DrawViewFeature(platform::CGraphicsContext& p_context, CUserFe
 platform::CRect2D OrografView::SpotRect(CProjectedPoint p_pt, int p_nSize)
 {
     platform::CPoint2D ptClient;
-    if (m_pmvp)
+    if (Is3DRunning())
+        m_companions.p3D->ProjectedToClient(p_pt, ptClient);
+    else if (m_pmvp)
         m_pmvp->ProjectedToClient(p_pt, ptClient);
     const int nHalf = p_nSize / 2;
     return {ptClient.x - 7 - nHalf, ptClient.y - 7 - nHalf, static_cast<double>(kSpotSize + p_nSize),
@@ -143,6 +148,11 @@ void OrografView::PaintMoveRect(platform::CGraphicsContext& p_context)
 
 void OrografView::DrawSpotCircle(CProjectedPoint p_pt)
 {
+    // The 3D view draws the spot with each frame.
+    if (Is3DRunning()) {
+        m_gpointSpot = p_pt;
+        return;
+    }
     if (m_gpointSpot.East() != 0 && m_env.pHost)
         m_env.pHost->Invalidate(SpotRect(m_gpointSpot, kSpotMargin));
     m_gpointSpot = p_pt;

@@ -258,6 +258,8 @@ void OrografView::SaveData()
         block.WriteAsBool("HasRunBefore", true);
     }
     psm->SaveState(kViewData);
+    if (Is3DRunning())
+        m_companions.p3D->SaveState();
 }
 
 bool OrografView::SafeStateName(const char* p_szName)

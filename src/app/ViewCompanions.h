@@ -11,6 +11,9 @@
 
 class CBaseOrografViewPort;
 class CUserFeature;
+namespace platform {
+class CGraphicsContext;
+}
 
 class I3DViewCompanion {
 public:
@@ -49,6 +52,21 @@ public:
     virtual void SetViewHiddenFeatures(bool /*p_b*/) {}
     // Its viewport, the source of printed 3D pages; null when it has none.
     virtual CBaseOrografViewPort* ViewPort3D() const { return nullptr; }
+
+    // Starts the 3D view in the 2D view's place over the 2D centre; false
+    // (nothing changed) when it cannot run.
+    virtual bool Start3D() { return false; }
+    // Saves the camera ("3DState"), centres the 2D map where the middle of
+    // the 3D view meets the ground and gives the place back to the 2D view.
+    virtual void Stop3D() {}
+    // Writes the camera into the state "3DState" and its file.
+    virtual void SaveState() {}
+    // Asks again whether 3D can run (the series or the display changed).
+    virtual void RefreshCanDo3D() {}
+    // The marks over the 3D picture: the north arrow, and the position the
+    // scene marks (east 0 for none).
+    virtual void PaintDirection3D(platform::CGraphicsContext* /*p_pContext*/) {}
+    virtual CProjectedPoint PositionPoint() const { return {}; }
 };
 
 class IPrintPreviewCompanion {

@@ -57,10 +57,14 @@ C3DOrografViewPort::C3DOrografViewPort(CSourceMap* p_pSourceMap, bool p_bPow2Req
         SetScaleY(dScale);
     }
     m_dLastCleanup = Now();
+    StartActionThread();
 }
 
 C3DOrografViewPort::~C3DOrografViewPort()
 {
+    // Refused first: a producer woken by the stop must not queue again.
+    StopQueueing();
+    StopThreads();
     ClearSegmentData();
     if (m_pNameManager == m_pOwnNameManager)
         m_pNameManager = nullptr;
@@ -283,6 +287,7 @@ bool C3DOrografViewPort::GetMapSegment(CProjectedPoint p_pt, CSize p_size, CMapS
 
 void C3DOrografViewPort::ManageSegmentData()
 {
+    ReapFlight();
     const double dNow = Now();
     if (dNow - m_dLastCleanup <= kCleanupSeconds)
         return;

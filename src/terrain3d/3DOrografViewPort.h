@@ -8,9 +8,11 @@
 // building runs on any thread and asks OpenGL nothing.
 
 #include "display/BaseOrografViewPort.h"
+#include "geodesy/WorldPath.h"
 #include "terrain3d/3DScene.h"
 #include "terrain3d/AltitudeGrid.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -22,6 +24,7 @@
 class C3DSegmentData;
 class CByteStream;
 class CProjectedRectList;
+class CUserFeature;
 
 class C3DOrografViewPort : public CBaseOrografViewPort {
 public:
@@ -49,11 +52,36 @@ public:
     // GL_BGRA.
     static constexpr unsigned kTextureFormatBGRA = 0x80E1;
 
-    // Loads the altitude grid from the resources' "/3DNZAltitudeGrid.dat".
-    // The constructing thread is the main thread, the one that renders.
+    // Camera gestures and flights, run on the action thread.
+    enum TAction { kActionMove = 1, kActionRotate = 2, kActionEyeDistance = 3, kActionPitch = 4, kActionFlyToPoint = 5,
+                   // The camera saved before a cancelled flight, flown back to.
+                   kActionRestore = 6 };
+    struct SAction {
+        TAction eKind = kActionMove;
+        int a = 0;
+        int b = 0;
+        float fAngle = 0;
+        std::shared_ptr<CByteStream> pState;
+    };
+    // The pitch limits of the camera (radians) and the clearance limits per
+    // radian of pitch.
+    static constexpr double kLeastPitch = 0.4;
+    static constexpr double kMostPitch = 1.56;
+    static constexpr int kLeastClearancePerPitch = 2000;
+    static constexpr int kMostClearancePerPitch = 15000;
+    // The ranges of the fly settings of the options dialog: a feature's own
+    // settings (imported with it) are held to them when flown.
+    static constexpr int kLeastFlyPitch = 25, kMostFlyPitch = 90;
+    static constexpr int kLeastFlyClearance = 700, kMostFlyClearance = 10000;
+    static constexpr int kLeastFlySpeed = 100, kMostFlySpeed = 10000;
+
+    // Loads the altitude grid from the resources' "/3DNZAltitudeGrid.dat"
+    // and starts the action thread. The constructing thread is the main
+    // thread, the one that renders and starts, stops and joins the threads.
     C3DOrografViewPort(CSourceMap* p_pSourceMap, bool p_bPow2Required);
-    // Stops the producers waiting to queue, deletes the queued and current
-    // scenes (each stops its loader), then every tile data and map tile.
+    // Joins the action and flying threads, stops the producers waiting to
+    // queue, deletes the queued and current scenes (each stops its loader),
+    // then every tile data and map tile.
     ~C3DOrografViewPort() override;
 
     // Set before scenes are built; the default is the system's.
@@ -88,6 +116,67 @@ public:
     void ManageMapSegments();
     int SegmentDataCount();
 
+    // ------------------------------------------------------------ camera actions (main thread posts)
+    // Each posts an action for the action thread, which turns it into a run
+    // of scenes from the last queued camera.
+    void Move(int p_nDx, int p_nDy) override;
+    // Scenes again for the same camera (a resized view).
+    void RebuildCurrentScene() { Move(1, 1); }
+    // Turns about the vertical by the angle between the two client points
+    // seen from the middle of the view.
+    void Rotate(platform::CPoint2D& p_ptFrom, platform::CPoint2D& p_ptTo);
+    void MoveEyeDistance(int p_nDistance);
+    void ChangePitch(int p_nA, int p_nB);
+    void FlyToPoint(CProjectedPoint p_pt);
+    // The turn of Rotate, in (-3.14159, 3.14159].
+    double RotateAngle(platform::CPoint2D& p_ptFrom, platform::CPoint2D& p_ptTo);
+    int PendingActionCount();
+
+    // ------------------------------------------------------------ the producer threads (main thread)
+    // Starts the action thread unless it runs, a flight runs or the view is closing.
+    void StartActionThread();
+    // Stops the run in hand after its current scene and joins the thread;
+    // the actions waiting stay queued.
+    void StopActionThread();
+    bool ActionThreadRunning() const { return m_bActionRunning; }
+    void ClearActions();
+    // Stops a run or a flight after its current scene (waking a producer
+    // waiting to queue), returns once it has stopped, and drops the
+    // actions waiting. A cancelled flight flies back to the camera it
+    // started from when the options say so, as an ordinary run.
+    void Cancel();
+    // Flies along the feature's path from point p_nFirst to p_nLast on the
+    // flying thread, the action thread stopped meanwhile. The view holds a
+    // reference on the feature until the flight is joined and flies a copy
+    // of its path and fly settings; a path of fewer than two points flies
+    // nothing.
+    void FlyFeature(CUserFeature* p_pFeature, int p_nFirst, int p_nLast);
+    // Joins a flight that has ended and lets go of its feature (the timer).
+    void ReapFlight();
+    // Joins both threads for good: nothing starts them again.
+    void StopThreads();
+    // No action waits or runs and no flight flies.
+    bool Idle();
+    // The most producers (action runs and flights) that ever ran at once.
+    int MostProducersAtOnce() const { return m_nMostProducers; }
+
+    // Runs that turn the camera and travel between two scenes, used by
+    // flights and by flying back to a saved camera. True when stopped.
+    bool MoveBetween(CWorldPath* p_pPath, int p_nFirst, int p_nLast, C3DScene* p_pFrom, C3DScene* p_pTo, int p_nSpeed);
+    bool DoFlyToPoint(CProjectedPoint p_ptTarget);
+    bool FlyPath(CWorldPath* p_pPath, int p_nFirst, int p_nLast, int p_nPitchDegrees, int p_nClearance, int p_nSpeed);
+    CProjectedPoint CalcPosition(CWorldPath* p_pPath, CProjectedPoint& p_pt, int p_nFirst, int p_nLast);
+    // Flies from the last camera to the saved direction and clearance over the point.
+    bool LoadState(CProjectedPoint p_ptCentre, CByteStream* p_pState);
+
+    static void ClipPitch(double& p_dPitch);
+    // Within 2000 to 15000 metres a radian of the current scene's pitch.
+    void ClipClearance(int& p_nClearance);
+    // Ground metres per client point at mid height, at least 2.
+    double ApproxScale();
+    // A fly setting: 0 takes the option, anything else is held to the range.
+    static int FlySetting(int p_nOwn, int p_nOption, int p_nLeast, int p_nMost);
+
     // ------------------------------------------------------------ the scene queue
     // Appends the scene (the queue owns it) and records its camera as the
     // last queued one. A producer other than the main thread first waits,
@@ -113,6 +202,11 @@ public:
     // queued scene's ground scale at mid height).
     int Step();
     int WaitingSceneCount();
+    // Makes the first waiting scene the current one as the display would
+    // (waking a producer once the queue is empty), without loading or
+    // drawing it, and gives a copy of its camera; null when none waits.
+    // Main thread.
+    std::unique_ptr<C3DScene> TakeQueuedScene();
     // The scene on screen; main thread only.
     C3DScene* CurrentScene() const { return m_pCurrentScene; }
     CProjectedPoint PositionPoint() const;
@@ -167,6 +261,7 @@ public:
     void GetLookAtPoint(C3DScene* p_pScene, CProjectedPoint& p_ptCentre, CProjectedPoint& p_ptLookAt);
     // "EyeX", "EyeY", "EyeZ", "Clearance" of the current scene; nothing without one.
     void SaveState(CByteStream* p_pStream);
+    static void SaveSceneState(const C3DScene& p_scene, CByteStream* p_pStream);
 
     // ------------------------------------------------------------ heights, picking, conversions
     // Heights: precise from a loaded tile, else from the altitude grid.
@@ -201,14 +296,63 @@ public:
     using CBaseOrografViewPort::HitTest;
 
 protected:
-    // Set by flights (they queue scenes of their own).
-    void SetFlying(bool p_b) { m_bFlying = p_b; }
     // Draws the names and user-feature names of the current scene's tiles
     // onto their pictures (Render3D, when the queue is empty).
     void RedrawNames();
     void ForgetHit();
 
 private:
+    // The last queued camera, read at once under the queue lock.
+    struct SLastCamera {
+        CProjectedPoint ptLookAt;
+        short nClearance = 0;
+        short nBaseAltitude = 0;
+        C3DVector vDirectionToEye{0, 0, 0, 0};
+        double dYaw = 0;
+        double dPitch = 0;
+        int nStep = kFirstStep;
+    };
+    bool LastCamera(SLastCamera& p_camera);
+    // Counts a producer in for the life of the object.
+    class CProducer {
+    public:
+        explicit CProducer(C3DOrografViewPort& p_view);
+        ~CProducer();
+        CProducer(const CProducer&) = delete;
+        CProducer& operator=(const CProducer&) = delete;
+
+    private:
+        C3DOrografViewPort& m_view;
+    };
+    void PostAction(const SAction& p_action);
+    void DoActions();
+    void RunAction(const SAction& p_action);
+    void DoMove(int p_nDx, int p_nDy);
+    void DoRotateBy(double p_dTurn);
+    void DoMoveEyeDistance(int p_nDistance);
+    void DoChangePitch(int p_nA, int p_nB);
+    void DoFlying();
+    // Asks the producers to stop after their current scene (or lets them
+    // go on again), waking one waiting to queue.
+    void RequestStop(bool p_b);
+    bool StopRequested() const { return m_bStopRequested; }
+    void JoinThread(std::thread& p_thread);
+    void JoinFlyingThread();
+    void JoinActionThread();
+    // The direction to the eye from the horizontal vector towards it,
+    // raised by the pitch; under a metre the heading of the fallback.
+    // The look-at point whose line of sight (along the direction to the
+    // eye, from base altitude h) passes through the point at its altitude a.
+    static CProjectedPoint AlongSight(CProjectedPoint p_pt, const C3DVector& p_vDirection, double p_dHeight,
+                                      double p_dAltitude);
+    // u + d i / n, component by component.
+    static C3DVector Between(const C3DVector& p_u, const C3DVector& p_d, int p_i, int p_n);
+    static C3DVector PitchedDirection(C3DVector p_vHorizontal, const C3DVector& p_vFallback, double p_dPitch);
+    // The look-at point whose line of sight passes through the target at
+    // its coarse altitude, and the base altitude there.
+    void PlaceLookAt(CProjectedPoint p_ptTarget, C3DVector& p_vDirection, short p_nClearance,
+                     CProjectedPoint& p_ptLookAt, short& p_nBase);
+
     // A copy of a value the queue lock guards.
     template <typename T>
     T UnderQueueLock(const T& p_value)
@@ -252,12 +396,39 @@ private:
     double m_dPitchLast = 0;
     int m_nStep = kFirstStep;
 
-    bool m_bFlying = false;
-    bool m_bNamesDirty = true;
+    // The action queue and the action thread (both under the queue lock);
+    // the run in hand; the one stop request every producer checks after
+    // each scene.
+    std::deque<SAction> m_aActions;
+    std::condition_variable m_cvActions;
+    bool m_bRunBusy = false;
+    std::atomic<bool> m_bActionRunning{false};
+    std::atomic<bool> m_bStopRequested{false};
+    // Starting and joining threads; once closing, nothing starts them.
+    std::mutex m_mxThreads;
+    bool m_bClosing = false;
+    std::thread m_actionThread;
+    std::thread m_flyingThread;
+    std::atomic<int> m_nProducers{0};
+    std::atomic<int> m_nMostProducers{0};
+    // The flight: its feature (a reference held), a copy of its path and
+    // settings, and the camera to fly back to after a cancel.
+    std::atomic<bool> m_bFlying{false};
+    std::atomic<bool> m_bFlightEnded{false};
+    CUserFeature* m_pFlyFeature = nullptr;
+    std::unique_ptr<CWorldPath> m_pFlyPath;
+    int m_nFlyFirst = 0;
+    int m_nFlyLast = 0;
+    int m_nFlyPitch = 0;
+    int m_nFlyClearance = 0;
+    int m_nFlySpeed = 0;
+    std::shared_ptr<CByteStream> m_pRestoreAfterCancel;
+
+    std::atomic<bool> m_bNamesDirty{true};
     // Owned; changed only by Render3D (and SetInitialScene) under the queue lock.
     C3DScene* m_pCurrentScene = nullptr;
     unsigned m_uTextureFormat = kTextureFormatBGRA;
     bool m_bTextureObjects = true;
-    double m_dSceneTakenTime = 0;
-    bool m_bScenesChanging = false;
+    std::atomic<double> m_dSceneTakenTime{0};
+    std::atomic<bool> m_bScenesChanging{false};
 };

@@ -34,16 +34,15 @@ int Truncate(double p_d)
     return TruncatedInt(p_d);
 }
 
-// The look-at point whose line of sight (along the direction to the eye,
-// from base altitude h) passes through the point at its altitude a.
-CProjectedPoint AlongSight(CProjectedPoint p_pt, const C3DVector& p_vDirection, double p_dHeight, double p_dAltitude)
+}  // namespace
+
+CProjectedPoint C3DOrografViewPort::AlongSight(CProjectedPoint p_pt, const C3DVector& p_vDirection, double p_dHeight,
+                                               double p_dAltitude)
 {
     const double t = p_vDirection.Y() != 0 ? (p_dHeight - p_dAltitude) / p_vDirection.Y() : 0;
     return CProjectedPoint(Truncate(p_pt.East() + p_vDirection.X() * t),
                            Truncate(p_pt.North() + p_vDirection.Z() * t));
 }
-
-}  // namespace
 
 // ------------------------------------------------------------------ placement
 
@@ -160,14 +159,20 @@ void C3DOrografViewPort::GetLookAtPoint(C3DScene* p_pScene, CProjectedPoint& p_p
 
 void C3DOrografViewPort::SaveState(CByteStream* p_pStream)
 {
-    if (!m_pCurrentScene || !p_pStream)
+    if (m_pCurrentScene)
+        SaveSceneState(*m_pCurrentScene, p_pStream);
+}
+
+void C3DOrografViewPort::SaveSceneState(const C3DScene& p_scene, CByteStream* p_pStream)
+{
+    if (!p_pStream)
         return;
-    const C3DVector v = m_pCurrentScene->DirectionToEye();
+    const C3DVector v = p_scene.DirectionToEye();
     CParameterStreamer block(p_pStream, eParameterWrite);
     block.WriteAsDouble("EyeX", v.X());
     block.WriteAsDouble("EyeY", v.Y());
     block.WriteAsDouble("EyeZ", v.Z());
-    block.WriteAsInt("Clearance", static_cast<unsigned>(m_pCurrentScene->Clearance()));
+    block.WriteAsInt("Clearance", static_cast<unsigned>(p_scene.Clearance()));
 }
 
 // ------------------------------------------------------------------ conversions and hits

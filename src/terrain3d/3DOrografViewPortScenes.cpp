@@ -27,9 +27,12 @@ bool C3DOrografViewPort::QueueScene(C3DScene* p_pScene)
     const int nStep = std::max(kLeastStep, static_cast<int>(2.5 * ApproxScale(0.5, p_pScene)));
     std::unique_lock<std::mutex> lock(m_mxQueue);
     // Only the main thread takes scenes: it must never wait for itself.
-    if (!m_bQueueStopped && m_apQueue.size() > kMaxWaitingScenes && std::this_thread::get_id() != m_mainThread) {
+    // A stop request ends the wait: the scene goes in and the producer,
+    // checking after each scene, stops.
+    if (!m_bQueueStopped && !m_bStopRequested && m_apQueue.size() > kMaxWaitingScenes &&
+        std::this_thread::get_id() != m_mainThread) {
         ++m_nWaitingProducers;
-        m_cvSceneTaken.wait(lock, [this] { return m_apQueue.empty() || m_bQueueStopped; });
+        m_cvSceneTaken.wait(lock, [this] { return m_apQueue.empty() || m_bQueueStopped || m_bStopRequested; });
         --m_nWaitingProducers;
         // The destructor waits for the last producer to leave.
         m_cvSceneTaken.notify_all();
@@ -109,6 +112,26 @@ int C3DOrografViewPort::WaitingSceneCount()
 {
     std::lock_guard<std::mutex> lock(m_mxQueue);
     return static_cast<int>(m_apQueue.size());
+}
+
+std::unique_ptr<C3DScene> C3DOrografViewPort::TakeQueuedScene()
+{
+    std::unique_ptr<C3DScene> pOld;
+    std::unique_ptr<C3DScene> pCopy;
+    {
+        std::lock_guard<std::mutex> lock(m_mxQueue);
+        if (m_apQueue.empty())
+            return nullptr;
+        pOld.reset(m_pCurrentScene);
+        m_pCurrentScene = m_apQueue.front();
+        m_apQueue.pop_front();
+        m_dSceneTakenTime = Now();
+        pCopy.reset(m_pCurrentScene->CameraCopy());
+        if (m_apQueue.empty())
+            m_cvSceneTaken.notify_all();
+    }
+    ForgetHit();
+    return pCopy;
 }
 
 CProjectedPoint C3DOrografViewPort::PositionPoint() const

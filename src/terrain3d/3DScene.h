@@ -115,6 +115,7 @@ public:
     CProjectedPoint PositionPoint() const { return m_ptPosition; }
     void SetPositionPoint(CProjectedPoint& p_pt) { m_ptPosition = p_pt; }
     void SetDisplayTime(double p_d) { m_dDisplayTime = p_d; }
+    double DisplayTime() const { return m_dDisplayTime; }
     double FirstRenderTime() const { return m_dFirstRenderTime; }
     void SetFirstRenderTime(double p_d) { m_dFirstRenderTime = p_d; }
     double Now() const { return m_clock(); }

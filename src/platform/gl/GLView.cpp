@@ -5,11 +5,18 @@
 #include "platform/graphics/PainterContext.h"
 
 #include <QLabel>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QSurfaceFormat>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+#include <dlfcn.h>
+#include <link.h>
 
 namespace platform {
 
@@ -44,6 +51,28 @@ bool CanMakeContext(const QSurfaceFormat& p_format)
     QOpenGLContext context;
     context.setFormat(p_format);
     return context.create();
+}
+
+// Keeps every library loaded now (the OpenGL driver among them) for the
+// life of the process: closing the display would otherwise unload the
+// driver, and it is loaded again at the next start of an OpenGL view.
+void KeepLoadedLibraries()
+{
+    static bool s_bDone = false;
+    if (s_bDone)
+        return;
+    s_bDone = true;
+    // The names first: the loader's lock is held during the walk.
+    std::vector<std::string> astrNames;
+    dl_iterate_phdr(
+        [](dl_phdr_info* p_pInfo, size_t, void* p_pNames) {
+            if (p_pInfo->dlpi_name && *p_pInfo->dlpi_name)
+                static_cast<std::vector<std::string>*>(p_pNames)->emplace_back(p_pInfo->dlpi_name);
+            return 0;
+        },
+        &astrNames);
+    for (const std::string& strName : astrNames)
+        dlopen(strName.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 }  // namespace
@@ -110,6 +139,54 @@ SGLFormat CGLView::GrantedFormat() const
     if (m_pSurface && m_pSurface->context())
         return FromSurfaceFormat(m_pSurface->context()->format());
     return m_requested;
+}
+
+bool CGLView::Probe(const SGLFormat& p_format, std::string* p_pstrExtensions)
+{
+    // Asked once a format: the answer does not change while the program
+    // runs. The contexts stay, so the driver stays loaded with them.
+    struct SProbed {
+        SGLFormat format;
+        bool bMade;
+        std::string strExtensions;
+        QOpenGLContext* pContext;
+    };
+    static auto* s_paProbed = new std::vector<SProbed>();
+    std::vector<SProbed>& s_aProbed = *s_paProbed;
+    auto it = std::find_if(s_aProbed.begin(), s_aProbed.end(),
+                           [&](const SProbed& p_probed) { return p_probed.format == p_format; });
+    if (it == s_aProbed.end()) {
+        auto* pContext = new QOpenGLContext();
+        SProbed probed{p_format, false, {}, pContext};
+        pContext->setFormat(ToSurfaceFormat(p_format));
+        probed.bMade = pContext->create();
+        if (probed.bMade) {
+            QOffscreenSurface surface;
+            surface.setFormat(pContext->format());
+            surface.create();
+            QOpenGLContext* pCurrent = QOpenGLContext::currentContext();
+            QSurface* pCurrentSurface = pCurrent ? pCurrent->surface() : nullptr;
+            if (pContext->makeCurrent(&surface)) {
+                if (const GLubyte* sz = glGetString(GL_EXTENSIONS))
+                    probed.strExtensions = reinterpret_cast<const char*>(sz);
+                pContext->doneCurrent();
+            }
+            if (pCurrent && pCurrentSurface)
+                pCurrent->makeCurrent(pCurrentSurface);
+            KeepLoadedLibraries();
+        }
+        s_aProbed.push_back(probed);
+        it = s_aProbed.end() - 1;
+    }
+    if (p_pstrExtensions)
+        *p_pstrExtensions = it->strExtensions;
+    return it->bMade;
+}
+
+void CGLView::Update()
+{
+    if (m_pSurface)
+        m_pSurface->update();
 }
 
 QImage CGLView::Grab()

@@ -36,6 +36,10 @@ public:
     explicit CGLView(const SGLFormat& p_requested, QWidget* p_pParent = nullptr);
     ~CGLView() override;
 
+    // Whether a context of the format can be made here; with it, the
+    // context's GL_EXTENSIONS (empty when it lists none).
+    static bool Probe(const SGLFormat& p_format, std::string* p_pstrExtensions = nullptr);
+
     // Whether the window system makes OpenGL contexts here.
     bool HasOpenGL() const { return m_pSurface != nullptr; }
     const SGLFormat& RequestedFormat() const { return m_requested; }
@@ -52,6 +56,8 @@ public:
     using OverlayCallback = std::function<void(CGraphicsContext*)>;
     void SetOverlayCallback(OverlayCallback p_overlay) { m_overlay = std::move(p_overlay); }
 
+    // Draws a new frame soon.
+    void Update();
     // The view's picture, drawn anew; null without OpenGL.
     QImage Grab();
     // Runs the function with the view's context current, then releases it;

@@ -1,0 +1,94 @@
+// The main view's 3D commands: switching between the 2D and the 3D view,
+// flying along the feature under the pointer, and the marks drawn over the
+// 3D picture. The 3D view itself sits behind the view's 3D seam.
+
+#include "app/OrografView.h"
+
+#include "app/ProgressDialog.h"
+#include "features/UserFeature.h"
+#include "platform/graphics/GraphicsContext.h"
+
+namespace {
+
+constexpr const char* kszStarting3D = "Starting 3D";
+constexpr double kPositionRadius = 5;
+constexpr double kFullCircle = 2 * 3.1415926535;
+
+}  // namespace
+
+void OrografView::Register3DCommands(CommandMap& p_map)
+{
+    p_map["OnView3D:"] = [this](const platform::SMenuItem&) { OnView3D(); };
+    p_map["OnFly3D:"] = [this](const platform::SMenuItem&) { OnFly3D(); };
+}
+
+void OrografView::RefreshCanDo3D()
+{
+    if (m_companions.p3D)
+        m_companions.p3D->RefreshCanDo3D();
+    m_bCanDo3D = m_companions.p3D && m_companions.p3D->CanDo3D();
+}
+
+void OrografView::OnView3D()
+{
+    if (!m_companions.p3D)
+        return;
+    ProgressDialog* pProgress = nullptr;
+    if (Is3DRunning()) {
+        m_companions.p3D->Stop3D();
+    } else {
+        if (m_dlgProgress) {
+            m_dlgProgress->Close();
+            m_dlgProgress = nullptr;
+        }
+        pProgress = new ProgressDialog();
+        pProgress->Create("ProgressDialog", m_env.pWindow ? m_env.pWindow->Window() : nullptr);
+        pProgress->DoShow(false, kszStarting3D);
+        pProgress->Progress(kszStarting3D, -1);
+        m_dlgProgress = pProgress;
+        m_companions.p3D->Start3D();
+    }
+    ValidateToolbar();
+    ValidateMenus();
+    if (m_env.pHost)
+        m_env.pHost->InvalidateAll();
+    if (m_dlgProgress) {
+        m_dlgProgress->Close();
+        m_dlgProgress = nullptr;
+    }
+    delete pProgress;
+}
+
+void OrografView::OnFly3D()
+{
+    PushPosition();
+    ClearSpotCircle();
+    if (!Is3DRunning()) {
+        OnView3D();
+        if (!Is3DRunning())
+            return;
+    }
+    // Nothing under the pointer, nothing to fly.
+    if (m_pufClosest && m_pufClosest->Path())
+        m_companions.p3D->FlyFeature(m_pufClosest, 0, m_pufClosest->Path()->Count() - 1);
+}
+
+void OrografView::Draw2DStuff3D(platform::CGraphicsContext& p_context)
+{
+    if (!Is3DRunning())
+        return;
+    if (m_gpointSpot.East() != 0)
+        PaintSpot(p_context, m_gpointSpot);
+    m_companions.p3D->PaintDirection3D(&p_context);
+    const CProjectedPoint ptPosition = m_companions.p3D->PositionPoint();
+    if (ptPosition.East() != 0) {
+        platform::CPoint2D pt;
+        m_companions.p3D->ProjectedToClient(ptPosition, pt);
+        p_context.SaveGState();
+        p_context.BeginPath();
+        p_context.AddArc(pt.x, pt.y, kPositionRadius, 0, kFullCircle, false);
+        p_context.SetFillColor({0, 0, 0, 1});
+        p_context.FillPath();
+        p_context.RestoreGState();
+    }
+}

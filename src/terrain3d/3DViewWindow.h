@@ -1,0 +1,115 @@
+#pragma once
+// C3DViewWindow: the 3D view of the main window, behind the main view's 3D
+// seam. While 3D runs it lays an OpenGL view over the 2D view (mouse, wheel
+// and keys still reach the 2D view's host and so the main view), owns the 3D
+// viewport and drives it from a 0.03-second frame timer on the main thread.
+
+#include "app/ViewCompanions.h"
+#include "platform/gl/GLView.h"
+#include "terrain3d/3DOrografViewPort.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class OrografView;
+class QWidget;
+
+class C3DViewWindow : public I3DViewCompanion {
+public:
+    // Whether a context of the format can be made, and its GL_EXTENSIONS.
+    using FormatProbe = std::function<bool(const platform::SGLFormat&, std::string*)>;
+
+    static constexpr int kFrameMilliseconds = 30;
+    static constexpr const char* kszStateName = "3DState";
+    static constexpr const char* kszTextureRectangle = "GL_EXT_texture_rectangle";
+    static constexpr short kInitialClearance = 3000;
+
+    // The first-choice format (four samples, a 32-bit depth buffer, double
+    // buffered) and the fallback (16-bit depth).
+    static platform::SGLFormat FirstChoiceFormat();
+    static platform::SGLFormat FallbackFormat();
+
+    // p_pHost is the widget of the 2D view: the 3D view covers it.
+    C3DViewWindow(OrografView& p_view, QWidget* p_pHost);
+    // Stops 3D (saving its camera) while the view is still there.
+    ~C3DViewWindow() override;
+    C3DViewWindow(const C3DViewWindow&) = delete;
+    C3DViewWindow& operator=(const C3DViewWindow&) = delete;
+
+    // Replaces the window system's answer (tests).
+    void SetFormatProbe(FormatProbe p_probe);
+    // The OpenGL view over the host, hidden until 3D starts; false when no
+    // context can be made.
+    bool MakeGLView();
+    // The first format a context can be made of, with its extensions.
+    std::optional<platform::SGLFormat> PixelFormat(std::string* p_pstrExtensions = nullptr);
+
+    // ------------------------------------------------------------ the seam
+    bool Running() const override { return m_bRunning && m_pViewPort; }
+    bool CanDo3D() const override;
+    bool Flying() const override { return m_pViewPort && m_pViewPort->Flying(); }
+    void InvalidateFeatureRect(const CProjectedRect& p_rect) override;
+    void RefreshAllSegments() override;
+    void Move(int p_nDx, int p_nDy) override;
+    CProjectedPoint Center() const override;
+    void SetCenter(CProjectedPoint p_pt, short p_nClearance, bool p_bMark) override;
+    void ChangePitch(int p_nDx, int p_nDy) override;
+    void Rotate(platform::CPoint2D p_ptFrom, platform::CPoint2D p_ptTo) override;
+    void MoveEyeDistance(int p_n) override;
+    void Cancel() override;
+    void FinishMovingMap() override;
+    int HitTest(platform::CPoint2D p_pt) override;
+    bool ClientToProjected(platform::CPoint2D p_pt, CProjectedPoint& p_ptOut) override;
+    bool ProjectedToClient(CProjectedPoint p_pt, platform::CPoint2D& p_ptOut) override;
+    void FlyFeature(CUserFeature* p_pFeature, int p_nFrom, int p_nTo) override;
+    void FlyToPoint(CProjectedPoint p_pt) override;
+    void ReloadUserFeatures() override;
+    void SetViewUserFeatures(bool p_b) override;
+    void SetViewHiddenFeatures(bool p_b) override;
+    CBaseOrografViewPort* ViewPort3D() const override { return m_pViewPort.get(); }
+    bool Start3D() override;
+    void Stop3D() override;
+    void SaveState() override;
+    void RefreshCanDo3D() override;
+    void PaintDirection3D(platform::CGraphicsContext* p_pContext) override;
+    CProjectedPoint PositionPoint() const override;
+
+    // ------------------------------------------------------------ frames
+    // Each frame: a new picture, the toolbar, the 3D preview once the
+    // camera rests, the tile clean-up (with the view's context current).
+    void On3DTimer();
+    C3DOrografViewPort* ViewPort() const { return m_pViewPort.get(); }
+    platform::CGLView* GLView() const { return m_pGLView; }
+    // How many frames were drawn, and the textures unbound by resizes.
+    int FramesDrawn() const { return m_nFrames; }
+
+private:
+    class CHostFilter;
+    void Create3DViewPort(bool p_bTextureRectangles);
+    void Paint(int p_nWidth, int p_nHeight);
+    void FollowHost();
+    // Runs the function with the OpenGL view's context current (or without
+    // one when it has none yet).
+    void WithContext(const std::function<void()>& p_function);
+
+    OrografView& m_view;
+    QWidget* m_pHost;
+    FormatProbe m_probe;
+    std::optional<bool> m_bFormatFound;
+    bool m_bRunning = false;
+    bool m_bTextureRectangles = false;
+    std::unique_ptr<C3DOrografViewPort> m_pViewPort;
+    platform::CGLView* m_pGLView = nullptr;
+    std::unique_ptr<CHostFilter> m_pFilter;
+    QTimer m_timer;
+    int m_nFrames = 0;
+};
+
+// Puts a 3D window behind the view's 3D seam, over the view's host widget,
+// keeping the other companions; it leaves the seam when it goes.
+std::unique_ptr<C3DViewWindow> Install3DView(OrografView& p_view);

@@ -1,0 +1,303 @@
+// The 3D window in the program's main window on an X server with the
+// software renderer, driven through the main view as the window system
+// drives it: whether 3D can run, the saved clearance it starts with, the
+// three drags, Escape during a flight, the print preview refreshed once the
+// camera rests, and resizes.
+
+#include "AppTestSupport.h"
+
+#include "app/AppLayouts.h"
+#include "app/MainWindow.h"
+#include "app/UserFeatureClass.h"
+#include "display/BaseOrografViewPort.h"
+#include "features/UserFeature.h"
+#include "foundation/ByteStream.h"
+#include "foundation/ParameterStreamer.h"
+#include "foundation/StateManager.h"
+#include "mapdata/SourceMap.h"
+#include "platform/ui/QtViewHost.h"
+#include "platform/ui/QtWindowSystem.h"
+#include "terrain3d/3DViewWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// A print seam with an open preview that counts its 3D refreshes.
+class CCountingPreview : public IPrintPreviewCompanion {
+public:
+    bool PreviewOpen() const override { return true; }
+    void RebuildPreview() override {}
+    bool NavigatorOpen() const override { return false; }
+    void RebuildNavigator() override {}
+    void SetNavigatorScale(int) override {}
+    void Refresh3DPreview() override { ++nRefreshes; }
+    int nRefreshes = 0;
+};
+
+class C3DViewWindowXvfb : public ::testing::Test {
+protected:
+    void Open(const std::vector<std::string>& p_astrSeries = {"Topo50"})
+    {
+        home.InstallSeries(p_astrSeries);
+        CStateManager::StateManager()->GetState("Options")->Clear();
+        RegisterAppLayouts();
+        m_pPrevious = platform::SetWindowSystem(&system);
+        pWindow = std::make_unique<MainWindow>(system, std::vector<std::string>{}, UserFeatureClass());
+        p3D = Install3DView(pWindow->View());
+        pWindow->setGeometry(50, 50, 700, 520);
+        pWindow->show();
+        pWindow->Start();
+        pHost = pWindow->findChild<platform::CQtViewHost*>();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pWindow.get()));
+    }
+    void TearDown() override
+    {
+        p3D.reset();
+        pWindow.reset();
+        if (m_pPrevious)
+            platform::SetWindowSystem(m_pPrevious);
+    }
+
+    OrografView& View() { return pWindow->View(); }
+    C3DOrografViewPort& Port() { return *p3D->ViewPort(); }
+    // Frames until the producers are idle and every scene has been shown.
+    void Settle(int p_nMs = 20000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < p_nMs) {
+            QTest::qWait(30);
+            if (p3D->ViewPort() && Port().Idle() && Port().WaitingSceneCount() == 0)
+                break;
+        }
+        QTest::qWait(100);
+    }
+    void Send(QEvent::Type p_eType, QPoint p_pt, Qt::MouseButton p_eButton, Qt::MouseButtons p_buttons,
+              Qt::KeyboardModifiers p_mods)
+    {
+        QMouseEvent event(p_eType, QPointF(p_pt), QPointF(pHost->mapToGlobal(p_pt)), p_eButton, p_buttons, p_mods);
+        QApplication::sendEvent(pHost, &event);
+    }
+    // A drag across the map in ten steps with the modifiers held.
+    void Drag(QPoint p_ptFrom, QPoint p_ptTo, Qt::KeyboardModifiers p_mods)
+    {
+        Send(QEvent::MouseButtonPress, p_ptFrom, Qt::LeftButton, Qt::LeftButton, p_mods);
+        for (int i = 1; i <= 10; ++i) {
+            // A hand's pace: the camera moves between the steps.
+            QTest::qWait(80);
+            Send(QEvent::MouseMove, p_ptFrom + (p_ptTo - p_ptFrom) * i / 10, Qt::NoButton, Qt::LeftButton, p_mods);
+        }
+        Send(QEvent::MouseButtonRelease, p_ptTo, Qt::LeftButton, Qt::NoButton, p_mods);
+    }
+    // A track of four points zig-zagging north from the point; the caller releases it.
+    CUserFeature* Zigzag(CProjectedPoint p_pt)
+    {
+        auto* pTrack = new CUserFeature();
+        pTrack->AddRef();
+        pTrack->SetType(eFeatureTrack);
+        for (int i = 0; i < 4; ++i) {
+            CWorldPoint pt;
+            pt.SetFromProjectedCoordinates(p_pt.East() + 3000 * (i % 2), p_pt.North() + 3000 * i, 0, 0,
+                                           View().ViewPort()->SourceMap()->Projection());
+            pTrack->AddPathPoint(pt);
+            if (i == 0)
+                pTrack->SetRoot(pt);
+        }
+        return pTrack;
+    }
+    void WriteClearance(const char* p_sz)
+    {
+        CByteStream* pStream = CStateManager::StateManager()->GetState(C3DViewWindow::kszStateName);
+        pStream->Clear();
+        if (!p_sz)
+            return;
+        CParameterStreamer block(pStream, eParameterWrite);
+        block.WriteAsDouble("EyeY", 400);
+        block.WriteAsDouble("EyeZ", -500);
+        block.WriteAsString("Clearance", p_sz);
+    }
+
+    apptest::CAppHome home;
+    platform::CQtWindowSystem system;
+    std::unique_ptr<MainWindow> pWindow;
+    std::unique_ptr<C3DViewWindow> p3D;
+    platform::CQtViewHost* pHost = nullptr;
+
+private:
+    platform::IWindowSystem* m_pPrevious = nullptr;
+};
+
+}  // namespace
+
+TEST_F(C3DViewWindowXvfb, NoOpenGLOrNo3DSeriesMeansNo3D)
+{
+    // On the offscreen platform no context can be made: the same answer.
+    Open({"Topo50", "Topo250"});
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        EXPECT_FALSE(p3D->CanDo3D());
+        EXPECT_FALSE(p3D->Start3D());
+        return;
+    }
+    EXPECT_TRUE(p3D->CanDo3D());
+    p3D->SetFormatProbe([](const platform::SGLFormat&, std::string*) { return false; });
+    EXPECT_FALSE(p3D->CanDo3D());
+    EXPECT_FALSE(p3D->Start3D());
+    EXPECT_FALSE(p3D->Running());
+    p3D->SetFormatProbe(&platform::CGLView::Probe);
+    for (int i = 0; i < 8 && View().ViewPort()->SourceMap()->SeriesName() != std::string("Demo Topo250"); ++i)
+        View().OnMap(i);
+    ASSERT_EQ(View().ViewPort()->SourceMap()->SeriesName(), std::string("Demo Topo250"));
+    EXPECT_FALSE(p3D->CanDo3D());
+    EXPECT_FALSE(p3D->Start3D());
+}
+
+TEST_F(C3DViewWindowXvfb, StartsWithTheSavedClearanceOr3000AndPowerOfTwoTexturesWithoutRectangles)
+{
+    Open();
+    struct SCase {
+        const char* szClearance;
+        short nExpected;
+    } const cases[] = {{"5000", 5000}, {nullptr, 3000}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.nExpected);
+        WriteClearance(c.szClearance);
+        View().OnView3D();
+        ASSERT_TRUE(p3D->Running());
+        Settle();
+        EXPECT_EQ(Port().CurrentScene()->Clearance(), c.nExpected);
+        EXPECT_FALSE(Port().Pow2RequiredFlag()) << "llvmpipe has rectangle textures";
+        View().OnView3D();
+        EXPECT_FALSE(p3D->Running());
+    }
+    p3D->SetFormatProbe([](const platform::SGLFormat& p_format, std::string* p_pstr) {
+        const bool b = platform::CGLView::Probe(p_format, p_pstr);
+        if (p_pstr)
+            *p_pstr = "GL_ARB_multitexture GL_EXT_texture_rectangle_not";
+        return b;
+    });
+    ASSERT_TRUE(p3D->Start3D());
+    EXPECT_TRUE(Port().Pow2RequiredFlag());
+    p3D->Stop3D();
+}
+
+TEST_F(C3DViewWindowXvfb, PlainCommandAndShiftDragsPanTurnAndClimb)
+{
+    Open();
+    View().OnView3D();
+    ASSERT_TRUE(p3D->Running());
+    Settle();
+    const QPoint c(pHost->width() / 2, pHost->height() / 2);
+    struct SCase {
+        const char* szName;
+        Qt::KeyboardModifiers mods;
+        QPoint ptTo;
+    } const cases[] = {
+        {"plain: pan", Qt::NoModifier, c + QPoint(120, 60)},
+        {"command: turn", Qt::ControlModifier, c + QPoint(150, -120)},
+        {"shift: climb", Qt::ShiftModifier, c + QPoint(0, 150)},
+    };
+    for (const SCase& k : cases) {
+        SCOPED_TRACE(k.szName);
+        const std::unique_ptr<C3DScene> pBefore(Port().CurrentScene()->CameraCopy());
+        const C3DScene& before = *pBefore;
+        const CProjectedPoint pt2D = View().ViewPort()->Center();
+        Drag(k.mods == Qt::ControlModifier ? c + QPoint(150, 0) : c, k.ptTo, k.mods);
+        Settle();
+        const C3DScene& after = *Port().CurrentScene();
+        if (k.mods == Qt::NoModifier) {
+            EXPECT_GT(after.ProjectedLookAt().Distance(before.ProjectedLookAt()), 100);
+            EXPECT_GT(View().ViewPort()->Center().Distance(pt2D), 100) << "the 2D centre did not follow";
+        } else if (k.mods == Qt::ControlModifier) {
+            EXPECT_GT(std::fabs(after.YawAngle() - before.YawAngle()), 0.1);
+            EXPECT_EQ(after.ProjectedLookAt().East(), before.ProjectedLookAt().East());
+        } else {
+            EXPECT_GT(after.Clearance(), before.Clearance());
+        }
+    }
+}
+
+TEST_F(C3DViewWindowXvfb, EscapeStopsAFlightAtOnceAndARestingCameraRefreshesThePreviewOnce)
+{
+    Open();
+    CCountingPreview preview;
+    SViewCompanions companions = View().Companions();
+    companions.pPrint = &preview;
+    View().SetCompanions(companions);
+    View().OnView3D();
+    ASSERT_TRUE(p3D->Running());
+    Settle();
+
+    CUserFeature* pTrack = Zigzag(Port().LookAtLast());
+    p3D->FlyFeature(pTrack, 0, 3);
+    QTest::qWait(500);
+    ASSERT_TRUE(p3D->Flying());
+    QElapsedTimer timer;
+    timer.start();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(pHost, &escape);
+    EXPECT_FALSE(p3D->Flying());
+    // The flight stops after the scene it is building (slow under the sanitizers).
+    EXPECT_LT(timer.elapsed(), 1000);
+    pTrack->Release();
+
+    // A gesture: once its scenes stop, the preview is drawn again, once.
+    Settle();
+    QTest::qWait(1500);
+    preview.nRefreshes = 0;
+    p3D->Move(40, 0);
+    Settle();
+    QTest::qWait(1500);
+    EXPECT_EQ(preview.nRefreshes, 1);
+    QTest::qWait(300);
+    EXPECT_EQ(preview.nRefreshes, 1);
+    companions.pPrint = nullptr;
+    View().SetCompanions(companions);
+}
+
+TEST_F(C3DViewWindowXvfb, AResizeBuildsTheSceneAgainForTheNewSize)
+{
+    Open();
+    View().OnView3D();
+    ASSERT_TRUE(p3D->Running());
+    Settle();
+    const int nFrames = p3D->FramesDrawn();
+    for (int w : {600, 800, 650}) {
+        pWindow->resize(w, 500);
+        Settle();
+        EXPECT_EQ(Port().CGViewPort().Width(), pHost->width());
+        EXPECT_EQ(Port().CGViewPort().Height(), pHost->height());
+        EXPECT_EQ(p3D->GLView()->size(), pHost->size());
+        EXPECT_NEAR(Port().CurrentScene()->Aspect(), static_cast<double>(pHost->width()) / pHost->height(), 1e-9);
+    }
+    EXPECT_GT(p3D->FramesDrawn(), nFrames);
+    View().OnView3D();
+    EXPECT_FALSE(p3D->Running());
+}
+
+TEST_F(C3DViewWindowXvfb, Fly3DFrom2DStarts3DAndFliesTheFeatureUnderThePointer)
+{
+    Open();
+    ASSERT_FALSE(p3D->Running());
+    CUserFeature* pTrack = Zigzag(View().ViewPort()->Center());
+    View().SetClosestFeature(pTrack);
+    View().OnFly3D();
+    EXPECT_TRUE(p3D->Running());
+    EXPECT_TRUE(p3D->Flying());
+    // The camera reaches the first point at the flight's clearance.
+    QTest::qWait(1000);
+    EXPECT_LT(Port().LookAtLast().Distance(View().ViewPort()->Center()), 20000);
+    View().SetClosestFeature(nullptr);
+    pTrack->Release();
+    p3D->Cancel();
+    EXPECT_FALSE(p3D->Flying());
+    p3D->Stop3D();
+    EXPECT_FALSE(p3D->Running());
+}
