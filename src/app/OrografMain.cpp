@@ -94,7 +94,10 @@ int main(int argc, char** argv)
     int nResult = 0;
     {
         CGPSServices gps;
-        MainWindow window(system, astrArguments, UserFeatureClass(), &gps, &FillFeatureDialogs);
+        MainWindow window(system, astrArguments, UserFeatureClass(), &gps, [](SFeatureDialogs& p_dialogs) {
+            FillFeatureDialogs(p_dialogs);
+            FillPrintingDialogs(p_dialogs);
+        });
         // The print commands and windows, gone before the view.
         CPrintCommands print(window.View());
         bool bEnded = false;

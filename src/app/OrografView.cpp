@@ -35,6 +35,7 @@ OrografView::OrografView(const SEnvironment& p_env, const CRuntimeClass& p_userF
     RegisterHistoryCommands(m_mapCommands);
     RegisterPresentationCommands(m_mapCommands);
     RegisterGPSInfoCommands(m_mapCommands);
+    RegisterLegendCommands(m_mapCommands);
 }
 
 OrografView::~OrografView()

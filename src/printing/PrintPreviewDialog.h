@@ -76,5 +76,8 @@ platform::SFrame FrameFromState(int p_nWidth, int p_nLeft, int p_nBottom, platfo
 // when there is no state.
 platform::SFrame LoadFrameState(CStateManager* p_psm, const char* p_szState, platform::CSize2D p_sizeShape,
                                 double p_dPageWidth, double p_dFirstWidth);
+// A resized window whose height no longer follows its width with the shape
+// gets that height; p_bKeeping is set meanwhile (the resize it causes).
+void KeepWindowShape(platform::IDialogWindow* p_pWindow, platform::CSize2D p_sizeShape, bool& p_bKeeping);
 // Writes "Width", "Left" and "Bottom" of a content frame into the state.
 void SaveFrameState(CStateManager* p_psm, const char* p_szState, const platform::SFrame& p_frame);
