@@ -20,6 +20,9 @@ LegendDialog::~LegendDialog()
 void LegendDialog::SetView(OrografView* p_pView)
 {
     m_pmvwParent = p_pView;
+    // Its state goes where the view keeps its own.
+    if (p_pView)
+        SetStateManager(p_pView->StateStore());
 }
 
 void LegendDialog::SetupViewPort(std::unique_ptr<CSourceMap> p_psmapLegend, COrografOptions* p_popt)

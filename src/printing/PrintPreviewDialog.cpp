@@ -57,7 +57,8 @@ platform::SFrame LoadFrameState(CStateManager* p_psm, const char* p_szState, pla
     pStream->SetPosition(0);
     CParameterStreamer block(pStream, eParameterRead);
     const int nWidth = block.AsInt("Width");
-    if (nWidth == 0)
+    // No width, or a damaged one: the page's.
+    if (nWidth <= 0)
         return FrameFromState(static_cast<int>(p_dPageWidth), 0, 0, p_sizeShape, aScreens);
     return FrameFromState(nWidth, block.AsInt("Left"), block.AsInt("Bottom"), p_sizeShape, aScreens);
 }

@@ -81,6 +81,7 @@ TEST(Legend, TheItemFollowsTheCurrentSeriesAndShowsWhetherTheWindowIsOpen)
     r.run.System().menus.Choose("OnViewLegend:");
     EXPECT_EQ(r.View().LegendWindow(), nullptr);
     EXPECT_FALSE(Validated(r.View(), "OnViewLegend:").bChecked);
+    EXPECT_GT(r.run.states.GetState(LegendDialog::kState)->GetSize(), 0);
     r.run.System().RunDeferred();
     r.run.System().menus.Choose("OnViewLegend:");
     ASSERT_NE(Legend(r), nullptr);
@@ -128,8 +129,12 @@ TEST(Legend, DamagedStatesOpenOnTheScreenWithTheLegendsShape)
 {
     struct SCase {
         int nWidth, nLeft, nBottom;
+        int nExpectedWidth;
     };
-    for (const SCase& c : {SCase{INT_MAX, 0, 0}, SCase{300, -50000, 90000}, SCase{-7, INT_MAX, INT_MIN}}) {
+    // Widths past the screen shrink to its height with the shape (1080 x
+    // 256 / 470); one below 1 is the first size's.
+    for (const SCase& c : {SCase{INT_MAX, 0, 0, 588}, SCase{300, -50000, 90000, 300},
+                           SCase{-7, INT_MAX, INT_MIN, 256}}) {
         SCOPED_TRACE(c.nWidth);
         CPrintRun r;
         FillLegend(r);
@@ -144,8 +149,8 @@ TEST(Legend, DamagedStatesOpenOnTheScreenWithTheLegendsShape)
         r.run.System().menus.Choose("OnViewLegend:");
         ASSERT_NE(Legend(r), nullptr);
         const platform::SFrame frame = r.run.System().Window(LegendDialog::kLayout)->Frame();
-        EXPECT_GT(frame.width, 0);
-        EXPECT_NEAR(frame.height, frame.width * 470.0 / 256, 1);
+        EXPECT_EQ(frame.width, c.nExpectedWidth);
+        EXPECT_EQ(frame.height, static_cast<int>(frame.width * 470.0 / 256));
         EXPECT_GE(frame.x, 0);
         EXPECT_GE(frame.y, 0);
         EXPECT_LE(frame.x + frame.width, 1920);
