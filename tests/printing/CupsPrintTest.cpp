@@ -54,18 +54,29 @@ std::string JobPdf(const std::string& p_strFolder, fs::file_time_type p_timeStar
     return strPdf;
 }
 
-}  // namespace
+// The queue scripts/test made, its folder and its A4 area; skipped without.
+class CupsPrint : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        szQueue = std::getenv("OROGRAF_CUPS_QUEUE");
+        szFolder = std::getenv("OROGRAF_CUPS_PDF_DIR");
+        if (!szQueue || !*szQueue || !szFolder || !*szFolder)
+            GTEST_SKIP() << "no CUPS queue: scripts/test makes one when it runs as root with cups and "
+                            "printer-driver-cups-pdf installed";
+        ASSERT_TRUE(printers.PageArea({szQueue, "A4", false}, area));
+    }
 
-TEST(CupsPrint, APageThroughTheQueueKeepsItsCornerAndScale)
-{
-    const char* szQueue = std::getenv("OROGRAF_CUPS_QUEUE");
-    const char* szFolder = std::getenv("OROGRAF_CUPS_PDF_DIR");
-    if (!szQueue || !*szQueue || !szFolder || !*szFolder)
-        GTEST_SKIP() << "no CUPS queue: scripts/test makes one when it runs as root with cups and "
-                        "printer-driver-cups-pdf installed";
+    const char* szQueue = nullptr;
+    const char* szFolder = nullptr;
     CPanelOkPrinters printers;
     platform::SPageArea area;
-    ASSERT_TRUE(printers.PageArea({szQueue, "A4", false}, area));
+};
+
+}  // namespace
+
+TEST_F(CupsPrint, APageThroughTheQueueKeepsItsCornerAndScale)
+{
     CPrintRun r({"Vector50.sqlite"});
     r.run.System().pPrinters = &printers;
     r.Options().SetMapPrinterName(szQueue);
@@ -102,16 +113,8 @@ TEST(CupsPrint, APageThroughTheQueueKeepsItsCornerAndScale)
 
 // The legend through the same queue: Qt's printer adds no margins of its
 // own, so the legend is centred across the printer's area and as high as it.
-TEST(CupsPrint, TheLegendThroughTheQueueIsCentredOnTheSheet)
+TEST_F(CupsPrint, TheLegendThroughTheQueueIsCentredOnTheSheet)
 {
-    const char* szQueue = std::getenv("OROGRAF_CUPS_QUEUE");
-    const char* szFolder = std::getenv("OROGRAF_CUPS_PDF_DIR");
-    if (!szQueue || !*szQueue || !szFolder || !*szFolder)
-        GTEST_SKIP() << "no CUPS queue: scripts/test makes one when it runs as root with cups and "
-                        "printer-driver-cups-pdf installed";
-    CPanelOkPrinters printers;
-    platform::SPageArea area;
-    ASSERT_TRUE(printers.PageArea({szQueue, "A4", false}, area));
     CPrintRun r;
     r.run.System().pPrinters = &printers;
     r.Options().SetMapPrinterName(szQueue);
