@@ -339,7 +339,9 @@ bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
     } else if (a == "OnSearchAddress:") {
         bEnabled = ResourceExists("/Addresses.dat");
     } else if (a == "OnViewLegend:") {
-        bEnabled = CurrentLegendSeries() != nullptr && m_featureDialogs.newLegend;
+        // An open window can always be closed from the menu, whatever the
+        // series now shown.
+        bEnabled = m_pdlgLegend || (CurrentLegendSeries() != nullptr && m_featureDialogs.newLegend);
     } else if (a == "OnPrintLegend:") {
         bEnabled = static_cast<bool>(m_featureDialogs.printLegend);
     } else if (a == "OnSearchUserFeature:" || a == "OnManageUserFeatures:" || a == "OnBackupAllFeatures:" ||
