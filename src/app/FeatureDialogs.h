@@ -199,6 +199,36 @@ public:
     virtual DialogController* Controller() = 0;
 };
 
+// [legend: dialog interfaces]
+
+class COrografOptions;
+class CSourceMap;
+
+// The legend window: a legend series drawn to the width of the window's
+// content, the window keeping the legend's shape. It keeps the series it is
+// given (the view's list of legends goes when the view restarts). Modeless;
+// its closing tells the view through NotifyClosing with Controller(); the
+// view owns it (the window does not free itself).
+class ILegendDialog {
+public:
+    virtual ~ILegendDialog() = default;
+    virtual void SetTitle(const std::string& p_strTitle) = 0;
+    virtual void SetView(OrografView* p_pView) = 0;
+    virtual void SetDontAutoRelease(bool p_b) = 0;
+    // Makes the window (not shown); false when it cannot be made.
+    virtual bool Create(const std::string& p_strNib, platform::IWindow* p_pParent) = 0;
+    // False closes the window.
+    virtual void Show(bool p_bShow) = 0;
+    // The legend to draw, with the options of the view.
+    virtual void SetupViewPort(std::unique_ptr<CSourceMap> p_psmapLegend, COrografOptions* p_popt) = 0;
+    virtual DialogController* Controller() = 0;
+};
+
+// Prints a legend series on one portrait page of the options' map printer
+// and paper, after the print panel over the parent.
+using FPrintLegend = std::function<void(CSourceMap* p_psmapLegend, COrografOptions* p_popt,
+                                        platform::IWindow* p_pParent)>;
+
 struct SFeatureDialogs {
     std::function<std::unique_ptr<IImportUserFeaturesDialog>()> newImport;
     std::function<std::unique_ptr<IProximityDialog>()> newProximity;
@@ -229,4 +259,8 @@ struct SFeatureDialogs {
 
     // [track profile: dialogs]
     std::function<std::unique_ptr<ITrackProfileDialog>()> newTrackProfile;
+
+    // [legend: dialogs]
+    std::function<std::unique_ptr<ILegendDialog>()> newLegend;
+    FPrintLegend printLegend;
 };

@@ -77,7 +77,10 @@ int main(int argc, char** argv)
 
     int nResult = 0;
     {
-        MainWindow window(system, astrArguments, UserFeatureClass(), nullptr, &FillFeatureDialogs);
+        MainWindow window(system, astrArguments, UserFeatureClass(), nullptr, [](SFeatureDialogs& p_dialogs) {
+            FillFeatureDialogs(p_dialogs);
+            FillPrintingDialogs(p_dialogs);
+        });
         // The print commands and windows, gone before the view.
         CPrintCommands print(window.View());
         // The 3D view in the map's place, gone before the print windows.

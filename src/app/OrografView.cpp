@@ -37,6 +37,7 @@ OrografView::OrografView(const SEnvironment& p_env, const CRuntimeClass& p_userF
     RegisterGPSInfoCommands(m_mapCommands);
     RegisterGPSCommands(m_mapCommands);
     Register3DCommands(m_mapCommands);
+    RegisterLegendCommands(m_mapCommands);
 }
 
 OrografView::~OrografView()

@@ -659,6 +659,18 @@ public:
     // The overview window while it is open.
     DialogController* OverviewWindow() const { return m_pdlgOverView; }
 
+    // [legend: declarations]
+    // The legend window: closes it when open, else opens it on the current
+    // series' legend (nothing without one).
+    void OnViewLegend();
+    // Prints the current series' legend on one portrait page.
+    void OnPrintLegend();
+    void RegisterLegendCommands(CommandMap& p_map);
+    // The first installed legend series named by the current series, or null.
+    CSourceMap* CurrentLegendSeries() const;
+    // The legend window while it is open.
+    DialogController* LegendWindow() const { return m_pdlgLegend; }
+
     // ------------------------------------------------------------ menus
     // The main menu's model: "File" (Quit), "Map" and "View" (filled at set-up).
     static std::vector<platform::SMenuItem> MainMenu();

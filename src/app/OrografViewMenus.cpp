@@ -78,7 +78,7 @@ std::vector<platform::SMenuItem> OrografView::MainMenu()
                       Item("Print...", "OnPrintMap:", 0, "p"), Item("Print Preview", "OnPrintMapPreview:"),
                       Item("Print Navigator", "OnPrintMapPreviewNavigator:"),
                       Item("Save Map as PDF...", "OnSaveMap:"), Item("E-mail Map...", "OnEmailMap:"),
-                      platform::SMenuItem::Separator(),
+                      Item("Print Legend...", "OnPrintLegend:"), platform::SMenuItem::Separator(),
                       Item("Manage Map Images...", "OnManageMapImages:"), Item("Options...", "OnEditOptions:"),
                       Item("Quit", "OnQuit:", 0, "q")}),
         Menu("Edit", {Item("Undo", "OnEditUndo:", 0, "z"), Item("Redo", "OnEditRedo:", 0, "Z")}),
@@ -90,7 +90,7 @@ std::vector<platform::SMenuItem> OrografView::MainMenu()
                       Item("Hidden user features", "OnViewHiddenUserFeatures:"),
                       Item("Description on Pop-ups", "OnViewDescriptionOnPopups:"),
                       Item("Dubious Track Spacing", "OnViewDubiousTrackSpacing:"), platform::SMenuItem::Separator(),
-                      Item("3D", "OnView3D:")}),
+                      Item("3D", "OnView3D:"), Item("Legend", "OnViewLegend:")}),
         Menu("Search", {Item("Back", "OnSearchBack:", 0, "["), Item("Forward", "OnSearchForward:", 0, "]"),
                         platform::SMenuItem::Separator(), Item("Place...", "OnSearchPlace:"),
                         Item("Road...", "OnSearchRoad:"), Item("Street Address...", "OnSearchAddress:"),
@@ -345,11 +345,11 @@ bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
     } else if (a == "OnSearchAddress:") {
         bEnabled = ResourceExists("/Addresses.dat");
     } else if (a == "OnViewLegend:") {
-        bEnabled = false;
-        for (int i = 0; pSeries && m_pasmapLegends && i < m_pasmapLegends->GetSize(); ++i)
-            if (m_pasmapLegends->GetAt(i)->MapInstalled() &&
-                CAsciiString(m_pasmapLegends->GetAt(i)->SeriesName()).CompareNoCase(pSeries->Legend()) == 0)
-                bEnabled = true;
+        // An open window can always be closed from the menu, whatever the
+        // series now shown.
+        bEnabled = m_pdlgLegend || (CurrentLegendSeries() != nullptr && m_featureDialogs.newLegend);
+    } else if (a == "OnPrintLegend:") {
+        bEnabled = static_cast<bool>(m_featureDialogs.printLegend);
     } else if (a == "OnSearchUserFeature:" || a == "OnManageUserFeatures:" || a == "OnBackupAllFeatures:" ||
                a == "OnViewDubiousTrackSpacing:" || a == "OnViewDescriptionOnPopups:") {
         bEnabled = bHasFeatures;

@@ -57,7 +57,8 @@ platform::SFrame LoadFrameState(CStateManager* p_psm, const char* p_szState, pla
     pStream->SetPosition(0);
     CParameterStreamer block(pStream, eParameterRead);
     const int nWidth = block.AsInt("Width");
-    if (nWidth == 0)
+    // No width, or a damaged one: the page's.
+    if (nWidth <= 0)
         return FrameFromState(static_cast<int>(p_dPageWidth), 0, 0, p_sizeShape, aScreens);
     return FrameFromState(nWidth, block.AsInt("Left"), block.AsInt("Bottom"), p_sizeShape, aScreens);
 }
@@ -75,6 +76,21 @@ void SaveFrameState(CStateManager* p_psm, const char* p_szState, const platform:
         block.WriteAsLong("Bottom", ScreenBottom(aScreens) - (p_frame.y + p_frame.height));
     }
     p_psm->SaveState(p_szState);
+}
+
+void KeepWindowShape(platform::IDialogWindow* p_pWindow, platform::CSize2D p_sizeShape, bool& p_bKeeping)
+{
+    // The window system locks no shape: the height follows the width.
+    if (p_bKeeping || !p_pWindow || !(p_sizeShape.width > 0))
+        return;
+    platform::SFrame frame = p_pWindow->Frame();
+    const int nHeight = static_cast<int>(frame.width * p_sizeShape.height / p_sizeShape.width);
+    if (nHeight != frame.height && frame.width > 0) {
+        frame.height = nHeight;
+        p_bKeeping = true;
+        p_pWindow->SetFrame(frame);
+        p_bKeeping = false;
+    }
 }
 
 PrintPreviewDialog::PrintPreviewDialog() = default;
@@ -169,17 +185,7 @@ void PrintPreviewDialog::Draw(platform::CGraphicsContext& p_context, const platf
 
 void PrintPreviewDialog::ViewResized()
 {
-    // The window system locks no shape: the height follows the width.
-    if (m_bKeepingShape || !Window() || !(m_nssize.width > 0))
-        return;
-    platform::SFrame frame = Window()->Frame();
-    const int nHeight = static_cast<int>(frame.width * m_nssize.height / m_nssize.width);
-    if (nHeight != frame.height && frame.width > 0) {
-        frame.height = nHeight;
-        m_bKeepingShape = true;
-        Window()->SetFrame(frame);
-        m_bKeepingShape = false;
-    }
+    KeepWindowShape(Window(), m_nssize, m_bKeepingShape);
     if (m_pHost)
         m_pHost->InvalidateAll();
 }

@@ -72,9 +72,12 @@ platform::SFrame FrameFromState(int p_nWidth, int p_nLeft, int p_nBottom, platfo
                                 const std::vector<platform::SFrame>& p_aScreens);
 // The content frame a print window opens with, from its state in the store:
 // the saved width, place and the shape; the page width (or the given one)
-// at the screen's bottom-left when the state has no width; p_dFirstWidth
-// when there is no state.
+// at the screen's bottom-left when the state has no width (or one below 1);
+// p_dFirstWidth when there is no state.
 platform::SFrame LoadFrameState(CStateManager* p_psm, const char* p_szState, platform::CSize2D p_sizeShape,
                                 double p_dPageWidth, double p_dFirstWidth);
+// A resized window whose height no longer follows its width with the shape
+// gets that height; p_bKeeping is set meanwhile (the resize it causes).
+void KeepWindowShape(platform::IDialogWindow* p_pWindow, platform::CSize2D p_sizeShape, bool& p_bKeeping);
 // Writes "Width", "Left" and "Bottom" of a content frame into the state.
 void SaveFrameState(CStateManager* p_psm, const char* p_szState, const platform::SFrame& p_frame);

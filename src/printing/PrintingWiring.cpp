@@ -1,10 +1,13 @@
 #include "printing/PrintingWiring.h"
 
+#include "app/FeatureDialogs.h"
 #include "platform/ui/LayoutRegistry.h"
+#include "printing/LegendDialog.h"
 #include "printing/Printed3DPage.h"
 #include "printing/PrintedMapView.h"
 
 #include <iterator>
+#include "ui_LegendDialog.h"
 #include "ui_PrintPreviewDialog.h"
 #include "ui_PrintPreviewNavigatorDialog.h"
 
@@ -19,6 +22,7 @@ template <typename TUi> void Setup(QDialog* p_pDialog)
 const platform::SLayout s_aLayouts[] = {
     {"PrintPreviewDialog", &Setup<Ui::PrintPreviewDialog>},
     {"PrintPreviewNavigatorDialog", &Setup<Ui::PrintPreviewNavigatorDialog>},
+    {"LegendDialog", &Setup<Ui::LegendDialog>},
 };
 
 }  // namespace
@@ -31,4 +35,15 @@ void RegisterPrintingLayouts()
 void RegisterPrinting3DPages()
 {
     PrintedMapView::Set3DPageMaker(&CPrinted3DPage::Make);
+}
+
+void FillPrintingDialogs(SFeatureDialogs& p_dialogs)
+{
+    p_dialogs.newLegend = [] { return std::unique_ptr<ILegendDialog>(new LegendDialog); };
+    p_dialogs.printLegend = [](CSourceMap* p_psmapLegend, COrografOptions* p_popt, platform::IWindow* p_pParent) {
+        // The job runs to its end here: the view goes with it.
+        LegendView view;
+        if (view.CreatePrinterViewPort(p_psmapLegend, p_popt))
+            view.PrintLegend(p_pParent, true);
+    };
 }

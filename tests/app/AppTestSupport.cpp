@@ -63,6 +63,8 @@ CAppHome::CAppHome()
     for (const auto& entry : fs::directory_iterator(strBuilt))
         if (entry.path().extension() == ".dat")
             fs::copy_file(entry.path(), ResourceFolder() + "/" + entry.path().filename().string());
+    // The demo legend's tiles, as the build made them.
+    fs::create_directory_symlink(strBuilt + "/Legend50", ResourceFolder() + "/Legend50");
     InstallSeries(AllDemoSeries());
 }
 

@@ -7,6 +7,7 @@
 #include "display/BaseOrografViewPort.h"
 #include "mapdata/SourceMap.h"
 #include "platform/ui/QtPrinters.h"
+#include "printing/LegendView.h"
 
 #include <chrono>
 #include <cstdio>
@@ -44,18 +45,56 @@ std::vector<double> PpdImageableArea(const std::string& p_strQueue)
     return a;
 }
 
-}  // namespace
-
-TEST(CupsPrint, APageThroughTheQueueKeepsItsCornerAndScale)
+// The newest whole PDF the queue wrote into the folder since the time, once
+// there is one (a minute at most); empty when none came.
+std::string JobPdf(const std::string& p_strFolder, fs::file_time_type p_timeStart)
 {
-    const char* szQueue = std::getenv("OROGRAF_CUPS_QUEUE");
-    const char* szFolder = std::getenv("OROGRAF_CUPS_PDF_DIR");
-    if (!szQueue || !*szQueue || !szFolder || !*szFolder)
-        GTEST_SKIP() << "no CUPS queue: scripts/test makes one when it runs as root with cups and "
-                        "printer-driver-cups-pdf installed";
+    std::string strPdf;
+    for (int i = 0; i < 600 && strPdf.empty(); ++i) {
+        std::vector<fs::path> aFiles;
+        for (const auto& entry : fs::directory_iterator(p_strFolder))
+            if (entry.path().extension() == ".pdf" && fs::last_write_time(entry.path()) >= p_timeStart)
+                aFiles.push_back(entry.path());
+        if (!aFiles.empty()) {
+            std::sort(aFiles.begin(), aFiles.end(), [](const fs::path& a, const fs::path& b) {
+                return fs::last_write_time(a) < fs::last_write_time(b);
+            });
+            // Written whole once it ends its trailer.
+            const std::string strBytes = testsupport::ReadWholeFile(aFiles.back().string());
+            if (strBytes.size() > 100 && strBytes.find("%%EOF", strBytes.size() - 100) != std::string::npos)
+                strPdf = aFiles.back().string();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    return strPdf;
+}
+
+// The queue scripts/test made, its folder and its A4 area; skipped without.
+class CupsPrint : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        szQueue = std::getenv("OROGRAF_CUPS_QUEUE");
+        szFolder = std::getenv("OROGRAF_CUPS_PDF_DIR");
+        if (!szQueue || !*szQueue || !szFolder || !*szFolder)
+            GTEST_SKIP() << "no CUPS queue: scripts/test makes one when it runs as root with cups and "
+                            "printer-driver-cups-pdf installed";
+        ASSERT_TRUE(printers.PageArea({szQueue, "A4", false}, area));
+    }
+
+    const char* szQueue = nullptr;
+    const char* szFolder = nullptr;
     CPanelOkPrinters printers;
     platform::SPageArea area;
-    ASSERT_TRUE(printers.PageArea({szQueue, "A4", false}, area));
+};
+
+}  // namespace
+
+TEST_F(CupsPrint, APageThroughTheQueueKeepsItsCornerAndScale)
+{
     // The area the page is laid out on is the PPD's, within 0.3 mm.
     const std::vector<double> aPpd = PpdImageableArea(szQueue);
     ASSERT_EQ(aPpd.size(), 4u) << "no A4 imageable area in the queue's PPD";
@@ -76,26 +115,7 @@ TEST(CupsPrint, APageThroughTheQueueKeepsItsCornerAndScale)
     const CProjectedRect rect = r.View().PrintedRectangles()->PreviewRectangle(0)->Rectangle();
 
     // The job lands as a PDF in the queue's folder.
-    std::string strPdf;
-    for (int i = 0; i < 600 && strPdf.empty(); ++i) {
-        std::vector<fs::path> aFiles;
-        for (const auto& entry : fs::directory_iterator(szFolder))
-            if (entry.path().extension() == ".pdf" && fs::last_write_time(entry.path()) >= timeStart)
-                aFiles.push_back(entry.path());
-        if (!aFiles.empty()) {
-            std::sort(aFiles.begin(), aFiles.end(), [](const fs::path& a, const fs::path& b) {
-                return fs::last_write_time(a) < fs::last_write_time(b);
-            });
-            // Written whole once it ends its trailer.
-            const std::string strBytes = testsupport::ReadWholeFile(aFiles.back().string());
-            if (strBytes.size() > 100 && strBytes.find("%%EOF", strBytes.size() - 100) != std::string::npos)
-                strPdf = aFiles.back().string();
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
+    const std::string strPdf = JobPdf(szFolder, timeStart);
     ASSERT_FALSE(strPdf.empty()) << "no job arrived in " << szFolder;
     const std::string strInfo = ToolOutput("pdfinfo", {strPdf});
     EXPECT_NE(strInfo.find("595 x 842 pts (A4)"), std::string::npos) << strInfo;
@@ -114,5 +134,41 @@ TEST(CupsPrint, APageThroughTheQueueKeepsItsCornerAndScale)
     EXPECT_NEAR(dMmPerMetre * 1000, 20.0, 1e-9);
     ExpectGridAtScale(page, rect, dMmPerMetre, pSeries->GridSize().X(), pSeries->GridSize().Y(), 0.3,
                       0.05 / 20.0);
+    r.run.System().pPrinters = nullptr;
+}
+
+// The legend through the same queue: Qt's printer adds no margins of its
+// own, so the legend is centred across the printer's area and as high as it.
+TEST_F(CupsPrint, TheLegendThroughTheQueueIsCentredOnTheSheet)
+{
+    CPrintRun r;
+    r.run.System().pPrinters = &printers;
+    r.Options().SetMapPrinterName(szQueue);
+    const fs::file_time_type timeStart = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+    LegendView view;
+    ASSERT_TRUE(view.CreatePrinterViewPort(r.View().CurrentLegendSeries(), r.View().Options()));
+    view.PrintLegend(nullptr, true);
+    EXPECT_TRUE(view.PrintSucceeded());
+    const std::string strPdf = JobPdf(szFolder, timeStart);
+    ASSERT_FALSE(strPdf.empty()) << "no job arrived in " << szFolder;
+    KeepForLooking(strPdf, "legend-cups.pdf");
+    const std::string strInfo = ToolOutput("pdfinfo", {strPdf});
+    EXPECT_NE(strInfo.find("595 x 842 pts (A4)"), std::string::npos) << strInfo;
+
+    // The ink's box on the sheet at 72 dots to the inch, y down.
+    const QImage sheet = RenderPage(strPdf, 72, (fs::path(strPdf).parent_path() / "legend-sheet").string());
+    ASSERT_FALSE(sheet.isNull());
+    QRect box;
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x)
+            if (qGray(sheet.pixel(x, y)) < 235)
+                box |= QRect(x, y, 1, 1);
+    const double h = area.rectImageable.Height();
+    const int u = static_cast<int>(h * LegendView::kWidthToHeight);
+    const double dLeft = area.rectImageable.MinX() + (area.rectImageable.Width() - u) / 2;
+    EXPECT_NEAR(box.left(), dLeft, 1.5);
+    EXPECT_NEAR(box.right() + 1, dLeft + u, 1.5);
+    EXPECT_NEAR(box.top(), 842 - area.rectImageable.MaxY(), 1.5);
+    EXPECT_NEAR(box.bottom() + 1, 842 - area.rectImageable.MinY(), 1.5);
     r.run.System().pPrinters = nullptr;
 }

@@ -19,6 +19,7 @@
 class CByteStream;
 class CMemoryTable;
 class CSourceMap;
+class QImage;
 
 namespace demo {
 
@@ -145,6 +146,15 @@ bool LabelInTile(const SDemoFeature& p_label, int p_nLeft, int p_nTop, int p_nRi
 // which must hold Places.dat. False with a reason.
 bool WriteDemoResources(const char* p_szResourceFolder, uint32_t p_nSeed, std::string& p_strError);
 
+// The legend of the demo maps (DemoLegend.cpp): a picture of 512 x 940
+// pixels of the map's styles, each drawn as a sample and named.
+QImage DemoLegendPicture();
+// Writes the legend picture as the tiles of every legend series of the
+// folder's Series table (series id "Legend", its folder under the resource
+// folder), one column of tiles from the series' origin down; the part of the
+// last tile below the picture is white. False with a reason.
+bool WriteDemoLegends(const char* p_szResourceFolder, std::string& p_strError);
+
 // Fills every demo series of the Series table under the map root. Existing
 // tiles of those series are replaced; nothing else under the root is
 // touched. False with a reason.
@@ -171,6 +181,8 @@ bool WriteVectorSeries(CSourceMap& p_series, const SDemoWorld& p_world, std::str
 bool VectorTileBytes(const std::vector<SDemoFeature>& p_vFeatures, const CDemoTerrain* p_pTerrain, int p_nLeft,
                      int p_nTop, int p_nRight, int p_nBottom, CByteStream& p_tile,
                      const std::vector<SDemoFeature>* p_pLabels = nullptr);
+// A raster tile as the series store it: JPEG of an RGB888 picture.
+bool EncodeJpeg(const QImage& p_image, std::vector<unsigned char>& p_vJpeg);
 // The tile altitude grid of a tile (columns, rows, samples from the south-west).
 void AltitudeGridBytes(const CDemoTerrain& p_terrain, int p_nLeft, int p_nTop, int p_nRight, int p_nBottom,
                        int p_nColumns, int p_nRows, CByteStream& p_grid);

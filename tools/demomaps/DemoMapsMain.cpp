@@ -1,7 +1,8 @@
 // demomaps: the demo installation.
 //   demomaps resources FOLDER
 //       Roads.dat, Addresses.dat and the national altitude grid, beside the
-//       Places.dat already in FOLDER (done at build time).
+//       Places.dat already in FOLDER, and the tiles of the legend series
+//       that FOLDER's Series.dat names (done at build time).
 //   demomaps install [--if-missing] [MAPROOT [RESOURCES]]
 //       The demo series of Series.dat under MAPROOT (default: the user's map
 //       folder), from the tables in RESOURCES (default: the application's
@@ -60,7 +61,13 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "resources") == 0) {
         if (argc != 3)
             return Usage();
-        return demo::WriteDemoResources(argv[2], demo::kDefaultSeed, strError) ? 0 : Fail(strError);
+        if (!demo::WriteDemoResources(argv[2], demo::kDefaultSeed, strError))
+            return Fail(strError);
+        // The legend is drawn with fonts; no display is used.
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        QGuiApplication app(argc, argv);
+        return demo::WriteDemoLegends(argv[2], strError) ? 0 : Fail(strError);
     }
     if (std::strcmp(argv[1], "features") == 0) {
         if (argc > 4)

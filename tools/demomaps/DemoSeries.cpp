@@ -103,6 +103,23 @@ bool VectorTileBytes(const std::vector<SDemoFeature>& p_vFeatures, const CDemoTe
     return payload.Compress(&p_tile);
 }
 
+bool EncodeJpeg(const QImage& p_image, std::vector<unsigned char>& p_vJpeg)
+{
+    tjhandle handle = tjInitCompress();
+    if (handle == nullptr)
+        return false;
+    unsigned char* pBuffer = nullptr;
+    unsigned long nSize = 0;
+    const int nResult = tjCompress2(handle, p_image.constBits(), p_image.width(),
+                                    static_cast<int>(p_image.bytesPerLine()), p_image.height(), TJPF_RGB, &pBuffer,
+                                    &nSize, TJSAMP_420, kJpegQuality, TJFLAG_ACCURATEDCT);
+    if (nResult == 0)
+        p_vJpeg.assign(pBuffer, pBuffer + nSize);
+    tjFree(pBuffer);
+    tjDestroy(handle);
+    return nResult == 0;
+}
+
 namespace {
 
 // ------------------------------------------------------------------ raster
@@ -300,23 +317,6 @@ QImage RenderRasterTile(const CDemoTerrain& p_terrain, const SDemoWorld& p_world
     }
     painter.end();
     return image;
-}
-
-bool EncodeJpeg(const QImage& p_image, std::vector<unsigned char>& p_vJpeg)
-{
-    tjhandle handle = tjInitCompress();
-    if (handle == nullptr)
-        return false;
-    unsigned char* pBuffer = nullptr;
-    unsigned long nSize = 0;
-    const int nResult = tjCompress2(handle, p_image.constBits(), p_image.width(),
-                                    static_cast<int>(p_image.bytesPerLine()), p_image.height(), TJPF_RGB, &pBuffer,
-                                    &nSize, TJSAMP_420, kJpegQuality, TJFLAG_ACCURATEDCT);
-    if (nResult == 0)
-        p_vJpeg.assign(pBuffer, pBuffer + nSize);
-    tjFree(pBuffer);
-    tjDestroy(handle);
-    return nResult == 0;
 }
 
 void Encipher(std::vector<unsigned char>& p_vTile)

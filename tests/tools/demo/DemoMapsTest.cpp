@@ -213,6 +213,9 @@ TEST_F(DemoInstallation, EveryTileReadsBack)
     std::set<int> setVectorClasses, setDatabaseClasses;
     for (int iRow = 0; iRow < m_series.Count(); ++iRow) {
         std::unique_ptr<CSourceMap> pMap = Series(iRow);
+        // The legend's tiles lie in the resource folder, not the map root.
+        if (CAsciiString(pMap->SeriesId()).CompareNoCase("Legend") == 0)
+            continue;
         SCOPED_TRACE(pMap->SeriesName());
         ASSERT_TRUE(pMap->MapInstalled());
         const std::vector<CProjectedPoint> vCentres = TileCentres(*pMap);
@@ -514,6 +517,8 @@ TEST_F(DemoInstallation, BlocksOfTilesDrawAroundTheMiddleTileNorthUp)
     for (int iRow = 0; iRow < m_series.Count(); ++iRow) {
         SCOPED_TRACE(iRow);
         std::unique_ptr<CSourceMap> pMap = Series(iRow);
+        if (CAsciiString(pMap->SeriesId()).CompareNoCase("Legend") == 0)
+            continue;
         int nRow = 0, nColumn = 0;
         pMap->SegmentAddress(ptMiddle, nRow, nColumn);
         int nDrawn = 0;

@@ -128,7 +128,8 @@ TEST(ResourceTables, SeriesRowsDescribeTheDemoSeries)
 {
     CMemoryTable table("Series");
     ASSERT_TRUE(table.LoadFromBinFile(ResourceFile("/Series.dat").c_str(), nullptr));
-    ASSERT_EQ(table.Count(), 5);
+    // Five map series, then the legend of the 1:50 000 ones.
+    ASSERT_EQ(table.Count(), 6);
     struct SExpected {
         const char* szName;
         int nScale;
@@ -141,7 +142,7 @@ TEST(ResourceTables, SeriesRowsDescribeTheDemoSeries)
         {"Demo Vector50 Database", 50000, true, false, true, true, false},
         {"Demo Topo250", 250000, false, false, false, false, false},
     };
-    for (int i = 0; i < table.Count(); ++i) {
+    for (int i = 0; i < 5; ++i) {
         CSourceMap map;
         map.LoadFromMemoryTable(&table, i);
         const SExpected& e = aExpected[i];
@@ -159,7 +160,17 @@ TEST(ResourceTables, SeriesRowsDescribeTheDemoSeries)
         EXPECT_EQ(map.SourceSegmentSize().X(), e.nScale == 50000 ? 4000 : 16000);
         EXPECT_EQ(map.DigitalFormat(), 1);
         EXPECT_LT(map.MinScale(), map.MaxScale());
+        EXPECT_STREQ(map.Legend(), e.nScale == 50000 ? "Demo Legend50" : "");
     }
+    // The legend: one column of 512-pixel tiles of a metre a pixel.
+    CSourceMap legend;
+    legend.LoadFromMemoryTable(&table, 5);
+    EXPECT_STREQ(legend.SeriesName(), "Demo Legend50");
+    EXPECT_STREQ(legend.SeriesId(), "Legend");
+    EXPECT_STREQ(legend.SeriesDirectory(), "Legend50");
+    EXPECT_EQ(legend.SourceSegmentPixelSize().cx, 512);
+    EXPECT_EQ(legend.SourceSegmentSize().X(), 512);
+    EXPECT_FALSE(legend.Digital() || legend.Encrypted());
 }
 
 TEST(ResourceTables, SearchTablesHoldPositionsInSemicircles)

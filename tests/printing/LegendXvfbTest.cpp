@@ -1,0 +1,67 @@
+// The legend in the real program on its own X server: View > Legend opened
+// from the keyboard as a user would, the window grabbed and looked at, its
+// place kept when the program ends.
+#include "ProgramUnderXvfb.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+#include <set>
+
+using apptest::CAppHome;
+using apptest::CProgram;
+using apptest::Grab;
+using apptest::WaitForWindow;
+using apptest::Xdotool;
+
+TEST(LegendProgram, ViewLegendOpensTheLegendAtTheScreensBottomLeft)
+{
+    ASSERT_STREQ(qgetenv("QT_QPA_PLATFORM").constData(), "xcb") << "runs on the X server of run-xvfb";
+    CAppHome home;
+    CProgram program(home);
+    ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
+    const QString strMain = WaitForWindow("^Orograf");
+    ASSERT_FALSE(strMain.isEmpty());
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", strMain}));
+
+    // File is the menu bar's first title; View is three titles on, and
+    // Legend its last item.
+    ASSERT_TRUE(Xdotool({"mousemove", "--sync", "18", "12", "click", "1"}));
+    QThread::msleep(300);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Xdotool({"key", "Right"}));
+    QThread::msleep(300);
+    Grab("orograf-view-menu");
+    ASSERT_TRUE(Xdotool({"key", "Up", "Return"}));
+    ASSERT_FALSE(WaitForWindow("^Demo 1:50 000 legend").isEmpty());
+    QThread::msleep(1000);
+    const QImage screen = Grab("orograf-legend");
+    ASSERT_FALSE(screen.isNull());
+
+    // The main window is 1000 wide: 256 x 470 at the bottom-left corner,
+    // white with the legend's dark title and frame.
+    const QRect rect(0, screen.height() - 470, 256, 470);
+    std::set<QRgb> setColours;
+    int nWhite = 0, nDark = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb rgb = screen.pixel(x, y);
+            setColours.insert(rgb);
+            nWhite += qGray(rgb) > 245;
+            nDark += qGray(rgb) < 60;
+        }
+    EXPECT_GT(setColours.size(), 200u) << "the styles' colours";
+    EXPECT_GT(nWhite, rect.width() * rect.height() / 2) << "the legend's paper";
+    EXPECT_GT(nDark, 500) << "its title, frame and names";
+    // The title's letters in the top 30 rows.
+    int nTitle = 0;
+    for (int y = rect.top() + 3; y < rect.top() + 30; ++y)
+        for (int x = 60; x < 200; ++x)
+            nTitle += qGray(screen.pixel(x, y)) < 60;
+    EXPECT_GT(nTitle, 50);
+
+    EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
+    EXPECT_EQ(home.StateValue("Legend", "Width"), "256");
+    // At the corner: both 0, which a parameter block leaves out.
+    EXPECT_EQ(home.StateValue("Legend", "Left"), "");
+    EXPECT_EQ(home.StateValue("Legend", "Bottom"), "");
+}
