@@ -31,6 +31,7 @@ using apptest::CProgram;
 using apptest::Grab;
 using apptest::kMapArea;
 using apptest::WaitForWindow;
+using apptest::WindowGeometry;
 
 namespace {
 
@@ -166,30 +167,6 @@ TEST(OrografProgram, TheDemoFeaturesAreDrawnOverTheMap)
 }
 
 namespace {
-
-// A window's frame on the screen, from xdotool.
-QRect WindowGeometry(const QString& p_strWindow)
-{
-    QProcess xdotool;
-    xdotool.start("xdotool", {"getwindowgeometry", "--shell", p_strWindow});
-    xdotool.waitForFinished(10000);
-    QRect rect;
-    for (const QString& strLine : QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n')) {
-        const QStringList astr = strLine.trimmed().split('=');
-        if (astr.size() != 2)
-            continue;
-        const int n = astr[1].toInt();
-        if (astr[0] == "X")
-            rect.moveLeft(n);
-        else if (astr[0] == "Y")
-            rect.moveTop(n);
-        else if (astr[0] == "WIDTH")
-            rect.setWidth(n);
-        else if (astr[0] == "HEIGHT")
-            rect.setHeight(n);
-    }
-    return rect;
-}
 
 CProjectedPoint SavedCentre(const CAppHome& p_home)
 {

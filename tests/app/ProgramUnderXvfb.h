@@ -109,6 +109,30 @@ inline QString WaitForWindow(const QString& p_strName)
     return QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n').first().trimmed();
 }
 
+// A window's frame on the screen, from xdotool.
+inline QRect WindowGeometry(const QString& p_strWindow)
+{
+    QProcess xdotool;
+    xdotool.start("xdotool", {"getwindowgeometry", "--shell", p_strWindow});
+    xdotool.waitForFinished(10000);
+    QRect rect;
+    for (const QString& strLine : QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n')) {
+        const QStringList astr = strLine.trimmed().split('=');
+        if (astr.size() != 2)
+            continue;
+        const int n = astr[1].toInt();
+        if (astr[0] == "X")
+            rect.moveLeft(n);
+        else if (astr[0] == "Y")
+            rect.moveTop(n);
+        else if (astr[0] == "WIDTH")
+            rect.setWidth(n);
+        else if (astr[0] == "HEIGHT")
+            rect.setHeight(n);
+    }
+    return rect;
+}
+
 // The map's context menu, opened with a right click on the map's centre (the
 // pointer moved there first) and grabbed under the name; the menu keeps the
 // keyboard.
