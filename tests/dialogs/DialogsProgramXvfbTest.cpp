@@ -34,6 +34,27 @@ size_t Colours(const QImage& p_image, const QRect& p_rect)
     return set.size();
 }
 
+// Chooses the Search menu's item so many up from its end (wrapping past its
+// top) in the program's main window, and answers the window it opens.
+QString ChooseFromSearchMenu(int p_nUp, const QString& p_strWindow)
+{
+    const QString strMain = WaitForWindow("^Orograf");
+    if (strMain.isEmpty() || !Xdotool({"windowfocus", "--sync", strMain}))
+        return {};
+    // File is the menu bar's first title; Search is four titles on.
+    if (!Xdotool({"mousemove", "--sync", "18", "12", "click", "1"}))
+        return {};
+    QThread::msleep(300);
+    for (int i = 0; i < 4; ++i)
+        Xdotool({"key", "Right"});
+    for (int i = 0; i < p_nUp; ++i)
+        Xdotool({"key", "Up"});
+    QThread::msleep(300);
+    Grab("orograf-search-menu");
+    Xdotool({"key", "Return"});
+    return WaitForWindow(p_strWindow);
+}
+
 }  // namespace
 
 TEST(DialogsProgram, SearchCoordinatesGoesToTheTypedPosition)
@@ -45,18 +66,8 @@ TEST(DialogsProgram, SearchCoordinatesGoesToTheTypedPosition)
     CProgram program(home);
     ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
     const QImage before = Grab("orograf-before-goto");
-    const QString strMain = WaitForWindow("^Orograf");
-    ASSERT_FALSE(strMain.isEmpty());
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", strMain}));
-
-    // File is the menu bar's first title; Search is four titles on, and
-    // Coordinates... its last item.
-    ASSERT_TRUE(Xdotool({"mousemove", "--sync", "18", "12", "click", "1"}));
-    QThread::msleep(300);
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(Xdotool({"key", "Right"}));
-    ASSERT_TRUE(Xdotool({"key", "Up", "Return"}));
-    const QString strDialog = WaitForWindow("^Go to Coordinates$");
+    // Coordinates... is the Search menu's last item.
+    const QString strDialog = ChooseFromSearchMenu(1, "^Go to Coordinates$");
     ASSERT_FALSE(strDialog.isEmpty());
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", strDialog}));
     // The format pop-up has the focus first; then the two fields.
@@ -98,22 +109,9 @@ TEST(DialogsProgram, PlaceSearchListsTheTypedPlaceMarksItOnTheOverviewAndGoesThe
     CProgram program(home);
     ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
     const QImage before = Grab("orograf-before-place-search");
-    const QString strMain = WaitForWindow("^Orograf");
-    ASSERT_FALSE(strMain.isEmpty());
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", strMain}));
-
-    // Search is four titles on from File; from its end, Place... is the
-    // fourth enabled item (User Feature... waits for a feature).
-    ASSERT_TRUE(Xdotool({"mousemove", "--sync", "18", "12", "click", "1"}));
-    QThread::msleep(300);
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(Xdotool({"key", "Right"}));
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(Xdotool({"key", "Up"}));
-    QThread::msleep(300);
-    Grab("orograf-search-menu");
-    ASSERT_TRUE(Xdotool({"key", "Return"}));
-    const QString strDialog = WaitForWindow("^Search for place$");
+    // From the Search menu's end, Place... is the fourth enabled item (User
+    // Feature... waits for a feature).
+    const QString strDialog = ChooseFromSearchMenu(4, "^Search for place$");
     ASSERT_FALSE(strDialog.isEmpty());
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", strDialog}));
     // The search box has the focus.
