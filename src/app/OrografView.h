@@ -799,6 +799,9 @@ private:
     void ResaveSnapshots(CDatabaseObjectCollection* p_pSnapshots, bool p_bLastFirst);
     // Replays an item's changes, last to first, recording the live values.
     void ReplayChanges(CUndoItem* p_pItem, CUndoItem* p_pMirror);
+    // Saves again the added routes through a point among the changes, once
+    // the changes are back: their extents follow the points' places.
+    void ResaveRoutesThroughChanges(CDatabaseObjectCollection* p_pAdditions, CDatabaseObjectCollection* p_pChanges);
     void SetModeFlag(bool& p_bFlag, bool p_b);
     // The ids of the summary's navigation routes.
     std::vector<uint32_t> NavigationRouteIds();

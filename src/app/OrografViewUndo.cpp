@@ -16,8 +16,9 @@
 #include "platform/ui/WindowSystem.h"
 
 #include <memory>
-#include <utility>
+#include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,6 +81,30 @@ void OrografView::ReplayChanges(CUndoItem* p_pItem, CUndoItem* p_pMirror)
     }
 }
 
+void OrografView::ResaveRoutesThroughChanges(CDatabaseObjectCollection* p_pAdditions,
+                                             CDatabaseObjectCollection* p_pChanges)
+{
+    std::set<uint32_t> setMoved;
+    for (int i = 0; i < p_pChanges->Count(); ++i)
+        if (CUserFeature* pChange = AsFeature(p_pChanges->Item(i)); pChange && pChange->IsPointFeature())
+            setMoved.insert(pChange->Id());
+    if (setMoved.empty())
+        return;
+    for (int i = 0; i < p_pAdditions->Count(); ++i) {
+        CUserFeature* pRoute = AsFeature(p_pAdditions->Item(i));
+        if (!pRoute || !pRoute->IsNavigationRoute())
+            continue;
+        CDatabaseObjectCollection* pPoints = pRoute->NavigationPoints();
+        bool bThrough = false;
+        for (int k = 0; k < pPoints->Count() && !bThrough; ++k)
+            bThrough = setMoved.count(pPoints->ItemId(k)) != 0;
+        if (!bThrough)
+            continue;
+        pRoute->SetBoundsValid(false);
+        MaintainUserFeature(pRoute);
+    }
+}
+
 void OrografView::OnEditUndo()
 {
     std::unique_ptr<CUndoItem> pItem(m_pauiUndoStack ? m_pauiUndoStack->Pop() : nullptr);
@@ -126,6 +151,9 @@ void OrografView::OnEditRedo()
     CDatabaseObjectCollection* pAdditions = pItem->Additions();
     ResaveSnapshots(pAdditions, false);
     ReplayChanges(pItem.get(), pMirror);
+    // An added route was saved above with its points where undo had left
+    // them; a point the same command moved is back in its place only now.
+    ResaveRoutesThroughChanges(pAdditions, pItem->Changes());
     pMirror->AddAdditions(pAdditions);
     CDatabaseObjectCollection* pDeletions = pItem->Deletions();
     for (int i = 0; i < pDeletions->Count(); ++i) {

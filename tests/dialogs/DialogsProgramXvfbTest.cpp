@@ -1,6 +1,8 @@
 // The dialogs in the real program on its own X server, driven with xdotool
 // as a user would: Search > Coordinates... takes typed NZTM coordinates and
-// the map goes there; the dialog and the map are grabbed for a look.
+// the map goes there; Search > Place... lists the typed place with its spot
+// on the dialog's overview and goes there on Return. The dialogs and the map
+// are grabbed for a look.
 #include "ProgramUnderXvfb.h"
 
 #include "foundation/ByteStream.h"
@@ -9,12 +11,14 @@
 
 #include <QThread>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <set>
 
 using apptest::CAppHome;
 using apptest::CProgram;
 using apptest::Grab;
 using apptest::WaitForWindow;
+using apptest::WindowGeometry;
 using apptest::Xdotool;
 
 namespace {
@@ -30,6 +34,27 @@ size_t Colours(const QImage& p_image, const QRect& p_rect)
     return set.size();
 }
 
+// Chooses the Search menu's item so many up from its end (wrapping past its
+// top) in the program's main window, and answers the window it opens.
+QString ChooseFromSearchMenu(int p_nUp, const QString& p_strWindow)
+{
+    const QString strMain = WaitForWindow("^Orograf");
+    if (strMain.isEmpty() || !Xdotool({"windowfocus", "--sync", strMain}))
+        return {};
+    // File is the menu bar's first title; Search is four titles on.
+    if (!Xdotool({"mousemove", "--sync", "18", "12", "click", "1"}))
+        return {};
+    QThread::msleep(300);
+    for (int i = 0; i < 4; ++i)
+        Xdotool({"key", "Right"});
+    for (int i = 0; i < p_nUp; ++i)
+        Xdotool({"key", "Up"});
+    QThread::msleep(300);
+    Grab("orograf-search-menu");
+    Xdotool({"key", "Return"});
+    return WaitForWindow(p_strWindow);
+}
+
 }  // namespace
 
 TEST(DialogsProgram, SearchCoordinatesGoesToTheTypedPosition)
@@ -41,18 +66,8 @@ TEST(DialogsProgram, SearchCoordinatesGoesToTheTypedPosition)
     CProgram program(home);
     ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
     const QImage before = Grab("orograf-before-goto");
-    const QString strMain = WaitForWindow("^Orograf");
-    ASSERT_FALSE(strMain.isEmpty());
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", strMain}));
-
-    // File is the menu bar's first title; Search is four titles on, and
-    // Coordinates... its last item.
-    ASSERT_TRUE(Xdotool({"mousemove", "--sync", "18", "12", "click", "1"}));
-    QThread::msleep(300);
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(Xdotool({"key", "Right"}));
-    ASSERT_TRUE(Xdotool({"key", "Up", "Return"}));
-    const QString strDialog = WaitForWindow("^Go to Coordinates$");
+    // Coordinates... is the Search menu's last item.
+    const QString strDialog = ChooseFromSearchMenu(1, "^Go to Coordinates$");
     ASSERT_FALSE(strDialog.isEmpty());
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", strDialog}));
     // The format pop-up has the focus first; then the two fields.
@@ -82,4 +97,47 @@ TEST(DialogsProgram, SearchCoordinatesGoesToTheTypedPosition)
                                           std::stoi(home.StateValue("MapCenterDemo", "WLongitude"))),
               50.0);
     EXPECT_FALSE(dialog.isNull());
+}
+
+TEST(DialogsProgram, PlaceSearchListsTheTypedPlaceMarksItOnTheOverviewAndGoesThere)
+{
+    ASSERT_STREQ(qgetenv("QT_QPA_PLATFORM").constData(), "xcb") << "runs on the X server of run-xvfb";
+    CAppHome home;
+    // The home's resources hold the tables only; the overview needs its picture.
+    std::filesystem::copy_file(std::filesystem::path(OROGRAF_PROGRAM).parent_path() / "resources/Overview.png",
+                               home.ResourceFolder() + "/Overview.png");
+    CProgram program(home);
+    ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
+    const QImage before = Grab("orograf-before-place-search");
+    // From the Search menu's end, Place... is the fourth enabled item (User
+    // Feature... waits for a feature).
+    const QString strDialog = ChooseFromSearchMenu(4, "^Search for place$");
+    ASSERT_FALSE(strDialog.isEmpty());
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", strDialog}));
+    // The search box has the focus.
+    ASSERT_TRUE(Xdotool({"type", "--delay", "30", "pouakai h"}));
+    QThread::msleep(500);
+    const QRect rectDialog = WindowGeometry(strDialog);
+    const QImage dialog = Grab("orograf-place-search").copy(rectDialog);
+    ASSERT_FALSE(dialog.isNull());
+    // The overview (the dialog's right-hand side) shows its picture with the
+    // hit's spot; the table its row.
+    const QImage overview = dialog.copy(dialog.width() - 220, 0, 220, 320);
+    EXPECT_GT(Colours(overview, overview.rect()), 20u) << "the overview's picture is drawn";
+    EXPECT_TRUE(apptest::PureRedCentre(overview)) << "the hit's spot";
+    EXPECT_GT(Colours(dialog, QRect(0, 40, dialog.width() - 230, 100)), 20u) << "the table shows a row";
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
+    QThread::msleep(1500);
+    const QImage after = Grab("orograf-after-place-search");
+    EXPECT_FALSE(before.copy(apptest::kMapArea) == after.copy(apptest::kMapArea)) << "the map moved";
+    EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
+    // The typed text is the table's history; the map is at the hut (near
+    // 1 687 935 E, 5 655 762 N in NZTM).
+    EXPECT_EQ(home.StateValue("PlaceSearchDialogPlaces", "SearchList"), "pouakai h");
+    CWorldPoint wpt;
+    wpt.Set(std::stoi(home.StateValue("MapCenterDemo", "WLatitude")),
+            std::stoi(home.StateValue("MapCenterDemo", "WLongitude")), 0, 0);
+    ASSERT_TRUE(wpt.SetProjection(eProjNZTM));
+    EXPECT_NEAR(wpt.East(), 1687935, 50);
+    EXPECT_NEAR(wpt.North(), 5655762, 50);
 }

@@ -173,18 +173,29 @@ TEST_F(ImportReview, OverwritesAndAdditionsAreReportedAndOneUndoTakesThemBack)
     // Both routes reuse the stored saddle, moved to the imported place.
     EXPECT_EQ(Load(nShared)->Root().ProjectedPoint(), Metres(6020, 0));
     EXPECT_EQ(Load(nBiv)->Root().ProjectedPoint(), Metres(3010, 0));
-    // Redo stores the routes' extents anew; everything else is compared.
-    auto dumpWithoutRouteExtents = [this] {
-        return featuretest::Sqlite3(home.StoreFile(),
-                                    "SELECT Id, Name, Description, CASE WHEN Name LIKE '% route' THEN '' "
-                                    "ELSE hex(Attributes) END, hex(Path) FROM UserFeatures ORDER BY Id");
-    };
-    const std::string strAfter = dumpWithoutRouteExtents();
-
+    // Each route's stored extent spans its points where they are now.
+    for (const char* szRoute : {"North route", "South route"}) {
+        SCOPED_TRACE(szRoute);
+        const std::string strId = featuretest::Sqlite3(
+            home.StoreFile(), std::string("SELECT Id FROM UserFeatures WHERE Name = '") + szRoute + "'");
+        TFeature pRoute = Load(static_cast<uint32_t>(std::stoul(strId)));
+        ASSERT_TRUE(pRoute);
+        ASSERT_EQ(pRoute->NavigationPoints()->Count(), 2);
+        CWorldPoint aPoints[2];
+        for (int i = 0; i < 2; ++i)
+            aPoints[i] = Load(pRoute->NavigationPoints()->ItemId(i))->Root();
+        EXPECT_EQ(aPoints[0].ProjectedPoint(), Metres(6020, 0));
+        EXPECT_EQ(pRoute->Top(), std::max(aPoints[0].Latitude(), aPoints[1].Latitude()));
+        EXPECT_EQ(pRoute->Bottom(), std::min(aPoints[0].Latitude(), aPoints[1].Latitude()));
+        EXPECT_EQ(pRoute->Left(), std::min(aPoints[0].Longitude(), aPoints[1].Longitude()));
+        EXPECT_EQ(pRoute->Right(), std::max(aPoints[0].Longitude(), aPoints[1].Longitude()));
+    }
+    // Undo takes it all back; Redo writes every row as the import did.
+    const std::string strAfter = Dump();
     View().OnEditUndo();
     EXPECT_EQ(Dump(), strBefore);
     View().OnEditRedo();
-    EXPECT_EQ(dumpWithoutRouteExtents(), strAfter);
+    EXPECT_EQ(Dump(), strAfter);
 }
 
 TEST_F(ImportReview, NewFeaturesModeAddsASecondCopyWithItsOwnId)

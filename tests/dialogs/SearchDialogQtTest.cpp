@@ -1,8 +1,9 @@
 // The search dialog's layout with Qt's widgets (offscreen), opened by the
 // main window's place search on the demo build's Places.dat: typing into the
 // search box narrows the table to the places whose words start with the
-// typed words, and Go there moves the map to the selected row. The feature
-// search leaves out the features hidden on screen.
+// typed words, and Go there moves the map to the selected row; reopened, it
+// searches its last text again and a pick from its history searches. The
+// feature search leaves out the features hidden on screen.
 
 #include "AppTestSupport.h"
 #include "SearchQtSupport.h"
@@ -132,6 +133,37 @@ TEST(SearchDialogQt, TypingFindsADemoPlaceAndTheMapGoesThereAndHiddenFeaturesAre
         // Pouakai Hut lies near 174.019 E, 39.243 S: in NZTM about 1,688,000 E, 5,656,000 N.
         EXPECT_NEAR(wpt.East(), 1688000, 5000);
         EXPECT_NEAR(wpt.North(), 5656000, 5000);
+
+        // Reopened, the place search runs its last text again; Pan map adds
+        // the typed text to the history, and a pick from it searches again.
+        QString strReopened;
+        QStringList astrReopened;
+        QStringList astrPicked;
+        QStringList astrHistory;
+        QTimer::singleShot(0, [&] {
+            QDialog* pDialog = ActiveSearchDialog();
+            if (!pDialog)
+                return;
+            auto* pCombo = Child<QComboBox>(pDialog, SearchDialog::kSearchText);
+            auto* pTable = Child<QTableView>(pDialog, SearchDialog::kTable);
+            strReopened = pCombo->currentText();
+            astrReopened = Column(pTable, "Name");
+            TypeSearch(pDialog, "holl");
+            QTest::mouseClick(Child<QPushButton>(pDialog, "m_btnPanMap"), Qt::LeftButton);
+            for (int i = 0; i < pCombo->count(); ++i)
+                astrHistory << pCombo->itemText(i);
+            // The user picks the older entry from the list.
+            pCombo->setCurrentIndex(1);
+            emit pCombo->activated(1);
+            astrPicked = Column(pTable, "Name");
+            QTest::mouseClick(Child<QPushButton>(pDialog, "m_btnCancel"), Qt::LeftButton);
+        });
+        item.strSelector = "OnSearchPlace:";
+        window.View().DoCommand(item);
+        EXPECT_EQ(strReopened, "pouakai h");
+        EXPECT_EQ(astrReopened, QStringList{"Pouakai Hut"});
+        EXPECT_EQ(astrHistory, (QStringList{"holl", "pouakai h"}));
+        EXPECT_EQ(astrPicked, QStringList{"Pouakai Hut"});
 
         // The feature search leaves out what is hidden on screen. (One
         // window a process: the default map folder is read once.)
