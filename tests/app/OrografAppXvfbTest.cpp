@@ -55,6 +55,26 @@ void ExpectMap(const QImage& p_image)
         }
 }
 
+// The screen once the map area shows many colours (ten seconds at most): the
+// program reports its first paint a moment before the window, composed through
+// OpenGL since it holds the 3D view, reaches the X server.
+QImage GrabShownMap(const std::string& p_strName)
+{
+    QImage screen;
+    for (int i = 0; i < 50; ++i) {
+        screen = Grab(p_strName);
+        const QImage map = screen.copy(kMapArea);
+        std::set<QRgb> setAll;
+        for (int y = 0; y < map.height() && setAll.size() <= 1000; y += 2)
+            for (int x = 0; x < map.width(); x += 2)
+                setAll.insert(map.pixel(x, y));
+        if (setAll.size() > 1000)
+            break;
+        QThread::msleep(200);
+    }
+    return screen;
+}
+
 }  // namespace
 
 TEST(OrografProgram, OpensOnTheDemoMapSavesItsStatesOnSignalsAndComesBackThere)
@@ -67,7 +87,7 @@ TEST(OrografProgram, OpensOnTheDemoMapSavesItsStatesOnSignalsAndComesBackThere)
         CProgram program(home);
         ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
         EXPECT_NE(program.Errors().find("(map)"), std::string::npos) << program.Errors();
-        first = Grab("orograf-first");
+        first = GrabShownMap("orograf-first");
         ExpectMap(first);
         apptest::CStateWriteOrder order(home.SettingsFolder());
         EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
@@ -80,7 +100,7 @@ TEST(OrografProgram, OpensOnTheDemoMapSavesItsStatesOnSignalsAndComesBackThere)
 
     CProgram program(home);
     ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
-    const QImage second = Grab("orograf-second");
+    const QImage second = GrabShownMap("orograf-second");
     EXPECT_TRUE(first.copy(kMapArea) == second.copy(kMapArea)) << "the second start shows another picture";
     apptest::CStateWriteOrder order(home.SettingsFolder());
     EXPECT_EQ(program.Signal(SIGINT), 0) << program.Errors();
@@ -115,7 +135,7 @@ TEST(OrografProgram, ABrokenStoreIsReportedAndLeftAsItWas)
     EXPECT_EQ(QProcess::execute("xdotool", {"windowfocus", "--sync", strWindow}), 0);
     EXPECT_EQ(QProcess::execute("xdotool", {"key", "Return"}), 0);
     ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
-    ExpectMap(Grab("orograf-memory-store"));
+    ExpectMap(GrabShownMap("orograf-memory-store"));
     EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
     EXPECT_EQ(testsupport::ReadWholeFile(home.StoreFile()), strBytes);
 }

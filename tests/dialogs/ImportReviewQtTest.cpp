@@ -40,18 +40,7 @@ protected:
     platform::IWindowSystem* m_pPrevious = nullptr;
 };
 
-// Runs p_act once the modal window of that layout is up (a progress window
-// may be up before it).
-void WhenModalLayout(const char* p_szLayout, std::function<void(QDialog*)> p_act, int p_nTries = 500)
-{
-    QTimer::singleShot(10, [p_szLayout, p_act, p_nTries] {
-        auto* p = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (p && p->objectName() == p_szLayout)
-            p_act(p);
-        else if (p_nTries > 0)
-            WhenModalLayout(p_szLayout, p_act, p_nTries - 1);
-    });
-}
+using apptest::WhenModalLayout;
 
 std::vector<std::string> Column(QTableView* p_pTable, int p_iColumn)
 {
@@ -75,11 +64,11 @@ TEST_F(ImportReviewQt, SelectNewThenImport)
     std::vector<std::string> astrShown;
     std::vector<std::string> astrAfter;
     std::string strMessage;
-    WhenModalLayout(ImportUserFeaturesDialog::kLayout, [&](QDialog* pWindow) {
+    WhenModalLayout(ImportUserFeaturesDialog::kLayout, [&](QWidget* pWindow) {
         auto* pTable = Child<QTableView>(pWindow, ImportUserFeaturesDialog::kTable);
         astrShown = Column(pTable, 0);
         QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnSelectNew"), Qt::LeftButton);
-        WhenModalLayout("MessageDialog", [&](QDialog* pMessage) {
+        WhenModalLayout("MessageDialog", [&](QWidget* pMessage) {
             strMessage = pMessage->windowTitle().toStdString() + ": "
                        + Child<QLabel>(pMessage, "m_tfMessage")->text().toStdString();
             QTest::mouseClick(Child<QPushButton>(pMessage, "m_btnOk"), Qt::LeftButton);
@@ -164,7 +153,7 @@ TEST_F(ImportReviewQt, FileImportOfAGpxFileThenSelectNewAndImportFromTheContextM
     std::vector<std::string> astrShown;
     std::vector<int> aiSelected;
     std::string strMessage;
-    WhenModalLayout(ImportUserFeaturesDialog::kLayout, [&](QDialog* pWindow) {
+    WhenModalLayout(ImportUserFeaturesDialog::kLayout, [&](QWidget* pWindow) {
         auto* pTable = Child<QTableView>(pWindow, ImportUserFeaturesDialog::kTable);
         astrShown = Column(pTable, 0);
         // The duplicate's row ("**" sorts first) selected by the right
@@ -174,7 +163,7 @@ TEST_F(ImportReviewQt, FileImportOfAGpxFileThenSelectNewAndImportFromTheContextM
         QTest::mouseClick(pTable->viewport(), Qt::RightButton, Qt::NoModifier, ptDuplicate);
         for (const QModelIndex& index : pTable->selectionModel()->selectedRows())
             aiSelected.push_back(index.row());
-        WhenModalLayout("MessageDialog", [&](QDialog* pMessage) {
+        WhenModalLayout("MessageDialog", [&](QWidget* pMessage) {
             strMessage = pMessage->windowTitle().toStdString() + ": " +
                          Child<QLabel>(pMessage, "m_tfMessage")->text().toStdString();
             QTest::mouseClick(Child<QPushButton>(pMessage, "m_btnOk"), Qt::LeftButton);

@@ -40,16 +40,7 @@ protected:
     platform::IWindowSystem* m_pPrevious = nullptr;
 };
 
-void WhenModalLayout(const char* p_szLayout, std::function<void(QDialog*)> p_act, int p_nTries = 500)
-{
-    QTimer::singleShot(10, [p_szLayout, p_act, p_nTries] {
-        auto* p = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (p && p->objectName() == p_szLayout)
-            p_act(p);
-        else if (p_nTries > 0)
-            WhenModalLayout(p_szLayout, p_act, p_nTries - 1);
-    });
-}
+using apptest::WhenModalLayout;
 
 QDialog* TopLevel(const char* p_szName)
 {
@@ -78,7 +69,7 @@ TEST_F(ManageQt, SelectionOpensTheWindowWhoseWidgetsWork)
     pTrack->AddPathPoint(At(500, 500));
     ASSERT_TRUE(View().MaintainUserFeature(pTrack.get()));
     bool bChecked = false;
-    WhenModalLayout(SelectUserFeaturesDialog::kLayout, [&](QDialog* pWindow) {
+    WhenModalLayout(SelectUserFeaturesDialog::kLayout, [&](QWidget* pWindow) {
         // The widgets of every control the controller reads.
         bChecked = Child<QLineEdit>(pWindow, "m_tfName") && Child<QCheckBox>(pWindow, "m_chkPresentationPoint");
         QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnOk"), Qt::LeftButton);

@@ -94,11 +94,13 @@ TEST(PrintWindowsProgram, PreviewAndNavigatorBesideTheMap)
 
     CProgram program(home);
     ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
-    // File: Print Preview and Print Navigator, seventh and sixth from the bottom.
-    ChooseFromFileMenu(7);
+    // File: Print Preview and Print Navigator, eighth and seventh from the
+    // bottom (below them: Save Map as PDF, E-mail Map, Print Legend, Manage
+    // Map Images, Options, Quit).
+    ChooseFromFileMenu(8);
     const QString strPreview = WaitForWindow("^Print preview screen centered$");
     ASSERT_FALSE(strPreview.isEmpty()) << program.Errors();
-    ChooseFromFileMenu(6);
+    ChooseFromFileMenu(7);
     const QString strNavigator = WaitForWindow("^Print navigator$");
     ASSERT_FALSE(strNavigator.isEmpty()) << program.Errors();
 
