@@ -83,7 +83,13 @@ public:
         m_strErr += m_process.readAllStandardError().toStdString();
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
-    const std::string& Errors() const { return m_strErr; }
+    bool Running() const { return m_process.state() != QProcess::NotRunning; }
+    // What the program wrote to stderr so far (also after it died).
+    const std::string& Errors()
+    {
+        m_strErr += m_process.readAllStandardError().toStdString();
+        return m_strErr;
+    }
 
 private:
     QProcess m_process;

@@ -62,10 +62,11 @@ TEST(ManageFeaturesProgram, ManageListsTheStoredFeaturesAndDeletesOne)
     const QString strMain = WaitForWindow("^Orograf");
     ASSERT_FALSE(strMain.isEmpty());
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", strMain}));
-    // File > Manage Features... (after Import... and Backup All Features...).
+    // File > Manage Features... (after Import..., the receiver's import and
+    // three capture items, and Backup All Features...).
     ASSERT_TRUE(Xdotool({"mousemove", "--sync", "18", "12", "click", "1"}));
     QThread::msleep(300);
-    ASSERT_TRUE(Xdotool({"key", "Down", "Down", "Down", "Return"}));
+    ASSERT_TRUE(Xdotool({"key", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"}));
     const QString strSelect = WaitForWindow("^Select Features$");
     ASSERT_FALSE(strSelect.isEmpty()) << program.Errors();
     QThread::msleep(300);

@@ -532,7 +532,7 @@ Transfer CReceiverSimulator::DownloadFor(int p_nCommand)
         Transfer records;
         for (Transfer const& t : Store(d.category))
             records.insert(records.end(), t.begin(), t.end());
-        Transfer all{SPacket{kPidRecords, Short(static_cast<int>(records.size()) + m_switches.nRecordsCountDelta)}};
+        Transfer all{SPacket{kPidRecords, Short(static_cast<int>(records.size()) + CountDelta(p_nCommand))}};
         all.insert(all.end(), records.begin(), records.end());
         all.push_back(SPacket{kPidXferComplete, Short(p_nCommand)});
         return all;
@@ -555,12 +555,19 @@ void CReceiverSimulator::SendProduct()
         SendAndWait(reply[1].nID, reply[1].vbData, -1);
 }
 
+int CReceiverSimulator::CountDelta(int p_nCommand) const
+{
+    return m_switches.nRecordsCountCommand < 0 || m_switches.nRecordsCountCommand == p_nCommand
+               ? m_switches.nRecordsCountDelta
+               : 0;
+}
+
 void CReceiverSimulator::SendCategory(int p_nCommand, std::vector<Transfer> const& p_transfers)
 {
     int nCount = 0;
     for (Transfer const& t : p_transfers)
         nCount += static_cast<int>(t.size());
-    if (!SendAndWait(kPidRecords, Short(nCount + m_switches.nRecordsCountDelta), -1))
+    if (!SendAndWait(kPidRecords, Short(nCount + CountDelta(p_nCommand)), -1))
         return;
     int iRecord = 0;
     for (Transfer const& t : p_transfers)

@@ -30,6 +30,7 @@ struct SSwitches {
     int nBrokenStuffingAt = -1;
     int nTruncatedAt = -1;
     int nRecordsCountDelta = 0;    // added to the count of every Records packet sent
+    int nRecordsCountCommand = -1; // with the delta: only the download of this command (7, 3, 4, 6), -1 all
     int nSilenceAfter = -1;        // after this many records sent, answer nothing more
     int nPauseAt = -1;             // wait before sending this record
     double dPauseSeconds = 0;
@@ -104,6 +105,7 @@ private:
     void Acknowledge(int p_nID, bool p_bNak);
     void SendProduct();
     void SendCategory(int p_nCommand, std::vector<Transfer> const& p_transfers);
+    int CountDelta(int p_nCommand) const;
     void SendPvt();
     std::vector<Transfer>& Store(ECategory p_category);
 
