@@ -1,5 +1,7 @@
 #include "dialogs/ManageUserFeaturesDialog.h"
 
+#include "dialogs/BulkUserFeaturesDialog.h"
+
 #include "app/OrografView.h"
 #include "app/ProgressDialog.h"
 #include "dialogs/ChangePhotoPathDialog.h"
@@ -509,7 +511,20 @@ void ManageUserFeaturesDialog::OnProperties()
         p->SetProjection(static_cast<EProjection>(m_pmvw->Projection()));
         m_pmvw->OnFeatureProperties(p.get(), m_pWindow.get());
         RefreshLine(ai.front());
+        return;
     }
+    if (ai.size() < 2)
+        return;
+    std::unique_ptr<CDatabaseObjectCollection> c = SelectedUserFeatures();
+    if (!c)
+        return;
+    BulkUserFeaturesDialog dialog;
+    dialog.SetView(m_pmvw);
+    dialog.SetUserFeatures(c.get());
+    dialog.DoModal(BulkUserFeaturesDialog::kLayout, m_pWindow.get());
+    c.reset();
+    for (auto it = ai.rbegin(); it != ai.rend(); ++it)
+        RefreshLine(*it);
 }
 
 void ManageUserFeaturesDialog::OnDeleteUserFeatures()
