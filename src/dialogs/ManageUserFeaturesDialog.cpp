@@ -369,9 +369,6 @@ std::vector<platform::SToolbarItem> ManageUserFeaturesDialog::ToolbarItems()
             b = nSelected == 1;
         else if (strSelector == "OnUrl:")
             b = nSelected == 1 && OneURLSelected();
-        else if (strSelector == "OnExportToGPS:")
-            // Nothing to send through until the view has a receiver export.
-            b = false;
         else if (strSelector == "OnTrackProfiles:")
             b = OnlyTracksSelected();
         else if (strSelector != "OnFeaturesAddMore:")
@@ -401,9 +398,7 @@ std::vector<platform::SMenuItem> ManageUserFeaturesDialog::ContextMenu()
         a.push_back(Item("Properties", "OnProperties:"));
         a.push_back(Item("Delete", "OnDeleteUserFeatures:"));
         a.push_back(platform::SMenuItem::Separator());
-        platform::SMenuItem gps = Item("Export to GPS", "OnExportToGPS:");
-        gps.bEnabled = false;
-        a.push_back(gps);
+        a.push_back(Item("Export to GPS", "OnExportToGPS:"));
         a.push_back(Item("Export to file", "OnExportToFile:"));
         a.push_back(Item("Email as Gpx file", "OnEmailGpxFile:"));
         if (OnlyTracksSelected())
@@ -575,7 +570,8 @@ void ManageUserFeaturesDialog::OnExportToFile()
 
 void ManageUserFeaturesDialog::OnExportToGPS()
 {
-    // The view has no receiver export to hand the features to yet.
+    if (std::unique_ptr<CDatabaseObjectCollection> c = SelectedUserFeatures(); c && c->Count() > 0)
+        m_pmvw->ExportFeaturesToGPS(m_pWindow.get(), c.get());
 }
 
 void ManageUserFeaturesDialog::OnEmailGpxFile()
