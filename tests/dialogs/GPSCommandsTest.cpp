@@ -107,6 +107,18 @@ protected:
             astr.push_back(m_run.Alerts()[i].strTitle + ": " + m_run.Alerts()[i].strMessage);
         return astr;
     }
+    // Two places, "Biv" and "Tarn" 300 m east, and the track "Walk", stored.
+    void StorePointsAndTrack()
+    {
+        for (const char* sz : {"Biv", "Tarn"}) {
+            CUserFeature* p = NewFeature(eFeaturePlace, sz, sz[0] == 'B' ? 0 : 300);
+            EXPECT_TRUE(View().MaintainUserFeature(p));
+            p->Release();
+        }
+        CUserFeature* pTrack = NewTrack("Walk");
+        EXPECT_TRUE(View().MaintainUserFeature(pTrack));
+        pTrack->Release();
+    }
     // The review: its rows' names, then p_bImport imports every row.
     void ExpectReview(std::vector<std::string>* p_pastrRows, bool p_bImport)
     {
@@ -489,14 +501,7 @@ TEST_F(GPSCommands, WhatGpsBabelUploadsIsImportedEqual)
 TEST_F(GPSCommands, TheManageWindowSendsExactlyTheSelectedRows)
 {
     auto pSim = Unit("");
-    for (const char* sz : {"Biv", "Tarn"}) {
-        CUserFeature* p = NewFeature(eFeaturePlace, sz, sz[0] == 'B' ? 0 : 300);
-        ASSERT_TRUE(View().MaintainUserFeature(p));
-        p->Release();
-    }
-    CUserFeature* pTrack = NewTrack("Walk");
-    ASSERT_TRUE(View().MaintainUserFeature(pTrack));
-    pTrack->Release();
+    StorePointsAndTrack();
     m_run.System().ExpectModal(SelectUserFeaturesDialog::kLayout, [](CDialogWindow& p_window) {
         p_window.Press("OnOk");
         return 0;
@@ -519,14 +524,7 @@ TEST_F(GPSCommands, TheManageWindowSendsExactlyTheSelectedRows)
 TEST_F(GPSCommands, NearbyExportAsksTheSharedRadiusThenConfirmsWhatItSends)
 {
     auto pSim = Unit("");
-    for (const char* sz : {"Biv", "Tarn"}) {
-        CUserFeature* p = NewFeature(eFeaturePlace, sz, sz[0] == 'B' ? 0 : 300);
-        ASSERT_TRUE(View().MaintainUserFeature(p));
-        p->Release();
-    }
-    CUserFeature* pTrack = NewTrack("Walk");
-    ASSERT_TRUE(View().MaintainUserFeature(pTrack));
-    pTrack->Release();
+    StorePointsAndTrack();
     View().SetContextPoint(View().ViewPort()->WorldCenter().ProjectedPoint());
     struct SCase {
         const char* szRadius;
