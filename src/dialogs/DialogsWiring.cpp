@@ -37,6 +37,7 @@
 // [manage features: includes]
 #include "dialogs/ManageUserFeaturesDialog.h"
 #include "dialogs/SelectUserFeaturesDialog.h"
+#include "ui_BulkUserFeaturesDialog.h"
 #include "ui_ManageUserFeaturesDialog.h"
 #include "ui_SelectUserFeaturesDialog.h"
 
@@ -88,6 +89,7 @@ std::vector<platform::SLayout> Layouts()
     a.push_back({"ImportUserFeaturesDialog", &Setup<Ui::ImportUserFeaturesDialog>});
     // [manage features: layouts]
     a.push_back({"ManageUserFeaturesDialog", &Setup<Ui::ManageUserFeaturesDialog>});
+    a.push_back({"BulkUserFeaturesDialog", &Setup<Ui::BulkUserFeaturesDialog>});
     a.push_back({"SelectUserFeaturesDialog", &Setup<Ui::SelectUserFeaturesDialog>});
     // [prompts: layouts]
     a.push_back({"ConvertTrackToNavRouteDialog", &Setup<Ui::ConvertTrackToNavRouteDialog>});

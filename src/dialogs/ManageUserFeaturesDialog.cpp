@@ -1,5 +1,7 @@
 #include "dialogs/ManageUserFeaturesDialog.h"
 
+#include "dialogs/BulkUserFeaturesDialog.h"
+
 #include "app/OrografView.h"
 #include "app/ProgressDialog.h"
 #include "dialogs/ChangePhotoPathDialog.h"
@@ -367,9 +369,6 @@ std::vector<platform::SToolbarItem> ManageUserFeaturesDialog::ToolbarItems()
             b = nSelected == 1;
         else if (strSelector == "OnUrl:")
             b = nSelected == 1 && OneURLSelected();
-        else if (strSelector == "OnExportToGPS:")
-            // Nothing to send through until the view has a receiver export.
-            b = false;
         else if (strSelector == "OnTrackProfiles:")
             b = OnlyTracksSelected();
         else if (strSelector != "OnFeaturesAddMore:")
@@ -399,9 +398,7 @@ std::vector<platform::SMenuItem> ManageUserFeaturesDialog::ContextMenu()
         a.push_back(Item("Properties", "OnProperties:"));
         a.push_back(Item("Delete", "OnDeleteUserFeatures:"));
         a.push_back(platform::SMenuItem::Separator());
-        platform::SMenuItem gps = Item("Export to GPS", "OnExportToGPS:");
-        gps.bEnabled = false;
-        a.push_back(gps);
+        a.push_back(Item("Export to GPS", "OnExportToGPS:"));
         a.push_back(Item("Export to file", "OnExportToFile:"));
         a.push_back(Item("Email as Gpx file", "OnEmailGpxFile:"));
         if (OnlyTracksSelected())
@@ -509,7 +506,20 @@ void ManageUserFeaturesDialog::OnProperties()
         p->SetProjection(static_cast<EProjection>(m_pmvw->Projection()));
         m_pmvw->OnFeatureProperties(p.get(), m_pWindow.get());
         RefreshLine(ai.front());
+        return;
     }
+    if (ai.size() < 2)
+        return;
+    std::unique_ptr<CDatabaseObjectCollection> c = SelectedUserFeatures();
+    if (!c)
+        return;
+    BulkUserFeaturesDialog dialog;
+    dialog.SetView(m_pmvw);
+    dialog.SetUserFeatures(c.get());
+    dialog.DoModal(BulkUserFeaturesDialog::kLayout, m_pWindow.get());
+    c.reset();
+    for (auto it = ai.rbegin(); it != ai.rend(); ++it)
+        RefreshLine(*it);
 }
 
 void ManageUserFeaturesDialog::OnDeleteUserFeatures()
@@ -560,7 +570,8 @@ void ManageUserFeaturesDialog::OnExportToFile()
 
 void ManageUserFeaturesDialog::OnExportToGPS()
 {
-    // The view has no receiver export to hand the features to yet.
+    if (std::unique_ptr<CDatabaseObjectCollection> c = SelectedUserFeatures(); c && c->Count() > 0)
+        m_pmvw->ExportFeaturesToGPS(m_pWindow.get(), c.get());
 }
 
 void ManageUserFeaturesDialog::OnEmailGpxFile()

@@ -64,8 +64,11 @@ void SelectValue(platform::IComboBox* p_pCombo, const std::string& p_strValue)
     p_pCombo->SetText(p_strValue);
 }
 
+
+}  // namespace
+
 // Each column's non-empty values once (letter case counts), sorted ignoring case.
-void GatherColumn(CMemoryTable* p_pmt, const char* p_szColumn, CAsciiStringVector* p_plist)
+void UserFeatureDialog::GatherColumn(CMemoryTable* p_pmt, const char* p_szColumn, CAsciiStringVector* p_plist)
 {
     const int iField = p_pmt->FieldIndexOf(p_szColumn);
     if (iField < 0)
@@ -77,8 +80,6 @@ void GatherColumn(CMemoryTable* p_pmt, const char* p_szColumn, CAsciiStringVecto
     }
     p_plist->Sort();
 }
-
-}  // namespace
 
 bool UserFeatureDialog::DoModal(const std::string& p_strNib, platform::IWindow* p_pParent)
 {

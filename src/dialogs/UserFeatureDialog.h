@@ -17,6 +17,7 @@
 
 #include <string>
 
+class CMemoryTable;
 class COrografOptions;
 
 class UserFeatureDialog : public DialogController, public IUserFeatureDialog {
@@ -56,6 +57,9 @@ public:
     int ShortNameLimit() const;
     // The first p_nChars characters of a UTF-8 text, never cut inside one.
     static std::string Utf8Prefix(const std::string& p_str, int p_nChars);
+    // A summary column's non-empty values once (letter case counts), sorted
+    // ignoring case: the group lists.
+    static void GatherColumn(CMemoryTable* p_pmt, const char* p_szColumn, CAsciiStringVector* p_plist);
     // The last path component of each path, joined by "," alone.
     static std::string PhotoListText(const CAsciiStringVector& p_list);
 

@@ -12,6 +12,8 @@
 #include "app/CommunicatorDialog.h"
 #include "dialogs/DialogsWiring.h"
 #include "dialogs/ImportUserFeaturesDialog.h"
+#include "dialogs/ManageUserFeaturesDialog.h"
+#include "dialogs/SelectUserFeaturesDialog.h"
 #include "display/BaseOrografViewPort.h"
 #include "features/DatabaseObjectCollection.h"
 #include "features/OrografObjectManager.h"
@@ -148,6 +150,18 @@ protected:
         for (size_t i = nBefore; i < m_run.Alerts().size(); ++i)
             astr.push_back(m_run.Alerts()[i].strTitle + ": " + m_run.Alerts()[i].strMessage);
         return astr;
+    }
+    // Two places, "Biv" and "Tarn" 300 m east, and the track "Walk", stored.
+    void StorePointsAndTrack()
+    {
+        for (const char* sz : {"Biv", "Tarn"}) {
+            CUserFeature* p = NewFeature(eFeaturePlace, sz, sz[0] == 'B' ? 0 : 300);
+            EXPECT_TRUE(View().MaintainUserFeature(p));
+            p->Release();
+        }
+        CUserFeature* pTrack = NewTrack("Walk");
+        EXPECT_TRUE(View().MaintainUserFeature(pTrack));
+        pTrack->Release();
     }
     // The review: its rows' names, then p_bImport imports every row.
     void ExpectReview(std::vector<std::string>* p_pastrRows, bool p_bImport)
@@ -520,17 +534,33 @@ TEST_F(GPSCommands, WhatGpsBabelUploadsIsImportedEqual)
     EXPECT_EQ(pTrack->Path()->Item(2).Altitude(), 530);
 }
 
+TEST_F(GPSCommands, TheManageWindowSendsExactlyTheSelectedRows)
+{
+    auto pSim = Unit("");
+    StorePointsAndTrack();
+    m_run.System().ExpectModal(SelectUserFeaturesDialog::kLayout, [](CDialogWindow& p_window) {
+        p_window.Press("OnOk");
+        return 0;
+    });
+    auto* pManage = new ManageUserFeaturesDialog;
+    pManage->SetView(&View());
+    pManage->Show();
+    CDialogWindow& window = *m_run.System().Window(ManageUserFeaturesDialog::kLayout);
+    // Sorted by name: Biv, Tarn, Walk.
+    window.Rows("m_tv").UserSelects({1, 2});
+    const size_t nBefore = m_run.Alerts().size();
+    pManage->Command("OnExportToGPS:");
+    EXPECT_EQ(m_run.Alerts().size(), nBefore);
+    ASSERT_EQ(pSim->Waypoints().size(), 1u);
+    EXPECT_EQ(pSim->Tracks().size(), 1u);
+    window.Close();
+    m_run.System().RunDeferred();
+}
+
 TEST_F(GPSCommands, NearbyExportAsksTheSharedRadiusThenConfirmsWhatItSends)
 {
     auto pSim = Unit("");
-    for (const char* sz : {"Biv", "Tarn"}) {
-        CUserFeature* p = NewFeature(eFeaturePlace, sz, sz[0] == 'B' ? 0 : 300);
-        ASSERT_TRUE(View().MaintainUserFeature(p));
-        p->Release();
-    }
-    CUserFeature* pTrack = NewTrack("Walk");
-    ASSERT_TRUE(View().MaintainUserFeature(pTrack));
-    pTrack->Release();
+    StorePointsAndTrack();
     View().SetContextPoint(View().ViewPort()->WorldCenter().ProjectedPoint());
     struct SCase {
         const char* szRadius;

@@ -3,7 +3,10 @@
 // table, toolbar, header click and right click work with the real widgets.
 #include "QtDialogSupport.h"
 #include "RoutesTestSupport.h"
+#include "dialogs/BulkUserFeaturesDialog.h"
 #include "dialogs/DialogsWiring.h"
+#include "features/DatabaseObjectCollection.h"
+#include "features/OrografObjectManager.h"
 #include "dialogs/ManageUserFeaturesDialog.h"
 #include "dialogs/SelectUserFeaturesDialog.h"
 
@@ -112,4 +115,40 @@ TEST_F(ManageQt, SelectionOpensTheWindowWhoseWidgetsWork)
     EXPECT_TRUE(pBar->actions()[6]->isEnabled()) << "Delete with a selection";
     pWindow->close();
     QApplication::processEvents();
+}
+
+TEST_F(ManageQt, BulkEditLayoutShowsMixedBoxesAndDisablesWhatTheKindLacks)
+{
+    const uint32_t nTop = StorePoint("Top Hut", 0, 0);
+    const uint32_t nBottom = StorePoint("Bottom Hut", 300, 0);
+    {
+        routetest::TFeature p(Manager()->UserFeatureFactory(nTop));
+        p->SetHideOnScreen(true);
+        ASSERT_TRUE(View().MaintainUserFeature(p.get()));
+    }
+    std::unique_ptr<CDatabaseObjectCollection> c(Manager()->NewUserFeatureCollection());
+    c->AddDefinition(nTop);
+    c->AddDefinition(nBottom);
+    c->Load(0, -1);
+    BulkUserFeaturesDialog dialog;
+    dialog.SetView(&View());
+    dialog.SetUserFeatures(c.get());
+    bool bSeen = false;
+    WhenModalLayout(BulkUserFeaturesDialog::kLayout, [&](QDialog* p) {
+        bSeen = true;
+        auto* pHide = Child<QCheckBox>(p, "m_chkHideOnScreen");
+        EXPECT_EQ(pHide->checkState(), Qt::PartiallyChecked);
+        EXPECT_EQ(Child<QCheckBox>(p, "m_chkHideOnPrintOut")->checkState(), Qt::Unchecked);
+        EXPECT_FALSE(Child<QWidget>(p, "m_popupLineStyle")->isEnabled());
+        EXPECT_FALSE(Child<QWidget>(p, "m_tfFlySpeed")->isEnabled());
+        EXPECT_TRUE(Child<QWidget>(p, "m_tfGPSProximity")->isEnabled());
+        EXPECT_EQ(Child<QLineEdit>(p, "m_tfTextHeight")->text(), "120");  // shared by both
+        // A click from the mixed state turns the box on.
+        QTest::mouseClick(pHide, Qt::LeftButton);
+        EXPECT_EQ(pHide->checkState(), Qt::Checked);
+        QTest::mouseClick(Child<QPushButton>(p, "m_btnOk"), Qt::LeftButton);
+    });
+    dialog.DoModal(BulkUserFeaturesDialog::kLayout, nullptr);
+    EXPECT_TRUE(bSeen);
+    EXPECT_TRUE(routetest::TFeature(Manager()->UserFeatureFactory(nBottom))->HideOnScreen());
 }

@@ -170,15 +170,15 @@ TEST_F(ManageFixture, ToolbarAndContextMenuFollowTheSelection)
     const SCase aCases[] = {
         {{}, "11100000000", {"Select all"}},
         {{"Kahui Hut"},
-         "11111111010",
+         "11111111110",
          {"Go to", "URL", "Properties", "Delete", "-", "Export to GPS", "Export to file", "Email as Gpx file", "-",
           "Change photo paths", "Select all"}},
         {{"Kahui Track"},
-         "11110111011",
+         "11110111111",
          {"Go to", "Properties", "Delete", "-", "Export to GPS", "Export to file", "Email as Gpx file",
           "Track profiles", "-", "Select all"}},
         {{"Kahui Hut", "Kahui Track"},
-         "11100111010",
+         "11100111110",
          {"Properties", "Delete", "-", "Export to GPS", "Export to file", "Email as Gpx file", "-",
           "Change photo paths", "Select all"}},
     };

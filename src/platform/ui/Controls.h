@@ -74,9 +74,13 @@ public:
     virtual bool IsHidden() const = 0;
     virtual void SetEnabled(bool p_b) = 0;
     virtual bool IsEnabled() const = 0;
-    // Check boxes: on or off.
+    // Check boxes: on or off. Setting either leaves the mixed state.
     virtual bool IsChecked() const = 0;
     virtual void SetChecked(bool p_b) = 0;
+    // Check boxes that stand for many values: the mixed state, neither on
+    // nor off. Once put there, the user's clicks may bring the box back to it.
+    virtual bool IsMixed() const = 0;
+    virtual void SetMixed() = 0;
 };
 
 // A pop-up button or a matrix of radio buttons: items with a title and a

@@ -89,6 +89,9 @@ public:
     // The window's toolbar of that name (its items labels only); null when
     // the layout has none.
     virtual IToolbar* Toolbar(const std::string& /*p_strName*/) { return nullptr; }
+    // Enables or disables any control by its name, whatever its kind.
+    virtual void SetControlEnabled(const std::string& p_strName, bool p_b) = 0;
+    virtual bool IsControlEnabled(const std::string& p_strName) const = 0;
     // A custom view filling the layout's container of that name (y-up
     // drawing and events); null when the layout has no such container.
     virtual IViewHost* ViewHost(const std::string& /*p_strName*/) { return nullptr; }

@@ -17,6 +17,7 @@
 #include <QColorDialog>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -178,8 +179,26 @@ public:
     bool IsHidden() const override { return m_p->isHidden(); }
     void SetEnabled(bool p_b) override { m_p->setEnabled(p_b); }
     bool IsEnabled() const override { return m_p->isEnabled(); }
-    bool IsChecked() const override { return m_p->isChecked(); }
-    void SetChecked(bool p_b) override { m_p->setChecked(p_b); }
+    bool IsChecked() const override { return !IsMixed() && m_p->isChecked(); }
+    void SetChecked(bool p_b) override
+    {
+        if (auto* pBox = qobject_cast<QCheckBox*>(m_p))
+            pBox->setCheckState(p_b ? Qt::Checked : Qt::Unchecked);
+        else
+            m_p->setChecked(p_b);
+    }
+    bool IsMixed() const override
+    {
+        auto* pBox = qobject_cast<QCheckBox*>(m_p);
+        return pBox && pBox->checkState() == Qt::PartiallyChecked;
+    }
+    void SetMixed() override
+    {
+        if (auto* pBox = qobject_cast<QCheckBox*>(m_p)) {
+            pBox->setTristate(true);
+            pBox->setCheckState(Qt::PartiallyChecked);
+        }
+    }
 
 private:
     QAbstractButton* m_p;
@@ -880,6 +899,18 @@ ITable* CQtDialogWindow::Table(const std::string& p_strName)
 IProgressIndicator* CQtDialogWindow::ProgressIndicator(const std::string& p_strName)
 {
     return Control<CQtProgress, QProgressBar>(p_strName);
+}
+
+void CQtDialogWindow::SetControlEnabled(const std::string& p_strName, bool p_b)
+{
+    if (QWidget* p = findChild<QWidget*>(Q(p_strName)))
+        p->setEnabled(p_b);
+}
+
+bool CQtDialogWindow::IsControlEnabled(const std::string& p_strName) const
+{
+    const QWidget* p = findChild<QWidget*>(Q(p_strName));
+    return p && p->isEnabled();
 }
 
 IButton* CQtDialogWindow::Button(const std::string& p_strName)

@@ -69,6 +69,8 @@ public:
     IColorWell* ColorWell(const std::string& p_strName) override;
     ITabView* TabView(const std::string& p_strName) override;
     IToolbar* Toolbar(const std::string& p_strName) override;
+    void SetControlEnabled(const std::string& p_strName, bool p_b) override;
+    bool IsControlEnabled(const std::string& p_strName) const override;
     // A view host made inside the layout's widget of that name, the first time.
     IViewHost* ViewHost(const std::string& p_strName) override;
 

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,12 +127,19 @@ struct CButton : IButton {
     bool bHidden = false;
     bool bEnabled = true;
     bool bChecked = false;
+    bool bMixed = false;
     void SetHidden(bool p_b) override { bHidden = p_b; }
     bool IsHidden() const override { return bHidden; }
     void SetEnabled(bool p_b) override { bEnabled = p_b; }
     bool IsEnabled() const override { return bEnabled; }
-    bool IsChecked() const override { return bChecked; }
-    void SetChecked(bool p_b) override { bChecked = p_b; }
+    bool IsChecked() const override { return bChecked && !bMixed; }
+    void SetChecked(bool p_b) override
+    {
+        bChecked = p_b;
+        bMixed = false;
+    }
+    bool IsMixed() const override { return bMixed; }
+    void SetMixed() override { bMixed = true; }
 };
 
 struct CChoice : IChoice {
@@ -213,6 +221,14 @@ public:
     IColorWell* ColorWell(const std::string& p_strName) override { return &m_mapColorWell[p_strName]; }
     ITabView* TabView(const std::string& p_strName) override;
     IToolbar* Toolbar(const std::string& p_strName) override;
+    void SetControlEnabled(const std::string& p_strName, bool p_b) override
+    {
+        if (p_b)
+            m_setDisabled.erase(p_strName);
+        else
+            m_setDisabled.insert(p_strName);
+    }
+    bool IsControlEnabled(const std::string& p_strName) const override { return !m_setDisabled.count(p_strName); }
     // The test's side of a toolbar the controller asked for; null before.
     CToolbar* FakeToolbar(const std::string& p_strName);
     // The test's side of a tab view (FakeTabView.h).
@@ -269,6 +285,7 @@ private:
     std::map<std::string, CTable> m_mapRows;
     std::map<std::string, CProgress> m_mapProgress;
     std::map<std::string, CButton> m_mapButton;
+    std::set<std::string> m_setDisabled;
     std::map<std::string, CTextView> m_mapTextView;
     std::map<std::string, CChoice> m_mapChoice;
     std::map<std::string, CColorWell> m_mapColorWell;
