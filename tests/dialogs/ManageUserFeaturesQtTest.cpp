@@ -134,7 +134,7 @@ TEST_F(ManageQt, BulkEditLayoutShowsMixedBoxesAndDisablesWhatTheKindLacks)
     dialog.SetView(&View());
     dialog.SetUserFeatures(c.get());
     bool bSeen = false;
-    WhenModalLayout(BulkUserFeaturesDialog::kLayout, [&](QDialog* p) {
+    WhenModalLayout(BulkUserFeaturesDialog::kLayout, [&](QWidget* p) {
         bSeen = true;
         auto* pHide = Child<QCheckBox>(p, "m_chkHideOnScreen");
         EXPECT_EQ(pHide->checkState(), Qt::PartiallyChecked);
