@@ -46,9 +46,9 @@ constexpr const char* kPitch = "m_tfFlyPitchAngle";
 constexpr const char* kClearance = "m_tfFlyClearance";
 constexpr const char* kSpeed = "m_tfFlySpeed";
 
-constexpr int kMinTextHeight = 20;
-constexpr int kMaxTextHeight = 1000;
-constexpr int kMaxAlpha = 255;
+constexpr int kMinTextHeight = UserFeatureDialog::kMinTextHeight;
+constexpr int kMaxTextHeight = UserFeatureDialog::kMaxTextHeight;
+constexpr int kMaxAlpha = UserFeatureDialog::kMaxAlpha;
 constexpr int kMinPitch = TrackFeatureDialog::kMinPitch;
 constexpr int kMaxPitch = TrackFeatureDialog::kMaxPitch;
 constexpr int kMinClearance = TrackFeatureDialog::kMinClearance;

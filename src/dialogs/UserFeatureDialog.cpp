@@ -38,9 +38,6 @@ constexpr const char* kColor = "m_cwColor";
 constexpr const char* kPopupFile = "m_tfPopupFile";
 
 constexpr double kDescriptionFontSize = 12;
-constexpr int kMinTextHeight = 20;
-constexpr int kMaxTextHeight = 1000;
-constexpr int kMaxAlpha = 255;
 
 std::string Text(const char* p_sz)
 {

@@ -26,6 +26,10 @@ public:
     static constexpr const char* kState = "UserFeatureDialog";
     static constexpr const char* kGroup1Key = "Group1";
     static constexpr const char* kGroup2Key = "Group2";
+    // The bounds every feature's text height and opacity are checked against.
+    static constexpr int kMinTextHeight = 20;
+    static constexpr int kMaxTextHeight = 1000;
+    static constexpr int kMaxAlpha = 255;
 
     void SetUserFeature(CUserFeature* p_pFeature) override { m_puf = p_pFeature; }
     // The dialog keeps its states where the view keeps its own.
