@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 using apptest::CAppHome;
 using apptest::CProgram;
 using apptest::Grab;
+using apptest::GrabShownMap;
 using apptest::kMapArea;
 using apptest::WaitForWindow;
 using apptest::WindowGeometry;
@@ -53,26 +54,6 @@ void ExpectMap(const QImage& p_image)
                     setBlock.insert(map.pixel(x, y));
             EXPECT_GT(setBlock.size(), 1u) << "a blank block at " << x0 << "," << y0 + kMapArea.top();
         }
-}
-
-// The screen once the map area shows many colours (ten seconds at most): the
-// program reports its first paint a moment before the window, composed through
-// OpenGL since it holds the 3D view, reaches the X server.
-QImage GrabShownMap(const std::string& p_strName)
-{
-    QImage screen;
-    for (int i = 0; i < 50; ++i) {
-        screen = Grab(p_strName);
-        const QImage map = screen.copy(kMapArea);
-        std::set<QRgb> setAll;
-        for (int y = 0; y < map.height() && setAll.size() <= 1000; y += 2)
-            for (int x = 0; x < map.width(); x += 2)
-                setAll.insert(map.pixel(x, y));
-        if (setAll.size() > 1000)
-            break;
-        QThread::msleep(200);
-    }
-    return screen;
 }
 
 }  // namespace

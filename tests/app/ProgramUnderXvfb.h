@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <set>
 #include <cstdlib>
 #include <string>
 
@@ -39,6 +40,42 @@ inline bool MovePointerTo(int p_nX, int p_nY)
            Xdotool({"mousemove", "--sync", QString::number(p_nX), QString::number(p_nY)});
 }
 
+inline QImage Grab(const std::string& p_strName)
+{
+    const char* szKeep = getenv("OROGRAF_GRAB_DIR");
+    const std::string strPath =
+        (szKeep && *szKeep ? std::string(szKeep) : std::string(getenv("TMPDIR"))) + "/" + p_strName + ".png";
+    EXPECT_EQ(QProcess::execute(OROGRAF_SCREENGRAB, {QString::fromStdString(strPath)}), 0);
+    return QImage(QString::fromStdString(strPath)).convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether the map area of a screen grab shows a map: many colours (a blank
+// or half-composed window has few).
+inline bool MapShown(const QImage& p_screen)
+{
+    const QImage map = p_screen.copy(kMapArea);
+    std::set<QRgb> setAll;
+    for (int y = 0; y < map.height() && setAll.size() <= 1000; y += 2)
+        for (int x = 0; x < map.width(); x += 2)
+            setAll.insert(map.pixel(x, y));
+    return setAll.size() > 1000;
+}
+
+// The screen once the map area shows a map (half a minute at most): the program
+// reports its first paint a moment before the window, composed through
+// OpenGL since it holds the 3D view, reaches the X server.
+inline QImage GrabShownMap(const std::string& p_strName)
+{
+    QImage screen;
+    for (int i = 0; i < 100; ++i) {
+        screen = Grab(p_strName);
+        if (MapShown(screen))
+            break;
+        QThread::msleep(200);
+    }
+    return screen;
+}
+
 class CProgram {
 public:
     explicit CProgram(const CAppHome& p_home, QStringList p_astrArguments = {})
@@ -59,7 +96,8 @@ public:
             m_process.waitForFinished(5000);
         }
     }
-    // Waits for the first-paint line; false after the timeout.
+    // Waits for the first-paint line, then for the map on the screen; false
+    // when the line did not come before the timeout.
     bool WaitForFirstPaint(int p_nMs = 60000)
     {
         QElapsedTimer timer;
@@ -67,8 +105,10 @@ public:
         while (timer.elapsed() < p_nMs) {
             m_process.waitForReadyRead(100);
             m_strErr += m_process.readAllStandardError().toStdString();
-            if (m_strErr.find("orograf: first paint after") != std::string::npos)
+            if (m_strErr.find("orograf: first paint after") != std::string::npos) {
+                GrabShownMap("orograf-first-paint");
                 return true;
+            }
             if (m_process.state() == QProcess::NotRunning)
                 return false;
         }
@@ -95,15 +135,6 @@ private:
     QProcess m_process;
     std::string m_strErr;
 };
-
-inline QImage Grab(const std::string& p_strName)
-{
-    const char* szKeep = getenv("OROGRAF_GRAB_DIR");
-    const std::string strPath =
-        (szKeep && *szKeep ? std::string(szKeep) : std::string(getenv("TMPDIR"))) + "/" + p_strName + ".png";
-    EXPECT_EQ(QProcess::execute(OROGRAF_SCREENGRAB, {QString::fromStdString(strPath)}), 0);
-    return QImage(QString::fromStdString(strPath)).convertToFormat(QImage::Format_RGB32);
-}
 
 // The id of the first window whose name matches, once there is one.
 inline QString WaitForWindow(const QString& p_strName)
@@ -139,6 +170,54 @@ inline QRect WindowGeometry(const QString& p_strWindow)
     return rect;
 }
 
+// The ids of the program's menus on screen: its popups are visible windows
+// named as the program.
+inline QStringList ShownMenus()
+{
+    QProcess xdotool;
+    xdotool.start("xdotool", {"search", "--onlyvisible", "--class", "orograf"});
+    xdotool.waitForFinished(10000);
+    QStringList astrMenus;
+    for (const QString& strWindow : QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n')) {
+        if (strWindow.trimmed().isEmpty())
+            continue;
+        QProcess name;
+        name.start("xdotool", {"getwindowname", strWindow.trimmed()});
+        name.waitForFinished(10000);
+        if (QString::fromUtf8(name.readAllStandardOutput()).trimmed() == "orograf")
+            astrMenus << strWindow.trimmed();
+    }
+    return astrMenus;
+}
+
+// Waits (ten seconds at most) until a menu not among the given ones is shown.
+inline bool WaitForNewMenu(const QStringList& p_astrBefore)
+{
+    for (int i = 0; i < 100; ++i) {
+        for (const QString& strMenu : ShownMenus())
+            if (!p_astrBefore.contains(strMenu))
+                return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+// Opens the menu bar's menu so many titles right of File, as a user does with
+// a click on File and the arrow keys, in the focused main window; true once
+// that menu is on the screen, so that the keys that follow reach it.
+inline bool OpenMenuBarMenu(int p_nRight)
+{
+    QStringList astrShown = ShownMenus();
+    if (!Xdotool({"mousemove", "--sync", "18", "12", "click", "1"}) || !WaitForNewMenu(astrShown))
+        return false;
+    for (int i = 0; i < p_nRight; ++i) {
+        astrShown = ShownMenus();
+        if (!Xdotool({"key", "Right"}) || !WaitForNewMenu(astrShown))
+            return false;
+    }
+    return true;
+}
+
 // The map's context menu, opened with a right click on the map's centre (the
 // pointer moved there first) and grabbed under the name; the menu keeps the
 // keyboard.
@@ -147,9 +226,10 @@ inline bool OpenContextMenuAtMapCentre(const std::string& p_strGrab)
     if (!MovePointerTo(kMapCentreX, kMapCentreY))
         return false;
     QThread::msleep(300);
-    if (!Xdotool({"click", "3"}))
+    const QStringList astrMenus = ShownMenus();
+    if (!Xdotool({"click", "3"}) || !WaitForNewMenu(astrMenus))
         return false;
-    QThread::msleep(500);
+    QThread::msleep(200);
     return !Grab(p_strGrab).isNull();
 }
 

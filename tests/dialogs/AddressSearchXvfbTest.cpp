@@ -63,8 +63,9 @@ TEST(AddressSearchProgram, ADemoAddressFoundFromTheSearchMenuIsGoneTo)
     ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
     // Search, then its sixth item (places as the program lays them out on
     // this server's fonts).
+    const QStringList astrMenus = apptest::ShownMenus();
     ASSERT_TRUE(Xdotool({"mousemove", "--sync", "186", "8", "click", "1"}));
-    QThread::msleep(1000);
+    ASSERT_TRUE(apptest::WaitForNewMenu(astrMenus));
     Grab("orograf-search-menu");
     ASSERT_TRUE(apptest::MovePointerTo(235, 119));
     ASSERT_TRUE(Xdotool({"click", "1"}));

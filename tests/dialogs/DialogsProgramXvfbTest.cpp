@@ -42,11 +42,8 @@ QString ChooseFromSearchMenu(int p_nUp, const QString& p_strWindow)
     if (strMain.isEmpty() || !Xdotool({"windowfocus", "--sync", strMain}))
         return {};
     // File is the menu bar's first title; Search is four titles on.
-    if (!Xdotool({"mousemove", "--sync", "18", "12", "click", "1"}))
+    if (!apptest::OpenMenuBarMenu(4))
         return {};
-    QThread::msleep(300);
-    for (int i = 0; i < 4; ++i)
-        Xdotool({"key", "Right"});
     for (int i = 0; i < p_nUp; ++i)
         Xdotool({"key", "Up"});
     QThread::msleep(300);

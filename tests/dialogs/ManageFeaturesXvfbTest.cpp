@@ -64,8 +64,7 @@ TEST(ManageFeaturesProgram, ManageListsTheStoredFeaturesAndDeletesOne)
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", strMain}));
     // File > Manage Features... (after Import..., the receiver's import and
     // three capture items, and Backup All Features...).
-    ASSERT_TRUE(Xdotool({"mousemove", "--sync", "18", "12", "click", "1"}));
-    QThread::msleep(300);
+    ASSERT_TRUE(apptest::OpenMenuBarMenu(0));
     ASSERT_TRUE(Xdotool({"key", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"}));
     const QString strSelect = WaitForWindow("^Select Features$");
     ASSERT_FALSE(strSelect.isEmpty()) << program.Errors();

@@ -25,11 +25,7 @@ TEST(LegendProgram, ViewLegendOpensTheLegendAtTheScreensBottomLeft)
 
     // File is the menu bar's first title; View is three titles on, and
     // Legend its last item.
-    ASSERT_TRUE(Xdotool({"mousemove", "--sync", "18", "12", "click", "1"}));
-    QThread::msleep(300);
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(Xdotool({"key", "Right"}));
-    QThread::msleep(300);
+    ASSERT_TRUE(apptest::OpenMenuBarMenu(3));
     Grab("orograf-view-menu");
     ASSERT_TRUE(Xdotool({"key", "Up", "Return"}));
     ASSERT_FALSE(WaitForWindow("^Demo 1:50 000 legend").isEmpty());

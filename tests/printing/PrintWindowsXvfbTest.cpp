@@ -56,8 +56,7 @@ size_t Count(const QImage& p_image, const QRect& p_rect, QRgb p_rgb)
 // the keyboard once the menu is opened with the mouse.
 void ChooseFromFileMenu(int p_nUp)
 {
-    Xdotool({"mousemove", "20", "8", "click", "1"});
-    QThread::msleep(1000);
+    ASSERT_TRUE(apptest::OpenMenuBarMenu(0));
     QStringList astrKeys{"key"};
     for (int i = 0; i < p_nUp; ++i)
         astrKeys << "Up";
