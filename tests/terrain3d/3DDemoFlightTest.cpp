@@ -40,22 +40,6 @@ constexpr int kWidth = 320, kHeight = 240;
 // and on the way down to the last hut.
 constexpr int kPictureFrames[] = {40, 260, 480};
 
-// The demo walk of a demo feature store in the folder, with a reference for
-// the caller.
-CUserFeature* DemoWalk(const std::string& p_strFolder, COrografObjectManager& p_manager)
-{
-    if (!p_manager.InitDatabase(p_strFolder.c_str()))
-        return nullptr;
-    for (uint32_t nId = 1; nId <= 10; ++nId) {
-        CUserFeature* p = p_manager.UserFeatureFactory(nId);
-        if (p && std::string(p->Name()) == "Demo walk")
-            return p;
-        if (p)
-            p->Release();
-    }
-    return nullptr;
-}
-
 std::string SceneLine(C3DScene& p_scene)
 {
     std::ostringstream line;
@@ -87,7 +71,8 @@ TEST(C3DDemoFlightTest, TheWalksFlightShowsTheSameScenesAndFramesEveryTime)
     ASSERT_TRUE(demo::WriteDemoFeatures(folder.Path().c_str(), std::getenv("OROGRAF_RESOURCES"), bMade, strError))
         << strError;
     COrografObjectManager manager(CUserFeature::Class());
-    CUserFeature* pWalk = DemoWalk(folder.Path(), manager);
+    ASSERT_TRUE(manager.InitDatabase(folder.Path().c_str()));
+    CUserFeature* pWalk = demo::FindDemoWalk(manager);
     ASSERT_NE(pWalk, nullptr);
     ASSERT_GT(pWalk->Path()->Count(), 100);
 
