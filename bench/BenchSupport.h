@@ -29,13 +29,17 @@ private:
     uint32_t m_n = 4711;
 };
 
-// Runs the benchmarks the command line names with a QGuiApplication alive:
+// Runs the benchmarks the command line names with a QGuiApplication alive
+// (through the reporter when one is given, e.g. a CRatioReporter):
 // drawing needs the platform's fonts and images.
-inline void RunGuiBenchmarks(int& p_nArgc, char** p_pArgv)
+inline void RunGuiBenchmarks(int& p_nArgc, char** p_pArgv, benchmark::BenchmarkReporter* p_pReporter = nullptr)
 {
     QGuiApplication app(p_nArgc, p_pArgv);
     benchmark::Initialize(&p_nArgc, p_pArgv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (p_pReporter)
+        benchmark::RunSpecifiedBenchmarks(p_pReporter);
+    else
+        benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 }
 

@@ -1,40 +1,45 @@
-// A flight over the demo Topo50 drawn off screen (EGL on llvmpipe) at
+// A flight along the demo walk (the demo features: hut to hut over the demo
+// Topo50, the walk drawn on the tiles) drawn off screen (EGL on llvmpipe) at
 // 1024 x 768: each frame the display takes the next scene the flying thread
 // queued and draws it, its tiles loading on the way; beside frames of one
-// textured quad of the view's size. And one travel step of a run between two
-// scenes (building the scene) beside a frame of that scene, tiles loaded.
+// textured quad of the view's size (goal: a flight frame within 6 of them).
+// And one travel step of a run between two scenes (building the scene)
+// beside a frame of that scene, tiles loaded (goal: under half a frame).
 #include "Terrain3DBenchSupport.h"
 
 #include "BenchSupport.h"
+#include "DemoMaps.h"
+#include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
-#include "foundation/Options.h"
 #include "terrain3d/3DOrografViewPort.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
-#include <vector>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
 
+std::filesystem::path FeatureFolder()
+{
+    return std::filesystem::temp_directory_path() / ("bench_flight_frames." + std::to_string(getpid()));
+}
+
 // Members in the order they may go: the view (joining its flight) before
-// the options and the clock it reads.
+// the features, options and clock it reads, the painter's context last.
 struct SFlight {
-    COrografOptions options;
     std::atomic<double> dNow{1000};
     std::string strError;
     std::unique_ptr<scenerender::CScenePainter> pPainter;
+    std::unique_ptr<COrografObjectManager> pManager;
+    scenerender::CSceneFeatures features;
     std::unique_ptr<C3DOrografViewPort> pView;
     CUserFeature* pWalk = nullptr;
 };
-
-CWorldPoint At(CSourceMap* p_pSeries, int p_nEast, int p_nNorth)
-{
-    CWorldPoint pt;
-    pt.SetFromProjectedCoordinates(p_nEast, p_nNorth, 0, 0, p_pSeries->Projection());
-    return pt;
-}
 
 SFlight* FlightOrSkip(benchmark::State& p_state)
 {
@@ -44,24 +49,30 @@ SFlight* FlightOrSkip(benchmark::State& p_state)
         return nullptr;
     if (!s_flight.pPainter && s_flight.strError.empty()) {
         s_flight.pPainter = scenerender::CScenePainter::Create(kWidth, kHeight, s_flight.strError);
-        if (s_flight.pPainter) {
-            s_flight.pView = std::make_unique<C3DOrografViewPort>(pSeries, false);
+        const std::string strFolder = FeatureFolder().string();
+        std::filesystem::create_directories(strFolder);
+        bool bMade = false;
+        auto pView = std::make_unique<C3DOrografViewPort>(pSeries, false);
+        s_flight.pManager = std::make_unique<COrografObjectManager>(CUserFeature::Class());
+        // The options the features hand the view fly at 38 degrees, 2000 m
+        // and speed 1000.
+        if (s_flight.pPainter &&
+            demo::WriteDemoFeatures(strFolder.c_str(), std::getenv("OROGRAF_RESOURCES"), bMade, s_flight.strError) &&
+            s_flight.features.Open(strFolder.c_str(), *pView, s_flight.strError) &&
+            s_flight.pManager->InitDatabase(strFolder.c_str()) &&
+            (s_flight.pWalk = demo::FindDemoWalk(*s_flight.pManager))) {
             // Every scene has had its time by the next frame.
-            s_flight.pView->SetClock([] { return s_flight.dNow = s_flight.dNow + 1; });
-            s_flight.pView->SetCGViewPort(platform::CRect2D(0, 0, kWidth, kHeight));
-            s_flight.options.SetFlyPitchAngle(38);
-            s_flight.options.SetFlyClearance(2500);
-            s_flight.options.SetFlySpeed(1000);
-            s_flight.pView->SetOptions(&s_flight.options);
+            pView->SetClock([] { return s_flight.dNow = s_flight.dNow + 1; });
+            pView->SetCGViewPort(platform::CRect2D(0, 0, kWidth, kHeight));
+            CWorldPoint wptStart = (*s_flight.pWalk->Path())[0];
+            wptStart.SetProjection(pSeries->Projection());
             C3DVector direction(0, 400, -500, 0);
-            s_flight.pView->SetInitialScene(CProjectedPoint(1690000, 5650000), 2500, &direction, nullptr);
-            s_flight.pWalk = new CUserFeature();
-            s_flight.pWalk->AddRef();
-            s_flight.pWalk->SetType(eFeatureTrack);
-            for (const auto& [e, n] : std::vector<std::pair<int, int>>{
-                     {1688000, 5647000}, {1690000, 5650000}, {1693000, 5651000}, {1694000, 5654000}})
-                s_flight.pWalk->AddPathPoint(At(pSeries, e, n));
-            s_flight.pWalk->SetRoot(At(pSeries, 1688000, 5647000));
+            pView->SetInitialScene(wptStart.ProjectedPoint(), 2000, &direction, nullptr);
+            s_flight.pView = std::move(pView);
+        } else {
+            s_flight.pPainter.reset();
+            if (s_flight.strError.empty())
+                s_flight.strError = "no demo walk in " + strFolder;
         }
     }
     if (!s_flight.pPainter) {
@@ -83,7 +94,7 @@ void BM_FlightFrames(benchmark::State& p_state)
             if (!p->pView->Flying()) {
                 p_state.PauseTiming();
                 p->pView->ReapFlight();
-                p->pView->FlyFeature(p->pWalk, 0, 3);
+                p->pView->FlyFeature(p->pWalk, 0, p->pWalk->Path()->Count() - 1);
                 ++nFlights;
                 p_state.ResumeTiming();
             }
@@ -142,12 +153,25 @@ void BM_ReferenceFrameOfTheStep(benchmark::State& p_state)
 }  // namespace
 
 BENCHMARK(BM_ReferenceOneTexturedQuad)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FlightFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Enough frames for the whole walk (about 550 scenes) and the start of the
+// next flight.
+BENCHMARK(BM_FlightFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(800);
 BENCHMARK(BM_ReferenceFrameOfTheStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TravelStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    bench::RunGuiBenchmarks(argc, argv);
+    bench::CRatioReporter reporter;
+    bench::RunGuiBenchmarks(argc, argv, &reporter);
+    const double dQuad = reporter.Time("BM_ReferenceOneTexturedQuad/real_time"),
+                 dFlight = reporter.Time("BM_FlightFrames/iterations:800/real_time"),
+                 dFrame = reporter.Time("BM_ReferenceFrameOfTheStep/real_time"),
+                 dStep = reporter.Time("BM_TravelStep/real_time");
+    if (dQuad > 0 && dFlight > 0)
+        std::printf("flight frame / textured quad frame = %.2f (goal: within 6)\n", dFlight / dQuad);
+    if (dFrame > 0 && dStep > 0)
+        std::printf("travel step / frame of its scene = %.3f (goal: under 0.5)\n", dStep / dFrame);
+    std::error_code error;
+    std::filesystem::remove_all(FeatureFolder(), error);
     return 0;
 }

@@ -100,11 +100,8 @@ BENCHMARK(BM_PrecisePickAndHitTest)->Unit(benchmark::kMicrosecond)->UseRealTime(
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     bench::CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench::RunGuiBenchmarks(argc, argv, &reporter);
     const double dFrame = reporter.Time("BM_ReferenceOneFrame/real_time"),
                  dClick = reporter.Time("BM_PrecisePickAndHitTest/real_time");
     if (dFrame > 0 && dClick > 0)

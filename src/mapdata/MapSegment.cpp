@@ -143,6 +143,9 @@ CMapSegment::CMapSegment()
 
 CMapSegment::~CMapSegment()
 {
+    // A 3D tile's texture object lives in the view's context, which its
+    // owner makes current while tiles go.
+    UnbindTexture();
     Cleanup();
 }
 

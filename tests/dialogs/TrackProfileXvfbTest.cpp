@@ -102,14 +102,7 @@ TEST(TrackProfileProgram, TheWalksProfileFromItsContextMenuShowsChartsAndAHoverT
     {
         COrografObjectManager manager(CUserFeature::Class());
         ASSERT_TRUE(manager.InitDatabase(home.DatabaseFolder().c_str()));
-        CUserFeature* pWalk = nullptr;
-        for (uint32_t nId = 1; nId <= 5 && !pWalk; ++nId) {
-            CUserFeature* p = manager.UserFeatureFactory(nId);
-            if (p && std::string(p->Name()) == "Demo walk")
-                pWalk = p;
-            else if (p)
-                p->Release();
-        }
+        CUserFeature* pWalk = demo::FindDemoWalk(manager);
         ASSERT_NE(pWalk, nullptr);
         CWorldPath* pPath = pWalk->Path();
         ASSERT_GT(pPath->Count(), 10);

@@ -15,6 +15,7 @@
 #include "foundation/ParameterStreamer.h"
 #include "foundation/StateManager.h"
 #include "mapdata/SourceMap.h"
+#include "platform/gl/GLTexturedMesh.h"
 #include "platform/ui/QtViewHost.h"
 #include "platform/ui/QtWindowSystem.h"
 #include "terrain3d/3DViewWindow.h"
@@ -262,12 +263,14 @@ TEST_F(C3DViewWindowXvfb, EscapeStopsAFlightAtOnceAndARestingCameraRefreshesTheP
     View().SetCompanions(companions);
 }
 
-TEST_F(C3DViewWindowXvfb, AResizeBuildsTheSceneAgainForTheNewSize)
+TEST_F(C3DViewWindowXvfb, AResizeBuildsTheSceneAgainForTheNewSizeLeakingNoTextures)
 {
+    const int nTexturesBefore = platform::GLTexturesAlive();
     Open();
     View().OnView3D();
     ASSERT_TRUE(p3D->Running());
     Settle();
+    EXPECT_GT(platform::GLTexturesAlive(), nTexturesBefore) << "the tiles keep no textures";
     const int nFrames = p3D->FramesDrawn();
     for (int w : {600, 800, 650}) {
         pWindow->resize(w, 500);
@@ -276,10 +279,15 @@ TEST_F(C3DViewWindowXvfb, AResizeBuildsTheSceneAgainForTheNewSize)
         EXPECT_EQ(Port().CGViewPort().Height(), pHost->height());
         EXPECT_EQ(p3D->GLView()->size(), pHost->size());
         EXPECT_NEAR(Port().CurrentScene()->Aspect(), static_cast<double>(pHost->width()) / pHost->height(), 1e-9);
+        // The old size's textures went before the tiles made new ones: at
+        // most one a tile kept.
+        EXPECT_LE(platform::GLTexturesAlive() - nTexturesBefore, Port().SegmentDataCount());
     }
     EXPECT_GT(p3D->FramesDrawn(), nFrames);
     View().OnView3D();
     EXPECT_FALSE(p3D->Running());
+    // Every tile's texture went with the viewport, deleted in its context.
+    EXPECT_EQ(platform::GLTexturesAlive(), nTexturesBefore);
 }
 
 TEST_F(C3DViewWindowXvfb, Fly3DFrom2DStarts3DAndFliesTheFeatureUnderThePointer)

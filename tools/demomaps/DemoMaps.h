@@ -18,6 +18,8 @@
 
 class CByteStream;
 class CMemoryTable;
+class COrografObjectManager;
+class CUserFeature;
 class CSourceMap;
 class QImage;
 
@@ -197,5 +199,8 @@ constexpr uint32_t kRouteColour = 0x00FF0000;
 // when the folder holds a store already. False with a reason.
 bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceFolder, bool& p_bMade,
                        std::string& p_strError);
+// The demo walk of the demo features in the store the manager opened, with
+// a reference for the caller; null when it holds none.
+CUserFeature* FindDemoWalk(COrografObjectManager& p_manager);
 
 }  // namespace demo

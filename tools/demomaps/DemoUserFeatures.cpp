@@ -24,6 +24,9 @@ constexpr uint32_t kNameColour = 0x00800000;
 // Walking pace of the track and the spacing of its points.
 constexpr double kMetresPerSecond = 1.1;
 constexpr double kPointSpacing = 40;
+constexpr const char* kszWalkName = "Demo walk";
+// The demo store's ids: the three points, the walk and the route.
+constexpr uint32_t kLastDemoId = 5;
 
 CWorldPoint WorldPoint(double p_dEast, double p_dNorth, int p_nAltitude, double p_dTime)
 {
@@ -140,7 +143,7 @@ bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceF
 
     auto* pTrack = new CUserFeature;
     pTrack->SetType(eFeatureTrack);
-    pTrack->SetName("Demo walk");
+    pTrack->SetName(kszWalkName);
     pTrack->SetGroup1("Demo");
     pTrack->SetTrackColor(kWalkColour);
     // A line's name stands at its first point, here beside the first hut's.
@@ -174,5 +177,16 @@ bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceF
     return bOk;
 }
 
-}  // namespace demo
+CUserFeature* FindDemoWalk(COrografObjectManager& p_manager)
+{
+    for (uint32_t nId = 1; nId <= kLastDemoId; ++nId) {
+        CUserFeature* p = p_manager.UserFeatureFactory(nId);
+        if (p && std::string(p->Name()) == kszWalkName)
+            return p;
+        if (p)
+            p->Release();
+    }
+    return nullptr;
+}
 
+}  // namespace demo

@@ -3,11 +3,14 @@
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
 
+#include <atomic>
 #include <cstddef>
 
 namespace platform {
 
 namespace {
+
+std::atomic<int> g_nTexturesAlive{0};
 
 // Uploads the bitmap into the texture bound to p_uTarget, as 32-bit pixels
 // packed with the first component in the low byte.
@@ -38,6 +41,7 @@ bool EnsureGLTexture(const CTextureBitmap& p_bitmap, bool p_bPowerOfTwo, unsigne
         // A kept tile texture needs no alpha: the mesh is opaque.
         UploadBitmap(uTarget, p_bitmap, GL_RGB);
         p_ruTexture = uName;
+        ++g_nTexturesAlive;
     }
     return p_ruTexture != 0;
 }
@@ -47,8 +51,14 @@ void DeleteGLTexture(unsigned& p_ruTexture)
     if (p_ruTexture != 0 && HasCurrentGLContext()) {
         const GLuint uName = p_ruTexture;
         glDeleteTextures(1, &uName);
+        --g_nTexturesAlive;
     }
     p_ruTexture = 0;
+}
+
+int GLTexturesAlive()
+{
+    return g_nTexturesAlive;
 }
 
 bool DrawTexturedQuadStrips(const CTextureBitmap& p_bitmap, bool p_bPowerOfTwo, bool p_bKeepTexture,

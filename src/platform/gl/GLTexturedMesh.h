@@ -40,6 +40,10 @@ bool EnsureGLTexture(const CTextureBitmap& p_bitmap, bool p_bPowerOfTwo, unsigne
 // Deletes the texture when a context is current; the name becomes 0 anyway.
 void DeleteGLTexture(unsigned& p_ruTexture);
 
+// Texture objects EnsureGLTexture made that DeleteGLTexture has not deleted
+// (a name dropped without a current context stays counted: it leaked).
+int GLTexturesAlive();
+
 // Draws the strips with the bitmap as a decal texture, linearly filtered.
 // With p_bKeepTexture the bitmap goes through EnsureGLTexture into
 // p_ruTexture; otherwise (or when that fails) it is uploaded for this draw.
