@@ -9,7 +9,7 @@
 //   one undo item, the store's transaction, the summary) of 1 000 and 10 000
 //   points against rewriting those rows in one transaction;
 // - deletion of 1 000 and 10 000 points against deleting those rows in one
-//   transaction.
+//   transaction (other points each run).
 // The window system is the scripted one: a table asks only for the rows it
 // shows, so the window system's share does not grow with the rows.
 // Counters: both times in milliseconds and their ratio. Nothing is asserted.
@@ -82,12 +82,16 @@ public:
     OrografView& View() { return *m_pRun->pView; }
     platform::fake::CFakeWindowSystem& System() { return m_pRun->System(); }
     sqlite3* Reference() const { return m_pReference; }
-    // The first p_n point ids, from the front or the back of the points.
-    std::vector<uint32_t> Points(int p_n, bool p_bFromBack) const
+    // The first p_n point ids.
+    std::vector<uint32_t> FirstPoints(int p_n) const
     {
-        std::vector<uint32_t> an;
-        for (int i = 0; i < p_n; ++i)
-            an.push_back(m_anPoints[p_bFromBack ? m_anPoints.size() - 1 - static_cast<size_t>(i) : static_cast<size_t>(i)]);
+        return {m_anPoints.begin(), m_anPoints.begin() + p_n};
+    }
+    // p_n point ids from the back that no earlier call handed out.
+    std::vector<uint32_t> UnusedPointsFromBack(int p_n)
+    {
+        std::vector<uint32_t> an(m_anPoints.end() - m_nHandedOut - p_n, m_anPoints.end() - m_nHandedOut);
+        m_nHandedOut += p_n;
         return an;
     }
     std::unique_ptr<CDatabaseObjectCollection> Loaded(const std::vector<uint32_t>& p_anIds)
@@ -180,6 +184,7 @@ private:
     std::unique_ptr<apptest::CAppHome> m_pHome;
     std::unique_ptr<apptest::CRun> m_pRun;
     std::vector<uint32_t> m_anPoints;
+    int m_nHandedOut = 0;
     sqlite3* m_pReference = nullptr;
 };
 
@@ -288,7 +293,7 @@ void BM_BulkEdit(benchmark::State& p_state)
 {
     CEnvironment& env = CEnvironment::Get();
     const int n = static_cast<int>(p_state.range(0));
-    const std::vector<uint32_t> anIds = env.Points(n, false);
+    const std::vector<uint32_t> anIds = env.FirstPoints(n);
     // The reference rewrites each row's attribute blob with its own bytes.
     std::vector<std::string> astrBlobs;
     {
@@ -343,42 +348,19 @@ void BM_BulkEdit(benchmark::State& p_state)
 BENCHMARK(BM_BulkEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // The features deleted as the manage window deletes its selection (after
-// the user's Yes); undone between runs, untimed.
+// the user's Yes); each run deletes other points, far from those edited.
 void BM_Delete(benchmark::State& p_state)
 {
     CEnvironment& env = CEnvironment::Get();
     const int n = static_cast<int>(p_state.range(0));
-    const std::vector<uint32_t> anIds = env.Points(n, true);
-    struct SRow {
-        int64_t nId;
-        std::string astr[4];
-    };
-    std::vector<SRow> aRows;
-    {
-        sqlite3_stmt* pRead = nullptr;
-        sqlite3_prepare_v2(env.Reference(), "SELECT Name, Description, Attributes, Path FROM UserFeatures WHERE Id = ?",
-                           -1, &pRead, nullptr);
-        for (uint32_t nId : anIds) {
-            sqlite3_reset(pRead);
-            sqlite3_bind_int64(pRead, 1, nId);
-            sqlite3_step(pRead);
-            SRow row{nId, {}};
-            for (int i = 0; i < 4; ++i)
-                if (const void* p = sqlite3_column_blob(pRead, i))
-                    row.astr[i].assign(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(pRead, i)));
-            aRows.push_back(std::move(row));
-        }
-        sqlite3_finalize(pRead);
-    }
     sqlite3_stmt* pDelete = nullptr;
     sqlite3_prepare_v2(env.Reference(), "DELETE FROM UserFeatures WHERE Id = ?", -1, &pDelete, nullptr);
-    sqlite3_stmt* pInsert = nullptr;
-    sqlite3_prepare_v2(env.Reference(),
-                       "INSERT INTO UserFeatures(Id, Name, Description, Attributes, Path) VALUES (?,?,?,?,?)", -1,
-                       &pInsert, nullptr);
     double dOurs = 0, dReference = 0;
     int nLeft = 0;
     for (auto _ : p_state) {
+        p_state.PauseTiming();
+        const std::vector<uint32_t> anIds = env.UnusedPointsFromBack(n);
+        p_state.ResumeTiming();
         TClock::time_point start = TClock::now();
         sqlite3_exec(env.Reference(), "BEGIN", nullptr, nullptr, nullptr);
         for (uint32_t nId : anIds) {
@@ -394,25 +376,9 @@ void BM_Delete(benchmark::State& p_state)
         env.View().DeleteUserFeatures(c.get());
         c.reset();
         dOurs += Ms(start);
-
-        p_state.PauseTiming();
         nLeft = env.View().UserFeatureMemoryTable()->Count();
-        env.View().OnEditUndo();
-        env.View().RedoStack()->Clear();
-        sqlite3_exec(env.Reference(), "BEGIN", nullptr, nullptr, nullptr);
-        for (const SRow& row : aRows) {
-            sqlite3_reset(pInsert);
-            sqlite3_bind_int64(pInsert, 1, row.nId);
-            for (int i = 0; i < 4; ++i)
-                sqlite3_bind_blob(pInsert, i + 2, row.astr[i].data(), static_cast<int>(row.astr[i].size()),
-                                  SQLITE_STATIC);
-            sqlite3_step(pInsert);
-        }
-        sqlite3_exec(env.Reference(), "COMMIT", nullptr, nullptr, nullptr);
-        p_state.ResumeTiming();
     }
     sqlite3_finalize(pDelete);
-    sqlite3_finalize(pInsert);
     Report(p_state, dOurs, dReference, n);
     p_state.counters["rows_left"] = nLeft;
 }
