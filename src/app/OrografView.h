@@ -254,6 +254,9 @@ public:
     void HideDistanceDialog();
     static std::string DistanceReadout(int p_nUnits, double p_dTotal);
     static std::string DistanceReadout(int p_nUnits, double p_dTotal, double p_dLeg, double p_dBearing);
+    // One distance in the units ("%5.2f km", "nm" or "mi"); empty for
+    // units the options do not know.
+    static std::string DistanceText(int p_nUnits, double p_dMetres);
     static std::string SpeedReadout(int p_nUnits, double p_dTotal, double p_dBearing, double p_dSpeed);
     // Where the context menu was opened, in the series' metres.
     void SetContextPoint(CProjectedPoint p_pt) { m_gpointContext = p_pt; }

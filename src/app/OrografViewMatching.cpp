@@ -262,6 +262,14 @@ std::string OrografView::DistanceReadout(int p_nUnits, double p_dTotal)
     return platform::FormatNumber("Tot %5.2f %s", p_dTotal / 1000 * pUnits->dFactor, pUnits->szDistance);
 }
 
+std::string OrografView::DistanceText(int p_nUnits, double p_dMetres)
+{
+    const SUnits* pUnits = Units(p_nUnits);
+    if (!pUnits)
+        return {};
+    return platform::FormatNumber("%5.2f %s", p_dMetres / 1000 * pUnits->dFactor, pUnits->szDistance);
+}
+
 std::string OrografView::DistanceReadout(int p_nUnits, double p_dTotal, double p_dLeg, double p_dBearing)
 {
     const SUnits* pUnits = Units(p_nUnits);

@@ -217,18 +217,24 @@ void OrografView::ChangeFeatureSummaries(const std::vector<CUserFeature*>& p_apF
     {
         CLocker lock(m_pmtUserFeatures->TableLock());
         std::unordered_map<int, int> mapRows = RowsById(m_pmtUserFeatures);
+        // Rows that exist change together: each query is walked once, not
+        // once a feature.
+        std::vector<std::unique_ptr<CByteStream>> apStreams;
+        std::vector<std::pair<int, IStreamReader*>> aChanges;
         for (CUserFeature* pFeature : p_apFeatures) {
-            CByteStream stream;
-            SaveSummaryToByteStream(&stream, pFeature);
-            stream.SetPosition(0);
+            auto pStream = std::make_unique<CByteStream>();
+            SaveSummaryToByteStream(pStream.get(), pFeature);
+            pStream->SetPosition(0);
             const int nId = static_cast<int>(pFeature->Id());
             if (auto it = mapRows.find(nId); it != mapRows.end()) {
-                m_pmtUserFeatures->ChangeRecord(it->second, &stream);
+                aChanges.emplace_back(it->second, pStream.get());
+                apStreams.push_back(std::move(pStream));
             } else {
-                m_pmtUserFeatures->AddRecord(&stream);
+                m_pmtUserFeatures->AddRecord(pStream.get());
                 mapRows.emplace(nId, m_pmtUserFeatures->Count() - 1);
             }
         }
+        m_pmtUserFeatures->ChangeRecords(aChanges);
     }
     for (CUserFeature* pFeature : p_apFeatures)
         if (const int n = ConversionNumber(pFeature->ShortName()))

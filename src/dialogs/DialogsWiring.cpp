@@ -10,6 +10,7 @@
 #include "ui_SupportedGPSDialog.h"
 
 // [feature properties: includes]
+#include "dialogs/NavRouteFeatureDialog.h"
 #include "dialogs/PointFeatureDialog.h"
 #include "dialogs/TrackFeatureDialog.h"
 #include "dialogs/UserFeatureDialog.h"
@@ -118,8 +119,7 @@ void FillFeatureDialogs(SFeatureDialogs& p_dialogs)
     // [feature properties: dialogs]
     p_dialogs.newPointFeature = [] { return std::unique_ptr<IUserFeatureDialog>(new PointFeatureDialog); };
     p_dialogs.newTrackFeature = [] { return std::unique_ptr<IUserFeatureDialog>(new TrackFeatureDialog); };
-    // Navigation routes: the properties every feature has.
-    p_dialogs.newNavRouteFeature = [] { return std::unique_ptr<IUserFeatureDialog>(new UserFeatureDialog); };
+    p_dialogs.newNavRouteFeature = [] { return std::unique_ptr<IUserFeatureDialog>(new NavRouteFeatureDialog); };
     // [photos]
     p_dialogs.newPicture = [] { return std::unique_ptr<IPictureDialog>(new PictureDialog); };
     // [coordinate search]

@@ -57,11 +57,7 @@ using TFeatureRef = std::unique_ptr<CUserFeature, SRelease>;
 
 platform::SMenuItem Item(const char* p_szTitle, const char* p_szSelector)
 {
-    platform::SMenuItem item;
-    item.strTitle = p_szTitle;
-    item.strSelector = p_szSelector;
-    item.nKeyModifiers = 0;
-    return item;
+    return platform::SMenuItem::Command(p_szTitle, p_szSelector);
 }
 
 }  // namespace

@@ -30,26 +30,47 @@ void TrackFeatureDialog::GetTypeNames(CAsciiStringVector* p_plist)
     GetDrawableTypes(p_plist);
 }
 
+void TrackFeatureDialog::LoadLineProperties(platform::IDialogWindow* p_pWindow, CUserFeature* p_puf)
+{
+    p_pWindow->TextField(kPitch)->SetText(std::to_string(p_puf->FlyPitchAngle()));
+    p_pWindow->TextField(kSpeed)->SetText(std::to_string(p_puf->FlySpeed()));
+    p_pWindow->TextField(kClearance)->SetText(std::to_string(p_puf->FlyClearance()));
+
+    platform::IChoice* pColor = p_pWindow->Choice(kGPSColor);
+    pColor->RemoveAllItems();
+    for (int i = 0; i < kGPSColorCount; ++i)
+        pColor->AddItem(GPSColorFriendlyName(static_cast<TGPSColor>(i)), i);
+    SelectTag(pColor, p_puf->GPSColor());
+    platform::IChoice* pStyle = p_pWindow->Choice(kLineStyle);
+    pStyle->RemoveAllItems();
+    for (int i = 0; i < kLineStyleCount; ++i)
+        pStyle->AddItem(LineStyleFriendlyName(static_cast<ELineStyle>(i)), i);
+    SelectTag(pStyle, p_puf->LineStyle());
+}
+
+bool TrackFeatureDialog::ValidateLineProperties(DialogController& p_dialog, platform::IDialogWindow* p_pWindow)
+{
+    return p_dialog.ValidateIntegerRangeTextField(p_pWindow->TextField(kPitch), kMinPitch, kMaxPitch) &&
+           p_dialog.ValidateIntegerRangeTextField(p_pWindow->TextField(kClearance), kMinClearance, kMaxClearance) &&
+           p_dialog.ValidateIntegerRangeTextField(p_pWindow->TextField(kSpeed), kMinSpeed, kMaxSpeed);
+}
+
+void TrackFeatureDialog::SaveLineProperties(platform::IDialogWindow* p_pWindow, CUserFeature* p_puf)
+{
+    p_puf->SetFlyPitchAngle(FieldIntegerValue(p_pWindow->TextField(kPitch)->Text()));
+    p_puf->SetFlySpeed(FieldIntegerValue(p_pWindow->TextField(kSpeed)->Text()));
+    p_puf->SetFlyClearance(FieldIntegerValue(p_pWindow->TextField(kClearance)->Text()));
+    p_puf->SetGPSColor(static_cast<TGPSColor>(SelectedTag(p_pWindow->Choice(kGPSColor), p_puf->GPSColor())));
+    p_puf->SetLineStyle(static_cast<ELineStyle>(SelectedTag(p_pWindow->Choice(kLineStyle), p_puf->LineStyle())));
+}
+
 void TrackFeatureDialog::LoadDialogData()
 {
     UserFeatureDialog::LoadDialogData();
     platform::IDialogWindow* pWindow = Window();
     if (!pWindow || !m_puf)
         return;
-    pWindow->TextField(kPitch)->SetText(std::to_string(m_puf->FlyPitchAngle()));
-    pWindow->TextField(kSpeed)->SetText(std::to_string(m_puf->FlySpeed()));
-    pWindow->TextField(kClearance)->SetText(std::to_string(m_puf->FlyClearance()));
-
-    platform::IChoice* pColor = pWindow->Choice(kGPSColor);
-    pColor->RemoveAllItems();
-    for (int i = 0; i < kGPSColorCount; ++i)
-        pColor->AddItem(GPSColorFriendlyName(static_cast<TGPSColor>(i)), i);
-    SelectTag(pColor, m_puf->GPSColor());
-    platform::IChoice* pStyle = pWindow->Choice(kLineStyle);
-    pStyle->RemoveAllItems();
-    for (int i = 0; i < kLineStyleCount; ++i)
-        pStyle->AddItem(LineStyleFriendlyName(static_cast<ELineStyle>(i)), i);
-    SelectTag(pStyle, m_puf->LineStyle());
+    LoadLineProperties(pWindow, m_puf);
 
     CWorldPath* pPath = m_puf->Path();
     m_bHasEnds = pPath->Count() > 0;
@@ -62,13 +83,19 @@ void TrackFeatureDialog::LoadDialogData()
     ShowPosition();
 }
 
+void TrackFeatureDialog::ShowEnds(platform::IDialogWindow* p_pWindow, CUserFeature* p_puf, const CWorldPoint* p_pStart,
+                                  const CWorldPoint* p_pFinish, COrografOptions* p_popt)
+{
+    p_pWindow->Label(kPosition)->SetText(p_pStart && p_pFinish && p_popt
+                                             ? Take(p_puf->FriendlyPosition(*p_pStart, *p_pFinish, p_popt))
+                                             : std::string());
+    p_pWindow->Label(kStatistics)->SetText(p_popt ? Take(p_puf->StatisticsText(p_popt)) : std::string());
+}
+
 void TrackFeatureDialog::ShowPosition()
 {
-    platform::IDialogWindow* pWindow = Window();
-    COrografOptions* popt = Options();
-    pWindow->Label(kPosition)->SetText(
-        m_bHasEnds && popt ? Take(m_puf->FriendlyPosition(m_wpointStart, m_wpointFinish, popt)) : std::string());
-    pWindow->Label(kStatistics)->SetText(popt ? Take(m_puf->StatisticsText(popt)) : std::string());
+    ShowEnds(Window(), m_puf, m_bHasEnds ? &m_wpointStart : nullptr, m_bHasEnds ? &m_wpointFinish : nullptr,
+             Options());
 }
 
 bool TrackFeatureDialog::ValidateDialogData()
@@ -76,9 +103,7 @@ bool TrackFeatureDialog::ValidateDialogData()
     if (!UserFeatureDialog::ValidateDialogData())
         return false;
     platform::IDialogWindow* pWindow = Window();
-    return ValidateIntegerRangeTextField(pWindow->TextField(kPitch), kMinPitch, kMaxPitch) &&
-           ValidateIntegerRangeTextField(pWindow->TextField(kClearance), kMinClearance, kMaxClearance) &&
-           ValidateIntegerRangeTextField(pWindow->TextField(kSpeed), kMinSpeed, kMaxSpeed);
+    return ValidateLineProperties(*this, pWindow);
 }
 
 void TrackFeatureDialog::OnReverse()
@@ -96,11 +121,7 @@ void TrackFeatureDialog::SaveDialogData(bool p_bOk)
     platform::IDialogWindow* pWindow = Window();
     if (!p_bOk || !pWindow || !m_puf)
         return;
-    m_puf->SetFlyPitchAngle(FieldIntegerValue(pWindow->TextField(kPitch)->Text()));
-    m_puf->SetFlySpeed(FieldIntegerValue(pWindow->TextField(kSpeed)->Text()));
-    m_puf->SetFlyClearance(FieldIntegerValue(pWindow->TextField(kClearance)->Text()));
-    m_puf->SetGPSColor(static_cast<TGPSColor>(SelectedTag(pWindow->Choice(kGPSColor), m_puf->GPSColor())));
-    m_puf->SetLineStyle(static_cast<ELineStyle>(SelectedTag(pWindow->Choice(kLineStyle), m_puf->LineStyle())));
+    SaveLineProperties(pWindow, m_puf);
     if (m_bReversed)
         m_puf->Path()->Reverse();
 }

@@ -23,6 +23,15 @@ public:
     void SaveDialogData(bool p_bOk) override;
     void OnAction(const std::string& p_strAction) override;
 
+    // What tracks and routes share: the GPS colour, the line style and the
+    // three fly-through fields. A value no item has selects none and is kept.
+    static void LoadLineProperties(platform::IDialogWindow* p_pWindow, CUserFeature* p_puf);
+    static bool ValidateLineProperties(DialogController& p_dialog, platform::IDialogWindow* p_pWindow);
+    static void SaveLineProperties(platform::IDialogWindow* p_pWindow, CUserFeature* p_puf);
+    // The start and finish text (empty without both ends) and the statistics.
+    static void ShowEnds(platform::IDialogWindow* p_pWindow, CUserFeature* p_puf, const CWorldPoint* p_pStart,
+                         const CWorldPoint* p_pFinish, COrografOptions* p_popt);
+
     void ShowPosition();
     void OnReverse();
     bool Reversed() const { return m_bReversed; }

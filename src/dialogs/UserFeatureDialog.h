@@ -1,10 +1,9 @@
 #pragma once
 // UserFeatureDialog: the property dialog of one user feature, and the base of
-// the point and track dialogs. It shows and edits what every feature has
-// (names, groups, type, description, label, colours, hide flags, photos, URL,
-// popup file), takes the "edit" undo snapshot of a stored feature before
-// anything changes, and remembers the groups given to a new feature. On its
-// own it serves navigation routes ("NavRouteFeatureDialog").
+// the point, track and route dialogs. It shows and edits what every feature
+// has (names, groups, type, description, label, colours, hide flags, photos,
+// URL, popup file), takes the "edit" undo snapshot of a stored feature before
+// anything changes, and remembers the groups given to a new feature.
 //
 // A value no control can show (an unknown type, layout or colour number, a
 // group that no stored feature has) is kept unless the user changes that

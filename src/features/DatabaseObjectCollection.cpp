@@ -248,6 +248,19 @@ void CDatabaseObjectCollection::RemoveAt(int p_i)
     delete pElement;
 }
 
+void CDatabaseObjectCollection::Move(int p_iFrom, int p_iTo)
+{
+    if (p_iFrom == p_iTo)
+        return;
+    const auto itFrom = m_vpElements.begin() + p_iFrom;
+    const auto itTo = m_vpElements.begin() + p_iTo;
+    if (p_iFrom < p_iTo)
+        std::rotate(itFrom, itFrom + 1, itTo + 1);
+    else
+        std::rotate(itTo, itFrom, itFrom + 1);
+    RebuildMap();
+}
+
 void CDatabaseObjectCollection::Remove(CDatabaseObject* p_pObject)
 {
     const int i = p_pObject && p_pObject->Id() ? IndexOf(p_pObject->Id()) : -1;

@@ -100,6 +100,9 @@ public:
     void Load(int p_iFrom, int p_iTo);
 
     void RemoveAt(int p_i);
+    // Moves element p_iFrom, loaded or not, so that it ends at p_iTo; both
+    // indexes in range.
+    void Move(int p_iFrom, int p_iTo);
     void Remove(CDatabaseObject* p_pObject);
     void Clear();
     void ClearUnloaded();

@@ -76,16 +76,33 @@ void CUserFeature::InsertNavigationPoint(CUserFeature* p_pPoint, CWorldPoint& p_
 
 void CUserFeature::GetLegDetails(double& p_dLength, double& p_dBearing, int p_i)
 {
+    LegDetailsIn(NavigationPoints(), p_i, p_dLength, p_dBearing);
+}
+
+CUserFeature* CUserFeature::RoutePointIn(CDatabaseObjectCollection* p_pPoints, int p_i)
+{
+    if (!p_pPoints || p_i < 0 || p_i >= p_pPoints->Count())
+        return nullptr;
+    CUserFeature* pPoint = RoutePoint(p_pPoints, p_i);
+    // A point loaded on demand comes in geographic coordinates.
+    if (pPoint)
+        pPoint->ProjectRoutePoint(m_proj);
+    return pPoint;
+}
+
+bool CUserFeature::LegDetailsIn(CDatabaseObjectCollection* p_pPoints, int p_i, double& p_dLength,
+                                double& p_dBearing)
+{
     p_dLength = 0;
     p_dBearing = 0;
-    CDatabaseObjectCollection* pPoints = NavigationPoints();
-    if (p_i < 1 || p_i >= pPoints->Count())
-        return;
-    CUserFeature* pFrom = RoutePoint(pPoints, p_i - 1);
-    CUserFeature* pTo = RoutePoint(pPoints, p_i);
-    if (!pFrom || !pTo)
-        return;
+    if (p_i < 1)
+        return false;
+    CUserFeature* pFrom = RoutePointIn(p_pPoints, p_i - 1);
+    CUserFeature* pTo = pFrom ? RoutePointIn(p_pPoints, p_i) : nullptr;
+    if (!pTo)
+        return false;
     LegDetails(pFrom, pTo, p_dLength, p_dBearing);
+    return true;
 }
 
 bool CUserFeature::GetLastLegDetails(double& p_dLength, double& p_dBearing)

@@ -244,6 +244,13 @@ public:
     // load (points deleted from the store are passed over); false, with 0
     // and 0, when fewer than two load.
     bool GetLastLegDetails(double& p_dLength, double& p_dBearing);
+    // Route point p_i of p_pPoints (this route's own list or a copy of it
+    // being edited), loaded and in the route's grid; null when p_i is out of
+    // range or the point does not load.
+    CUserFeature* RoutePointIn(CDatabaseObjectCollection* p_pPoints, int p_i);
+    // The leg from route point p_i - 1 to p_i of p_pPoints; false, with 0
+    // and 0, when p_i is 0 or out of range or either point does not load.
+    bool LegDetailsIn(CDatabaseObjectCollection* p_pPoints, int p_i, double& p_dLength, double& p_dBearing);
 
     // ------------------------------------------------------------ texts and names (UserFeatureText.cpp)
     // New texts, which the caller deletes, in the options' units.

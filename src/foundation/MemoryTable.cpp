@@ -267,6 +267,23 @@ void CMemoryTable::ChangeRecord(int p_iRecord, IStreamReader* p_pReader)
     NotifyChanged(p_iRecord);
 }
 
+void CMemoryTable::ChangeRecords(std::vector<std::pair<int, IStreamReader*>> const& p_aChanges)
+{
+    std::vector<int> aiChanged;
+    aiChanged.reserve(p_aChanges.size());
+    for (auto const& [iRecord, pReader] : p_aChanges)
+        if (iRecord >= 0 && iRecord < m_nRecordCount) {
+            ReadRecord(iRecord, pReader);
+            aiChanged.push_back(iRecord);
+        }
+    if (aiChanged.empty())
+        return;
+    if (m_pAllQuery)
+        m_pAllQuery->RecordsChanged(aiChanged);
+    for (CQuery* pQuery : m_vpPool)
+        pQuery->RecordsChanged(aiChanged);
+}
+
 void CMemoryTable::DeleteRecord(int p_iRecord)
 {
     if (p_iRecord < 0 || p_iRecord >= m_nRecordCount)

@@ -9,6 +9,7 @@
 #include "foundation/Locks.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class CAsciiStringVector;
@@ -104,6 +105,9 @@ public:
     // Records in the file's record form, read from the reader's position.
     void AddRecord(IStreamReader* p_pReader);
     void ChangeRecord(int p_iRecord, IStreamReader* p_pReader);
+    // Rewrites many records, each from its reader; each query is told once
+    // (as ChangeRecord for each in turn would leave it).
+    void ChangeRecords(std::vector<std::pair<int, IStreamReader*>> const& p_aChanges);
     void DeleteRecord(int p_iRecord);
     // Deletes many records at once (any order, duplicates ignored): the
     // cells move once and each query is told once.

@@ -996,25 +996,54 @@ CByteStream* CQuery::AsByteStream(int p_iPosition, char const* p_szField) const
 
 void CQuery::RecordChanged(int p_iRecord)
 {
-    if (m_bDontUseForSearch)
+    RecordsChanged({p_iRecord});
+}
+
+void CQuery::RecordsChanged(std::vector<int> const& p_aiRecords)
+{
+    if (m_bDontUseForSearch || p_aiRecords.empty())
         return;
-    const bool bPasses = !m_pCriteria || m_pTable->PassesSelection(p_iRecord, m_pCriteria);
+    // Each changed record once, ascending, with whether it passes now.
+    std::vector<std::pair<int, bool>> aPasses;
+    aPasses.reserve(p_aiRecords.size());
+    for (int i : p_aiRecords)
+        aPasses.emplace_back(i, false);
+    std::sort(aPasses.begin(), aPasses.end());
+    aPasses.erase(std::unique(aPasses.begin(), aPasses.end(),
+                              [](auto const& a, auto const& b) { return a.first == b.first; }),
+                  aPasses.end());
+    for (auto& [i, bPasses] : aPasses)
+        bPasses = !m_pCriteria || m_pTable->PassesSelection(i, m_pCriteria);
+    const auto find = [&aPasses](int n) {
+        auto it = std::lower_bound(aPasses.begin(), aPasses.end(), std::pair<int, bool>(n, false),
+                                   [](auto const& a, auto const& b) { return a.first < b.first; });
+        return it != aPasses.end() && it->first == n ? it : aPasses.end();
+    };
+    // The one walk: those that no longer pass go, those that still do stay
+    // where they are.
+    std::vector<bool> abPresent(aPasses.size(), false);
     bool bKept = false;
-    for (size_t i = 0; i < m_vnRecords.size();) {
-        if (m_vnRecords[i] == p_iRecord) {
-            if (bPasses) {
-                bKept = true;
-                m_bSorted = false;
-                break;
-            }
-            m_vnRecords.erase(m_vnRecords.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
-        ++i;
-    }
-    if (!bKept && bPasses) {
-        m_vnRecords.push_back(p_iRecord);
+    std::erase_if(m_vnRecords, [&](int n) {
+        const auto it = find(n);
+        if (it == aPasses.end())
+            return false;
+        if (!it->second)
+            return true;
+        abPresent[static_cast<size_t>(it - aPasses.begin())] = true;
+        bKept = true;
+        return false;
+    });
+    if (bKept)
         m_bSorted = false;
+    // Those that pass and were not in the query join it, in the callers' order.
+    for (int i : p_aiRecords) {
+        const auto it = find(i);
+        const auto k = static_cast<size_t>(it - aPasses.begin());
+        if (it->second && !abPresent[k]) {
+            abPresent[k] = true;
+            m_vnRecords.push_back(i);
+            m_bSorted = false;
+        }
     }
 }
 

@@ -169,6 +169,8 @@ public:
     void RecordDeleted(int p_iRecord);
     // The same for many records at once; p_aiRecords ascending and distinct.
     void RecordsDeleted(std::vector<int> const& p_aiRecords);
+    // As RecordChanged for each record in turn, with one walk of the query.
+    void RecordsChanged(std::vector<int> const& p_aiRecords);
 
 private:
     // Whether this pooled query holds every record the new criterion can pass.

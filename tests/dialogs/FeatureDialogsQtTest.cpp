@@ -11,6 +11,7 @@
 #include "app/OrografView.h"
 #include "app/UndoStack.h"
 #include "dialogs/DialogsWiring.h"
+#include "dialogs/NavRouteFeatureDialog.h"
 #include "dialogs/PointFeatureDialog.h"
 #include "dialogs/TrackFeatureDialog.h"
 #include "dialogs/UserFeatureDialog.h"
@@ -27,7 +28,9 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -170,7 +173,7 @@ protected:
         else if (std::string(p_szNib) == "TrackFeatureDialog")
             pDialog = std::make_unique<TrackFeatureDialog>();
         else
-            pDialog = std::make_unique<UserFeatureDialog>();
+            pDialog = std::make_unique<NavRouteFeatureDialog>();
         pDialog->SetUserFeature(p_pFeature);
         pDialog->SetView(&View());
         return pDialog->DoModal(p_szNib, nullptr);
@@ -442,4 +445,85 @@ TEST_F(UserFeatureDialogs, ChangePositionThroughTheCoordinateSearch)
     EXPECT_NE(seen.strAfter, seen.strBefore);
     EXPECT_EQ(p->Root().ProjectedPoint(), CProjectedPoint(1692000, 5652000));
     EXPECT_EQ(p->Root().Altitude(), 777);
+}
+
+// The route layout as a user works it: the points with their legs, a click
+// on a row and Move up (the selection follows the point), a right click on
+// another row selects it alone and pops up the menu, whose "Remove from
+// route" takes that point out; OK gives the route the new order.
+TEST_F(UserFeatureDialogs, RouteLayoutWorkedAsAUserWould)
+{
+    TFeature pRoute = NewPoint("Ridge route", 0, 0, eFeatureNavigationRoute);
+    std::vector<uint32_t> an;
+    for (int i = 0; i < 3; ++i) {
+        TFeature pPoint = NewPoint(("P" + std::to_string(i)).c_str(), 0, i * 1000);
+        ASSERT_TRUE(View().MaintainUserFeature(pPoint.get()));
+        an.push_back(pPoint->Id());
+        pRoute->AddNavigationPoint(pPoint.get());
+    }
+    ASSERT_TRUE(View().MaintainUserFeature(pRoute.get()));
+    pRoute->SetProjection(static_cast<EProjection>(View().Projection()));
+    struct {
+        QStringList astrHeader;
+        QString strLeg;
+        QString strPosition;
+        QStringList astrAfterUp;
+        int iSelectedAfterUp = -1;
+        bool bUpEnabledAfterUp = true;
+        QStringList astrMenu;
+        QStringList astrAfterRemove;
+    } seen;
+    WhenModal<QDialog>([&seen](QDialog* pWindow) {
+        auto* pTable = Child<QTableView>(pWindow, "m_tv");
+        QAbstractItemModel* pModel = pTable->model();
+        const auto names = [pModel] {
+            QStringList astr;
+            for (int i = 0; i < pModel->rowCount(); ++i)
+                astr << pModel->index(i, 0).data().toString();
+            return astr;
+        };
+        for (int i = 0; i < pModel->columnCount(); ++i)
+            seen.astrHeader << pModel->headerData(i, Qt::Horizontal).toString();
+        seen.strLeg = pModel->index(1, 3).data().toString();
+        seen.strPosition = Child<QLabel>(pWindow, "m_tfPosition")->text();
+        if (const char* szDir = std::getenv("OROGRAF_GRAB_DIR"))
+            pWindow->grab().save(QString(szDir) + "/NavRouteFeatureDialog-points.png");
+        QTest::mouseClick(pTable->viewport(), Qt::LeftButton, {}, pTable->visualRect(pModel->index(2, 0)).center());
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnUp"), Qt::LeftButton);
+        seen.astrAfterUp = names();
+        const QModelIndexList selected = pTable->selectionModel()->selectedRows();
+        seen.iSelectedAfterUp = selected.size() == 1 ? selected.front().row() : -1;
+        seen.bUpEnabledAfterUp = Child<QPushButton>(pWindow, "m_btnUp")->isEnabled();
+        QTimer::singleShot(50, [&seen] {
+            if (auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                QAction* pRemove = nullptr;
+                for (QAction* p : pMenu->actions()) {
+                    seen.astrMenu << (p->isSeparator() ? "-" : p->text());
+                    if (p->text() == "Remove from route")
+                        pRemove = p;
+                }
+                if (pRemove) {
+                    pMenu->setActiveAction(pRemove);
+                    QTest::keyClick(pMenu, Qt::Key_Return);
+                } else {
+                    pMenu->close();
+                }
+            }
+        });
+        QTest::mouseClick(pTable->viewport(), Qt::RightButton, {}, pTable->visualRect(pModel->index(0, 0)).center());
+        seen.astrAfterRemove = names();
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnOk"), Qt::LeftButton);
+    });
+    ASSERT_TRUE(Run(pRoute.get(), "NavRouteFeatureDialog"));
+    EXPECT_EQ(seen.astrHeader, (QStringList{"Name", "East", "North", "Leg length", "Bearing (true)"}));
+    EXPECT_EQ(seen.strLeg, " 1.00 km");
+    EXPECT_FALSE(seen.strPosition.isEmpty());
+    EXPECT_EQ(seen.astrAfterUp, (QStringList{"P0", "P2", "P1"}));
+    EXPECT_EQ(seen.iSelectedAfterUp, 1);
+    EXPECT_TRUE(seen.bUpEnabledAfterUp);
+    EXPECT_EQ(seen.astrMenu, (QStringList{"Properties", "Go to", "-", "Move Down", "Remove from route"}));
+    EXPECT_EQ(seen.astrAfterRemove, (QStringList{"P2", "P1"}));
+    ASSERT_EQ(pRoute->NavigationPoints()->Count(), 2);
+    EXPECT_EQ(pRoute->NavigationPoints()->ItemId(0), an[2]);
+    EXPECT_EQ(pRoute->NavigationPoints()->ItemId(1), an[1]);
 }

@@ -386,6 +386,58 @@ TEST(Query, QueriesFollowChangedAddedAndDeletedRecords)
     EXPECT_EQ(Records(pWell), (std::vector<int>{3, 6}));
 }
 
+// Many records changed at once leave every query as changing them one by
+// one does: records that stop passing go, those that still pass keep their
+// place (and a sorted query its flag only when none stays), newly passing
+// ones join in the order given; a record named twice counts once.
+TEST(Query, ChangesAtOnceAsOneByOne)
+{
+    const std::vector<std::pair<int, SRow>> aChanges = {
+        {1, {"Dunedin", "Otago", 2, false, 0, 0, 0}},        // stops passing "well"
+        {6, {"Wellsford", "Auckland", 7, true, 0, 0, 0}},    // starts passing both
+        {3, {"Otwell", "Hamilton", 4, true, 0, 0, 0}},       // starts passing both
+        {0, {"Wellington", "Wellington", 1, false, 0, 0, 0}}, // stays "well", stops being a hut
+        {6, {"Wellsford", "Auckland", 7, true, 0, 0, 0}},    // again
+    };
+    const auto run = [&](bool p_bAtOnce) {
+        CMemoryTable table("Places");
+        LoadRows(table);
+        std::vector<CQuery*> apQueries = {table.GetQuery(new CSelectCriteria("Name", "well", ecContains)),
+                                          table.GetQuery(new CSelectCriteria("Hut", true, ecEqual)),
+                                          table.GetQuery(new CSelectCriteria("Place", "nelson", ecEqual)),
+                                          table.QueryAll()};
+        apQueries[0]->Sort("Name", 1);
+        apQueries[2]->Sort("Name", 1);
+        std::vector<std::unique_ptr<CByteStream>> apStreams;
+        std::vector<std::pair<int, IStreamReader*>> aBatch;
+        for (auto const& [i, row] : aChanges) {
+            if (!p_bAtOnce) {
+                ChangeRow(table, i, row);
+                continue;
+            }
+            apStreams.push_back(std::make_unique<CByteStream>());
+            WriteRow(*apStreams.back(), row);
+            apStreams.back()->SetPosition(0);
+            aBatch.emplace_back(i, apStreams.back().get());
+        }
+        aBatch.emplace_back(kRows, apStreams.empty() ? nullptr : apStreams.back().get());  // no such record
+        if (p_bAtOnce)
+            table.ChangeRecords(aBatch);
+        std::vector<std::string> astr;
+        for (CQuery* p : apQueries) {
+            std::string str = p->Sorted() ? "sorted:" : "unsorted:";
+            for (int i : Records(p))
+                str += " " + std::to_string(i);
+            astr.push_back(str);
+        }
+        return astr;
+    };
+    const std::vector<std::string> astrOneByOne = run(false);
+    EXPECT_EQ(run(true), astrOneByOne);
+    EXPECT_EQ(astrOneByOne[0], "unsorted: 5 0 6 3");
+    EXPECT_EQ(astrOneByOne[2], "sorted: 7") << "untouched by changes that neither pass nor were in it";
+}
+
 TEST(Query, CloneIncludeExcludeAndAccessors)
 {
     CMemoryTable table("Places");

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -33,6 +34,15 @@ struct SMenuItem {
     {
         SMenuItem item;
         item.bSeparator = true;
+        return item;
+    }
+    // A context-menu command: a title and its selector, no key equivalent.
+    static SMenuItem Command(std::string p_strTitle, std::string p_strSelector)
+    {
+        SMenuItem item;
+        item.strTitle = std::move(p_strTitle);
+        item.strSelector = std::move(p_strSelector);
+        item.nKeyModifiers = 0;
         return item;
     }
 };

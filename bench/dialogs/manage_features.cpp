@@ -1,0 +1,398 @@
+// The manage window and the bulk commands over a store of 95 000 points and
+// 5 000 tracks of 200 points, in one run on a RAM file system, each against
+// SQLite doing the bare minimum of the same work on a copy of the same store:
+// - opening the window without criteria (the selection dialog's OK, the
+//   query, every row's texts, the sort by name) against one prepared SELECT
+//   of every column of every row; a re-sort by another column against the
+//   same SELECT;
+// - bulk edit (the bulk dialog over the selected features: loading them,
+//   one undo item, the store's transaction, the summary) of 1 000 and 10 000
+//   points against rewriting those rows in one transaction;
+// - deletion of 1 000 and 10 000 points against deleting those rows in one
+//   transaction (other points each run).
+// The window system is the scripted one: a table asks only for the rows it
+// shows, so the window system's share does not grow with the rows.
+// Counters: both times in milliseconds and their ratio. Nothing is asserted.
+#include "ViewFeatures.h"
+#include "ViewRun.h"
+
+#include "app/FeatureDialogs.h"
+#include "app/OrografView.h"
+#include "app/UndoStack.h"
+#include "dialogs/BulkUserFeaturesDialog.h"
+#include "dialogs/DialogsWiring.h"
+#include "dialogs/ManageUserFeaturesDialog.h"
+#include "dialogs/SelectUserFeaturesDialog.h"
+#include "features/DatabaseObjectCollection.h"
+#include "features/FeatureVocabulary.h"
+#include "features/OrografObjectManager.h"
+#include "foundation/MemoryTable.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPoints = 95000;
+constexpr int kTracks = 5000;
+constexpr int kTrackPoints = 200;
+constexpr int kBatch = 5000;
+
+using TClock = std::chrono::steady_clock;
+
+double Ms(TClock::time_point p_start)
+{
+    return std::chrono::duration<double, std::milli>(TClock::now() - p_start).count();
+}
+
+// The view over the demo installation in a home on /dev/shm, its store
+// filled, and a copy of that store for the reference.
+class CEnvironment {
+public:
+    static CEnvironment& Get()
+    {
+        if (!s_pEnvironment)
+            s_pEnvironment = new CEnvironment;
+        return *s_pEnvironment;
+    }
+    // The view, its store and the home go (the home's folder with them).
+    static void Destroy()
+    {
+        delete s_pEnvironment;
+        s_pEnvironment = nullptr;
+    }
+    ~CEnvironment()
+    {
+        sqlite3_close(m_pReference);
+        m_pRun.reset();
+        m_pHome.reset();
+    }
+
+    OrografView& View() { return *m_pRun->pView; }
+    platform::fake::CFakeWindowSystem& System() { return m_pRun->System(); }
+    sqlite3* Reference() const { return m_pReference; }
+    // The first p_n point ids.
+    std::vector<uint32_t> FirstPoints(int p_n) const
+    {
+        return {m_anPoints.begin(), m_anPoints.begin() + p_n};
+    }
+    // p_n point ids from the back that no earlier call handed out.
+    std::vector<uint32_t> UnusedPointsFromBack(int p_n)
+    {
+        std::vector<uint32_t> an(m_anPoints.end() - m_nHandedOut - p_n, m_anPoints.end() - m_nHandedOut);
+        m_nHandedOut += p_n;
+        return an;
+    }
+    std::unique_ptr<CDatabaseObjectCollection> Loaded(const std::vector<uint32_t>& p_anIds)
+    {
+        std::unique_ptr<CDatabaseObjectCollection> c(View().ObjectManager()->NewUserFeatureCollection());
+        for (uint32_t n : p_anIds)
+            c->AddDefinition(n);
+        c->Load(0, -1);
+        return c;
+    }
+
+private:
+    CEnvironment()
+    {
+        static int s_nArgc = 1;
+        static char s_szName[] = "bench_manage_features";
+        static char* s_apsz[] = {s_szName, nullptr};
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Never destroyed: the window system's statics outlive main.
+        static QGuiApplication* s_pApp = new QGuiApplication(s_nArgc, s_apsz);
+        (void)s_pApp;
+        if (access("/dev/shm", W_OK) == 0)
+            setenv("TMPDIR", "/dev/shm", 1);
+        m_pHome = std::make_unique<apptest::CAppHome>();
+        m_pRun = std::make_unique<apptest::CRun>(*m_pHome);
+        m_pRun->Start();
+        SFeatureDialogs dialogs;
+        FillFeatureDialogs(dialogs);
+        View().SetFeatureDialogs(dialogs);
+        const TClock::time_point start = TClock::now();
+        Fill();
+        std::fprintf(stderr, "store of %d features filled in %.1f s\n", kPoints + kTracks, Ms(start) / 1000);
+        const std::string strReference = m_pHome->Root() + "/reference.sqlite";
+        sqlite3* pStore = nullptr;
+        sqlite3_open_v2(m_pHome->StoreFile().c_str(), &pStore, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(pStore, ("VACUUM INTO '" + strReference + "'").c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(pStore);
+        sqlite3_open(strReference.c_str(), &m_pReference);
+    }
+
+    void Fill()
+    {
+        static const char* const aszWords[] = {"Totara", "Rata", "Matai", "Rimu", "Beech", "Tawa", "Kauri",
+                                               "Miro", "Hinau", "Manuka", "Kanuka", "Tutu", "Karaka", "Nikau"};
+        static const TFeatureType aTypes[] = {eFeatureHut, eFeatureCampSite, eFeatureUnassigned};
+        static const char* const aszGroups[] = {"Tararua", "Ruahine", "Kaimanawa", "Nelson", ""};
+        std::mt19937 random(11);
+        // Spread over the demo series' area, so that undo can show what it
+        // restored: about 200 features a square kilometre.
+        const auto east = [&random](int p_nRoom) { return static_cast<int>(random() % (21001u - p_nRoom)) - 10000; };
+        const auto north = [&random] { return static_cast<int>(random() % 18001u) - 10000; };
+        std::unique_ptr<CDatabaseObjectCollection> c;
+        std::vector<apptest::TFeature> apBatch;
+        const auto flush = [&] {
+            View().MaintainUserFeatures(c.get());
+            for (int i = 0; i < c->Count(); ++i)
+                if (!dynamic_cast<CUserFeature*>(c->Item(i))->CanDraw())
+                    m_anPoints.push_back(c->ItemId(i));
+            c.reset();
+            apBatch.clear();
+        };
+        for (int i = 0; i < kPoints + kTracks; ++i) {
+            if (!c)
+                c.reset(View().ObjectManager()->NewUserFeatureCollection());
+            const bool bTrack = i >= kPoints;
+            const std::string strName = std::string(aszWords[random() % std::size(aszWords)]) + " " +
+                                        aszWords[random() % std::size(aszWords)] + " " + std::to_string(i);
+            apptest::TFeature p = apptest::NewPoint(strName.c_str(), east(0), north(),
+                                                    bTrack ? eFeatureTrack : aTypes[random() % std::size(aTypes)]);
+            p->SetGroup1(aszGroups[random() % std::size(aszGroups)]);
+            if (bTrack) {
+                int nEast = east(20 * kTrackPoints), nNorth = north();
+                for (int k = 0; k < kTrackPoints; ++k) {
+                    CWorldPoint wpt = apptest::DemoPoint(nEast += 20, nNorth += static_cast<int>(random() % 41) - 20);
+                    wpt.SetAltitude(300 + k);
+                    p->AddPathPoint(wpt);
+                }
+            }
+            c->Add(p.get());
+            apBatch.push_back(std::move(p));
+            if (c->Count() == kBatch)
+                flush();
+        }
+        if (c)
+            flush();
+        View().UndoStack()->Clear();
+    }
+
+    static inline CEnvironment* s_pEnvironment = nullptr;
+    std::unique_ptr<apptest::CAppHome> m_pHome;
+    std::unique_ptr<apptest::CRun> m_pRun;
+    std::vector<uint32_t> m_anPoints;
+    int m_nHandedOut = 0;
+    sqlite3* m_pReference = nullptr;
+};
+
+// The reference's open: one prepared SELECT of every column, every row read.
+class CSelectEverything {
+public:
+    explicit CSelectEverything(sqlite3* p_pDatabase)
+    {
+        sqlite3_prepare_v2(p_pDatabase, "SELECT Id, Name, Description, Attributes, Path FROM UserFeatures", -1,
+                           &m_pStatement, nullptr);
+    }
+    ~CSelectEverything() { sqlite3_finalize(m_pStatement); }
+    CSelectEverything(CSelectEverything const&) = delete;
+    CSelectEverything& operator=(CSelectEverything const&) = delete;
+    // Milliseconds.
+    double Run()
+    {
+        const TClock::time_point start = TClock::now();
+        int64_t nBytes = 0;
+        sqlite3_reset(m_pStatement);
+        while (sqlite3_step(m_pStatement) == SQLITE_ROW) {
+            nBytes += sqlite3_column_int(m_pStatement, 0);
+            for (int i = 1; i < 5; ++i) {
+                benchmark::DoNotOptimize(sqlite3_column_blob(m_pStatement, i));
+                nBytes += sqlite3_column_bytes(m_pStatement, i);
+            }
+        }
+        benchmark::DoNotOptimize(nBytes);
+        return Ms(start);
+    }
+
+private:
+    sqlite3_stmt* m_pStatement = nullptr;
+};
+
+void Report(benchmark::State& p_state, double p_dOursMs, double p_dReferenceMs, int p_nRows)
+{
+    const double dN = static_cast<double>(p_state.iterations());
+    p_state.counters["rows"] = p_nRows;
+    p_state.counters["ours_ms"] = p_dOursMs / dN;
+    p_state.counters["reference_ms"] = p_dReferenceMs / dN;
+    p_state.counters["ratio"] = p_dReferenceMs > 0 ? p_dOursMs / p_dReferenceMs : 0;
+}
+
+ManageUserFeaturesDialog* OpenWithoutCriteria(CEnvironment& p_env)
+{
+    p_env.System().ExpectModal(SelectUserFeaturesDialog::kLayout, [](platform::fake::CDialogWindow& w) {
+        w.Press("OnOk");
+        return 0;
+    });
+    auto* pDialog = new ManageUserFeaturesDialog;
+    pDialog->SetView(&p_env.View());
+    pDialog->Show();
+    return pDialog;
+}
+
+void CloseManageWindow(CEnvironment& p_env)
+{
+    p_env.System().Window(ManageUserFeaturesDialog::kLayout)->Close();
+    p_env.System().RunDeferred();
+}
+
+void BM_OpenManageWindow(benchmark::State& p_state)
+{
+    CEnvironment& env = CEnvironment::Get();
+    CSelectEverything select(env.Reference());
+    double dOurs = 0, dReference = 0;
+    int nRows = 0;
+    for (auto _ : p_state) {
+        dReference += select.Run();
+        const TClock::time_point start = TClock::now();
+        ManageUserFeaturesDialog* pDialog = OpenWithoutCriteria(env);
+        dOurs += Ms(start);
+        nRows = pDialog->ListData()->Count();
+        p_state.PauseTiming();
+        CloseManageWindow(env);
+        p_state.ResumeTiming();
+    }
+    Report(p_state, dOurs, dReference, nRows);
+}
+BENCHMARK(BM_OpenManageWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ResortManageWindow(benchmark::State& p_state)
+{
+    CEnvironment& env = CEnvironment::Get();
+    CSelectEverything select(env.Reference());
+    ManageUserFeaturesDialog* pDialog = OpenWithoutCriteria(env);
+    platform::fake::CTable& rows = env.System().Window(ManageUserFeaturesDialog::kLayout)->Rows("m_tv");
+    const char* const aszColumns[] = {"Type", "Group 1", "Dist", "Name", "East"};
+    double dOurs = 0, dReference = 0;
+    int nStep = 0;
+    for (auto _ : p_state) {
+        dReference += select.Run();
+        const TClock::time_point start = TClock::now();
+        rows.UserClicksHeader(aszColumns[nStep++ % std::size(aszColumns)]);
+        dOurs += Ms(start);
+    }
+    Report(p_state, dOurs, dReference, pDialog->ListData()->Count());
+    CloseManageWindow(env);
+}
+BENCHMARK(BM_ResortManageWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Group 2 set on every feature through the bulk dialog, as the manage
+// window runs it on its selection.
+void BM_BulkEdit(benchmark::State& p_state)
+{
+    CEnvironment& env = CEnvironment::Get();
+    const int n = static_cast<int>(p_state.range(0));
+    const std::vector<uint32_t> anIds = env.FirstPoints(n);
+    // The reference rewrites each row's attribute blob with its own bytes.
+    std::vector<std::string> astrBlobs;
+    {
+        sqlite3_stmt* pRead = nullptr;
+        sqlite3_prepare_v2(env.Reference(), "SELECT Attributes FROM UserFeatures WHERE Id = ?", -1, &pRead, nullptr);
+        for (uint32_t nId : anIds) {
+            sqlite3_reset(pRead);
+            sqlite3_bind_int64(pRead, 1, nId);
+            sqlite3_step(pRead);
+            astrBlobs.emplace_back(static_cast<const char*>(sqlite3_column_blob(pRead, 0)),
+                                   static_cast<size_t>(sqlite3_column_bytes(pRead, 0)));
+        }
+        sqlite3_finalize(pRead);
+    }
+    sqlite3_stmt* pUpdate = nullptr;
+    sqlite3_prepare_v2(env.Reference(), "UPDATE UserFeatures SET Attributes = ? WHERE Id = ?", -1, &pUpdate, nullptr);
+    double dOurs = 0, dReference = 0;
+    int nStep = 0;
+    for (auto _ : p_state) {
+        TClock::time_point start = TClock::now();
+        sqlite3_exec(env.Reference(), "BEGIN", nullptr, nullptr, nullptr);
+        for (size_t i = 0; i < anIds.size(); ++i) {
+            sqlite3_reset(pUpdate);
+            sqlite3_bind_blob(pUpdate, 1, astrBlobs[i].data(), static_cast<int>(astrBlobs[i].size()), SQLITE_STATIC);
+            sqlite3_bind_int64(pUpdate, 2, anIds[i]);
+            sqlite3_step(pUpdate);
+        }
+        sqlite3_exec(env.Reference(), "COMMIT", nullptr, nullptr, nullptr);
+        dReference += Ms(start);
+
+        const std::string strGroup = "Trip " + std::to_string(nStep++);
+        start = TClock::now();
+        std::unique_ptr<CDatabaseObjectCollection> c = env.Loaded(anIds);
+        BulkUserFeaturesDialog dialog;
+        dialog.SetView(&env.View());
+        dialog.SetUserFeatures(c.get());
+        env.System().ExpectModal(BulkUserFeaturesDialog::kLayout, [&](platform::fake::CDialogWindow& w) {
+            w.Combo("m_combGroup2").SetText(strGroup);
+            w.Press("OnOk");
+            return 0;
+        });
+        dialog.DoModal(BulkUserFeaturesDialog::kLayout, nullptr);
+        c.reset();
+        dOurs += Ms(start);
+        p_state.PauseTiming();
+        env.View().UndoStack()->Clear();
+        p_state.ResumeTiming();
+    }
+    sqlite3_finalize(pUpdate);
+    Report(p_state, dOurs, dReference, n);
+}
+BENCHMARK(BM_BulkEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The features deleted as the manage window deletes its selection (after
+// the user's Yes); each run deletes other points, far from those edited.
+void BM_Delete(benchmark::State& p_state)
+{
+    CEnvironment& env = CEnvironment::Get();
+    const int n = static_cast<int>(p_state.range(0));
+    sqlite3_stmt* pDelete = nullptr;
+    sqlite3_prepare_v2(env.Reference(), "DELETE FROM UserFeatures WHERE Id = ?", -1, &pDelete, nullptr);
+    double dOurs = 0, dReference = 0;
+    int nLeft = 0;
+    for (auto _ : p_state) {
+        p_state.PauseTiming();
+        const std::vector<uint32_t> anIds = env.UnusedPointsFromBack(n);
+        p_state.ResumeTiming();
+        TClock::time_point start = TClock::now();
+        sqlite3_exec(env.Reference(), "BEGIN", nullptr, nullptr, nullptr);
+        for (uint32_t nId : anIds) {
+            sqlite3_reset(pDelete);
+            sqlite3_bind_int64(pDelete, 1, nId);
+            sqlite3_step(pDelete);
+        }
+        sqlite3_exec(env.Reference(), "COMMIT", nullptr, nullptr, nullptr);
+        dReference += Ms(start);
+
+        start = TClock::now();
+        std::unique_ptr<CDatabaseObjectCollection> c = env.Loaded(anIds);
+        env.View().DeleteUserFeatures(c.get());
+        c.reset();
+        dOurs += Ms(start);
+        nLeft = env.View().UserFeatureMemoryTable()->Count();
+    }
+    sqlite3_finalize(pDelete);
+    Report(p_state, dOurs, dReference, n);
+    p_state.counters["rows_left"] = nLeft;
+}
+BENCHMARK(BM_Delete)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+int main(int p_nArgc, char** p_apszArgv)
+{
+    benchmark::Initialize(&p_nArgc, p_apszArgv);
+    if (benchmark::ReportUnrecognizedArguments(p_nArgc, p_apszArgv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CEnvironment::Destroy();
+    return 0;
+}
