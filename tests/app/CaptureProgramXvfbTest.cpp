@@ -13,6 +13,8 @@
 #include "foundation/StateManager.h"
 
 #include <QElapsedTimer>
+#include <QSet>
+#include <QString>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -50,19 +52,17 @@ std::string Walk()
                       "protocols P000 L001 A010 A100 D108 A400 D108 A201 D202 D108 D210 A301 D310 D301 A800 D800\n";
     for (int i = 0; i < 20; ++i) {
         const CWorldPoint wpt = apptest::DemoPoint(0, 40 * i);
-        str += "pvt " + std::to_string(wpt.LatitudeAsDegrees()) + "|" + std::to_string(wpt.LongitudeAsDegrees()) +
-               "|" + std::to_string(300 + i) + "|0|1.5|0\n";
+        // Not std::to_string: the test runs in a decimal-comma locale.
+        str += "pvt " + QString::number(wpt.LatitudeAsDegrees(), 'f', 7).toStdString() + "|" +
+               QString::number(wpt.LongitudeAsDegrees(), 'f', 7).toStdString() + "|" + std::to_string(300 + i) +
+               "|0|1.5|0\n";
     }
     return str;
 }
 
 }  // namespace
 
-// Disabled: it does not pass yet. Half a second after Capture GPS Track the
-// menu is still drawn; after two seconds the screen grab is black, no window
-// is visible to xdotool and xdotool's search does not return, while the
-// program runs and writes nothing to stderr.
-TEST(CaptureProgram, DISABLED_ACaptureFromTheMenuShowsItsWindowAndSurvivesSigterm)
+TEST(CaptureProgram, ACaptureFromTheMenuShowsItsWindowAndSurvivesSigterm)
 {
     ASSERT_STREQ(qgetenv("QT_QPA_PLATFORM").constData(), "xcb") << "runs on the X server of run-xvfb";
     CAppHome home;
@@ -94,16 +94,33 @@ TEST(CaptureProgram, DISABLED_ACaptureFromTheMenuShowsItsWindowAndSurvivesSigter
     Grab("orograf-capture-started");
     const QString strTransfer = WaitForWindow("^GPS Transfer");
     ASSERT_FALSE(strTransfer.isEmpty()) << program.Errors();
-    EXPECT_FALSE(WindowGeometry(strTransfer).isEmpty());
+    const QRect rectTransfer = WindowGeometry(strTransfer);
+    EXPECT_FALSE(rectTransfer.isEmpty());
     // Some fixes in: the pointer, the track and the readout on the map.
     QThread::msleep(3000);
     const QImage shown = Grab("orograf-capture");
     ASSERT_FALSE(shown.isNull());
+    // Drawn, not a black screen: the transfer window's text on its
+    // background, the map's many colours around it.
+    auto colours = [&shown](const QRect& p_rect) {
+        QSet<QRgb> set;
+        const QRect rect = p_rect & shown.rect();
+        for (int y = rect.top(); y <= rect.bottom(); y += 2)
+            for (int x = rect.left(); x <= rect.right(); x += 2)
+                set.insert(shown.pixel(x, y));
+        return set.size();
+    };
+    EXPECT_GT(colours(rectTransfer), 2);
+    EXPECT_GT(colours(apptest::kMapArea), 100);
 
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
     EXPECT_LT(timer.elapsed(), 10000) << "the capture ends within seconds";
     EXPECT_EQ(program.Errors().find("ERROR: AddressSanitizer"), std::string::npos) << program.Errors();
-    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Name, length(Path) > 0 FROM UserFeatures"), "Z1|1\n");
+    EXPECT_EQ(program.Errors().find("runtime error"), std::string::npos) << program.Errors();
+    // The path is a count and 20 bytes a point; fixes 40 m apart five times
+    // a second make a point each.
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Name, (length(Path) - 4) / 20 >= 5 FROM UserFeatures"),
+              "Z1|1\n");
 }
