@@ -621,16 +621,12 @@ TEST_F(GPSCommands, AD103UnitsTracksWithABadCountAreOneErrorAndTheRestIsReviewed
     }
 }
 
-// Disabled: it does not end yet. With the insert refused a capture feature
-// still appears, and once updates are refused its path stays at one point
-// while fixes keep coming; whether the refusal or the capture is at fault is
-// still open.
-TEST_F(GPSCommands, DISABLED_AStoreRefusingTheCaptureSaysSoOnce)
+TEST_F(GPSCommands, AStoreRefusingTheCaptureSaysSoOnce)
 {
     // A walk north, a fix 40 m on each time: every fix is recorded.
     std::string strWalk;
     for (int i = 0; i < 12; ++i)
-        strWalk += "pvt " + std::to_string(-41.2 + i * 40.0 / 111320.0) + "|174.7|300|0|1.5|0\n";
+        strWalk += "pvt " + QString::number(-41.2 + i * 40.0 / 111320.0, 'f', 7).toStdString() + "|174.7|300|0|1.5|0\n";
     struct SCase {
         const char* szName;
         int nRefusedAtStart;  // SQLite action refused before the command
@@ -655,7 +651,9 @@ TEST_F(GPSCommands, DISABLED_AStoreRefusingTheCaptureSaysSoOnce)
                 return;
             if (!bRefused && pTrack->Path()->Count() > 0) {
                 bRefused = true;
-                RefuseStore(SQLITE_UPDATE);
+                // The store writes a feature as INSERT OR REPLACE, an
+                // insert to the authorizer.
+                RefuseStore(SQLITE_INSERT);
             }
             if (pTrack->Path()->Count() >= 7)
                 p_window.Press("OnCancel");
@@ -665,7 +663,8 @@ TEST_F(GPSCommands, DISABLED_AStoreRefusingTheCaptureSaysSoOnce)
         ASSERT_EQ(astrAlerts.size(), 1u);
         EXPECT_EQ(astrAlerts[0].rfind("Error: Could not save \"", 0), 0u) << astrAlerts[0];
         EXPECT_NE(astrAlerts[0].find("UserFeatures.sqlite"), std::string::npos) << astrAlerts[0];
-        EXPECT_EQ(Stored("Name, length(Path) > 0"), c.szStored);
+        // The path: its count and 20 bytes a point.
+        EXPECT_EQ(Stored("Name, (length(Path) - 4) / 20"), c.szStored);
         EXPECT_EQ(View().LiveCaptureFeature(), nullptr);
         featuretest::Sqlite3(m_home.StoreFile(), "DELETE FROM UserFeatures");
     }
