@@ -24,13 +24,16 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -532,6 +535,132 @@ TEST_F(GPSCommands, WhatGpsBabelUploadsIsImportedEqual)
     ASSERT_TRUE(pTrack);
     ASSERT_EQ(pTrack->Path()->Count(), 3);
     EXPECT_EQ(pTrack->Path()->Item(2).Altitude(), 530);
+}
+
+TEST_F(GPSCommands, GpsBabelReadsBackAnExportEqualToTheStore)
+{
+    if (QStandardPaths::findExecutable("gpsbabel").isEmpty())
+        GTEST_SKIP() << "gpsbabel is not installed (scripts/setup installs it)";
+    auto pSim = Unit("");
+    // Names longer than the unit takes (10 for points, 15 for tracks).
+    struct SPoint {
+        const char* szName;
+        const char* szComment;
+        double dNorth;
+        int nAltitude;
+    };
+    const SPoint kPoints[] = {{"Mangatepopo Hut", "Bunks 20", 0, 1180}, {"Tarn", "", 300, 1312}};
+    for (const SPoint& point : kPoints) {
+        CUserFeature* p = NewFeature(eFeaturePlace, point.szName, point.dNorth);
+        CWorldPoint wpt = p->Root();
+        wpt.SetAltitude(point.nAltitude);
+        p->SetRoot(wpt);
+        p->SetDescription(point.szComment);
+        EXPECT_TRUE(View().MaintainUserFeature(p));
+        p->Release();
+    }
+    CUserFeature* pTrack = NewTrack("Tongariro Crossing Walk");
+    EXPECT_TRUE(View().MaintainUserFeature(pTrack));
+    pTrack->Release();
+    COrografObjectManager* pom = View().ObjectManager();
+    // A navigation route through the two points, Tarn first.
+    CUserFeature* pRoute = NewFeature(eFeatureNavigationRoute, "Northern Circuit Loop");
+    for (uint32_t nId : {2u, 1u}) {
+        std::unique_ptr<CDatabaseObject> pPoint(pom->DatabaseObjectCopy(CUserFeature::Class(), nId));
+        pRoute->AddNavigationPoint(dynamic_cast<CUserFeature*>(pPoint.get()));
+    }
+    EXPECT_TRUE(View().MaintainUserFeature(pRoute));
+    pRoute->Release();
+    // What the store holds, sent as the manage window sends it.
+    std::unique_ptr<CDatabaseObjectCollection> pStored(pom->NewUserFeatureCollection());
+    for (uint32_t nId : {1u, 2u, 3u, 4u})
+        pStored->AddDefinition(nId);
+    pom->LoadCollection(pStored.get(), 0, -1);
+    ASSERT_EQ(pStored->Count(), 4);
+    EXPECT_EQ(Export(pStored.get()), std::vector<std::string>{});
+
+    const std::string strGpx = m_tmp.File("readback.gpx");
+    QProcess babel;
+    babel.start("gpsbabel", {"-w", "-t", "-r", "-i", "garmin", "-f", QString::fromStdString(pSim->SlavePath()), "-o", "gpx",
+                             "-F", QString::fromStdString(strGpx)});
+    ASSERT_TRUE(babel.waitForFinished(60000));
+    ASSERT_EQ(babel.exitCode(), 0) << babel.readAllStandardError().toStdString();
+    // The GPX as "name|lat|lon|ele|cmt" a waypoint and "name|lat|lon|ele" a
+    // track point, in the file's order.
+    QFile file(QString::fromStdString(strGpx));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    std::vector<std::string> astrRead;
+    std::string strTrack;
+    std::map<std::string, std::string> values;
+    std::string strAt;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        const std::string strElement = xml.name().toString().toStdString();
+        if (xml.isStartElement()) {
+            if (strElement == "wpt" || strElement == "trkpt" || strElement == "rtept") {
+                values = {{"lat", xml.attributes().value("lat").toString().toStdString()},
+                          {"lon", xml.attributes().value("lon").toString().toStdString()}};
+            } else if (strElement == "name" || strElement == "ele" || strElement == "cmt") {
+                const std::string strText = xml.readElementText().toStdString();
+                if (strElement == "name" && values.empty())
+                    strTrack = strText;
+                else
+                    values[strElement] = strText;
+            }
+        } else if (xml.isEndElement() && (strElement == "wpt" || strElement == "trkpt" || strElement == "rtept")) {
+            const std::string strRow = (strElement == "trkpt" ? strTrack : values["name"]) + "|" + values["lat"] +
+                                       "|" + values["lon"] + "|" + values["ele"];
+            if (strElement == "wpt")
+                astrRead.push_back(strRow + "|" + values["cmt"]);
+            else if (strElement == "trkpt")
+                astrRead.push_back(strRow);
+            else
+                astrRead.push_back(strTrack + ": " + strRow);
+            values.clear();
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    // The same rows from the store, positions to the GPX's nine places.
+    auto Degrees = [](int p_nSemicircles) {
+        return QString::number(p_nSemicircles / kSemicirclesPerDegree, 'f', 9).toStdString();
+    };
+    auto Row = [&](const std::string& p_strName, const CWorldPoint& p_wpt) {
+        return p_strName + "|" + Degrees(p_wpt.Latitude()) + "|" + Degrees(p_wpt.Longitude()) + "|" +
+               QString::number(p_wpt.Altitude(), 'f', 3).toStdString();
+    };
+    std::vector<std::string> astrStored;
+    std::vector<std::string> astrRoute;
+    for (int i = 0; i < pStored->Count(); ++i) {
+        auto* p = dynamic_cast<CUserFeature*>(pStored->Item(i));
+        ASSERT_TRUE(p);
+        if (p->Path()->Count() == 0) {
+            // GPSBabel writes an empty comment as the name.
+            const std::string strName = std::string(p->ShortName()).substr(0, 10);
+            astrStored.push_back(Row(strName, p->Root()) + "|" + (*p->Description() ? p->Description() : strName));
+            continue;
+        }
+        const std::string strName = std::string(p->ShortName()).substr(0, 15);
+        if (p->IsNavigationRoute()) {
+            CDatabaseObjectCollection* pPoints = p->NavigationPoints();
+            pom->LoadCollection(pPoints, 0, -1);
+            for (int j = 0; j < pPoints->Count(); ++j) {
+                auto* pPoint = dynamic_cast<CUserFeature*>(pPoints->Item(j));
+                ASSERT_TRUE(pPoint);
+                // GPSBabel gives a route's points no altitude (the unit got it).
+                const std::string strRow = Row(std::string(pPoint->ShortName()).substr(0, 10), pPoint->Root());
+                astrRoute.push_back(strName + ": " + strRow.substr(0, strRow.rfind('|') + 1));
+            }
+            continue;
+        }
+        for (int j = 0; j < p->Path()->Count(); ++j)
+            astrStored.push_back(Row(strName, p->Path()->Item(j)));
+    }
+    // GPX puts the route between the waypoints and the track.
+    astrStored.insert(astrStored.begin() + 2, astrRoute.begin(), astrRoute.end());
+    EXPECT_EQ(astrRead, astrStored);
+    EXPECT_EQ(astrRead.front().rfind("Mangatepop|", 0), 0u) << "cut to the unit's ten characters";
+    EXPECT_EQ(astrRead.back().rfind("Tongariro Cross|", 0), 0u) << "cut to the unit's fifteen characters";
 }
 
 TEST_F(GPSCommands, TheManageWindowSendsExactlyTheSelectedRows)
