@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "FeatureStoreTestSupport.h"
 #include "ProgramUnderXvfb.h"
+#include "PtyPair.h"
 #include "ReceiverSimulator.h"
 #include "ViewFeatures.h"
 
@@ -154,13 +155,9 @@ TEST(CaptureProgram, AnNmeaCaptureFromTheMenuWhileGpsBabelPlays)
         GTEST_SKIP() << "gpsbabel or socat is not installed (scripts/setup installs them)";
     CAppHome home;
     InstallReceiverModels(home);
-    const std::string strA = home.Root() + "/nmea-a", strB = home.Root() + "/nmea-b";
-    QProcess socat;
-    socat.start("socat", {"pty,raw,echo=0,link=" + QString::fromStdString(strA),
-                          "pty,raw,echo=0,link=" + QString::fromStdString(strB)});
-    ASSERT_TRUE(socat.waitForStarted());
-    for (int i = 0; i < 100 && !(std::filesystem::exists(strA) && std::filesystem::exists(strB)); ++i)
-        QThread::msleep(20);
+    testsupport::CPtyPair line(home.Root());
+    ASSERT_TRUE(line.Ready());
+    const std::string strA = line.A(), strB = line.B();
     // The walk stamped from now on (GGA carries no date), 3D fixes.
     const qint64 nStart = QDateTime::currentSecsSinceEpoch();
     std::string strGpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
@@ -187,8 +184,6 @@ TEST(CaptureProgram, AnNmeaCaptureFromTheMenuWhileGpsBabelPlays)
     });
     babel.kill();
     babel.waitForFinished();
-    socat.kill();
-    socat.waitForFinished();
     ASSERT_FALSE(HasFatalFailure());
     // A fix a second, 40 m apart: a point each.
     EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Name, (length(Path) - 4) / 20 >= 3 FROM UserFeatures"),

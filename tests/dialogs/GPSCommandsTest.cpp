@@ -5,6 +5,7 @@
 // done, and live fixes make the track, the pointer and the readout.
 #include "FakeUsbUnit.h"
 #include "FeatureStoreTestSupport.h"
+#include "PtyPair.h"
 #include "ReceiverSimulator.h"
 #include "RoutesTestSupport.h"
 #include "ViewRun.h"
@@ -117,13 +118,20 @@ protected:
         else
             sqlite3_set_authorizer(pConnection, nullptr, nullptr);
     }
+    // A copy of the first stored feature the condition picks, or null.
+    std::unique_ptr<CDatabaseObject> StoredCopy(const std::string& p_strWhere = "1")
+    {
+        const std::string strId =
+            featuretest::Sqlite3(m_home.StoreFile(), "SELECT Id FROM UserFeatures WHERE " + p_strWhere + " ORDER BY Id LIMIT 1");
+        if (strId.empty())
+            return nullptr;
+        return std::unique_ptr<CDatabaseObject>(
+            View().ObjectManager()->DatabaseObjectCopy(CUserFeature::Class(), static_cast<uint32_t>(std::stoul(strId))));
+    }
     // The one stored feature is the point averaged from 100, 101 and 103 m.
     void ExpectAveragedAt101()
     {
-        const std::string strId = Stored("Id");
-        ASSERT_FALSE(strId.empty());
-        std::unique_ptr<CDatabaseObject> p(View().ObjectManager()->DatabaseObjectCopy(
-            CUserFeature::Class(), static_cast<uint32_t>(std::stoul(strId))));
+        std::unique_ptr<CDatabaseObject> p = StoredCopy();
         auto* pPoint = dynamic_cast<CUserFeature*>(p.get());
         ASSERT_TRUE(pPoint);
         EXPECT_EQ(pPoint->Type(), eFeaturePlace);
@@ -222,6 +230,48 @@ protected:
             if (p_fnWhen(p_window))
                 p_window.Press("OnCancel");
         });
+    }
+
+    // GPSBabel plays the fixes ("lat|lon|ele", a second apart from p_nStart,
+    // 3D) as the NMEA of p_szFormat into a pseudo-terminal that socat joins
+    // to the one the view reads, from the capture window's first turn on;
+    // Cancel once p_nPoints are recorded.
+    void PlayNmea(const char* p_szSelector, const char* p_szFormat, qint64 p_nStart,
+                  const std::vector<std::string>& p_astrFixes, int p_nPoints)
+    {
+        testsupport::CPtyPair line(m_tmp.Path());
+        ASSERT_TRUE(line.Ready());
+        const std::string strA = line.A(), strB = line.B();
+        std::string strGpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+                             "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><name>T</name><trkseg>\n";
+        for (size_t i = 0; i < p_astrFixes.size(); ++i) {
+            const QStringList astr = QString::fromStdString(p_astrFixes[i]).split('|');
+            strGpx += "<trkpt lat=\"" + astr[0].toStdString() + "\" lon=\"" + astr[1].toStdString() + "\"><ele>" +
+                      astr[2].toStdString() + "</ele><time>" +
+                      QDateTime::fromSecsSinceEpoch(p_nStart + static_cast<qint64>(i), Qt::UTC)
+                          .toString(Qt::ISODate)
+                          .toStdString() +
+                      "</time><fix>3d</fix></trkpt>\n";
+        }
+        strGpx += "</trkseg></trk></gpx>\n";
+        testsupport::WriteWholeFile(m_tmp.File("fixes.gpx"), strGpx);
+        View().Options()->SetGPS("NMEA");
+        View().Options()->SetGPSPort(strA.c_str());
+        View().Options()->SetGPSComPortSettings("4800,N,8,1");
+        QProcess babel;
+        QElapsedTimer timer;
+        m_run.System().OnSessionTurn(CommunicatorDialog::kSerialLayout, [&](CDialogWindow& p_window, int) {
+            if (babel.state() == QProcess::NotRunning && !timer.isValid()) {
+                timer.start();
+                babel.start("gpsbabel", {"-t", "-i", "gpx", "-f", QString::fromStdString(m_tmp.File("fixes.gpx")),
+                                         "-o", p_szFormat, "-F", QString::fromStdString(strB)});
+            }
+            CUserFeature* pFeature = View().LiveCaptureFeature();
+            if ((pFeature && pFeature->Path()->Count() >= p_nPoints) || timer.elapsed() > 30000)
+                p_window.Press("OnCancel");
+        });
+        EXPECT_EQ(Run(p_szSelector), std::vector<std::string>{});
+        babel.waitForFinished(20000);
     }
 
     testsupport::CTempFolder m_tmp;
@@ -527,10 +577,7 @@ TEST_F(GPSCommands, WhatGpsBabelUploadsIsImportedEqual)
     // name): what the unit holds is what is stored.
     EXPECT_EQ(astrRows, (std::vector<std::string>{"Climb", "SPRING", "SUMMIT"}));
     EXPECT_EQ(Stored("Name, Description"), "Climb|\nSPRING|Spring\nSUMMIT|Trig\n");
-    const std::string strId = featuretest::Sqlite3(m_home.StoreFile(), "SELECT Id FROM UserFeatures WHERE Name = 'Climb'");
-    ASSERT_FALSE(strId.empty());
-    std::unique_ptr<CDatabaseObject> p(
-        View().ObjectManager()->DatabaseObjectCopy(CUserFeature::Class(), static_cast<uint32_t>(std::stoul(strId))));
+    std::unique_ptr<CDatabaseObject> p = StoredCopy("Name = 'Climb'");
     auto* pTrack = dynamic_cast<CUserFeature*>(p.get());
     ASSERT_TRUE(pTrack);
     ASSERT_EQ(pTrack->Path()->Count(), 3);
@@ -803,42 +850,34 @@ TEST_F(GPSCommands, AnNmeaUnitSendingGgaOnlyAveragesItsAltitudes)
 {
     if (QStandardPaths::findExecutable("gpsbabel").isEmpty() || QStandardPaths::findExecutable("socat").isEmpty())
         GTEST_SKIP() << "gpsbabel or socat is not installed (scripts/setup installs them)";
-    const std::string strA = m_tmp.File("nmea-a"), strB = m_tmp.File("nmea-b");
-    QProcess socat;
-    socat.start("socat", {"pty,raw,echo=0,link=" + QString::fromStdString(strA),
-                          "pty,raw,echo=0,link=" + QString::fromStdString(strB)});
-    ASSERT_TRUE(socat.waitForStarted());
-    for (int i = 0; i < 100 && (access(strA.c_str(), F_OK) != 0 || access(strB.c_str(), F_OK) != 0); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     // Three fixes at one place stamped around now, 100, 101 and 103 m.
-    const qint64 nStart = QDateTime::currentSecsSinceEpoch();
-    std::string strGpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
-                         "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><name>T</name><trkseg>\n";
-    int i = 0;
-    for (const char* szEle : {"100", "101", "103"})
-        strGpx += std::string("<trkpt lat=\"-41.2\" lon=\"174.7\"><ele>") + szEle + "</ele><time>" +
-                  QDateTime::fromSecsSinceEpoch(nStart + i++, Qt::UTC).toString(Qt::ISODate).toStdString() +
-                  "</time><fix>3d</fix></trkpt>\n";
-    strGpx += "</trkseg></trk></gpx>\n";
-    testsupport::WriteWholeFile(m_tmp.File("fixes.gpx"), strGpx);
-    View().Options()->SetGPS("NMEA");
-    View().Options()->SetGPSPort(strA.c_str());
-    View().Options()->SetGPSComPortSettings("4800,N,8,1");
-    QProcess babel;
-    QElapsedTimer timer;
-    m_run.System().OnSessionTurn(CommunicatorDialog::kSerialLayout, [&](CDialogWindow& p_window, int) {
-        if (babel.state() == QProcess::NotRunning && !timer.isValid()) {
-            timer.start();
-            babel.start("gpsbabel", {"-t", "-i", "gpx", "-f", QString::fromStdString(m_tmp.File("fixes.gpx")), "-o",
-                                     "nmea,gprmc=0,gpvtg=0,gpgsa=0,pause=1", "-F", QString::fromStdString(strB)});
-        }
-        CUserFeature* pPoint = View().LiveCaptureFeature();
-        if ((pPoint && pPoint->Path()->Count() >= 3) || timer.elapsed() > 30000)
-            p_window.Press("OnCancel");
-    });
-    EXPECT_EQ(Run("OnCaptureCapturePointByAveraging:"), std::vector<std::string>{});
-    babel.waitForFinished(20000);
-    socat.kill();
-    socat.waitForFinished();
+    PlayNmea("OnCaptureCapturePointByAveraging:", "nmea,gprmc=0,gpvtg=0,gpgsa=0,pause=1",
+                    QDateTime::currentSecsSinceEpoch(), {"-41.2|174.7|100", "-41.2|174.7|101", "-41.2|174.7|103"}, 3);
     ExpectAveragedAt101();
+}
+
+TEST_F(GPSCommands, AnNmeaTrackOfFixes11MetresApartKeepsEveryThirdWithItsTime)
+{
+    if (QStandardPaths::findExecutable("gpsbabel").isEmpty() || QStandardPaths::findExecutable("socat").isEmpty())
+        GTEST_SKIP() << "gpsbabel or socat is not installed (scripts/setup installs them)";
+    // Ten fixes 11 m apart going north, stamped from now (GGA has no date;
+    // RMC, sent first, has).
+    const qint64 nStart = QDateTime::currentSecsSinceEpoch();
+    std::vector<std::string> astrFixes;
+    for (int i = 0; i < 10; ++i)
+        astrFixes.push_back(QString::number(-41.2 + i * 11.0 / 111320.0, 'f', 7).toStdString() + "|174.7|" +
+                            std::to_string(200 + i));
+    PlayNmea("OnCaptureCaptureTrack:", "nmea,gpvtg=0,gpgsa=0,pause=1", nStart, astrFixes, 4);
+    std::unique_ptr<CDatabaseObject> p = StoredCopy();
+    auto* pTrack = dynamic_cast<CUserFeature*>(p.get());
+    ASSERT_TRUE(pTrack);
+    ASSERT_EQ(pTrack->Path()->Count(), 4);
+    for (int j = 0; j < 4; ++j) {
+        SCOPED_TRACE(j);
+        const CWorldPoint& wpt = pTrack->Path()->Item(static_cast<unsigned long>(j));
+        // The fixes 0, 3, 6 and 9, at their times (days since 1899-12-30).
+        EXPECT_NEAR(wpt.Time(), (nStart + 3 * j) / 86400.0 + 25569, 0.1 / 86400);
+        // To NMEA's thousandth of a minute.
+        EXPECT_NEAR(wpt.Latitude() / kSemicirclesPerDegree, -41.2 + 3 * j * 11.0 / 111320.0, 0.001 / 60);
+    }
 }

@@ -91,10 +91,11 @@ CSize2D CQtViewHost::Size() const
 
 QRect CQtViewHost::ToWidget(const CRect2D& p_rect) const
 {
-    // Edges are kept to just beyond the view: a rectangle far off it (a
-    // feature still without a position lies at the projection's origin)
-    // would not fit QRect's int corners.
-    const auto edge = [](double p_d, int p_nSize) { return std::clamp(p_d, -1.0, p_nSize + 1.0); };
+    // Edges are kept within 2^24 pixels of the view: a rectangle far off it
+    // (a feature still without a position lies at the projection's origin)
+    // would not fit QRect's int corners. Nearer points map exactly.
+    static constexpr double kdReach = 1 << 24;
+    const auto edge = [](double p_d, int p_nSize) { return std::clamp(p_d, -kdReach, p_nSize + kdReach); };
     const double dX = p_rect.origin.x;
     const double dY = p_rect.origin.y;
     if (std::isnan(dX) || std::isnan(dY) || std::isnan(p_rect.size.width) || std::isnan(p_rect.size.height))
