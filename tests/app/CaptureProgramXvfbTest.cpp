@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "FeatureStoreTestSupport.h"
 #include "ProgramUnderXvfb.h"
+#include "PtyPair.h"
 #include "ReceiverSimulator.h"
 #include "ViewFeatures.h"
 
@@ -12,12 +13,19 @@
 #include "foundation/Options.h"
 #include "foundation/StateManager.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QString>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 using apptest::CAppHome;
@@ -29,14 +37,16 @@ using apptest::Xdotool;
 
 namespace {
 
-// The options a user sets for a Garmin unit on the given port.
-void UseGarminOn(const std::string& p_strPort)
+// The options a user sets for a receiver of the make on the given port.
+void UseReceiver(const char* p_szMake, const std::string& p_strPort, const char* p_szSettings = "")
 {
     COrografOptions options;
     CStateManager states;
     options.LoadFromByteStream(states.GetState("Options"));
-    options.SetGPS("Garmin");
+    options.SetGPS(p_szMake);
     options.SetGPSPort(p_strPort.c_str());
+    if (*p_szSettings)
+        options.SetGPSComPortSettings(p_szSettings);
     CByteStream* pStream = states.GetState("Options");
     pStream->Clear();
     options.SaveToByteStream(pStream);
@@ -50,32 +60,29 @@ std::string Walk()
                       "protocols P000 L001 A010 A100 D108 A400 D108 A201 D202 D108 D210 A301 D310 D301 A800 D800\n";
     for (int i = 0; i < 20; ++i) {
         const CWorldPoint wpt = apptest::DemoPoint(0, 40 * i);
-        str += "pvt " + std::to_string(wpt.LatitudeAsDegrees()) + "|" + std::to_string(wpt.LongitudeAsDegrees()) +
-               "|" + std::to_string(300 + i) + "|0|1.5|0\n";
+        // Not std::to_string: the test runs in a decimal-comma locale.
+        str += "pvt " + QString::number(wpt.LatitudeAsDegrees(), 'f', 7).toStdString() + "|" +
+               QString::number(wpt.LongitudeAsDegrees(), 'f', 7).toStdString() + "|" + std::to_string(300 + i) +
+               "|0|1.5|0\n";
     }
     return str;
 }
 
-}  // namespace
-
-// Disabled: it does not pass yet. Half a second after Capture GPS Track the
-// menu is still drawn; after two seconds the screen grab is black, no window
-// is visible to xdotool and xdotool's search does not return, while the
-// program runs and writes nothing to stderr.
-TEST(CaptureProgram, DISABLED_ACaptureFromTheMenuShowsItsWindowAndSurvivesSigterm)
+// A home with the shipped receiver models, the simulated ones among them.
+void InstallReceiverModels(const CAppHome& p_home)
 {
-    ASSERT_STREQ(qgetenv("QT_QPA_PLATFORM").constData(), "xcb") << "runs on the X server of run-xvfb";
-    CAppHome home;
-    // The shipped receiver models, the simulated ones among them.
     std::filesystem::copy_file(std::string(OROGRAF_SOURCE_DIR) + "/resources/data/GPSProtocols.xml",
-                               home.ResourceFolder() + "/GPSProtocols.xml",
+                               p_home.ResourceFolder() + "/GPSProtocols.xml",
                                std::filesystem::copy_options::overwrite_existing);
-    gpssim::CReceiverSimulator sim;
-    std::string strError;
-    ASSERT_TRUE(sim.LoadFixtureText(Walk(), &strError)) << strError;
-    ASSERT_TRUE(sim.Start());
-    UseGarminOn(sim.SlavePath());
+}
 
+// The program started in the home: File > Capture GPS Track picked with
+// the keyboard, the transfer window, the pointer and the readout on the
+// screen grabbed as p_strGrab, then SIGTERM in the middle of the capture.
+// p_fnStarted runs once the command is picked.
+void CaptureFromTheMenuThenSigterm(const CAppHome& home, const std::string& p_strGrab,
+                                   const std::function<void()>& p_fnStarted = {})
+{
     CProgram program(home);
     ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
     const QString strMain = WaitForWindow("^Orograf");
@@ -86,24 +93,99 @@ TEST(CaptureProgram, DISABLED_ACaptureFromTheMenuShowsItsWindowAndSurvivesSigter
     QThread::msleep(300);
     ASSERT_TRUE(Xdotool({"key", "Down", "Down", "Down"}));
     QThread::msleep(300);
-    Grab("orograf-capture-menu");
+    Grab(p_strGrab + "-menu");
     ASSERT_TRUE(Xdotool({"key", "Return"}));
-    QThread::msleep(500);
-    Grab("orograf-capture-started0");
-    QThread::msleep(1500);
-    Grab("orograf-capture-started");
+    if (p_fnStarted)
+        p_fnStarted();
     const QString strTransfer = WaitForWindow("^GPS Transfer");
     ASSERT_FALSE(strTransfer.isEmpty()) << program.Errors();
-    EXPECT_FALSE(WindowGeometry(strTransfer).isEmpty());
+    const QRect rectTransfer = WindowGeometry(strTransfer);
+    EXPECT_FALSE(rectTransfer.isEmpty());
     // Some fixes in: the pointer, the track and the readout on the map.
     QThread::msleep(3000);
-    const QImage shown = Grab("orograf-capture");
+    const QImage shown = Grab(p_strGrab);
     ASSERT_FALSE(shown.isNull());
+    // Drawn, not a black screen: the transfer window's text on its
+    // background, the map's many colours around it.
+    auto colours = [&shown](const QRect& p_rect) {
+        QSet<QRgb> set;
+        const QRect rect = p_rect & shown.rect();
+        for (int y = rect.top(); y <= rect.bottom(); y += 2)
+            for (int x = rect.left(); x <= rect.right(); x += 2)
+                set.insert(shown.pixel(x, y));
+        return set.size();
+    };
+    EXPECT_GT(colours(rectTransfer), 2);
+    EXPECT_GT(colours(apptest::kMapArea), 100);
 
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
     EXPECT_LT(timer.elapsed(), 10000) << "the capture ends within seconds";
     EXPECT_EQ(program.Errors().find("ERROR: AddressSanitizer"), std::string::npos) << program.Errors();
-    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Name, length(Path) > 0 FROM UserFeatures"), "Z1|1\n");
+    EXPECT_EQ(program.Errors().find("runtime error"), std::string::npos) << program.Errors();
+}
+
+}  // namespace
+
+TEST(CaptureProgram, ACaptureFromTheMenuShowsItsWindowAndSurvivesSigterm)
+{
+    ASSERT_STREQ(qgetenv("QT_QPA_PLATFORM").constData(), "xcb") << "runs on the X server of run-xvfb";
+    CAppHome home;
+    InstallReceiverModels(home);
+    gpssim::CReceiverSimulator sim;
+    std::string strError;
+    ASSERT_TRUE(sim.LoadFixtureText(Walk(), &strError)) << strError;
+    ASSERT_TRUE(sim.Start());
+    UseReceiver("Garmin", sim.SlavePath());
+    CaptureFromTheMenuThenSigterm(home, "orograf-capture");
+    ASSERT_FALSE(HasFatalFailure());
+    // The path is a count and 20 bytes a point; fixes 40 m apart five times
+    // a second make a point each.
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Name, (length(Path) - 4) / 20 >= 5 FROM UserFeatures"),
+              "Z1|1\n");
+}
+
+// The same with an NMEA receiver: GPSBabel plays the walk, a fix a second,
+// into a pseudo-terminal joined by socat to the one the program reads.
+TEST(CaptureProgram, AnNmeaCaptureFromTheMenuWhileGpsBabelPlays)
+{
+    ASSERT_STREQ(qgetenv("QT_QPA_PLATFORM").constData(), "xcb") << "runs on the X server of run-xvfb";
+    if (QStandardPaths::findExecutable("gpsbabel").isEmpty() || QStandardPaths::findExecutable("socat").isEmpty())
+        GTEST_SKIP() << "gpsbabel or socat is not installed (scripts/setup installs them)";
+    CAppHome home;
+    InstallReceiverModels(home);
+    testsupport::CPtyPair line(home.Root());
+    ASSERT_TRUE(line.Ready());
+    const std::string strA = line.A(), strB = line.B();
+    // The walk stamped from now on (GGA carries no date), 3D fixes.
+    const qint64 nStart = QDateTime::currentSecsSinceEpoch();
+    std::string strGpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+                         "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><name>W</name><trkseg>\n";
+    for (int i = 0; i < 30; ++i) {
+        const CWorldPoint wpt = apptest::DemoPoint(0, 40 * i);
+        strGpx += "<trkpt lat=\"" + QString::number(wpt.LatitudeAsDegrees(), 'f', 7).toStdString() + "\" lon=\"" +
+                  QString::number(wpt.LongitudeAsDegrees(), 'f', 7).toStdString() + "\"><ele>" +
+                  std::to_string(300 + i) + "</ele><time>" +
+                  QDateTime::fromSecsSinceEpoch(nStart + i, Qt::UTC).toString(Qt::ISODate).toStdString() +
+                  "</time><fix>3d</fix></trkpt>\n";
+    }
+    strGpx += "</trkseg></trk></gpx>\n";
+    const std::string strWalk = home.Root() + "/walk.gpx";
+    {
+        std::ofstream file(strWalk);
+        file << strGpx;
+    }
+    UseReceiver("NMEA", strA, "4800,N,8,1");
+    QProcess babel;
+    CaptureFromTheMenuThenSigterm(home, "orograf-capture-nmea", [&] {
+        babel.start("gpsbabel", {"-t", "-i", "gpx", "-f", QString::fromStdString(strWalk), "-o",
+                                 "nmea,gpvtg=0,gpgsa=0,pause=1", "-F", QString::fromStdString(strB)});
+    });
+    babel.kill();
+    babel.waitForFinished();
+    ASSERT_FALSE(HasFatalFailure());
+    // A fix a second, 40 m apart: a point each.
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Name, (length(Path) - 4) / 20 >= 3 FROM UserFeatures"),
+              "Z1|1\n");
 }

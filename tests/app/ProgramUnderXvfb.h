@@ -127,6 +127,10 @@ public:
     // What the program wrote to stderr so far (also after it died).
     const std::string& Errors()
     {
+        // Without an event loop QProcess reads its pipes only while waiting:
+        // a sanitizer's last words would otherwise stay in the pipe.
+        if (m_process.state() != QProcess::NotRunning)
+            m_process.waitForReadyRead(50);
         m_strErr += m_process.readAllStandardError().toStdString();
         return m_strErr;
     }

@@ -5,6 +5,7 @@
 // done, and live fixes make the track, the pointer and the readout.
 #include "FakeUsbUnit.h"
 #include "FeatureStoreTestSupport.h"
+#include "PtyPair.h"
 #include "ReceiverSimulator.h"
 #include "RoutesTestSupport.h"
 #include "ViewRun.h"
@@ -24,13 +25,16 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -114,13 +118,20 @@ protected:
         else
             sqlite3_set_authorizer(pConnection, nullptr, nullptr);
     }
+    // A copy of the first stored feature the condition picks, or null.
+    std::unique_ptr<CDatabaseObject> StoredCopy(const std::string& p_strWhere = "1")
+    {
+        const std::string strId =
+            featuretest::Sqlite3(m_home.StoreFile(), "SELECT Id FROM UserFeatures WHERE " + p_strWhere + " ORDER BY Id LIMIT 1");
+        if (strId.empty())
+            return nullptr;
+        return std::unique_ptr<CDatabaseObject>(
+            View().ObjectManager()->DatabaseObjectCopy(CUserFeature::Class(), static_cast<uint32_t>(std::stoul(strId))));
+    }
     // The one stored feature is the point averaged from 100, 101 and 103 m.
     void ExpectAveragedAt101()
     {
-        const std::string strId = Stored("Id");
-        ASSERT_FALSE(strId.empty());
-        std::unique_ptr<CDatabaseObject> p(View().ObjectManager()->DatabaseObjectCopy(
-            CUserFeature::Class(), static_cast<uint32_t>(std::stoul(strId))));
+        std::unique_ptr<CDatabaseObject> p = StoredCopy();
         auto* pPoint = dynamic_cast<CUserFeature*>(p.get());
         ASSERT_TRUE(pPoint);
         EXPECT_EQ(pPoint->Type(), eFeaturePlace);
@@ -219,6 +230,48 @@ protected:
             if (p_fnWhen(p_window))
                 p_window.Press("OnCancel");
         });
+    }
+
+    // GPSBabel plays the fixes ("lat|lon|ele", a second apart from p_nStart,
+    // 3D) as the NMEA of p_szFormat into a pseudo-terminal that socat joins
+    // to the one the view reads, from the capture window's first turn on;
+    // Cancel once p_nPoints are recorded.
+    void PlayNmea(const char* p_szSelector, const char* p_szFormat, qint64 p_nStart,
+                  const std::vector<std::string>& p_astrFixes, int p_nPoints)
+    {
+        testsupport::CPtyPair line(m_tmp.Path());
+        ASSERT_TRUE(line.Ready());
+        const std::string strA = line.A(), strB = line.B();
+        std::string strGpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+                             "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><name>T</name><trkseg>\n";
+        for (size_t i = 0; i < p_astrFixes.size(); ++i) {
+            const QStringList astr = QString::fromStdString(p_astrFixes[i]).split('|');
+            strGpx += "<trkpt lat=\"" + astr[0].toStdString() + "\" lon=\"" + astr[1].toStdString() + "\"><ele>" +
+                      astr[2].toStdString() + "</ele><time>" +
+                      QDateTime::fromSecsSinceEpoch(p_nStart + static_cast<qint64>(i), Qt::UTC)
+                          .toString(Qt::ISODate)
+                          .toStdString() +
+                      "</time><fix>3d</fix></trkpt>\n";
+        }
+        strGpx += "</trkseg></trk></gpx>\n";
+        testsupport::WriteWholeFile(m_tmp.File("fixes.gpx"), strGpx);
+        View().Options()->SetGPS("NMEA");
+        View().Options()->SetGPSPort(strA.c_str());
+        View().Options()->SetGPSComPortSettings("4800,N,8,1");
+        QProcess babel;
+        QElapsedTimer timer;
+        m_run.System().OnSessionTurn(CommunicatorDialog::kSerialLayout, [&](CDialogWindow& p_window, int) {
+            if (babel.state() == QProcess::NotRunning && !timer.isValid()) {
+                timer.start();
+                babel.start("gpsbabel", {"-t", "-i", "gpx", "-f", QString::fromStdString(m_tmp.File("fixes.gpx")),
+                                         "-o", p_szFormat, "-F", QString::fromStdString(strB)});
+            }
+            CUserFeature* pFeature = View().LiveCaptureFeature();
+            if ((pFeature && pFeature->Path()->Count() >= p_nPoints) || timer.elapsed() > 30000)
+                p_window.Press("OnCancel");
+        });
+        EXPECT_EQ(Run(p_szSelector), std::vector<std::string>{});
+        babel.waitForFinished(20000);
     }
 
     testsupport::CTempFolder m_tmp;
@@ -524,14 +577,137 @@ TEST_F(GPSCommands, WhatGpsBabelUploadsIsImportedEqual)
     // name): what the unit holds is what is stored.
     EXPECT_EQ(astrRows, (std::vector<std::string>{"Climb", "SPRING", "SUMMIT"}));
     EXPECT_EQ(Stored("Name, Description"), "Climb|\nSPRING|Spring\nSUMMIT|Trig\n");
-    const std::string strId = featuretest::Sqlite3(m_home.StoreFile(), "SELECT Id FROM UserFeatures WHERE Name = 'Climb'");
-    ASSERT_FALSE(strId.empty());
-    std::unique_ptr<CDatabaseObject> p(
-        View().ObjectManager()->DatabaseObjectCopy(CUserFeature::Class(), static_cast<uint32_t>(std::stoul(strId))));
+    std::unique_ptr<CDatabaseObject> p = StoredCopy("Name = 'Climb'");
     auto* pTrack = dynamic_cast<CUserFeature*>(p.get());
     ASSERT_TRUE(pTrack);
     ASSERT_EQ(pTrack->Path()->Count(), 3);
     EXPECT_EQ(pTrack->Path()->Item(2).Altitude(), 530);
+}
+
+TEST_F(GPSCommands, GpsBabelReadsBackAnExportEqualToTheStore)
+{
+    if (QStandardPaths::findExecutable("gpsbabel").isEmpty())
+        GTEST_SKIP() << "gpsbabel is not installed (scripts/setup installs it)";
+    auto pSim = Unit("");
+    // Names longer than the unit takes (10 for points, 15 for tracks).
+    struct SPoint {
+        const char* szName;
+        const char* szComment;
+        double dNorth;
+        int nAltitude;
+    };
+    const SPoint kPoints[] = {{"Mangatepopo Hut", "Bunks 20", 0, 1180}, {"Tarn", "", 300, 1312}};
+    for (const SPoint& point : kPoints) {
+        CUserFeature* p = NewFeature(eFeaturePlace, point.szName, point.dNorth);
+        CWorldPoint wpt = p->Root();
+        wpt.SetAltitude(point.nAltitude);
+        p->SetRoot(wpt);
+        p->SetDescription(point.szComment);
+        EXPECT_TRUE(View().MaintainUserFeature(p));
+        p->Release();
+    }
+    CUserFeature* pTrack = NewTrack("Tongariro Crossing Walk");
+    EXPECT_TRUE(View().MaintainUserFeature(pTrack));
+    pTrack->Release();
+    COrografObjectManager* pom = View().ObjectManager();
+    // A navigation route through the two points, Tarn first.
+    CUserFeature* pRoute = NewFeature(eFeatureNavigationRoute, "Northern Circuit Loop");
+    for (uint32_t nId : {2u, 1u}) {
+        std::unique_ptr<CDatabaseObject> pPoint(pom->DatabaseObjectCopy(CUserFeature::Class(), nId));
+        pRoute->AddNavigationPoint(dynamic_cast<CUserFeature*>(pPoint.get()));
+    }
+    EXPECT_TRUE(View().MaintainUserFeature(pRoute));
+    pRoute->Release();
+    // What the store holds, sent as the manage window sends it.
+    std::unique_ptr<CDatabaseObjectCollection> pStored(pom->NewUserFeatureCollection());
+    for (uint32_t nId : {1u, 2u, 3u, 4u})
+        pStored->AddDefinition(nId);
+    pom->LoadCollection(pStored.get(), 0, -1);
+    ASSERT_EQ(pStored->Count(), 4);
+    EXPECT_EQ(Export(pStored.get()), std::vector<std::string>{});
+
+    const std::string strGpx = m_tmp.File("readback.gpx");
+    QProcess babel;
+    babel.start("gpsbabel", {"-w", "-t", "-r", "-i", "garmin", "-f", QString::fromStdString(pSim->SlavePath()), "-o", "gpx",
+                             "-F", QString::fromStdString(strGpx)});
+    ASSERT_TRUE(babel.waitForFinished(60000));
+    ASSERT_EQ(babel.exitCode(), 0) << babel.readAllStandardError().toStdString();
+    // The GPX as "name|lat|lon|ele|cmt" a waypoint and "name|lat|lon|ele" a
+    // track point, in the file's order.
+    QFile file(QString::fromStdString(strGpx));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    std::vector<std::string> astrRead;
+    std::string strTrack;
+    std::map<std::string, std::string> values;
+    std::string strAt;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        const std::string strElement = xml.name().toString().toStdString();
+        if (xml.isStartElement()) {
+            if (strElement == "wpt" || strElement == "trkpt" || strElement == "rtept") {
+                values = {{"lat", xml.attributes().value("lat").toString().toStdString()},
+                          {"lon", xml.attributes().value("lon").toString().toStdString()}};
+            } else if (strElement == "name" || strElement == "ele" || strElement == "cmt") {
+                const std::string strText = xml.readElementText().toStdString();
+                if (strElement == "name" && values.empty())
+                    strTrack = strText;
+                else
+                    values[strElement] = strText;
+            }
+        } else if (xml.isEndElement() && (strElement == "wpt" || strElement == "trkpt" || strElement == "rtept")) {
+            const std::string strRow = (strElement == "trkpt" ? strTrack : values["name"]) + "|" + values["lat"] +
+                                       "|" + values["lon"] + "|" + values["ele"];
+            if (strElement == "wpt")
+                astrRead.push_back(strRow + "|" + values["cmt"]);
+            else if (strElement == "trkpt")
+                astrRead.push_back(strRow);
+            else
+                astrRead.push_back(strTrack + ": " + strRow);
+            values.clear();
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    // The same rows from the store, positions to the GPX's nine places.
+    auto Degrees = [](int p_nSemicircles) {
+        return QString::number(p_nSemicircles / kSemicirclesPerDegree, 'f', 9).toStdString();
+    };
+    auto Row = [&](const std::string& p_strName, const CWorldPoint& p_wpt) {
+        return p_strName + "|" + Degrees(p_wpt.Latitude()) + "|" + Degrees(p_wpt.Longitude()) + "|" +
+               QString::number(p_wpt.Altitude(), 'f', 3).toStdString();
+    };
+    std::vector<std::string> astrStored;
+    std::vector<std::string> astrRoute;
+    for (int i = 0; i < pStored->Count(); ++i) {
+        auto* p = dynamic_cast<CUserFeature*>(pStored->Item(i));
+        ASSERT_TRUE(p);
+        if (p->Path()->Count() == 0) {
+            // GPSBabel writes an empty comment as the name.
+            const std::string strName = std::string(p->ShortName()).substr(0, 10);
+            astrStored.push_back(Row(strName, p->Root()) + "|" + (*p->Description() ? p->Description() : strName));
+            continue;
+        }
+        const std::string strName = std::string(p->ShortName()).substr(0, 15);
+        if (p->IsNavigationRoute()) {
+            CDatabaseObjectCollection* pPoints = p->NavigationPoints();
+            pom->LoadCollection(pPoints, 0, -1);
+            for (int j = 0; j < pPoints->Count(); ++j) {
+                auto* pPoint = dynamic_cast<CUserFeature*>(pPoints->Item(j));
+                ASSERT_TRUE(pPoint);
+                // GPSBabel gives a route's points no altitude (the unit got it).
+                const std::string strRow = Row(std::string(pPoint->ShortName()).substr(0, 10), pPoint->Root());
+                astrRoute.push_back(strName + ": " + strRow.substr(0, strRow.rfind('|') + 1));
+            }
+            continue;
+        }
+        for (int j = 0; j < p->Path()->Count(); ++j)
+            astrStored.push_back(Row(strName, p->Path()->Item(j)));
+    }
+    // GPX puts the route between the waypoints and the track.
+    astrStored.insert(astrStored.begin() + 2, astrRoute.begin(), astrRoute.end());
+    EXPECT_EQ(astrRead, astrStored);
+    EXPECT_EQ(astrRead.front().rfind("Mangatepop|", 0), 0u) << "cut to the unit's ten characters";
+    EXPECT_EQ(astrRead.back().rfind("Tongariro Cross|", 0), 0u) << "cut to the unit's fifteen characters";
 }
 
 TEST_F(GPSCommands, TheManageWindowSendsExactlyTheSelectedRows)
@@ -621,16 +797,12 @@ TEST_F(GPSCommands, AD103UnitsTracksWithABadCountAreOneErrorAndTheRestIsReviewed
     }
 }
 
-// Disabled: it does not end yet. With the insert refused a capture feature
-// still appears, and once updates are refused its path stays at one point
-// while fixes keep coming; whether the refusal or the capture is at fault is
-// still open.
-TEST_F(GPSCommands, DISABLED_AStoreRefusingTheCaptureSaysSoOnce)
+TEST_F(GPSCommands, AStoreRefusingTheCaptureSaysSoOnce)
 {
     // A walk north, a fix 40 m on each time: every fix is recorded.
     std::string strWalk;
     for (int i = 0; i < 12; ++i)
-        strWalk += "pvt " + std::to_string(-41.2 + i * 40.0 / 111320.0) + "|174.7|300|0|1.5|0\n";
+        strWalk += "pvt " + QString::number(-41.2 + i * 40.0 / 111320.0, 'f', 7).toStdString() + "|174.7|300|0|1.5|0\n";
     struct SCase {
         const char* szName;
         int nRefusedAtStart;  // SQLite action refused before the command
@@ -655,7 +827,9 @@ TEST_F(GPSCommands, DISABLED_AStoreRefusingTheCaptureSaysSoOnce)
                 return;
             if (!bRefused && pTrack->Path()->Count() > 0) {
                 bRefused = true;
-                RefuseStore(SQLITE_UPDATE);
+                // The store writes a feature as INSERT OR REPLACE, an
+                // insert to the authorizer.
+                RefuseStore(SQLITE_INSERT);
             }
             if (pTrack->Path()->Count() >= 7)
                 p_window.Press("OnCancel");
@@ -665,7 +839,8 @@ TEST_F(GPSCommands, DISABLED_AStoreRefusingTheCaptureSaysSoOnce)
         ASSERT_EQ(astrAlerts.size(), 1u);
         EXPECT_EQ(astrAlerts[0].rfind("Error: Could not save \"", 0), 0u) << astrAlerts[0];
         EXPECT_NE(astrAlerts[0].find("UserFeatures.sqlite"), std::string::npos) << astrAlerts[0];
-        EXPECT_EQ(Stored("Name, length(Path) > 0"), c.szStored);
+        // The path: its count and 20 bytes a point.
+        EXPECT_EQ(Stored("Name, (length(Path) - 4) / 20"), c.szStored);
         EXPECT_EQ(View().LiveCaptureFeature(), nullptr);
         featuretest::Sqlite3(m_home.StoreFile(), "DELETE FROM UserFeatures");
     }
@@ -675,42 +850,34 @@ TEST_F(GPSCommands, AnNmeaUnitSendingGgaOnlyAveragesItsAltitudes)
 {
     if (QStandardPaths::findExecutable("gpsbabel").isEmpty() || QStandardPaths::findExecutable("socat").isEmpty())
         GTEST_SKIP() << "gpsbabel or socat is not installed (scripts/setup installs them)";
-    const std::string strA = m_tmp.File("nmea-a"), strB = m_tmp.File("nmea-b");
-    QProcess socat;
-    socat.start("socat", {"pty,raw,echo=0,link=" + QString::fromStdString(strA),
-                          "pty,raw,echo=0,link=" + QString::fromStdString(strB)});
-    ASSERT_TRUE(socat.waitForStarted());
-    for (int i = 0; i < 100 && (access(strA.c_str(), F_OK) != 0 || access(strB.c_str(), F_OK) != 0); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     // Three fixes at one place stamped around now, 100, 101 and 103 m.
-    const qint64 nStart = QDateTime::currentSecsSinceEpoch();
-    std::string strGpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
-                         "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><name>T</name><trkseg>\n";
-    int i = 0;
-    for (const char* szEle : {"100", "101", "103"})
-        strGpx += std::string("<trkpt lat=\"-41.2\" lon=\"174.7\"><ele>") + szEle + "</ele><time>" +
-                  QDateTime::fromSecsSinceEpoch(nStart + i++, Qt::UTC).toString(Qt::ISODate).toStdString() +
-                  "</time><fix>3d</fix></trkpt>\n";
-    strGpx += "</trkseg></trk></gpx>\n";
-    testsupport::WriteWholeFile(m_tmp.File("fixes.gpx"), strGpx);
-    View().Options()->SetGPS("NMEA");
-    View().Options()->SetGPSPort(strA.c_str());
-    View().Options()->SetGPSComPortSettings("4800,N,8,1");
-    QProcess babel;
-    QElapsedTimer timer;
-    m_run.System().OnSessionTurn(CommunicatorDialog::kSerialLayout, [&](CDialogWindow& p_window, int) {
-        if (babel.state() == QProcess::NotRunning && !timer.isValid()) {
-            timer.start();
-            babel.start("gpsbabel", {"-t", "-i", "gpx", "-f", QString::fromStdString(m_tmp.File("fixes.gpx")), "-o",
-                                     "nmea,gprmc=0,gpvtg=0,gpgsa=0,pause=1", "-F", QString::fromStdString(strB)});
-        }
-        CUserFeature* pPoint = View().LiveCaptureFeature();
-        if ((pPoint && pPoint->Path()->Count() >= 3) || timer.elapsed() > 30000)
-            p_window.Press("OnCancel");
-    });
-    EXPECT_EQ(Run("OnCaptureCapturePointByAveraging:"), std::vector<std::string>{});
-    babel.waitForFinished(20000);
-    socat.kill();
-    socat.waitForFinished();
+    PlayNmea("OnCaptureCapturePointByAveraging:", "nmea,gprmc=0,gpvtg=0,gpgsa=0,pause=1",
+                    QDateTime::currentSecsSinceEpoch(), {"-41.2|174.7|100", "-41.2|174.7|101", "-41.2|174.7|103"}, 3);
     ExpectAveragedAt101();
+}
+
+TEST_F(GPSCommands, AnNmeaTrackOfFixes11MetresApartKeepsEveryThirdWithItsTime)
+{
+    if (QStandardPaths::findExecutable("gpsbabel").isEmpty() || QStandardPaths::findExecutable("socat").isEmpty())
+        GTEST_SKIP() << "gpsbabel or socat is not installed (scripts/setup installs them)";
+    // Ten fixes 11 m apart going north, stamped from now (GGA has no date;
+    // RMC, sent first, has).
+    const qint64 nStart = QDateTime::currentSecsSinceEpoch();
+    std::vector<std::string> astrFixes;
+    for (int i = 0; i < 10; ++i)
+        astrFixes.push_back(QString::number(-41.2 + i * 11.0 / 111320.0, 'f', 7).toStdString() + "|174.7|" +
+                            std::to_string(200 + i));
+    PlayNmea("OnCaptureCaptureTrack:", "nmea,gpvtg=0,gpgsa=0,pause=1", nStart, astrFixes, 4);
+    std::unique_ptr<CDatabaseObject> p = StoredCopy();
+    auto* pTrack = dynamic_cast<CUserFeature*>(p.get());
+    ASSERT_TRUE(pTrack);
+    ASSERT_EQ(pTrack->Path()->Count(), 4);
+    for (int j = 0; j < 4; ++j) {
+        SCOPED_TRACE(j);
+        const CWorldPoint& wpt = pTrack->Path()->Item(static_cast<unsigned long>(j));
+        // The fixes 0, 3, 6 and 9, at their times (days since 1899-12-30).
+        EXPECT_NEAR(wpt.Time(), (nStart + 3 * j) / 86400.0 + 25569, 0.1 / 86400);
+        // To NMEA's thousandth of a minute.
+        EXPECT_NEAR(wpt.Latitude() / kSemicirclesPerDegree, -41.2 + 3 * j * 11.0 / 111320.0, 0.001 / 60);
+    }
 }

@@ -3,6 +3,7 @@
 // GPX track onto the line.
 
 #include "GpsTestSupport.h"
+#include "PtyPair.h"
 #include "SerialTestSupport.h"
 #include "foundation/DateTime.h"
 #include "platform/system/NumberText.h"
@@ -67,13 +68,9 @@ TEST(NmeaSerial, LinesWithEitherEndingSplitOrCutAtTheStart)
 TEST(NmeaSerial, GpsBabelPlaysATrackThatArrivesFixForFix)
 {
     testsupport::CTempFolder folder;
-    const std::string strA = folder.File("a"), strB = folder.File("b");
-    QProcess socat;
-    socat.start("socat", {"pty,raw,echo=0,link=" + QString::fromStdString(strA),
-                          "pty,raw,echo=0,link=" + QString::fromStdString(strB)});
-    ASSERT_TRUE(socat.waitForStarted());
-    for (int i = 0; i < 100 && (access(strA.c_str(), F_OK) != 0 || access(strB.c_str(), F_OK) != 0); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testsupport::CPtyPair line(folder.Path());
+    ASSERT_TRUE(line.Ready());
+    const std::string strA = line.A(), strB = line.B();
 
     // Five points a second apart, 10 m a second due south, stamped around
     // now (GGA has no date).
@@ -114,8 +111,6 @@ TEST(NmeaSerial, GpsBabelPlaysATrackThatArrivesFixForFix)
     });
     dialog.Close(false);
     babel.waitForFinished(20000);
-    socat.kill();
-    socat.waitForFinished();
 
     // An RMC, then a GGA per point; positions to a thousandth of a minute.
     ASSERT_EQ(fixes.size(), 2 * points.size());

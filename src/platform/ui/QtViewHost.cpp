@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QStyleHints>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -90,10 +91,19 @@ CSize2D CQtViewHost::Size() const
 
 QRect CQtViewHost::ToWidget(const CRect2D& p_rect) const
 {
-    const double dLeft = std::floor(p_rect.origin.x);
-    const double dRight = std::ceil(p_rect.origin.x + p_rect.size.width);
-    const double dTop = std::floor(height() - (p_rect.origin.y + p_rect.size.height));
-    const double dBottom = std::ceil(height() - p_rect.origin.y);
+    // Edges are kept within 2^24 pixels of the view: a rectangle far off it
+    // (a feature still without a position lies at the projection's origin)
+    // would not fit QRect's int corners. Nearer points map exactly.
+    static constexpr double kdReach = 1 << 24;
+    const auto edge = [](double p_d, int p_nSize) { return std::clamp(p_d, -kdReach, p_nSize + kdReach); };
+    const double dX = p_rect.origin.x;
+    const double dY = p_rect.origin.y;
+    if (std::isnan(dX) || std::isnan(dY) || std::isnan(p_rect.size.width) || std::isnan(p_rect.size.height))
+        return {};
+    const double dLeft = edge(std::floor(dX), width());
+    const double dRight = edge(std::ceil(dX + p_rect.size.width), width());
+    const double dTop = edge(std::floor(height() - (dY + p_rect.size.height)), height());
+    const double dBottom = edge(std::ceil(height() - dY), height());
     return QRect(static_cast<int>(dLeft), static_cast<int>(dTop), static_cast<int>(dRight - dLeft),
                  static_cast<int>(dBottom - dTop));
 }

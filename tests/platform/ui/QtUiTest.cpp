@@ -139,6 +139,11 @@ TEST(QtViewHost, PaintsYUpAndScrollsWithoutMovingChildViews)
     EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::white));
 
     EXPECT_EQ(host.ToWidget(CRect2D(10.5, 0, 20, 10)), QRect(10, 70, 21, 10));
+    // Far off the view (a feature without a position), or around all of it:
+    // clipped, not overflowing int.
+    EXPECT_TRUE((host.ToWidget(CRect2D(-3e9, -3e9, 1e9, 1e9)) & host.rect()).isEmpty());
+    EXPECT_EQ(host.ToWidget(CRect2D(-1e12, -1e12, 3e12, 3e12)) & host.rect(), host.rect());
+    host.Invalidate(CRect2D(-2147483648.0, -2147483648.0, 100, 100));
     host.Scroll(CRect2D(0, 0, 120, 80), 15, 10);
     EXPECT_EQ(child.pos(), QPoint(20, 30)) << "a scroll of the view's pixels leaves child views alone";
 }
