@@ -89,8 +89,7 @@ void CaptureFromTheMenuThenSigterm(const CAppHome& home, const std::string& p_st
     ASSERT_FALSE(strMain.isEmpty());
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", strMain}));
     // File > Capture GPS Track (after Import... and Import from GPS...).
-    ASSERT_TRUE(Xdotool({"mousemove", "--sync", "18", "12", "click", "1"}));
-    QThread::msleep(300);
+    ASSERT_TRUE(apptest::OpenMenuBarMenu(0));
     ASSERT_TRUE(Xdotool({"key", "Down", "Down", "Down"}));
     QThread::msleep(300);
     Grab(p_strGrab + "-menu");
