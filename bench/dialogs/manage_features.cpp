@@ -9,7 +9,9 @@
 //   one undo item, the store's transaction, the summary) of 1 000 and 10 000
 //   points against rewriting those rows in one transaction;
 // - deletion of 1 000 and 10 000 points against deleting those rows in one
-//   transaction (other points each run).
+//   transaction (other points each run);
+// - undo of a deletion of 10 000 points against inserting those rows again
+//   in one transaction, and its redo against deleting them again.
 // The window system is the scripted one: a table asks only for the rows it
 // shows, so the window system's share does not grow with the rows.
 // Counters: both times in milliseconds and their ratio. Nothing is asserted.
@@ -383,6 +385,119 @@ void BM_Delete(benchmark::State& p_state)
     p_state.counters["rows_left"] = nLeft;
 }
 BENCHMARK(BM_Delete)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The reference's copy of some rows: deleted and inserted again as they were.
+class CReferenceRows {
+public:
+    CReferenceRows(sqlite3* p_pDatabase, const std::vector<uint32_t>& p_anIds) : m_pDatabase(p_pDatabase), m_anIds(p_anIds)
+    {
+        sqlite3_stmt* pRead = nullptr;
+        sqlite3_prepare_v2(m_pDatabase, "SELECT * FROM UserFeatures WHERE Id = ?", -1, &pRead, nullptr);
+        m_nColumns = sqlite3_column_count(pRead);
+        for (uint32_t nId : m_anIds) {
+            sqlite3_reset(pRead);
+            sqlite3_bind_int64(pRead, 1, nId);
+            if (sqlite3_step(pRead) != SQLITE_ROW)
+                continue;
+            for (int i = 0; i < m_nColumns; ++i)
+                m_apValues.push_back(sqlite3_value_dup(sqlite3_column_value(pRead, i)));
+        }
+        sqlite3_finalize(pRead);
+        std::string strInsert = "INSERT INTO UserFeatures VALUES (?";
+        for (int i = 1; i < m_nColumns; ++i)
+            strInsert += ", ?";
+        sqlite3_prepare_v2(m_pDatabase, (strInsert + ")").c_str(), -1, &m_pInsert, nullptr);
+        sqlite3_prepare_v2(m_pDatabase, "DELETE FROM UserFeatures WHERE Id = ?", -1, &m_pDelete, nullptr);
+    }
+    ~CReferenceRows()
+    {
+        for (sqlite3_value* p : m_apValues)
+            sqlite3_value_free(p);
+        sqlite3_finalize(m_pInsert);
+        sqlite3_finalize(m_pDelete);
+    }
+    CReferenceRows(CReferenceRows const&) = delete;
+    CReferenceRows& operator=(CReferenceRows const&) = delete;
+    // Milliseconds.
+    double Delete()
+    {
+        const TClock::time_point start = TClock::now();
+        sqlite3_exec(m_pDatabase, "BEGIN", nullptr, nullptr, nullptr);
+        for (uint32_t nId : m_anIds) {
+            sqlite3_reset(m_pDelete);
+            sqlite3_bind_int64(m_pDelete, 1, nId);
+            sqlite3_step(m_pDelete);
+        }
+        sqlite3_exec(m_pDatabase, "COMMIT", nullptr, nullptr, nullptr);
+        return Ms(start);
+    }
+    double Insert()
+    {
+        const TClock::time_point start = TClock::now();
+        sqlite3_exec(m_pDatabase, "BEGIN", nullptr, nullptr, nullptr);
+        for (size_t k = 0; m_nColumns > 0 && k < m_apValues.size(); k += static_cast<size_t>(m_nColumns)) {
+            sqlite3_reset(m_pInsert);
+            for (int i = 0; i < m_nColumns; ++i)
+                sqlite3_bind_value(m_pInsert, i + 1, m_apValues[k + static_cast<size_t>(i)]);
+            sqlite3_step(m_pInsert);
+        }
+        sqlite3_exec(m_pDatabase, "COMMIT", nullptr, nullptr, nullptr);
+        return Ms(start);
+    }
+
+private:
+    sqlite3* m_pDatabase;
+    std::vector<uint32_t> m_anIds;
+    int m_nColumns = 0;
+    std::vector<sqlite3_value*> m_apValues;
+    sqlite3_stmt* m_pInsert = nullptr;
+    sqlite3_stmt* m_pDelete = nullptr;
+};
+
+// Undo of a deletion made as the manage window makes it (other points each
+// run), and, with p_bRedo, the redo of that undo.
+void UndoDelete(benchmark::State& p_state, bool p_bRedo)
+{
+    CEnvironment& env = CEnvironment::Get();
+    const int n = static_cast<int>(p_state.range(0));
+    double dOurs = 0, dReference = 0;
+    for (auto _ : p_state) {
+        p_state.PauseTiming();
+        const std::vector<uint32_t> anIds = env.UnusedPointsFromBack(n);
+        CReferenceRows rows(env.Reference(), anIds);
+        rows.Delete();
+        {
+            std::unique_ptr<CDatabaseObjectCollection> c = env.Loaded(anIds);
+            env.View().DeleteUserFeatures(c.get());
+        }
+        if (p_bRedo) {
+            rows.Insert();
+            env.View().OnEditUndo();
+        }
+        p_state.ResumeTiming();
+        dReference += p_bRedo ? rows.Delete() : rows.Insert();
+        const TClock::time_point start = TClock::now();
+        if (p_bRedo)
+            env.View().OnEditRedo();
+        else
+            env.View().OnEditUndo();
+        dOurs += Ms(start);
+    }
+    Report(p_state, dOurs, dReference, n);
+    p_state.counters["rows_left"] = env.View().UserFeatureMemoryTable()->Count();
+}
+
+void BM_UndoDelete(benchmark::State& p_state)
+{
+    UndoDelete(p_state, false);
+}
+BENCHMARK(BM_UndoDelete)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_RedoDelete(benchmark::State& p_state)
+{
+    UndoDelete(p_state, true);
+}
+BENCHMARK(BM_RedoDelete)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -285,6 +285,8 @@ public:
     void InvalidateAllFeatures();
     // Refreshes the rows and areas of the navigation routes holding the point.
     void InvalidateRoutesContaining(int p_nId);
+    // The same for many points: each route is read once.
+    void InvalidateRoutesContaining(const std::vector<uint32_t>& p_anIds);
     platform::CRect2D GetFeatureDrawingBounds(CUserFeature* p_pFeature);
     // The store's file, for messages.
     std::string DatabaseFileName() const;
@@ -314,6 +316,9 @@ public:
     void RemoveManageWindow(IManageUserFeaturesDialog* p_pWindow);
     void CloseManageWindows();
     void MakeFeatureIdVisible(int p_nId);
+    // MakeFeatureIdVisible for each id in turn, with one jump of the map:
+    // the map ends where the jumps to each point out of view would leave it.
+    void MakeFeatureIdsVisible(const std::vector<uint32_t>& p_anIds);
     void MakeFeatureVisible(CUserFeature* p_pFeature);
     void InvalidateFeatureEnds(CUserFeature* p_pFeature);
     CUndoStack* UndoStack() const { return m_pauiUndoStack; }
@@ -798,8 +803,17 @@ private:
     void ShowStoreError(const char* p_szVerb, CUserFeature* p_pFeature);
     // Route points never stored get ids and are saved first.
     bool SaveNewRoutePoints(CUserFeature* p_pRoute);
-    // Saves the snapshots back under their ids and shows them.
-    void ResaveSnapshots(CDatabaseObjectCollection* p_pSnapshots, bool p_bLastFirst);
+    // Saves the snapshots back under their ids, in one transaction, and
+    // shows them; false after one "Error" alert when the store refused, and
+    // then nothing has changed.
+    bool ResaveSnapshots(CDatabaseObjectCollection* p_pSnapshots, bool p_bLastFirst);
+    // Deletes the features, and takes the routes that keep living off their
+    // points, in one store transaction. Once the store has it all,
+    // p_record gives the item that records the routes' earlier states (or
+    // null), before memory, summary and screen follow. False after one
+    // "Error" alert when the store refused, and then nothing has changed.
+    bool DeleteFeaturesAtOnce(const std::vector<CUserFeature*>& p_apFeatures,
+                              const std::function<CUndoItem*()>& p_record);
     // Replays an item's changes, last to first, recording the live values.
     void ReplayChanges(CUndoItem* p_pItem, CUndoItem* p_pMirror);
     // Saves again the added routes through a point among the changes, once

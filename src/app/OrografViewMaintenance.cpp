@@ -10,6 +10,7 @@
 #include "foundation/AsciiString.h"
 #include "mapdata/SourceMap.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -210,13 +211,23 @@ void OrografView::InvalidateAllFeatures()
 
 void OrografView::InvalidateRoutesContaining(int p_nId)
 {
-    if (!m_pom)
+    InvalidateRoutesContaining(std::vector<uint32_t>{static_cast<uint32_t>(p_nId)});
+}
+
+void OrografView::InvalidateRoutesContaining(const std::vector<uint32_t>& p_anIds)
+{
+    if (!m_pom || p_anIds.empty())
         return;
+    const std::unordered_set<uint32_t> setIds(p_anIds.begin(), p_anIds.end());
     for (uint32_t nRoute : NavigationRouteIds()) {
         CUserFeature* pRoute = m_pom->UserFeatureFactory(nRoute);
         if (!pRoute)
             continue;
-        if (pRoute->NavigationPoints()->IndexOf(static_cast<uint32_t>(p_nId)) >= 0) {
+        CDatabaseObjectCollection* pPoints = pRoute->NavigationPoints();
+        bool bHolds = false;
+        for (int k = 0; k < pPoints->Count() && !bHolds; ++k)
+            bHolds = setIds.count(pPoints->ItemId(k)) != 0;
+        if (bHolds) {
             pRoute->SetProjection(static_cast<EProjection>(Projection()));
             // The point may have moved.
             pRoute->SetBoundsValid(false);

@@ -220,6 +220,7 @@ void OrografView::ChangeFeatureSummaries(const std::vector<CUserFeature*>& p_apF
         // Rows that exist change together: each query is walked once, not
         // once a feature.
         std::vector<std::unique_ptr<CByteStream>> apStreams;
+        std::vector<IStreamReader*> apAdditions;
         std::vector<std::pair<int, IStreamReader*>> aChanges;
         for (CUserFeature* pFeature : p_apFeatures) {
             auto pStream = std::make_unique<CByteStream>();
@@ -228,12 +229,15 @@ void OrografView::ChangeFeatureSummaries(const std::vector<CUserFeature*>& p_apF
             const int nId = static_cast<int>(pFeature->Id());
             if (auto it = mapRows.find(nId); it != mapRows.end()) {
                 aChanges.emplace_back(it->second, pStream.get());
-                apStreams.push_back(std::move(pStream));
             } else {
-                m_pmtUserFeatures->AddRecord(pStream.get());
-                mapRows.emplace(nId, m_pmtUserFeatures->Count() - 1);
+                // The rows added go in before any changes, a later change
+                // of the same feature changes its new row.
+                mapRows.emplace(nId, m_pmtUserFeatures->Count() + static_cast<int>(apAdditions.size()));
+                apAdditions.push_back(pStream.get());
             }
+            apStreams.push_back(std::move(pStream));
         }
+        m_pmtUserFeatures->AddRecords(apAdditions);
         m_pmtUserFeatures->ChangeRecords(aChanges);
     }
     for (CUserFeature* pFeature : p_apFeatures)

@@ -16,6 +16,7 @@
 #include "platform/ui/WindowSystem.h"
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -34,6 +35,15 @@ struct SRelease {
 };
 using TFeatureRef = std::unique_ptr<CUserFeature, SRelease>;
 
+std::vector<CUserFeature*> Raw(const std::vector<TFeatureRef>& p_ap)
+{
+    std::vector<CUserFeature*> ap;
+    ap.reserve(p_ap.size());
+    for (const TFeatureRef& p : p_ap)
+        ap.push_back(p.get());
+    return ap;
+}
+
 }  // namespace
 
 CUndoItem* OrografView::PushFeatureUndoItem(CUserFeature* p_pFeature, EMaintenanceReason p_eReason)
@@ -49,15 +59,30 @@ CUndoItem* OrografView::PushUndoItem(const char* p_szText, EMaintenanceReason p_
     return pItem;
 }
 
-void OrografView::ResaveSnapshots(CDatabaseObjectCollection* p_pSnapshots, bool p_bLastFirst)
+bool OrografView::ResaveSnapshots(CDatabaseObjectCollection* p_pSnapshots, bool p_bLastFirst)
 {
     // A saved snapshot keeps its old id and becomes the cached object of it.
     const int n = p_pSnapshots->Count();
+    if (n == 0 || !m_pom)
+        return true;
+    std::unique_ptr<CDatabaseObjectCollection> pSaved(m_pom->NewUserFeatureCollection());
     for (int k = 0; k < n; ++k)
-        if (CUserFeature* pSnapshot = AsFeature(p_pSnapshots->Item(p_bLastFirst ? n - 1 - k : k))) {
-            MaintainUserFeature(pSnapshot);
-            MakeFeatureIdVisible(static_cast<int>(pSnapshot->Id()));
+        if (CUserFeature* pSnapshot = AsFeature(p_pSnapshots->Item(p_bLastFirst ? n - 1 - k : k)))
+            pSaved->Add(pSnapshot);
+    if (pSaved->Count() == 0)
+        return true;
+    if (!MaintainUserFeatures(pSaved.get()))
+        return false;
+    std::vector<uint32_t> anIds, anPoints;
+    for (int i = 0; i < pSaved->Count(); ++i)
+        if (CUserFeature* pFeature = AsFeature(pSaved->Item(i))) {
+            anIds.push_back(pFeature->Id());
+            if (pFeature->IsPointFeature())
+                anPoints.push_back(pFeature->Id());
         }
+    InvalidateRoutesContaining(anPoints);
+    MakeFeatureIdsVisible(anIds);
+    return true;
 }
 
 void OrografView::ReplayChanges(CUndoItem* p_pItem, CUndoItem* p_pMirror)
@@ -110,35 +135,32 @@ void OrografView::OnEditUndo()
     std::unique_ptr<CUndoItem> pItem(m_pauiUndoStack ? m_pauiUndoStack->Pop() : nullptr);
     if (!pItem)
         return;
-    CUndoItem* pMirror = m_pauiRedoStack->PushNew(pItem->Description(), pItem->Reason());
     // Deletions come back last first: a route's points were recorded after
-    // the route.
+    // the route. A store that refuses them leaves the item where it was.
     CDatabaseObjectCollection* pDeletions = pItem->Deletions();
-    ResaveSnapshots(pDeletions, true);
+    if (!ResaveSnapshots(pDeletions, true)) {
+        m_pauiUndoStack->Push(pItem.release());
+        ValidateMenus();
+        return;
+    }
+    CUndoItem* pMirror = m_pauiRedoStack->PushNew(pItem->Description(), pItem->Reason());
     pMirror->AddDeletions(pDeletions);
     ReplayChanges(pItem.get(), pMirror);
     // Every addition is recorded before any goes: deleting an added point
     // takes it out of an added route, which must come back with it at redo.
     CDatabaseObjectCollection* pAdditions = pItem->Additions();
+    std::vector<TFeatureRef> apLive;
     for (int i = 0; i < pAdditions->Count(); ++i) {
         CUserFeature* pSnapshot = AsFeature(pAdditions->Item(i));
         if (!pSnapshot)
             continue;
-        CUserFeature* pLive = m_pom ? m_pom->UserFeatureFactory(pSnapshot->Id()) : nullptr;
+        TFeatureRef pLive(m_pom ? m_pom->UserFeatureFactory(pSnapshot->Id()) : nullptr);
         // Gone already: redo must still be able to bring it back.
-        pMirror->AddAddition(pLive ? pLive : pSnapshot);
+        pMirror->AddAddition(pLive ? pLive.get() : pSnapshot);
         if (pLive)
-            pLive->Release();
+            apLive.push_back(std::move(pLive));
     }
-    for (int i = 0; i < pAdditions->Count(); ++i) {
-        CUserFeature* pSnapshot = AsFeature(pAdditions->Item(i));
-        CUserFeature* pLive = pSnapshot && m_pom ? m_pom->UserFeatureFactory(pSnapshot->Id()) : nullptr;
-        if (!pLive)
-            continue;
-        InvalidateFeature(pLive);
-        DeleteUserFeature(pLive, false, nullptr);
-        pLive->Release();
-    }
+    DeleteFeaturesAtOnce(Raw(apLive), [] { return nullptr; });
     ValidateMenus();
 }
 
@@ -150,27 +172,41 @@ void OrografView::OnEditRedo()
     CUndoItem* pMirror = m_pauiUndoStack->PushNew(pItem->Description(), pItem->Reason());
     CDatabaseObjectCollection* pAdditions = pItem->Additions();
     ResaveSnapshots(pAdditions, false);
+    // The deletions go before the changes come back: the changes hold the
+    // routes as the command left them, without the deleted points, and a
+    // store that refuses the deletions has then taken nothing of a deletion.
+    // A route that loses points here is recorded before its replayed change,
+    // so that undo, replaying last to first, ends on the route as it was.
+    CDatabaseObjectCollection* pDeletions = pItem->Deletions();
+    std::vector<CUserFeature*> apSnapshots;
+    std::vector<TFeatureRef> apLive;  // by snapshot, null where gone
+    for (int i = 0; i < pDeletions->Count(); ++i)
+        if (CUserFeature* pSnapshot = AsFeature(pDeletions->Item(i))) {
+            apSnapshots.push_back(pSnapshot);
+            apLive.emplace_back(m_pom ? m_pom->UserFeatureFactory(pSnapshot->Id()) : nullptr);
+        }
+    std::vector<CUserFeature*> apGoing;
+    for (const TFeatureRef& p : apLive)
+        if (p)
+            apGoing.push_back(p.get());
+    const bool bDeleted = DeleteFeaturesAtOnce(apGoing, [&] {
+        // Gone already: undo must still be able to bring it back.
+        for (size_t k = 0; k < apSnapshots.size(); ++k)
+            pMirror->AddDeletion(apLive[k] ? apLive[k].get() : apSnapshots[k]);
+        return pMirror;
+    });
+    if (!bDeleted && pAdditions->Count() == 0) {
+        // Nothing has changed: the item stays where it was.
+        delete m_pauiUndoStack->Pop();
+        m_pauiRedoStack->Push(pItem.release());
+        ValidateMenus();
+        return;
+    }
     ReplayChanges(pItem.get(), pMirror);
     // An added route was saved above with its points where undo had left
     // them; a point the same command moved is back in its place only now.
     ResaveRoutesThroughChanges(pAdditions, pItem->Changes());
     pMirror->AddAdditions(pAdditions);
-    CDatabaseObjectCollection* pDeletions = pItem->Deletions();
-    for (int i = 0; i < pDeletions->Count(); ++i) {
-        CUserFeature* pSnapshot = AsFeature(pDeletions->Item(i));
-        if (!pSnapshot)
-            continue;
-        CUserFeature* pLive = m_pom ? m_pom->UserFeatureFactory(pSnapshot->Id()) : nullptr;
-        if (!pLive) {
-            // Gone already: undo must still be able to bring it back.
-            pMirror->AddDeletion(pSnapshot);
-            continue;
-        }
-        InvalidateFeature(pLive);
-        pMirror->AddDeletion(pLive);
-        DeleteUserFeature(pLive, false, pMirror);
-        pLive->Release();
-    }
     ValidateMenus();
 }
 
@@ -262,6 +298,34 @@ bool OrografView::DeleteUserFeatures(CDatabaseObjectCollection* p_pCollection)
     }
     if (apDeleted.empty())
         return true;
+    return DeleteFeaturesAtOnce(Raw(apDeleted), [&]() -> CUndoItem* {
+        const char* szDescription = "multiple features";
+        if (p_pCollection->Count() == 1)
+            szDescription = FeatureFriendlyType(apDeleted.front()->Type());
+        CUndoItem* pItem = m_pauiUndoStack->PushNew(szDescription, emrDelete);
+        m_pauiRedoStack->Clear();
+        for (const TFeatureRef& p : apDeleted)
+            pItem->AddDeletion(p.get());
+        return pItem;
+    });
+}
+
+bool OrografView::DeleteFeaturesAtOnce(const std::vector<CUserFeature*>& p_apFeatures,
+                                       const std::function<CUndoItem*()>& p_record)
+{
+    std::vector<TFeatureRef> apDeleted;
+    std::unordered_set<uint32_t> setDeleted;
+    for (CUserFeature* pFeature : p_apFeatures)
+        if (pFeature && !pFeature->Deleted() && pFeature->Id() != 0 && setDeleted.insert(pFeature->Id()).second) {
+            pFeature->AddRef();
+            apDeleted.emplace_back(pFeature);
+        }
+    if (!m_pom)
+        return false;
+    if (apDeleted.empty()) {
+        p_record();
+        return true;
+    }
     // The routes that keep living but lose points: each route is read once,
     // whatever the number of points deleted.
     struct SRouteChange {
@@ -320,14 +384,9 @@ bool OrografView::DeleteUserFeatures(CDatabaseObjectCollection* p_pCollection)
         return false;
     }
     // The store has it all: now the undo item, memory, summary and screen.
-    const char* szDescription = "multiple features";
-    if (p_pCollection->Count() == 1)
-        szDescription = FeatureFriendlyType(apDeleted.front()->Type());
-    CUndoItem* pItem = m_pauiUndoStack->PushNew(szDescription, emrDelete);
-    m_pauiRedoStack->Clear();
+    CUndoItem* pItem = p_record();
     std::vector<CUserFeature*> apGone;
     for (const TFeatureRef& p : apDeleted) {
-        pItem->AddDeletion(p.get());
         InvalidateFeature(p.get());
         m_pom->MarkFeatureDeleted(p.get());
         apGone.push_back(p.get());
@@ -337,7 +396,8 @@ bool OrografView::DeleteUserFeatures(CDatabaseObjectCollection* p_pCollection)
     for (SRouteChange& change : aRoutes) {
         CUserFeature* pRoute = change.pRoute.get();
         const platform::CRect2D rectBefore = GetFeatureDrawingBounds(pRoute);
-        pItem->AddChange(pRoute);
+        if (pItem)
+            pItem->AddChange(pRoute);
         CDatabaseObjectCollection* pPoints = pRoute->NavigationPoints();
         for (int k = pPoints->Count() - 1; k >= 0; --k)
             if (setDeleted.count(pPoints->ItemId(k)))
@@ -404,6 +464,39 @@ void OrografView::MakeFeatureIdVisible(int p_nId)
         MakeFeatureVisible(pFeature);
         pFeature->Release();
     }
+}
+
+void OrografView::MakeFeatureIdsVisible(const std::vector<uint32_t>& p_anIds)
+{
+    if (p_anIds.size() == 1)
+        MakeFeatureIdVisible(static_cast<int>(p_anIds.front()));
+    if (p_anIds.size() <= 1 || !m_pom || !m_pmvp)
+        return;
+    // The viewport follows the jumps feature by feature without loading or
+    // drawing anything; one real jump then goes where the last would have.
+    std::optional<CProjectedPoint> optJump, optOutside;
+    for (uint32_t nId : p_anIds) {
+        TFeatureRef pFeature(m_pom->UserFeatureFactory(nId));
+        if (!pFeature)
+            continue;
+        pFeature->SetProjection(static_cast<EProjection>(Projection()));
+        if (!pFeature->IsPointFeature())
+            continue;
+        const CProjectedPoint pt = pFeature->Root().ProjectedPoint();
+        if (m_pmvp->PointIsVisible(pt))
+            continue;
+        if (!m_pmvp->SourceMap()->PointInMap(pt)) {
+            optOutside = pt;
+            continue;
+        }
+        m_pmvp->CBaseOrografViewPort::SetCenter(pt);
+        optJump = pt;
+    }
+    // A point outside the series is told of once.
+    if (optOutside)
+        Goto(*optOutside);
+    if (optJump)
+        Goto(*optJump);
 }
 
 void OrografView::MakeFeatureVisible(CUserFeature* p_pFeature)

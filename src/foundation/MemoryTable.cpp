@@ -258,6 +258,22 @@ void CMemoryTable::AddRecord(IStreamReader* p_pReader)
     NotifyChanged(m_nRecordCount - 1);
 }
 
+void CMemoryTable::AddRecords(std::vector<IStreamReader*> const& p_apReaders)
+{
+    if (p_apReaders.empty())
+        return;
+    std::vector<int> aiAdded;
+    aiAdded.reserve(p_apReaders.size());
+    for (IStreamReader* pReader : p_apReaders) {
+        ReadRecord(m_nRecordCount, pReader);
+        aiAdded.push_back(m_nRecordCount++);
+    }
+    if (m_pAllQuery)
+        m_pAllQuery->RecordsChanged(aiAdded);
+    for (CQuery* pQuery : m_vpPool)
+        pQuery->RecordsChanged(aiAdded);
+}
+
 void CMemoryTable::ChangeRecord(int p_iRecord, IStreamReader* p_pReader)
 {
     // Only a record that exists can change; new ones come through AddRecord.

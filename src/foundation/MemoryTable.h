@@ -104,6 +104,9 @@ public:
     CCriticalSection* TableLock() const { return &m_csTable; }
     // Records in the file's record form, read from the reader's position.
     void AddRecord(IStreamReader* p_pReader);
+    // Appends many records, each from its reader, in order; each query is
+    // told once (as AddRecord for each in turn would leave it).
+    void AddRecords(std::vector<IStreamReader*> const& p_apReaders);
     void ChangeRecord(int p_iRecord, IStreamReader* p_pReader);
     // Rewrites many records, each from its reader; each query is told once
     // (as ChangeRecord for each in turn would leave it).

@@ -77,6 +77,16 @@ protected:
     CRun run;
 };
 
+// Makes the store refuse every p_szStatement ("INSERT" or "DELETE") of the
+// row of that id, as another program's trigger would.
+void RefuseRow(const CAppHome& p_home, const char* p_szStatement, uint32_t p_nId)
+{
+    const std::string strRow = std::string(p_szStatement) == "DELETE" ? "OLD" : "NEW";
+    featuretest::Sqlite3(p_home.StoreFile(), std::string("CREATE TRIGGER refuse BEFORE ") + p_szStatement +
+                                                 " ON UserFeatures WHEN " + strRow + ".Id = " + std::to_string(p_nId) +
+                                                 " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+}
+
 }  // namespace
 
 TEST_F(ViewFixture, AnEmptyStoreGivesTheEmptyTableAndDefaultNumberOne)
@@ -601,15 +611,10 @@ TEST_F(ViewFixture, ARowRefusedInAManyFeatureWriteLeavesEverythingAsItWas)
 {
     struct SCase {
         const char* szName;
-        const char* szTrigger;  // %d: the refused id
+        const char* szRefused;
         bool bDelete;
     };
-    const SCase aCases[] = {
-        {"delete", "CREATE TRIGGER refuse BEFORE DELETE ON UserFeatures WHEN OLD.Id = %d "
-                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;", true},
-        {"save", "CREATE TRIGGER refuse BEFORE INSERT ON UserFeatures WHEN NEW.Id = %d "
-                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;", false},
-    };
+    const SCase aCases[] = {{"delete", "DELETE", true}, {"save", "INSERT", false}};
     std::vector<uint32_t> anIds;
     std::vector<TFeature> apPoints;
     for (int i = 0; i < 10; ++i) {
@@ -626,9 +631,7 @@ TEST_F(ViewFixture, ARowRefusedInAManyFeatureWriteLeavesEverythingAsItWas)
     ASSERT_EQ(View().RedoStack()->Count(), 1);
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.szName);
-        char szTrigger[200];
-        std::snprintf(szTrigger, sizeof szTrigger, c.szTrigger, static_cast<int>(anIds[6]));
-        featuretest::Sqlite3(home.StoreFile(), szTrigger);
+        RefuseRow(home, c.szRefused, anIds[6]);
         const std::string strBefore = Dump(home);
         const std::vector<std::string> asSummary = SummaryRows(Summary());
         const int nUndo = View().UndoStack()->Count();
@@ -673,4 +676,80 @@ TEST_F(ViewFixture, ARowRefusedInAManyFeatureWriteLeavesEverythingAsItWas)
     View().OnEditUndo();
     EXPECT_EQ(Dump(home), strBefore);
     ExpectSummaryMatchesStore();
+}
+
+// Undo of a deletion of many points far apart brings them back in one step:
+// the map ends where jumping to each in turn would leave it (the last one
+// brought back, the first deleted), with one jump remembered for Back; redo
+// takes them again. A store that refuses one of them, at undo or at redo,
+// takes none, with one "Error" alert, and the item stays where it was.
+TEST_F(ViewFixture, UndoAndRedoOfAManyPointDeletionGoTogether)
+{
+    std::vector<uint32_t> anIds;
+    for (int i = 0; i < 8; ++i) {
+        TFeature p = NewPoint(("Far " + std::to_string(i)).c_str(), 9000 - i * 2500, 7000 - i * 1500);
+        anIds.push_back(Create(p.get()));
+    }
+    TFeature pRoute = NewRoute("Round trip", {Load(anIds[2]).get(), Load(anIds[5]).get()});
+    const uint32_t nRoute = Create(pRoute.get());
+    View().UndoStack()->Clear();
+    const std::string strBefore = Dump(home);
+    const CProjectedPoint ptFirst = Load(anIds.front())->Root().ProjectedPoint();
+    Delete(anIds);
+    ASSERT_EQ(RoutePoints(nRoute), std::vector<uint32_t>{});
+    const std::string strDeleted = Dump(home);
+    ASSERT_FALSE(View().ViewPort()->PointIsVisible(ptFirst));
+
+    struct SCase {
+        const char* szName;
+        const char* szRefused;
+        bool bRedo;
+    };
+    const SCase aCases[] = {{"undo", "INSERT", false}, {"redo", "DELETE", true}};
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szName);
+        if (c.bRedo) {
+            View().OnEditUndo();
+            ASSERT_EQ(Dump(home), strBefore);
+        }
+        RefuseRow(home, c.szRefused, anIds[4]);
+        const std::string strStored = Dump(home);
+        const std::vector<std::string> asSummary = SummaryRows(Summary());
+        const size_t nAlerts = run.Alerts().size();
+        const int nBack = View().BackStack()->Count();
+        run.System().alerts.Expect(0);
+        if (c.bRedo)
+            View().OnEditRedo();
+        else
+            View().OnEditUndo();
+        ASSERT_EQ(run.Alerts().size(), nAlerts + 1);
+        EXPECT_EQ(run.Alerts().back().strTitle, "Error");
+        EXPECT_EQ(Dump(home), strStored);
+        EXPECT_EQ(SummaryRows(Summary()), asSummary);
+        EXPECT_EQ(View().BackStack()->Count(), nBack);
+        // The deletion can still be undone, or redone.
+        EXPECT_EQ(View().UndoStack()->Count(), c.bRedo ? 0 : 1);
+        EXPECT_EQ(View().RedoStack()->Count(), c.bRedo ? 1 : 0);
+        featuretest::Sqlite3(home.StoreFile(), "DROP TRIGGER refuse;");
+    }
+    View().OnEditRedo();
+    EXPECT_EQ(Dump(home), strDeleted);
+    ExpectSummaryMatchesStore();
+    View().GotoWorldPoint(DemoPoint(0, 0));
+    ASSERT_FALSE(View().ViewPort()->PointIsVisible(ptFirst));
+    const int nBack = View().BackStack()->Count();
+    const size_t nAlerts = run.Alerts().size();
+    View().OnEditUndo();
+    EXPECT_EQ(Dump(home), strBefore);
+    ExpectSummaryMatchesStore();
+    EXPECT_EQ(RoutePoints(nRoute), (std::vector<uint32_t>{anIds[2], anIds[5]}));
+    EXPECT_EQ(View().ViewPort()->Center(), ptFirst);
+    EXPECT_EQ(View().Spot(), ptFirst);
+    EXPECT_EQ(View().BackStack()->Count(), nBack + 1);
+    EXPECT_EQ(run.Alerts().size(), nAlerts);
+    View().OnEditRedo();
+    EXPECT_EQ(Dump(home), strDeleted);
+    ExpectSummaryMatchesStore();
+    View().OnEditUndo();
+    EXPECT_EQ(Dump(home), strBefore);
 }

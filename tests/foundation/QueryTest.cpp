@@ -386,6 +386,35 @@ TEST(Query, QueriesFollowChangedAddedAndDeletedRecords)
     EXPECT_EQ(Records(pWell), (std::vector<int>{3, 6}));
 }
 
+namespace {
+
+// Queries of the pool (two of them sorted) and the all-records query.
+std::vector<CQuery*> PooledQueries(CMemoryTable& p_table)
+{
+    std::vector<CQuery*> apQueries = {p_table.GetQuery(new CSelectCriteria("Name", "well", ecContains)),
+                                      p_table.GetQuery(new CSelectCriteria("Hut", true, ecEqual)),
+                                      p_table.GetQuery(new CSelectCriteria("Place", "nelson", ecEqual)),
+                                      p_table.QueryAll()};
+    apQueries[0]->Sort("Name", 1);
+    apQueries[2]->Sort("Name", 1);
+    return apQueries;
+}
+
+// Each query's sorted flag and records.
+std::vector<std::string> Described(std::vector<CQuery*> const& p_apQueries)
+{
+    std::vector<std::string> astr;
+    for (CQuery* p : p_apQueries) {
+        std::string str = p->Sorted() ? "sorted:" : "unsorted:";
+        for (int i : Records(p))
+            str += " " + std::to_string(i);
+        astr.push_back(str);
+    }
+    return astr;
+}
+
+}  // namespace
+
 // Many records changed at once leave every query as changing them one by
 // one does: records that stop passing go, those that still pass keep their
 // place (and a sorted query its flag only when none stays), newly passing
@@ -402,12 +431,7 @@ TEST(Query, ChangesAtOnceAsOneByOne)
     const auto run = [&](bool p_bAtOnce) {
         CMemoryTable table("Places");
         LoadRows(table);
-        std::vector<CQuery*> apQueries = {table.GetQuery(new CSelectCriteria("Name", "well", ecContains)),
-                                          table.GetQuery(new CSelectCriteria("Hut", true, ecEqual)),
-                                          table.GetQuery(new CSelectCriteria("Place", "nelson", ecEqual)),
-                                          table.QueryAll()};
-        apQueries[0]->Sort("Name", 1);
-        apQueries[2]->Sort("Name", 1);
+        std::vector<CQuery*> apQueries = PooledQueries(table);
         std::vector<std::unique_ptr<CByteStream>> apStreams;
         std::vector<std::pair<int, IStreamReader*>> aBatch;
         for (auto const& [i, row] : aChanges) {
@@ -423,19 +447,46 @@ TEST(Query, ChangesAtOnceAsOneByOne)
         aBatch.emplace_back(kRows, apStreams.empty() ? nullptr : apStreams.back().get());  // no such record
         if (p_bAtOnce)
             table.ChangeRecords(aBatch);
-        std::vector<std::string> astr;
-        for (CQuery* p : apQueries) {
-            std::string str = p->Sorted() ? "sorted:" : "unsorted:";
-            for (int i : Records(p))
-                str += " " + std::to_string(i);
-            astr.push_back(str);
-        }
-        return astr;
+        return Described(apQueries);
     };
     const std::vector<std::string> astrOneByOne = run(false);
     EXPECT_EQ(run(true), astrOneByOne);
     EXPECT_EQ(astrOneByOne[0], "unsorted: 5 0 6 3");
     EXPECT_EQ(astrOneByOne[2], "sorted: 7") << "untouched by changes that neither pass nor were in it";
+}
+
+// Many records added at once leave every query as adding them one by one
+// does: those that pass join in the order given, the others stay out.
+TEST(Query, AdditionsAtOnceAsOneByOne)
+{
+    const std::vector<SRow> aRows = {
+        {"Wellsford", "Auckland", 20, true, 0, 0, 0},  // passes "well" and huts
+        {"Ohakune", "Nelson", 21, false, 0, 0, 0},     // passes the place only
+        {"Otwell", "Hamilton", 22, true, 0, 0, 0},     // passes "well" and huts
+    };
+    const auto run = [&](bool p_bAtOnce) {
+        CMemoryTable table("Places");
+        LoadRows(table);
+        std::vector<CQuery*> apQueries = PooledQueries(table);
+        std::vector<std::unique_ptr<CByteStream>> apStreams;
+        std::vector<IStreamReader*> apReaders;
+        for (SRow const& row : aRows) {
+            apStreams.push_back(std::make_unique<CByteStream>());
+            WriteRow(*apStreams.back(), row);
+            apStreams.back()->SetPosition(0);
+            if (p_bAtOnce)
+                apReaders.push_back(apStreams.back().get());
+            else
+                table.AddRecord(apStreams.back().get());
+        }
+        table.AddRecords(apReaders);
+        std::vector<std::string> astr = Described(apQueries);
+        astr.push_back(std::to_string(table.Count()) + " " + table.AsConstString(kRows + 2, 0));
+        return astr;
+    };
+    const std::vector<std::string> astrOneByOne = run(false);
+    EXPECT_EQ(run(true), astrOneByOne);
+    EXPECT_EQ(astrOneByOne.back(), std::to_string(kRows + 3) + " Otwell");
 }
 
 TEST(Query, CloneIncludeExcludeAndAccessors)
