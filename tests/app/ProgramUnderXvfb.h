@@ -140,14 +140,24 @@ private:
     std::string m_strErr;
 };
 
-// The id of the first window whose name matches, once there is one.
+// The id of the first window whose name matches, once there is one (a
+// minute at most). xdotool's own wait gives up with an X error when a window
+// it looks at goes meanwhile (a menu closing), so the search is repeated.
 inline QString WaitForWindow(const QString& p_strName)
 {
-    QProcess xdotool;
-    xdotool.start("xdotool", {"search", "--sync", "--name", p_strName});
-    if (!xdotool.waitForFinished(60000))
-        return {};
-    return QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n').first().trimmed();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60000) {
+        QProcess xdotool;
+        xdotool.start("xdotool", {"search", "--name", p_strName});
+        xdotool.waitForFinished(10000);
+        const QString strWindow =
+            QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n').first().trimmed();
+        if (!strWindow.isEmpty())
+            return strWindow;
+        QThread::msleep(100);
+    }
+    return {};
 }
 
 // A window's frame on the screen, from xdotool.

@@ -28,7 +28,14 @@ QString XDoTool(const QStringList& p_astrArguments)
 // The named window's frame on the screen, once it is there.
 QRect WindowFrame(const QString& p_strName)
 {
-    const QString strId = XDoTool({"search", "--sync", "--onlyvisible", "--name", p_strName}).split('\n').first();
+    // Searched again until found: xdotool's own wait gives up with an X error
+    // when a window it looks at goes meanwhile (a menu closing).
+    QString strId;
+    for (int i = 0; i < 600 && strId.isEmpty(); ++i) {
+        strId = XDoTool({"search", "--onlyvisible", "--name", p_strName}).split('\n').first();
+        if (strId.isEmpty())
+            QThread::msleep(100);
+    }
     if (strId.isEmpty())
         return {};
     // "WINDOW=…", "X=…", "Y=…", "WIDTH=…", "HEIGHT=…", "SCREEN=…"
