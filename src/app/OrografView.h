@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,9 @@ public:
     // the map ends where the jumps to each point out of view would leave it.
     void MakeFeatureIdsVisible(const std::vector<uint32_t>& p_anIds);
     void MakeFeatureVisible(CUserFeature* p_pFeature);
+    // The point the map jumps to so that the feature shows: a point feature's
+    // position when it lies out of view; none otherwise.
+    std::optional<CProjectedPoint> PointToShow(CUserFeature* p_pFeature);
     void InvalidateFeatureEnds(CUserFeature* p_pFeature);
     CUndoStack* UndoStack() const { return m_pauiUndoStack; }
     CUndoStack* RedoStack() const { return m_pauiRedoStack; }

@@ -477,20 +477,15 @@ void OrografView::MakeFeatureIdsVisible(const std::vector<uint32_t>& p_anIds)
     std::optional<CProjectedPoint> optJump, optOutside;
     for (uint32_t nId : p_anIds) {
         TFeatureRef pFeature(m_pom->UserFeatureFactory(nId));
-        if (!pFeature)
+        const std::optional<CProjectedPoint> optPoint = pFeature ? PointToShow(pFeature.get()) : std::nullopt;
+        if (!optPoint)
             continue;
-        pFeature->SetProjection(static_cast<EProjection>(Projection()));
-        if (!pFeature->IsPointFeature())
-            continue;
-        const CProjectedPoint pt = pFeature->Root().ProjectedPoint();
-        if (m_pmvp->PointIsVisible(pt))
-            continue;
-        if (!m_pmvp->SourceMap()->PointInMap(pt)) {
-            optOutside = pt;
+        if (!m_pmvp->SourceMap()->PointInMap(*optPoint)) {
+            optOutside = optPoint;
             continue;
         }
-        m_pmvp->CBaseOrografViewPort::SetCenter(pt);
-        optJump = pt;
+        m_pmvp->CBaseOrografViewPort::SetCenter(*optPoint);
+        optJump = optPoint;
     }
     // A point outside the series is told of once.
     if (optOutside)
@@ -503,13 +498,19 @@ void OrografView::MakeFeatureVisible(CUserFeature* p_pFeature)
 {
     if (!p_pFeature || !m_pmvp)
         return;
+    if (const std::optional<CProjectedPoint> optPoint = PointToShow(p_pFeature))
+        Goto(*optPoint);
+}
+
+std::optional<CProjectedPoint> OrografView::PointToShow(CUserFeature* p_pFeature)
+{
     p_pFeature->SetProjection(static_cast<EProjection>(Projection()));
     if (!p_pFeature->IsPointFeature())
-        return;
+        return std::nullopt;
     const CProjectedPoint pt = p_pFeature->Root().ProjectedPoint();
     if (m_pmvp->PointIsVisible(pt))
-        return;
-    Goto(pt);
+        return std::nullopt;
+    return pt;
 }
 
 void OrografView::InvalidateFeatureEnds(CUserFeature* p_pFeature)
