@@ -7,7 +7,8 @@
 //   same SELECT;
 // - bulk edit (the bulk dialog over the selected features: loading them,
 //   one undo item, the store's transaction, the summary) of 1 000 and 10 000
-//   points against rewriting those rows in one transaction;
+//   points against rewriting those rows in one transaction (other points
+//   each run: names no command measured lately);
 // - deletion of 1 000 and 10 000 points against deleting those rows in one
 //   transaction (other points each run);
 // - undo of a deletion of 10 000 points against inserting those rows again
@@ -21,6 +22,8 @@
 #include "app/FeatureDialogs.h"
 #include "app/OrografView.h"
 #include "app/UndoStack.h"
+#include "display/BaseOrografViewPort.h"
+#include "display/ViewportFeatures.h"
 #include "dialogs/BulkUserFeaturesDialog.h"
 #include "dialogs/DialogsWiring.h"
 #include "dialogs/ManageUserFeaturesDialog.h"
@@ -84,10 +87,13 @@ public:
     OrografView& View() { return *m_pRun->pView; }
     platform::fake::CFakeWindowSystem& System() { return m_pRun->System(); }
     sqlite3* Reference() const { return m_pReference; }
-    // The first p_n point ids.
-    std::vector<uint32_t> FirstPoints(int p_n) const
+    // p_n point ids from the front that no earlier call handed out (names
+    // no command measured lately).
+    std::vector<uint32_t> UnusedPointsFromFront(int p_n)
     {
-        return {m_anPoints.begin(), m_anPoints.begin() + p_n};
+        std::vector<uint32_t> an(m_anPoints.begin() + m_nHandedOutFront, m_anPoints.begin() + m_nHandedOutFront + p_n);
+        m_nHandedOutFront += p_n;
+        return an;
     }
     // p_n point ids from the back that no earlier call handed out.
     std::vector<uint32_t> UnusedPointsFromBack(int p_n)
@@ -187,6 +193,7 @@ private:
     std::unique_ptr<apptest::CRun> m_pRun;
     std::vector<uint32_t> m_anPoints;
     int m_nHandedOut = 0;
+    int m_nHandedOutFront = 0;
     sqlite3* m_pReference = nullptr;
 };
 
@@ -295,10 +302,15 @@ void BM_BulkEdit(benchmark::State& p_state)
 {
     CEnvironment& env = CEnvironment::Get();
     const int n = static_cast<int>(p_state.range(0));
-    const std::vector<uint32_t> anIds = env.FirstPoints(n);
-    // The reference rewrites each row's attribute blob with its own bytes.
-    std::vector<std::string> astrBlobs;
-    {
+    sqlite3_stmt* pUpdate = nullptr;
+    sqlite3_prepare_v2(env.Reference(), "UPDATE UserFeatures SET Attributes = ? WHERE Id = ?", -1, &pUpdate, nullptr);
+    double dOurs = 0, dReference = 0;
+    int nStep = 0;
+    for (auto _ : p_state) {
+        p_state.PauseTiming();
+        const std::vector<uint32_t> anIds = env.UnusedPointsFromFront(n);
+        // The reference rewrites each row's attribute blob with its own bytes.
+        std::vector<std::string> astrBlobs;
         sqlite3_stmt* pRead = nullptr;
         sqlite3_prepare_v2(env.Reference(), "SELECT Attributes FROM UserFeatures WHERE Id = ?", -1, &pRead, nullptr);
         for (uint32_t nId : anIds) {
@@ -309,12 +321,7 @@ void BM_BulkEdit(benchmark::State& p_state)
                                    static_cast<size_t>(sqlite3_column_bytes(pRead, 0)));
         }
         sqlite3_finalize(pRead);
-    }
-    sqlite3_stmt* pUpdate = nullptr;
-    sqlite3_prepare_v2(env.Reference(), "UPDATE UserFeatures SET Attributes = ? WHERE Id = ?", -1, &pUpdate, nullptr);
-    double dOurs = 0, dReference = 0;
-    int nStep = 0;
-    for (auto _ : p_state) {
+        p_state.ResumeTiming();
         TClock::time_point start = TClock::now();
         sqlite3_exec(env.Reference(), "BEGIN", nullptr, nullptr, nullptr);
         for (size_t i = 0; i < anIds.size(); ++i) {
@@ -346,8 +353,11 @@ void BM_BulkEdit(benchmark::State& p_state)
     }
     sqlite3_finalize(pUpdate);
     Report(p_state, dOurs, dReference, n);
+    p_state.counters["shown"] = env.View().ViewPort()->UserFeatureCollection()->Count();
 }
-BENCHMARK(BM_BulkEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(4);
+// Three runs each: the bulk edits take 33 000 points from the front, the
+// deletions below 62 000 from the back.
+BENCHMARK(BM_BulkEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The features deleted as the manage window deletes its selection (after
 // the user's Yes); each run deletes other points, far from those edited.

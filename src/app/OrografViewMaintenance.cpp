@@ -184,9 +184,28 @@ void OrografView::InvalidateFeature(CUserFeature* p_pFeature)
 
 void OrografView::InvalidateFeatures(CDatabaseObjectCollection* p_pCollection)
 {
-    for (int i = 0; p_pCollection && i < p_pCollection->Count(); ++i)
-        if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i)))
-            InvalidateFeature(pFeature);
+    if (!p_pCollection)
+        return;
+    // Past a few dozen features, finding what each one covers (its name
+    // measured, its path's bounds) costs more than redrawing everything.
+    constexpr int kOneByOne = 64;
+    if (p_pCollection->Count() <= kOneByOne || !m_pmvp) {
+        for (int i = 0; i < p_pCollection->Count(); ++i)
+            if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i)))
+                InvalidateFeature(pFeature);
+        return;
+    }
+    if (m_companions.p3D && m_companions.p3D->Running())
+        m_companions.p3D->RefreshAllSegments();
+    else
+        for (int i = 0; i < p_pCollection->Count(); ++i)
+            if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i))) {
+                // Every viewport redraws all its features for any one.
+                m_pmvp->InvalidateFeature(pFeature);
+                break;
+            }
+    if (m_env.pHost)
+        m_env.pHost->InvalidateAll();
 }
 
 void OrografView::InvalidateAllFeatures()

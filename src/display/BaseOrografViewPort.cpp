@@ -209,15 +209,18 @@ void CBaseOrografViewPort::LoadUserFeatures()
         m_pUserFeatureCollection = m_pObjectManager->NewViewportFeatureCollection();
     if (!m_pUserFeatureCollection)
         return;
-    m_pUserFeatureCollection->Clear();
-    if (!m_pmtUserFeatures || !m_pSourceMap)
+    if (!m_pmtUserFeatures || !m_pSourceMap) {
+        m_pUserFeatureCollection->Clear();
         return;
+    }
     CProjectedRect rect;
     ClientToProjected(m_rectCGViewPort, rect);
     const EProjection proj = m_pSourceMap->Projection();
     CWorldPoint ptTopLeft, ptBottomRight, ptBottomLeft, ptTopRight;
-    if (!ptTopLeft.SetFromProjectedCoordinates(rect.Left(), rect.Top(), 0, 0.0, proj))
+    if (!ptTopLeft.SetFromProjectedCoordinates(rect.Left(), rect.Top(), 0, 0.0, proj)) {
+        m_pUserFeatureCollection->Clear();
         return;
+    }
     ptBottomRight.SetFromProjectedCoordinates(rect.Right(), rect.Bottom(), 0, 0.0, proj);
     ptBottomLeft.SetFromProjectedCoordinates(rect.Left(), rect.Bottom(), 0, 0.0, proj);
     ptTopRight.SetFromProjectedCoordinates(rect.Right(), rect.Top(), 0, 0.0, proj);
@@ -225,6 +228,7 @@ void CBaseOrografViewPort::LoadUserFeatures()
     const int nEast = std::max(ptBottomRight.Longitude(), ptTopRight.Longitude());
     const int nSouth = std::min(ptBottomRight.Latitude(), ptBottomLeft.Latitude());
     const int nNorth = std::max(ptTopLeft.Latitude(), ptTopRight.Latitude());
+    std::vector<uint32_t> anIds;
     {
         CLocker lock(m_pmtUserFeatures->TableLock());
         CMemoryTable* pTable = m_pmtUserFeatures;
@@ -234,12 +238,16 @@ void CBaseOrografViewPort::LoadUserFeatures()
         for (int i = 0; i < pTable->Count(); ++i) {
             if (nEast >= pTable->AsInt(i, iLeft) && pTable->AsInt(i, iRight) >= nWest &&
                 pTable->AsInt(i, iTop) >= nSouth && nNorth >= pTable->AsInt(i, iBottom))
-                m_pUserFeatureCollection->AddDefinition(static_cast<uint32_t>(pTable->AsInt(i, iId)));
+                anIds.push_back(static_cast<uint32_t>(pTable->AsInt(i, iId)));
         }
     }
+    // Features still loaded as they are cached stay: after a change to a
+    // few, only those and what came into the area load again.
+    const std::vector<int> aiLoaded = m_pUserFeatureCollection->Hold(anIds);
     if (m_pObjectManager)
         m_pUserFeatureCollection->LoadAll();
-    MatchProjection(m_pUserFeatureCollection);
+    for (int i : aiLoaded)
+        MatchProjection(m_pUserFeatureCollection->Feature(i));
 }
 
 bool CBaseOrografViewPort::ContainsHiddenFeatures()

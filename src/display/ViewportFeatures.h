@@ -12,6 +12,7 @@
 #include "mapdata/Symbology.h"
 
 #include <cstdint>
+#include <vector>
 
 class CBaseOrografViewPort;
 
@@ -80,6 +81,20 @@ public:
     virtual int IndexOf(uint32_t p_nId) const = 0;
     // Loads every element through the collection's object manager.
     virtual void LoadAll() = 0;
+    // Holds exactly these ids, in this order, as AddDefinition adds them to
+    // an empty collection; a collection may keep what it holds loaded where
+    // a load would give the same. Returns the indexes of the elements that
+    // are not loaded.
+    virtual std::vector<int> Hold(std::vector<uint32_t> const& p_anIds)
+    {
+        Clear();
+        for (uint32_t nId : p_anIds)
+            AddDefinition(nId);
+        std::vector<int> ai(static_cast<size_t>(Count()));
+        for (int i = 0; i < Count(); ++i)
+            ai[static_cast<size_t>(i)] = i;
+        return ai;
+    }
 };
 
 // Loads and caches the user's features.

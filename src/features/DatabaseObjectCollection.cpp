@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 // ---------------------------------------------------------------- CDatabaseObjectCollectionElement
 
@@ -277,6 +279,70 @@ void CDatabaseObjectCollection::Clear()
     m_mapIds.clear();
     for (auto* pElement : vpElements)
         delete pElement;
+}
+
+std::vector<int> CDatabaseObjectCollection::Hold(std::vector<uint32_t> const& p_anIds)
+{
+    const auto current = [this](CDatabaseObjectCollectionElement* p_pElement) {
+        CDatabaseObject* pObject = p_pElement->DatabaseObject();
+        return pObject && m_pObjectManager && p_pElement->Id() != 0 && pObject->Id() == p_pElement->Id() &&
+               m_pObjectManager->IsCachedInstance(pObject);
+    };
+    // The same ids as held (a change that moved nothing in or out): only
+    // the elements whose object is no longer the cached one unload.
+    if (p_anIds.size() == m_vpElements.size() &&
+        std::equal(p_anIds.begin(), p_anIds.end(), m_vpElements.begin(),
+                   [](uint32_t n, CDatabaseObjectCollectionElement* p) { return n != 0 && n == p->Id(); }) &&
+        m_mapIds.size() == m_vpElements.size()) {
+        std::vector<CDatabaseObject*> vpStale;
+        for (auto* pElement : m_vpElements)
+            if (pElement->DatabaseObject() && !current(pElement)) {
+                pElement->DatabaseObject()->AddRef();
+                vpStale.push_back(pElement->DatabaseObject());
+                pElement->ReleaseObject();
+            }
+        for (CDatabaseObject* pObject : vpStale)
+            pObject->Release();
+        return Unloaded();
+    }
+    std::unordered_map<uint32_t, CDatabaseObjectCollectionElement*> mapHeld;
+    mapHeld.reserve(m_vpElements.size());
+    std::vector<CDatabaseObjectCollectionElement*> vpDropped;
+    for (auto* pElement : m_vpElements)
+        if (!current(pElement) || !mapHeld.emplace(pElement->Id(), pElement).second)
+            vpDropped.push_back(pElement);
+    std::vector<CDatabaseObjectCollectionElement*> vpElements;
+    vpElements.reserve(p_anIds.size());
+    std::unordered_set<uint32_t> setAdded;
+    setAdded.reserve(p_anIds.size());
+    for (uint32_t nId : p_anIds) {
+        if (nId == 0 || !setAdded.insert(nId).second)
+            continue;
+        const auto it = mapHeld.find(nId);
+        if (it != mapHeld.end()) {
+            vpElements.push_back(it->second);
+            mapHeld.erase(it);
+        } else {
+            vpElements.push_back(new CDatabaseObjectCollectionElement(nId, 0));
+        }
+    }
+    for (auto const& [nId, pElement] : mapHeld)
+        vpDropped.push_back(pElement);
+    // Released once the collection is whole again, as Clear does.
+    m_vpElements.swap(vpElements);
+    RebuildMap();
+    for (auto* pElement : vpDropped)
+        delete pElement;
+    return Unloaded();
+}
+
+std::vector<int> CDatabaseObjectCollection::Unloaded() const
+{
+    std::vector<int> ai;
+    for (int i = 0; i < Count(); ++i)
+        if (!Element(i)->DatabaseObject())
+            ai.push_back(i);
+    return ai;
 }
 
 void CDatabaseObjectCollection::ClearUnloaded()

@@ -105,6 +105,11 @@ public:
     void Move(int p_iFrom, int p_iTo);
     void Remove(CDatabaseObject* p_pObject);
     void Clear();
+    // Holds these ids in this order (0 and repeats left out, as
+    // AddDefinition does): an element whose object is its manager's cached
+    // instance of the id stays loaded, every other comes unloaded. Returns
+    // the indexes of the unloaded elements.
+    std::vector<int> Hold(std::vector<uint32_t> const& p_anIds);
     void ClearUnloaded();
     void RebuildMap();
     void Reverse();
@@ -135,6 +140,7 @@ private:
     friend class CObjectManager;
 
     void AttachManager(CObjectManager* p_pManager);
+    std::vector<int> Unloaded() const;
     int Append(CDatabaseObjectCollectionElement* p_pElement);
     void MapFirst(uint32_t p_nId, int p_i);
     bool LoadObjects(CByteStream* p_pStream, bool p_bDeep);

@@ -135,16 +135,30 @@ std::vector<CDatabaseObject*> CDatabaseObjectList::Snapshot() const
     return v;
 }
 
+size_t CDatabaseObjectList::BlockFor(uint32_t p_nId) const
+{
+    // The last block starting at or below the id (the first when none does).
+    auto it = std::upper_bound(m_vBlocks.begin(), m_vBlocks.end(), p_nId,
+                               [](uint32_t n, std::vector<CDatabaseObject*> const& v) { return n < v.front()->Id(); });
+    return it == m_vBlocks.begin() ? 0 : static_cast<size_t>(it - m_vBlocks.begin()) - 1;
+}
+
+CDatabaseObject* CDatabaseObjectList::Lookup(uint32_t p_nId) const
+{
+    if (m_vBlocks.empty())
+        return nullptr;
+    std::vector<CDatabaseObject*> const& vBlock = m_vBlocks[BlockFor(p_nId)];
+    int i = 0;
+    return FindInBlock(vBlock, p_nId, i) ? vBlock[static_cast<size_t>(i)] : nullptr;
+}
+
 bool CDatabaseObjectList::Find(uint32_t p_nId, int& p_index) const
 {
     if (m_vBlocks.empty()) {
         p_index = 0;
         return false;
     }
-    // The last block starting at or below the id (the first when none does).
-    auto it = std::upper_bound(m_vBlocks.begin(), m_vBlocks.end(), p_nId,
-                               [](uint32_t n, std::vector<CDatabaseObject*> const& v) { return n < v.front()->Id(); });
-    const size_t iBlock = it == m_vBlocks.begin() ? 0 : static_cast<size_t>(it - m_vBlocks.begin()) - 1;
+    const size_t iBlock = BlockFor(p_nId);
     int nBefore = 0;
     for (size_t b = 0; b < iBlock; ++b)
         nBefore += static_cast<int>(m_vBlocks[b].size());
@@ -215,14 +229,18 @@ bool CObjectManager::FindObjectInCache(uint32_t p_nId, int& p_index)
 CDatabaseObject* CObjectManager::ObjectInCache(uint32_t p_nId)
 {
     CLocker lock(&m_csCache);
-    int i = 0;
-    if (!m_cache.Find(p_nId, i))
-        return nullptr;
-    CDatabaseObject* pObject = m_cache[i];
-    if (pObject->Deleted())
+    CDatabaseObject* pObject = m_cache.Lookup(p_nId);
+    if (!pObject || pObject->Deleted())
         return nullptr;
     pObject->AddRef();
     return pObject;
+}
+
+bool CObjectManager::IsCachedInstance(CDatabaseObject* p_pObject)
+{
+    // An instance leaving the cache (replaced, evicted or detached) loses
+    // its cache before anything else can take its place.
+    return p_pObject && p_pObject->m_pCache.load() == this && !p_pObject->Deleted();
 }
 
 void CObjectManager::SetCached(CDatabaseObject* p_pObject)
@@ -283,9 +301,7 @@ void CObjectManager::AddObjectToCache(CDatabaseObject* p_pObject)
 CDatabaseObject* CObjectManager::AdoptOrCache(CDatabaseObject* p_pObject)
 {
     CLocker lock(&m_csCache);
-    int i = 0;
-    if (m_cache.Find(p_pObject->Id(), i)) {
-        CDatabaseObject* pCached = m_cache[i];
+    if (CDatabaseObject* pCached = m_cache.Lookup(p_pObject->Id())) {
         if (pCached == p_pObject)
             return p_pObject;
         if (!pCached->Deleted()) {
@@ -309,9 +325,8 @@ void CObjectManager::MarkDeleted(CDatabaseObject* p_pObject)
 {
     CLocker lock(&m_csCache);
     p_pObject->SetDeleted(true);
-    int i = 0;
-    if (m_cache.Find(p_pObject->Id(), i))
-        m_cache[i]->SetDeleted(true);
+    if (CDatabaseObject* pCached = m_cache.Lookup(p_pObject->Id()))
+        pCached->SetDeleted(true);
 }
 
 void CObjectManager::AddCollectionToCache(CDatabaseObjectCollection* p_pCollection)

@@ -38,12 +38,17 @@ public:
     std::vector<CDatabaseObject*> Snapshot() const;
     // The sorted search: see CObjectManager::FindObjectInCache.
     bool Find(uint32_t p_nId, int& p_index) const;
+    // The entry with the id, or null; unlike Find and GetAt, it never counts
+    // the entries of the blocks before.
+    CDatabaseObject* Lookup(uint32_t p_nId) const;
 
 private:
     static constexpr int kBlockSize = 512;
     // The block holding index p_i and the index within it; p_i == size of
     // the list gives the end of the last block.
     void Locate(int p_i, int& p_iBlock, int& p_iOffset) const;
+    // The block where the id is or would go; the list is not empty.
+    size_t BlockFor(uint32_t p_nId) const;
 
     std::vector<std::vector<CDatabaseObject*>> m_vBlocks;
     int m_nSize = 0;
@@ -74,6 +79,8 @@ public:
     bool FindObjectInCache(uint32_t p_nId, int& p_index);
     // The cached, not deleted object with one reference for the caller, or null.
     CDatabaseObject* ObjectInCache(uint32_t p_nId);
+    // Whether the object is what ObjectInCache gives for its id.
+    bool IsCachedInstance(CDatabaseObject* p_pObject);
     // Caches the object (without a reference) and makes this its manager. An
     // instance cached before under the same id leaves the cache: it is
     // destroyed when nobody holds it, else detached (its last Release frees it).

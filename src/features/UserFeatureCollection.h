@@ -19,4 +19,8 @@ public:
     void AddDefinition(uint32_t p_nId) override { CDatabaseObjectCollection::AddDefinition(p_nId); }
     int IndexOf(uint32_t p_nId) const override { return CDatabaseObjectCollection::IndexOf(p_nId); }
     void LoadAll() override { Load(0, -1); }
+    std::vector<int> Hold(std::vector<uint32_t> const& p_anIds) override
+    {
+        return CDatabaseObjectCollection::Hold(p_anIds);
+    }
 };

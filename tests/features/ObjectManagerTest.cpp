@@ -160,3 +160,47 @@ TEST(ObjectManager, CollectionsAndObjectsOutliveTheirManager)
     delete pCollection;
     EXPECT_EQ(g_nLive, nLive);
 }
+
+TEST(ObjectManager, AHeldCollectionKeepsOnlyTheCachedInstances)
+{
+    CObjectManager manager;
+    std::vector<CTestFeature*> vpCached;
+    for (uint32_t nId = 1; nId <= 5; ++nId) {
+        vpCached.push_back(new CTestFeature(nId, "cached"));
+        manager.AddObjectToCache(vpCached.back());
+    }
+    CDatabaseObjectCollection collection(CTestFeature::Class(), &manager);
+    for (CTestFeature* p : vpCached)
+        collection.Add(p);
+    // Id 2 gets another instance, id 3 is deleted: the held ones are stale.
+    auto* pNewTwo = new CTestFeature(2, "new");
+    manager.AddObjectToCache(pNewTwo);
+    vpCached[2]->SetDeleted(true);
+    const int nLive = g_nLive;
+
+    // The same ids: the stale elements unload (the detached instance goes),
+    // the others keep their objects.
+    EXPECT_EQ(collection.Hold({1, 2, 3, 4, 5}), (std::vector<int>{1, 2}));
+    EXPECT_EQ(g_nLive, nLive - 1);
+    ASSERT_EQ(collection.Count(), 5);
+    for (int i : {0, 3, 4})
+        EXPECT_EQ(collection.Element(i)->DatabaseObject(), vpCached[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(collection.Element(1)->DatabaseObject(), nullptr);
+    EXPECT_EQ(collection.Element(2)->DatabaseObject(), nullptr);
+
+    // Other ids, in another order, with a 0 and a repeat left out as
+    // AddDefinition leaves them: kept instances move with their ids.
+    EXPECT_EQ(collection.Hold({5, 0, 1, 7, 1, 4}), (std::vector<int>{2}));
+    ASSERT_EQ(collection.Count(), 4);
+    const uint32_t anIds[] = {5, 1, 7, 4};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(collection.ItemId(i), anIds[i]);
+        EXPECT_EQ(collection.IndexOf(anIds[i]), i);
+    }
+    EXPECT_EQ(collection.IndexOf(2), -1);
+    EXPECT_EQ(collection.Element(0)->DatabaseObject(), vpCached[4]);
+    EXPECT_EQ(collection.Element(1)->DatabaseObject(), vpCached[0]);
+    EXPECT_EQ(collection.Element(3)->DatabaseObject(), vpCached[3]);
+    EXPECT_EQ(vpCached[0]->RefCount(), 1);
+    EXPECT_EQ(pNewTwo->RefCount(), 0);
+}

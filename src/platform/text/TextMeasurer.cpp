@@ -48,6 +48,11 @@ struct SReference {
     bool bItalic = false;
     QFont font;
     std::unique_ptr<QFontMetricsF> pMetrics;
+    // Advances of single characters, and whether two characters shaped
+    // together advance as far as each alone (no ligature, no joining form,
+    // no mark placed over the other): see ReferenceAdvance.
+    mutable std::unordered_map<char16_t, double> mapCharAdvances;
+    mutable std::unordered_map<uint32_t, bool> mapPairsAdd;
 };
 
 constexpr size_t kReferenceFonts = 8;
@@ -72,13 +77,10 @@ const SReference& Reference(const CFont& p_font)
     return *t_apRef.back();
 }
 
-// Outlines at the reference em by font and text, for this thread: labels
-// repeat within a tile and from tile to tile, and outlining a glyph takes
-// the font engine a while. Forgotten all at once when full.
-const QPainterPath& ReferenceOutline(const CFont& p_font, std::u16string_view p_str)
+// A key of family, traits and text for the caches below (the size is the
+// reference em's).
+std::u16string TextKey(const CFont& p_font, std::u16string_view p_str)
 {
-    constexpr size_t kOutlines = 512;  // some 10 KB each
-    thread_local std::unordered_map<std::u16string, QPainterPath> t_outlines;
     std::u16string strKey;
     strKey.reserve(p_font.Family().size() + p_str.size() + 3);
     for (char c : p_font.Family())
@@ -87,14 +89,88 @@ const QPainterPath& ReferenceOutline(const CFont& p_font, std::u16string_view p_
     strKey += p_font.Bold() ? u'b' : u'-';
     strKey += p_font.Italic() ? u'i' : u'-';
     strKey += p_str;
-    const auto it = t_outlines.find(strKey);
-    if (it != t_outlines.end())
+    return strKey;
+}
+
+// A value by font and text from a thread's memory of at most p_nMost of
+// them, computed when not there; the memory is forgotten all at once when
+// full.
+template <typename T, typename FCompute>
+const T& Remembered(std::unordered_map<std::u16string, T>& p_map, size_t p_nMost, const CFont& p_font,
+                    std::u16string_view p_str, FCompute p_compute)
+{
+    std::u16string strKey = TextKey(p_font, p_str);
+    const auto it = p_map.find(strKey);
+    if (it != p_map.end())
         return it->second;
-    if (t_outlines.size() >= kOutlines)
-        t_outlines.clear();
-    QPainterPath qpath;
-    qpath.addText(0, 0, Reference(p_font).font, ToQString(p_str));
-    return t_outlines.emplace(std::move(strKey), std::move(qpath)).first->second;
+    if (p_map.size() >= p_nMost)
+        p_map.clear();
+    return p_map.emplace(std::move(strKey), p_compute()).first->second;
+}
+
+// Outlines at the reference em by font and text, for this thread: labels
+// repeat within a tile and from tile to tile, and outlining a glyph takes
+// the font engine a while. Forgotten all at once when full.
+const QPainterPath& ReferenceOutline(const CFont& p_font, std::u16string_view p_str)
+{
+    constexpr size_t kOutlines = 512;  // some 10 KB each
+    thread_local std::unordered_map<std::u16string, QPainterPath> t_outlines;
+    return Remembered(t_outlines, kOutlines, p_font, p_str, [&] {
+        QPainterPath qpath;
+        qpath.addText(0, 0, Reference(p_font).font, ToQString(p_str));
+        return qpath;
+    });
+}
+
+double CharAdvance(const SReference& p_ref, char16_t p_c)
+{
+    const auto it = p_ref.mapCharAdvances.find(p_c);
+    if (it != p_ref.mapCharAdvances.end())
+        return it->second;
+    const double d = p_ref.pMetrics->horizontalAdvance(QString(QChar(p_c)));
+    p_ref.mapCharAdvances.emplace(p_c, d);
+    return d;
+}
+
+bool PairAdds(const SReference& p_ref, char16_t p_a, char16_t p_b)
+{
+    const uint32_t nKey = static_cast<uint32_t>(p_a) << 16 | p_b;
+    const auto it = p_ref.mapPairsAdd.find(nKey);
+    if (it != p_ref.mapPairsAdd.end())
+        return it->second;
+    const QChar ac[] = {QChar(p_a), QChar(p_b)};
+    const bool bAdds = p_ref.pMetrics->horizontalAdvance(QString(ac, 2)) == CharAdvance(p_ref, p_a) + CharAdvance(p_ref, p_b);
+    p_ref.mapPairsAdd.emplace(nKey, bAdds);
+    return bAdds;
+}
+
+// The advance of a text at the reference em, for this thread. Shaping a
+// text at the reference em loads every glyph from the font file each time
+// (the font engine keeps no glyphs that large), and a command over many
+// features measures each name for its summary and for the places it
+// redraws. Kerning is off, so where each neighbouring pair of characters
+// shapes to the advances of the two alone, the text's advance is the sum
+// of its characters' (advances are whole 64ths of a pixel: the sum is
+// exact). Other texts (ligatures, joined or combined scripts, characters
+// outside the basic plane) are shaped whole and remembered, forgotten all
+// at once when full.
+double ReferenceAdvance(const CFont& p_font, std::u16string_view p_str)
+{
+    const SReference& ref = Reference(p_font);
+    double dSum = 0;
+    bool bAdds = true;
+    for (size_t i = 0; bAdds && i < p_str.size(); ++i) {
+        const char16_t c = p_str[i];
+        bAdds = c >= 0x20 && (c < 0xD800 || c > 0xDFFF) && (i == 0 || PairAdds(ref, p_str[i - 1], c));
+        if (bAdds)
+            dSum += CharAdvance(ref, c);
+    }
+    if (bAdds)
+        return dSum;
+    constexpr size_t kAdvances = 1 << 15;  // some 100 bytes each
+    thread_local std::unordered_map<std::u16string, double> t_advances;
+    return Remembered(t_advances, kAdvances, p_font, p_str,
+                      [&] { return ref.pMetrics->horizontalAdvance(ToQString(p_str)); });
 }
 
 class CQtFontMeasurer : public ITextMeasurer {
@@ -103,7 +179,7 @@ public:
     {
         if (p_str.empty())
             return 0;
-        return Reference(p_font).pMetrics->horizontalAdvance(ToQString(p_str)) * p_font.Size() / kReferenceEm;
+        return ReferenceAdvance(p_font, p_str) * p_font.Size() / kReferenceEm;
     }
 
     SFontMetrics Metrics(const CFont& p_font) const override

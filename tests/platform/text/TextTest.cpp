@@ -5,6 +5,7 @@
 #include "platform/text/TextMeasurer.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QFontInfo>
 #include <QStringDecoder>
 #include <algorithm>
@@ -114,6 +115,39 @@ TEST(TextMeasurer, FontWidthsScaleWithSizeAndAddUp)
     const CFixedTextMeasurer fixed(0.6);
     EXPECT_DOUBLE_EQ(fixed.Advance(font, u"abcde"), 60);
     EXPECT_DOUBLE_EQ(fixed.Metrics(font).dAscent, 16);
+}
+
+TEST(TextMeasurer, AdvancesAreThoseOfTheWholeTextShaped)
+{
+    // Most texts are measured as the sum of their characters; that must
+    // give exactly what shaping the whole text gives, and texts whose
+    // neighbours shape together (ligatures, joining scripts, combining
+    // marks) must be shaped whole.
+    const std::u16string astr[] = {
+        u"Totara Rata 12", u"M\u0101ori T\u0101tou", u"office ffl fi fly", u"Waiau-uha Hut (6 bunks)",
+        u"a\u0304e\u0301", u"\u0633\u0644\u0627\u0645", u"\u0928\u092E\u0938\u094D\u0924\u0947",
+        u"Map \U0001F5FA", u"tab\there", u"AVAWAYATo", u"", u" ", u"Ruapehu  ", u"\u00E6\u00DF\u0152"};
+    const CFont afonts[] = {CFont("Verdana", 20), CFont("Verdana", 13.5, true, false), CFont("Verdana", 9, false, true),
+                            CFont("Tahoma", 11), CFont("Nimbus Sans", 16), CFont("Liberation Serif", 16),
+                            CFont("DejaVu Serif", 30, true, true)};
+    const ITextMeasurer& m = FontMeasurer();
+    bool bSomeLigature = false;
+    for (const CFont& font : afonts) {
+        const QFontMetricsF reference(MakeQFont(CFont(font.Family(), 1024, font.Bold(), font.Italic())));
+        const auto shaped = [&](std::u16string_view p_str) {
+            return reference.horizontalAdvance(QString(reinterpret_cast<const QChar*>(p_str.data()),
+                                                       static_cast<qsizetype>(p_str.size()))) *
+                   font.Size() / 1024;
+        };
+        for (int nRound = 0; nRound < 2; ++nRound)  // measured, then remembered
+            for (const std::u16string& str : astr) {
+                SCOPED_TRACE(font.Family() + " " + std::to_string(font.Size()) + " text " + std::to_string(&str - astr));
+                EXPECT_EQ(m.Advance(font, str), shaped(str));
+            }
+        bSomeLigature = bSomeLigature || shaped(u"fi") != shaped(u"f") + shaped(u"i");
+    }
+    // The texts above reach the whole-text path somewhere.
+    EXPECT_TRUE(bSomeLigature);
 }
 
 TEST(TextMeasurer, OutlinesFollowFamilyTraitsAndSizeWhenRepeated)
