@@ -7,8 +7,9 @@
 //   same SELECT;
 // - bulk edit (the bulk dialog over the selected features: loading them,
 //   one undo item, the store's transaction, the summary) of 1 000 and 10 000
-//   points against rewriting those rows in one transaction (other points
-//   each run: names no command measured lately);
+//   points against writing those rows again in one transaction, and against
+//   rewriting only their attribute blobs (other points each run: names no
+//   command measured lately);
 // - deletion of 1 000 and 10 000 points against deleting those rows in one
 //   transaction (other points each run);
 // - undo of a deletion of 10 000 points against inserting those rows again
@@ -296,20 +297,102 @@ void BM_ResortManageWindow(benchmark::State& p_state)
 }
 BENCHMARK(BM_ResortManageWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The reference's copy of some rows: deleted and inserted again as they
+// were, or written again over themselves.
+class CReferenceRows {
+public:
+    CReferenceRows(sqlite3* p_pDatabase, const std::vector<uint32_t>& p_anIds) : m_pDatabase(p_pDatabase), m_anIds(p_anIds)
+    {
+        sqlite3_stmt* pRead = nullptr;
+        sqlite3_prepare_v2(m_pDatabase, "SELECT * FROM UserFeatures WHERE Id = ?", -1, &pRead, nullptr);
+        m_nColumns = sqlite3_column_count(pRead);
+        for (uint32_t nId : m_anIds) {
+            sqlite3_reset(pRead);
+            sqlite3_bind_int64(pRead, 1, nId);
+            if (sqlite3_step(pRead) != SQLITE_ROW)
+                continue;
+            for (int i = 0; i < m_nColumns; ++i)
+                m_apValues.push_back(sqlite3_value_dup(sqlite3_column_value(pRead, i)));
+        }
+        sqlite3_finalize(pRead);
+        std::string strInsert = "INSERT INTO UserFeatures VALUES (?";
+        for (int i = 1; i < m_nColumns; ++i)
+            strInsert += ", ?";
+        sqlite3_prepare_v2(m_pDatabase, (strInsert + ")").c_str(), -1, &m_pInsert, nullptr);
+        sqlite3_prepare_v2(m_pDatabase, ("INSERT OR REPLACE" + strInsert.substr(6) + ")").c_str(), -1, &m_pReplace,
+                           nullptr);
+        sqlite3_prepare_v2(m_pDatabase, "DELETE FROM UserFeatures WHERE Id = ?", -1, &m_pDelete, nullptr);
+    }
+    ~CReferenceRows()
+    {
+        for (sqlite3_value* p : m_apValues)
+            sqlite3_value_free(p);
+        sqlite3_finalize(m_pInsert);
+        sqlite3_finalize(m_pReplace);
+        sqlite3_finalize(m_pDelete);
+    }
+    CReferenceRows(CReferenceRows const&) = delete;
+    CReferenceRows& operator=(CReferenceRows const&) = delete;
+    // Milliseconds.
+    double Delete()
+    {
+        const TClock::time_point start = TClock::now();
+        sqlite3_exec(m_pDatabase, "BEGIN", nullptr, nullptr, nullptr);
+        for (uint32_t nId : m_anIds) {
+            sqlite3_reset(m_pDelete);
+            sqlite3_bind_int64(m_pDelete, 1, nId);
+            sqlite3_step(m_pDelete);
+        }
+        sqlite3_exec(m_pDatabase, "COMMIT", nullptr, nullptr, nullptr);
+        return Ms(start);
+    }
+    double Insert() { return Write(m_pInsert); }
+    // Each row written again with its own values, as the store writes a
+    // changed feature.
+    double Rewrite() { return Write(m_pReplace); }
+
+private:
+    double Write(sqlite3_stmt* p_pStatement)
+    {
+        const TClock::time_point start = TClock::now();
+        sqlite3_exec(m_pDatabase, "BEGIN", nullptr, nullptr, nullptr);
+        for (size_t k = 0; m_nColumns > 0 && k < m_apValues.size(); k += static_cast<size_t>(m_nColumns)) {
+            sqlite3_reset(p_pStatement);
+            for (int i = 0; i < m_nColumns; ++i)
+                sqlite3_bind_value(p_pStatement, i + 1, m_apValues[k + static_cast<size_t>(i)]);
+            sqlite3_step(p_pStatement);
+        }
+        sqlite3_exec(m_pDatabase, "COMMIT", nullptr, nullptr, nullptr);
+        return Ms(start);
+    }
+
+    sqlite3* m_pDatabase;
+    std::vector<uint32_t> m_anIds;
+    int m_nColumns = 0;
+    std::vector<sqlite3_value*> m_apValues;
+    sqlite3_stmt* m_pInsert = nullptr;
+    sqlite3_stmt* m_pReplace = nullptr;
+    sqlite3_stmt* m_pDelete = nullptr;
+};
+
 // Group 2 set on every feature through the bulk dialog, as the manage
-// window runs it on its selection.
+// window runs it on its selection. The reference writes each row again
+// over itself (as the store writes a changed feature: the whole row);
+// "attributes_only" is a lighter one that rewrites only each row's
+// attribute blob. Each reference is the mean of three runs.
 void BM_BulkEdit(benchmark::State& p_state)
 {
     CEnvironment& env = CEnvironment::Get();
     const int n = static_cast<int>(p_state.range(0));
     sqlite3_stmt* pUpdate = nullptr;
     sqlite3_prepare_v2(env.Reference(), "UPDATE UserFeatures SET Attributes = ? WHERE Id = ?", -1, &pUpdate, nullptr);
-    double dOurs = 0, dReference = 0;
+    double dOurs = 0, dReference = 0, dAttributesOnly = 0;
     int nStep = 0;
+    constexpr int kReferenceRuns = 3;
     for (auto _ : p_state) {
         p_state.PauseTiming();
         const std::vector<uint32_t> anIds = env.UnusedPointsFromFront(n);
-        // The reference rewrites each row's attribute blob with its own bytes.
+        CReferenceRows rows(env.Reference(), anIds);
         std::vector<std::string> astrBlobs;
         sqlite3_stmt* pRead = nullptr;
         sqlite3_prepare_v2(env.Reference(), "SELECT Attributes FROM UserFeatures WHERE Id = ?", -1, &pRead, nullptr);
@@ -322,19 +405,22 @@ void BM_BulkEdit(benchmark::State& p_state)
         }
         sqlite3_finalize(pRead);
         p_state.ResumeTiming();
-        TClock::time_point start = TClock::now();
-        sqlite3_exec(env.Reference(), "BEGIN", nullptr, nullptr, nullptr);
-        for (size_t i = 0; i < anIds.size(); ++i) {
-            sqlite3_reset(pUpdate);
-            sqlite3_bind_blob(pUpdate, 1, astrBlobs[i].data(), static_cast<int>(astrBlobs[i].size()), SQLITE_STATIC);
-            sqlite3_bind_int64(pUpdate, 2, anIds[i]);
-            sqlite3_step(pUpdate);
+        for (int k = 0; k < kReferenceRuns; ++k) {
+            dReference += rows.Rewrite() / kReferenceRuns;
+            const TClock::time_point start = TClock::now();
+            sqlite3_exec(env.Reference(), "BEGIN", nullptr, nullptr, nullptr);
+            for (size_t i = 0; i < anIds.size(); ++i) {
+                sqlite3_reset(pUpdate);
+                sqlite3_bind_blob(pUpdate, 1, astrBlobs[i].data(), static_cast<int>(astrBlobs[i].size()), SQLITE_STATIC);
+                sqlite3_bind_int64(pUpdate, 2, anIds[i]);
+                sqlite3_step(pUpdate);
+            }
+            sqlite3_exec(env.Reference(), "COMMIT", nullptr, nullptr, nullptr);
+            dAttributesOnly += Ms(start) / kReferenceRuns;
         }
-        sqlite3_exec(env.Reference(), "COMMIT", nullptr, nullptr, nullptr);
-        dReference += Ms(start);
 
         const std::string strGroup = "Trip " + std::to_string(nStep++);
-        start = TClock::now();
+        const TClock::time_point start = TClock::now();
         std::unique_ptr<CDatabaseObjectCollection> c = env.Loaded(anIds);
         BulkUserFeaturesDialog dialog;
         dialog.SetView(&env.View());
@@ -353,6 +439,8 @@ void BM_BulkEdit(benchmark::State& p_state)
     }
     sqlite3_finalize(pUpdate);
     Report(p_state, dOurs, dReference, n);
+    p_state.counters["attributes_only_ms"] = dAttributesOnly / static_cast<double>(p_state.iterations());
+    p_state.counters["ratio_to_attributes_only"] = dAttributesOnly > 0 ? dOurs / dAttributesOnly : 0;
     p_state.counters["shown"] = env.View().ViewPort()->UserFeatureCollection()->Count();
 }
 // Three runs each: the bulk edits take 33 000 points from the front, the
@@ -395,74 +483,6 @@ void BM_Delete(benchmark::State& p_state)
     p_state.counters["rows_left"] = nLeft;
 }
 BENCHMARK(BM_Delete)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-// The reference's copy of some rows: deleted and inserted again as they were.
-class CReferenceRows {
-public:
-    CReferenceRows(sqlite3* p_pDatabase, const std::vector<uint32_t>& p_anIds) : m_pDatabase(p_pDatabase), m_anIds(p_anIds)
-    {
-        sqlite3_stmt* pRead = nullptr;
-        sqlite3_prepare_v2(m_pDatabase, "SELECT * FROM UserFeatures WHERE Id = ?", -1, &pRead, nullptr);
-        m_nColumns = sqlite3_column_count(pRead);
-        for (uint32_t nId : m_anIds) {
-            sqlite3_reset(pRead);
-            sqlite3_bind_int64(pRead, 1, nId);
-            if (sqlite3_step(pRead) != SQLITE_ROW)
-                continue;
-            for (int i = 0; i < m_nColumns; ++i)
-                m_apValues.push_back(sqlite3_value_dup(sqlite3_column_value(pRead, i)));
-        }
-        sqlite3_finalize(pRead);
-        std::string strInsert = "INSERT INTO UserFeatures VALUES (?";
-        for (int i = 1; i < m_nColumns; ++i)
-            strInsert += ", ?";
-        sqlite3_prepare_v2(m_pDatabase, (strInsert + ")").c_str(), -1, &m_pInsert, nullptr);
-        sqlite3_prepare_v2(m_pDatabase, "DELETE FROM UserFeatures WHERE Id = ?", -1, &m_pDelete, nullptr);
-    }
-    ~CReferenceRows()
-    {
-        for (sqlite3_value* p : m_apValues)
-            sqlite3_value_free(p);
-        sqlite3_finalize(m_pInsert);
-        sqlite3_finalize(m_pDelete);
-    }
-    CReferenceRows(CReferenceRows const&) = delete;
-    CReferenceRows& operator=(CReferenceRows const&) = delete;
-    // Milliseconds.
-    double Delete()
-    {
-        const TClock::time_point start = TClock::now();
-        sqlite3_exec(m_pDatabase, "BEGIN", nullptr, nullptr, nullptr);
-        for (uint32_t nId : m_anIds) {
-            sqlite3_reset(m_pDelete);
-            sqlite3_bind_int64(m_pDelete, 1, nId);
-            sqlite3_step(m_pDelete);
-        }
-        sqlite3_exec(m_pDatabase, "COMMIT", nullptr, nullptr, nullptr);
-        return Ms(start);
-    }
-    double Insert()
-    {
-        const TClock::time_point start = TClock::now();
-        sqlite3_exec(m_pDatabase, "BEGIN", nullptr, nullptr, nullptr);
-        for (size_t k = 0; m_nColumns > 0 && k < m_apValues.size(); k += static_cast<size_t>(m_nColumns)) {
-            sqlite3_reset(m_pInsert);
-            for (int i = 0; i < m_nColumns; ++i)
-                sqlite3_bind_value(m_pInsert, i + 1, m_apValues[k + static_cast<size_t>(i)]);
-            sqlite3_step(m_pInsert);
-        }
-        sqlite3_exec(m_pDatabase, "COMMIT", nullptr, nullptr, nullptr);
-        return Ms(start);
-    }
-
-private:
-    sqlite3* m_pDatabase;
-    std::vector<uint32_t> m_anIds;
-    int m_nColumns = 0;
-    std::vector<sqlite3_value*> m_apValues;
-    sqlite3_stmt* m_pInsert = nullptr;
-    sqlite3_stmt* m_pDelete = nullptr;
-};
 
 // Undo of a deletion made as the manage window makes it (other points each
 // run), and, with p_bRedo, the redo of that undo.

@@ -270,7 +270,9 @@ public:
     void DeleteFeatureSummary(CUserFeature* p_pFeature);
     // The same for many features, each table row found by one walk of the
     // table and the deleted rows removed at once.
-    void ChangeFeatureSummaries(const std::vector<CUserFeature*>& p_apFeatures);
+    // True when a row was added or a row's bounds changed (what the view
+    // shows may change).
+    bool ChangeFeatureSummaries(const std::vector<CUserFeature*>& p_apFeatures);
     void DeleteFeatureSummaries(const std::vector<CUserFeature*>& p_apFeatures);
     void DeleteConversionNumber(int p_n);
     // The first number of a free run of p_nCount default-name numbers.

@@ -150,9 +150,12 @@ bool OrografView::MaintainUserFeatures(CDatabaseObjectCollection* p_pCollection)
     for (int i = 0; i < p_pCollection->Count(); ++i)
         if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i)))
             apFeatures.push_back(pFeature);
-    ChangeFeatureSummaries(apFeatures);
+    const bool bBoundsChanged = ChangeFeatureSummaries(apFeatures);
     InvalidateFeatures(p_pCollection);
-    ReloadViewPortFeatures();
+    if (bBoundsChanged)
+        ReloadViewPortFeatures();
+    else if (m_pmvp)
+        m_pmvp->RefreshUserFeatures();
     return true;
 }
 

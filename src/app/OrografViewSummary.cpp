@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -196,27 +197,35 @@ void OrografView::DeleteFeatureSummary(CUserFeature* p_pFeature)
 
 namespace {
 
-std::unordered_map<int, int> RowsById(CMemoryTable* p_pTable)
+// The rows of the features' ids (the first row of an id), in one walk of
+// the table.
+std::unordered_map<int, int> RowsOf(CMemoryTable* p_pTable, const std::vector<CUserFeature*>& p_apFeatures)
 {
     std::unordered_map<int, int> mapRows;
     const int iId = p_pTable->FieldIndexOf("Id");
     if (iId < 0)
         return mapRows;
-    mapRows.reserve(static_cast<size_t>(p_pTable->Count()));
+    std::unordered_set<int> setIds;
+    setIds.reserve(p_apFeatures.size());
+    for (CUserFeature* pFeature : p_apFeatures)
+        setIds.insert(static_cast<int>(pFeature->Id()));
+    mapRows.reserve(setIds.size());
     for (int i = 0; i < p_pTable->Count(); ++i)
-        mapRows.emplace(p_pTable->AsInt(i, iId), i);
+        if (const int nId = p_pTable->AsInt(i, iId); setIds.count(nId) != 0)
+            mapRows.emplace(nId, i);
     return mapRows;
 }
 
 }  // namespace
 
-void OrografView::ChangeFeatureSummaries(const std::vector<CUserFeature*>& p_apFeatures)
+bool OrografView::ChangeFeatureSummaries(const std::vector<CUserFeature*>& p_apFeatures)
 {
     if (p_apFeatures.empty())
-        return;
+        return false;
+    bool bBoundsChanged = false;
     {
         CLocker lock(m_pmtUserFeatures->TableLock());
-        std::unordered_map<int, int> mapRows = RowsById(m_pmtUserFeatures);
+        std::unordered_map<int, int> mapRows = RowsOf(m_pmtUserFeatures, p_apFeatures);
         // Rows that exist change together: each query is walked once, not
         // once a feature.
         std::vector<std::unique_ptr<CByteStream>> apStreams;
@@ -237,12 +246,27 @@ void OrografView::ChangeFeatureSummaries(const std::vector<CUserFeature*>& p_apF
             }
             apStreams.push_back(std::move(pStream));
         }
+        // The changed rows' bounds before and after.
+        const int aiBounds[] = {m_pmtUserFeatures->FieldIndexOf("Left"), m_pmtUserFeatures->FieldIndexOf("Top"),
+                                m_pmtUserFeatures->FieldIndexOf("Right"), m_pmtUserFeatures->FieldIndexOf("Bottom")};
+        const auto bounds = [&] {
+            std::vector<int> an;
+            an.reserve(aChanges.size() * 4);
+            for (const auto& [iRow, pStream] : aChanges)
+                for (int iField : aiBounds)
+                    an.push_back(m_pmtUserFeatures->AsInt(iRow, iField));
+            return an;
+        };
+        const std::vector<int> anBefore = bounds();
+        bBoundsChanged = !apAdditions.empty();
         m_pmtUserFeatures->AddRecords(apAdditions);
         m_pmtUserFeatures->ChangeRecords(aChanges);
+        bBoundsChanged = bBoundsChanged || bounds() != anBefore;
     }
     for (CUserFeature* pFeature : p_apFeatures)
         if (const int n = ConversionNumber(pFeature->ShortName()))
             AddConversionNumber(n);
+    return bBoundsChanged;
 }
 
 void OrografView::DeleteFeatureSummaries(const std::vector<CUserFeature*>& p_apFeatures)
@@ -251,7 +275,7 @@ void OrografView::DeleteFeatureSummaries(const std::vector<CUserFeature*>& p_apF
         return;
     {
         CLocker lock(m_pmtUserFeatures->TableLock());
-        const std::unordered_map<int, int> mapRows = RowsById(m_pmtUserFeatures);
+        const std::unordered_map<int, int> mapRows = RowsOf(m_pmtUserFeatures, p_apFeatures);
         std::vector<int> aiRows;
         for (CUserFeature* pFeature : p_apFeatures)
             if (auto it = mapRows.find(static_cast<int>(pFeature->Id())); it != mapRows.end())

@@ -238,14 +238,15 @@ void BulkUserFeaturesDialog::LoadDialogData()
 void BulkUserFeaturesDialog::LoadGroupCombos()
 {
     CMemoryTable* pmt = m_pmvw ? m_pmvw->UserFeatureMemoryTable() : nullptr;
-    for (const char* szColumn : {"Group 1", "Group 2"}) {
-        platform::IComboBox* pCombo = Window()->ComboBox(szColumn[6] == '1' ? kGroup1 : kGroup2);
+    CAsciiStringVector alist[] = {CAsciiStringVector(true), CAsciiStringVector(true)};
+    if (pmt)
+        UserFeatureDialog::GatherGroups(pmt, &alist[0], &alist[1]);
+    const char* const aszCombos[] = {kGroup1, kGroup2};
+    for (int k = 0; k < 2; ++k) {
+        platform::IComboBox* pCombo = Window()->ComboBox(aszCombos[k]);
         StartCombo(pCombo);
-        CAsciiStringVector list(true);
-        if (pmt)
-            UserFeatureDialog::GatherColumn(pmt, szColumn, &list);
-        for (int i = 0; i < list.Count(); ++i)
-            pCombo->AddItem(list.GetAtConst(i));
+        for (int i = 0; i < alist[k].Count(); ++i)
+            pCombo->AddItem(alist[k].GetAtConst(i));
     }
 }
 

@@ -26,7 +26,7 @@ bool ComesBefore(T const& a, T const& b)
 
 bool TextComesBefore(char const* a, char const* b)
 {
-    const int n = CAsciiString(a).CompareNoCase(b);
+    const int n = TextCompareNoCase(a, b);
     return g_bManageDescending ? n > 0 : n < 0;
 }
 

@@ -250,6 +250,20 @@ void CBaseOrografViewPort::LoadUserFeatures()
         MatchProjection(m_pUserFeatureCollection->Feature(i));
 }
 
+void CBaseOrografViewPort::RefreshUserFeatures()
+{
+    if (!m_pUserFeatureCollection) {
+        LoadUserFeatures();
+        return;
+    }
+    m_pLastHitFeature = nullptr;
+    const std::vector<int> aiLoaded = m_pUserFeatureCollection->Refresh();
+    if (m_pObjectManager)
+        m_pUserFeatureCollection->LoadAll();
+    for (int i : aiLoaded)
+        MatchProjection(m_pUserFeatureCollection->Feature(i));
+}
+
 bool CBaseOrografViewPort::ContainsHiddenFeatures()
 {
     if (!m_pUserFeatureCollection)

@@ -88,6 +88,10 @@ public:
     // view, read from the summary table under its lock, loaded and brought
     // into the series' projection. The last hit is forgotten.
     void LoadUserFeatures();
+    // After changes that moved no feature's stored bounds and added or
+    // removed none: the same features again, those changed loaded afresh
+    // where the cache holds another instance. The last hit is forgotten.
+    void RefreshUserFeatures();
     // A loaded feature is hidden on screen.
     bool ContainsHiddenFeatures();
     // The options' rule for this view (print or screen); true without options.

@@ -95,6 +95,10 @@ public:
             ai[static_cast<size_t>(i)] = i;
         return ai;
     }
+    // Unloads the elements whose objects a load would no longer give (the
+    // ids stay); returns the indexes of the elements not loaded. A
+    // collection holding its features itself has nothing to unload.
+    virtual std::vector<int> Refresh() { return {}; }
 };
 
 // Loads and caches the user's features.

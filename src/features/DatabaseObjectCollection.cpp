@@ -288,31 +288,48 @@ std::vector<int> CDatabaseObjectCollection::Hold(std::vector<uint32_t> const& p_
         return pObject && m_pObjectManager && p_pElement->Id() != 0 && pObject->Id() == p_pElement->Id() &&
                m_pObjectManager->IsCachedInstance(pObject);
     };
-    // The same ids as held (a change that moved nothing in or out): only
-    // the elements whose object is no longer the cached one unload.
-    if (p_anIds.size() == m_vpElements.size() &&
-        std::equal(p_anIds.begin(), p_anIds.end(), m_vpElements.begin(),
-                   [](uint32_t n, CDatabaseObjectCollectionElement* p) { return n != 0 && n == p->Id(); }) &&
-        m_mapIds.size() == m_vpElements.size()) {
+    std::vector<CDatabaseObjectCollectionElement*> vpElements;
+    vpElements.reserve(p_anIds.size());
+    std::vector<CDatabaseObjectCollectionElement*> vpDropped;
+    // The ids held, in order, less some (a change that added nothing to
+    // the area): the elements walked once, no look-ups. Held ids are
+    // distinct and not 0, so a 0 or a repeat among the new ones ends the walk.
+    bool bSubsequence = m_mapIds.size() == m_vpElements.size();
+    size_t j = 0;
+    for (size_t i = 0; bSubsequence && i < p_anIds.size(); ++i) {
+        while (j < m_vpElements.size() && m_vpElements[j]->Id() != p_anIds[i])
+            vpDropped.push_back(m_vpElements[j++]);
+        bSubsequence = j < m_vpElements.size();
+        if (bSubsequence)
+            vpElements.push_back(m_vpElements[j++]);
+    }
+    if (bSubsequence) {
+        vpDropped.insert(vpDropped.end(), m_vpElements.begin() + static_cast<std::ptrdiff_t>(j), m_vpElements.end());
+        // Kept elements whose object is no longer the cached one unload.
         std::vector<CDatabaseObject*> vpStale;
-        for (auto* pElement : m_vpElements)
+        for (auto* pElement : vpElements)
             if (pElement->DatabaseObject() && !current(pElement)) {
                 pElement->DatabaseObject()->AddRef();
                 vpStale.push_back(pElement->DatabaseObject());
                 pElement->ReleaseObject();
             }
+        if (!vpDropped.empty()) {
+            m_vpElements.swap(vpElements);
+            RebuildMap();
+        }
+        for (auto* pElement : vpDropped)
+            delete pElement;
         for (CDatabaseObject* pObject : vpStale)
             pObject->Release();
         return Unloaded();
     }
+    vpElements.clear();
+    vpDropped.clear();
     std::unordered_map<uint32_t, CDatabaseObjectCollectionElement*> mapHeld;
     mapHeld.reserve(m_vpElements.size());
-    std::vector<CDatabaseObjectCollectionElement*> vpDropped;
     for (auto* pElement : m_vpElements)
         if (!current(pElement) || !mapHeld.emplace(pElement->Id(), pElement).second)
             vpDropped.push_back(pElement);
-    std::vector<CDatabaseObjectCollectionElement*> vpElements;
-    vpElements.reserve(p_anIds.size());
     std::unordered_set<uint32_t> setAdded;
     setAdded.reserve(p_anIds.size());
     for (uint32_t nId : p_anIds) {
@@ -360,6 +377,7 @@ void CDatabaseObjectCollection::ClearUnloaded()
 void CDatabaseObjectCollection::RebuildMap()
 {
     m_mapIds.clear();
+    m_mapIds.reserve(m_vpElements.size());
     for (int i = 0; i < Count(); ++i)
         if (ItemId(i) != 0)
             m_mapIds.emplace(ItemId(i), i);

@@ -7,7 +7,7 @@
 #include "features/DatabaseObject.h"
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 class CByteStream;
@@ -149,5 +149,5 @@ private:
     CObjectManager* m_pObjectManager;
     CRuntimeClass m_runtimeClass;
     std::vector<CDatabaseObjectCollectionElement*> m_vpElements;
-    std::map<uint32_t, int> m_mapIds;
+    std::unordered_map<uint32_t, int> m_mapIds;
 };

@@ -23,4 +23,5 @@ public:
     {
         return CDatabaseObjectCollection::Hold(p_anIds);
     }
+    std::vector<int> Refresh() override;
 };

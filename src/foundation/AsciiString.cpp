@@ -89,6 +89,11 @@ bool IsWordStartSeparator(unsigned char p_ch)
 
 const CAsciiString strAsciiDelimiters(kszWordDelimiters);
 
+int TextCompareNoCase(char const* p_sz1, char const* p_sz2)
+{
+    return CompareTexts(p_sz1 ? p_sz1 : "", p_sz2 ? p_sz2 : "", -1, true);
+}
+
 bool IsWordDelimiter(unsigned int p_ch)
 {
     return p_ch < 256 && kDelimiterTable.m_b[p_ch];

@@ -125,3 +125,6 @@ static_assert(sizeof(kszWordDelimiters) - 1 == 33, "the word-delimiter set holds
 extern const CAsciiString strAsciiDelimiters;
 // Membership in that set, usable before any static object is built.
 bool IsWordDelimiter(unsigned int p_ch);
+// CAsciiString::CompareNoCase on two C strings (null reads as empty),
+// without copying either.
+int TextCompareNoCase(char const* p_sz1, char const* p_sz2);

@@ -11,6 +11,8 @@
 #include "app/OrografUtilities.h"
 #include "app/OrografView.h"
 #include "app/UndoStack.h"
+#include "display/BaseOrografViewPort.h"
+#include "display/ViewportFeatures.h"
 #include "dialogs/BulkUserFeaturesDialog.h"
 #include "dialogs/DialogsWiring.h"
 #include "dialogs/ManageUserFeaturesDialog.h"
@@ -328,6 +330,16 @@ TEST_F(BulkFixture, PropertiesOnSeveralRowsRewritesExactlyTheChosenRowsAsOneUndo
     auto Blobs = [&] {
         return featuretest::Sqlite3(home.StoreFile(), "SELECT Id, hex(Attributes) FROM UserFeatures ORDER BY Id");
     };
+    // The view holds what the cache hands out (the edit's and the undo's
+    // instances, never those they replaced); every hut is in view.
+    auto ViewHoldsTheCached = [&] {
+        IViewportFeatureCollection* pShown = View().ViewPort()->UserFeatureCollection();
+        for (uint32_t n : an) {
+            const int i = pShown->IndexOf(n);
+            ASSERT_GE(i, 0) << n;
+            EXPECT_EQ(pShown->Feature(i), static_cast<IViewportFeature*>(Stored(n).get())) << n;
+        }
+    };
     auto Features = [&] {
         std::vector<std::string> astr;
         for (uint32_t n : an) {
@@ -372,11 +384,44 @@ TEST_F(BulkFixture, PropertiesOnSeveralRowsRewritesExactlyTheChosenRowsAsOneUndo
         EXPECT_EQ(Line(strAfter) != Line(strBlobs), bChosen) << "Hut " << i;
         EXPECT_EQ(Features()[i], bChosen ? "77h" : astrFeatures[i]) << "Hut " << i;
     }
+    ViewHoldsTheCached();
     EXPECT_EQ(View().RedoStack()->Count(), 0);
     ASSERT_EQ(View().UndoStack()->Count(), 1);
     View().OnEditUndo();
     EXPECT_EQ(Blobs(), strBlobs);
     EXPECT_EQ(Features(), astrFeatures);
+    ViewHoldsTheCached();
+
+    // An edit that moves nothing (hidden on screen only), then its undo:
+    // the view keeps its features and takes the undo's instances.
+    window.Rows("m_tv").UserSelects(aiChosen);
+    System().ExpectModal(BulkUserFeaturesDialog::kLayout, [](CDialogWindow& w) {
+        w.CheckBox("m_chkHideOnScreen").SetChecked(true);
+        w.Press("OnOk");
+        return 0;
+    });
+    pManage->Command("OnProperties:");
+    EXPECT_TRUE(Stored(an[4])->HideOnScreen());
+    ViewHoldsTheCached();
+    View().OnEditUndo();
+    EXPECT_FALSE(Stored(an[4])->HideOnScreen());
+    ViewHoldsTheCached();
+
+    // Changed copies saved in place of the cached instances, bounds as
+    // they were: the view lets the replaced instances go.
+    {
+        std::unique_ptr<CDatabaseObjectCollection> c(View().ObjectManager()->NewUserFeatureCollection());
+        for (int i : aiChosen) {
+            auto* p = new CUserFeature(*Stored(an[static_cast<size_t>(i)]));
+            p->AddRef();
+            TFeature pCopy(p);
+            pCopy->SetHideOnScreen(true);
+            c->Add(pCopy.get());
+        }
+        ASSERT_TRUE(View().MaintainUserFeatures(c.get()));
+    }
+    EXPECT_TRUE(Stored(an[4])->HideOnScreen());
+    ViewHoldsTheCached();
     window.Close();
     System().RunDeferred();
 }

@@ -188,6 +188,13 @@ TEST(ObjectManager, AHeldCollectionKeepsOnlyTheCachedInstances)
     EXPECT_EQ(collection.Element(1)->DatabaseObject(), nullptr);
     EXPECT_EQ(collection.Element(2)->DatabaseObject(), nullptr);
 
+    // Some of them: the rest go, the kept ones keep their objects.
+    EXPECT_EQ(collection.Hold({1, 2, 4, 5}), (std::vector<int>{1}));
+    ASSERT_EQ(collection.Count(), 4);
+    EXPECT_EQ(collection.IndexOf(3), -1);
+    EXPECT_EQ(collection.IndexOf(4), 2);
+    EXPECT_EQ(collection.Element(2)->DatabaseObject(), vpCached[3]);
+
     // Other ids, in another order, with a 0 and a repeat left out as
     // AddDefinition leaves them: kept instances move with their ids.
     EXPECT_EQ(collection.Hold({5, 0, 1, 7, 1, 4}), (std::vector<int>{2}));
