@@ -444,7 +444,7 @@ void BM_BulkEdit(benchmark::State& p_state)
     p_state.counters["shown"] = env.View().ViewPort()->UserFeatureCollection()->Count();
 }
 // Three runs each: the bulk edits take 33 000 points from the front, the
-// deletions below 62 000 from the back.
+// deletions, undos and redos below 66 000 from the back.
 BENCHMARK(BM_BulkEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The features deleted as the manage window deletes its selection (after
@@ -482,7 +482,9 @@ void BM_Delete(benchmark::State& p_state)
     Report(p_state, dOurs, dReference, n);
     p_state.counters["rows_left"] = nLeft;
 }
-BENCHMARK(BM_Delete)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Six small runs (a millisecond's reference is easily disturbed), two large.
+BENCHMARK(BM_Delete)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_Delete)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Undo of a deletion made as the manage window makes it (other points each
 // run), and, with p_bRedo, the redo of that undo.
@@ -521,13 +523,13 @@ void BM_UndoDelete(benchmark::State& p_state)
 {
     UndoDelete(p_state, false);
 }
-BENCHMARK(BM_UndoDelete)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_UndoDelete)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RedoDelete(benchmark::State& p_state)
 {
     UndoDelete(p_state, true);
 }
-BENCHMARK(BM_RedoDelete)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RedoDelete)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

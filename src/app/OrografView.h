@@ -38,6 +38,7 @@ class CDatabaseObjectCollection;
 class CQuery;
 class CUserFeature;
 class CIntegerArray;
+class CAsciiStringVector;
 class CMemoryTable;
 class COrografObjectManager;
 class COrografOptions;
@@ -274,6 +275,11 @@ public:
     // shows may change).
     bool ChangeFeatureSummaries(const std::vector<CUserFeature*>& p_apFeatures);
     void DeleteFeatureSummaries(const std::vector<CUserFeature*>& p_apFeatures);
+    // The summary's non-empty "Group 1" and "Group 2" texts once each
+    // (letter case counts), sorted ignoring case: the group lists. Counted
+    // by the summary changes above; the whole summary is walked only after
+    // other changes.
+    void SummaryGroups(CAsciiStringVector* p_plistGroup1, CAsciiStringVector* p_plistGroup2);
     void DeleteConversionNumber(int p_n);
     // The first number of a free run of p_nCount default-name numbers.
     int FindConversionNumberRange(int p_nCount);
@@ -285,6 +291,7 @@ public:
     bool MaintainUserFeatures(CDatabaseObjectCollection* p_pCollection);
     void InvalidateFeature(CUserFeature* p_pFeature);
     void InvalidateFeatures(CDatabaseObjectCollection* p_pCollection);
+    void InvalidateFeatures(const std::vector<CUserFeature*>& p_apFeatures);
     void InvalidateAllFeatures();
     // Refreshes the rows and areas of the navigation routes holding the point.
     void InvalidateRoutesContaining(int p_nId);
@@ -788,6 +795,16 @@ public:
 private:
     class CGPSServices;
     class CExchange;
+    // How many summary rows hold each group text, as of one table version.
+    struct SGroupCounts {
+        const CMemoryTable* pTable = nullptr;
+        uint64_t nVersion = 0;
+        std::map<std::string, int> amapCount[2];
+    };
+    SGroupCounts m_groupCounts;
+    bool GroupCountsCurrent() const;
+    // Adds p_nDelta for each group text of the rows; the table's lock held.
+    void CountGroups(const std::vector<int>& p_aiRows, int p_nDelta);
     std::unique_ptr<CGarminGPS> FindSupportedGPS(platform::IWindow* p_pParent, bool* p_pbMass);
     void ApplyImportedLineOptions(CUserFeature* p_pFeature);
     CUserFeature* ImportedPoint(const char* p_szName, CWorldPoint p_wpt, int p_nSymbol);

@@ -187,26 +187,28 @@ void OrografView::InvalidateFeature(CUserFeature* p_pFeature)
 
 void OrografView::InvalidateFeatures(CDatabaseObjectCollection* p_pCollection)
 {
-    if (!p_pCollection)
-        return;
+    std::vector<CUserFeature*> apFeatures;
+    for (int i = 0; p_pCollection && i < p_pCollection->Count(); ++i)
+        if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i)))
+            apFeatures.push_back(pFeature);
+    InvalidateFeatures(apFeatures);
+}
+
+void OrografView::InvalidateFeatures(const std::vector<CUserFeature*>& p_apFeatures)
+{
     // Past a few dozen features, finding what each one covers (its name
     // measured, its path's bounds) costs more than redrawing everything.
-    constexpr int kOneByOne = 64;
-    if (p_pCollection->Count() <= kOneByOne || !m_pmvp) {
-        for (int i = 0; i < p_pCollection->Count(); ++i)
-            if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i)))
-                InvalidateFeature(pFeature);
+    constexpr size_t kOneByOne = 64;
+    if (p_apFeatures.size() <= kOneByOne || !m_pmvp) {
+        for (CUserFeature* pFeature : p_apFeatures)
+            InvalidateFeature(pFeature);
         return;
     }
     if (m_companions.p3D && m_companions.p3D->Running())
         m_companions.p3D->RefreshAllSegments();
     else
-        for (int i = 0; i < p_pCollection->Count(); ++i)
-            if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i))) {
-                // Every viewport redraws all its features for any one.
-                m_pmvp->InvalidateFeature(pFeature);
-                break;
-            }
+        // Every viewport redraws all its features for any one.
+        m_pmvp->InvalidateFeature(p_apFeatures.front());
     if (m_env.pHost)
         m_env.pHost->InvalidateAll();
 }

@@ -17,9 +17,11 @@
 #include "foundation/Query.h"
 #include "foundation/StringLists.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -259,9 +261,25 @@ bool OrografView::ChangeFeatureSummaries(const std::vector<CUserFeature*>& p_apF
         };
         const std::vector<int> anBefore = bounds();
         bBoundsChanged = !apAdditions.empty();
+        // The group counts follow: the old texts of rows that existed out,
+        // those rows' new texts and the added rows' in.
+        const bool bCounted = GroupCountsCurrent();
+        const int nOldCount = m_pmtUserFeatures->Count();
+        std::vector<int> aiRows;
+        for (const auto& [iRow, pStream] : aChanges)
+            if (iRow < nOldCount)
+                aiRows.push_back(iRow);
+        if (bCounted)
+            CountGroups(aiRows, -1);
         m_pmtUserFeatures->AddRecords(apAdditions);
         m_pmtUserFeatures->ChangeRecords(aChanges);
         bBoundsChanged = bBoundsChanged || bounds() != anBefore;
+        if (bCounted) {
+            for (int i = nOldCount; i < m_pmtUserFeatures->Count(); ++i)
+                aiRows.push_back(i);
+            CountGroups(aiRows, +1);
+            m_groupCounts.nVersion = m_pmtUserFeatures->Version();
+        }
     }
     for (CUserFeature* pFeature : p_apFeatures)
         if (const int n = ConversionNumber(pFeature->ShortName()))
@@ -280,11 +298,68 @@ void OrografView::DeleteFeatureSummaries(const std::vector<CUserFeature*>& p_apF
         for (CUserFeature* pFeature : p_apFeatures)
             if (auto it = mapRows.find(static_cast<int>(pFeature->Id())); it != mapRows.end())
                 aiRows.push_back(it->second);
+        const bool bCounted = GroupCountsCurrent();
+        if (bCounted) {
+            std::sort(aiRows.begin(), aiRows.end());
+            aiRows.erase(std::unique(aiRows.begin(), aiRows.end()), aiRows.end());
+            CountGroups(aiRows, -1);
+        }
         m_pmtUserFeatures->DeleteRecords(std::move(aiRows));
+        if (bCounted)
+            m_groupCounts.nVersion = m_pmtUserFeatures->Version();
     }
     for (CUserFeature* pFeature : p_apFeatures)
         if (const int n = ConversionNumber(pFeature->ShortName()))
             DeleteConversionNumber(n);
+}
+
+bool OrografView::GroupCountsCurrent() const
+{
+    return m_groupCounts.pTable == m_pmtUserFeatures && m_pmtUserFeatures &&
+           m_groupCounts.nVersion == m_pmtUserFeatures->Version();
+}
+
+void OrografView::CountGroups(const std::vector<int>& p_aiRows, int p_nDelta)
+{
+    const int aiField[] = {m_pmtUserFeatures->FieldIndexOf("Group 1"), m_pmtUserFeatures->FieldIndexOf("Group 2")};
+    for (int k = 0; k < 2; ++k) {
+        if (aiField[k] < 0)
+            continue;
+        std::map<std::string, int>& mapCount = m_groupCounts.amapCount[k];
+        for (int iRow : p_aiRows) {
+            const char* sz = m_pmtUserFeatures->AsConstString(iRow, aiField[k]);
+            if (!sz || !*sz)
+                continue;
+            const auto it = mapCount.emplace(sz, 0).first;
+            if ((it->second += p_nDelta) <= 0)
+                mapCount.erase(it);
+        }
+    }
+}
+
+void OrografView::SummaryGroups(CAsciiStringVector* p_plistGroup1, CAsciiStringVector* p_plistGroup2)
+{
+    if (!m_pmtUserFeatures)
+        return;
+    {
+        CLocker lock(m_pmtUserFeatures->TableLock());
+        if (!GroupCountsCurrent()) {
+            m_groupCounts.amapCount[0].clear();
+            m_groupCounts.amapCount[1].clear();
+            std::vector<int> aiRows(static_cast<size_t>(m_pmtUserFeatures->Count()));
+            for (int i = 0; i < m_pmtUserFeatures->Count(); ++i)
+                aiRows[static_cast<size_t>(i)] = i;
+            CountGroups(aiRows, +1);
+            m_groupCounts.pTable = m_pmtUserFeatures;
+            m_groupCounts.nVersion = m_pmtUserFeatures->Version();
+        }
+    }
+    CAsciiStringVector* const aplist[] = {p_plistGroup1, p_plistGroup2};
+    for (int k = 0; k < 2; ++k) {
+        for (const auto& [str, n] : m_groupCounts.amapCount[k])
+            aplist[k]->AddString(str.c_str());
+        aplist[k]->Sort();
+    }
 }
 
 std::vector<uint32_t> OrografView::NavigationRouteIds()

@@ -386,11 +386,11 @@ bool OrografView::DeleteFeaturesAtOnce(const std::vector<CUserFeature*>& p_apFea
     // The store has it all: now the undo item, memory, summary and screen.
     CUndoItem* pItem = p_record();
     std::vector<CUserFeature*> apGone;
-    for (const TFeatureRef& p : apDeleted) {
-        InvalidateFeature(p.get());
-        m_pom->MarkFeatureDeleted(p.get());
+    for (const TFeatureRef& p : apDeleted)
         apGone.push_back(p.get());
-    }
+    InvalidateFeatures(apGone);
+    for (CUserFeature* p : apGone)
+        m_pom->MarkFeatureDeleted(p);
     DeleteFeatureSummaries(apGone);
     std::vector<CUserFeature*> apRoutes;
     for (SRouteChange& change : aRoutes) {
@@ -412,7 +412,12 @@ bool OrografView::DeleteFeaturesAtOnce(const std::vector<CUserFeature*>& p_apFea
         InvalidateFeature(pRoute);
     if (m_pufClosest && setDeleted.count(m_pufClosest->Id()))
         SetClosestFeature(nullptr);
-    ReloadViewPortFeatures();
+    // Without a route changed, what the view shows is what it showed less
+    // the features deleted.
+    if (aRoutes.empty() && m_pmvp)
+        m_pmvp->ForgetUserFeatures(setDeleted);
+    else
+        ReloadViewPortFeatures();
     ValidateMenus();
     return true;
 }

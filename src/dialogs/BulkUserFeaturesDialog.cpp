@@ -237,10 +237,9 @@ void BulkUserFeaturesDialog::LoadDialogData()
 
 void BulkUserFeaturesDialog::LoadGroupCombos()
 {
-    CMemoryTable* pmt = m_pmvw ? m_pmvw->UserFeatureMemoryTable() : nullptr;
     CAsciiStringVector alist[] = {CAsciiStringVector(true), CAsciiStringVector(true)};
-    if (pmt)
-        UserFeatureDialog::GatherGroups(pmt, &alist[0], &alist[1]);
+    if (m_pmvw)
+        m_pmvw->SummaryGroups(&alist[0], &alist[1]);
     const char* const aszCombos[] = {kGroup1, kGroup2};
     for (int k = 0; k < 2; ++k) {
         platform::IComboBox* pCombo = Window()->ComboBox(aszCombos[k]);

@@ -15,8 +15,6 @@
 #include "dialogs/ChoosePhotosDialog.h"
 
 #include <memory>
-#include <string_view>
-#include <unordered_set>
 
 namespace {
 
@@ -67,27 +65,6 @@ void SelectValue(platform::IComboBox* p_pCombo, const std::string& p_strValue)
 }  // namespace
 
 // Each column's non-empty values once (letter case counts), sorted ignoring case.
-void UserFeatureDialog::GatherGroups(CMemoryTable* p_pmt, CAsciiStringVector* p_plistGroup1,
-                                     CAsciiStringVector* p_plistGroup2)
-{
-    const int aiField[] = {p_pmt->FieldIndexOf("Group 1"), p_pmt->FieldIndexOf("Group 2")};
-    CAsciiStringVector* const aplist[] = {p_plistGroup1, p_plistGroup2};
-    // A text met before is in its list already (the list's own search,
-    // which may ignore case, decides only for texts not met yet): a store
-    // holds a handful of groups over many thousand rows.
-    std::unordered_set<std::string_view> asetMet[2];
-    for (int i = 0; i < p_pmt->Count(); ++i)
-        for (int k = 0; k < 2; ++k) {
-            const char* sz = aiField[k] >= 0 ? p_pmt->AsConstString(i, aiField[k]) : nullptr;
-            if (!sz || !*sz || !asetMet[k].insert(sz).second)
-                continue;
-            if (aplist[k]->IndexOf(sz) < 0)
-                aplist[k]->AddString(sz);
-        }
-    p_plistGroup1->Sort();
-    p_plistGroup2->Sort();
-}
-
 bool UserFeatureDialog::DoModal(const std::string& p_strNib, platform::IWindow* p_pParent)
 {
     if (!m_puf)
@@ -175,11 +152,10 @@ void UserFeatureDialog::LoadDialogData()
 
 void UserFeatureDialog::LoadCombos()
 {
-    CMemoryTable* pmt = m_pmvw ? m_pmvw->UserFeatureMemoryTable() : nullptr;
-    if (!pmt)
+    if (!m_pmvw)
         return;
     CAsciiStringVector alist[] = {CAsciiStringVector(true), CAsciiStringVector(true)};
-    GatherGroups(pmt, &alist[0], &alist[1]);
+    m_pmvw->SummaryGroups(&alist[0], &alist[1]);
     const char* const aszCombos[] = {kGroup1, kGroup2};
     for (int k = 0; k < 2; ++k) {
         platform::IComboBox* pCombo = Window()->ComboBox(aszCombos[k]);

@@ -60,10 +60,6 @@ public:
     int ShortNameLimit() const;
     // The first p_nChars characters of a UTF-8 text, never cut inside one.
     static std::string Utf8Prefix(const std::string& p_str, int p_nChars);
-    // The summary's non-empty "Group 1" and "Group 2" values once each
-    // (letter case counts), sorted ignoring case: the group lists, in one
-    // walk of the summary.
-    static void GatherGroups(CMemoryTable* p_pmt, CAsciiStringVector* p_plistGroup1, CAsciiStringVector* p_plistGroup2);
     // The last path component of each path, joined by "," alone.
     static std::string PhotoListText(const CAsciiStringVector& p_list);
 

@@ -243,11 +243,7 @@ void CBaseOrografViewPort::LoadUserFeatures()
     }
     // Features still loaded as they are cached stay: after a change to a
     // few, only those and what came into the area load again.
-    const std::vector<int> aiLoaded = m_pUserFeatureCollection->Hold(anIds);
-    if (m_pObjectManager)
-        m_pUserFeatureCollection->LoadAll();
-    for (int i : aiLoaded)
-        MatchProjection(m_pUserFeatureCollection->Feature(i));
+    LoadHeldUserFeatures(m_pUserFeatureCollection->Hold(anIds));
 }
 
 void CBaseOrografViewPort::RefreshUserFeatures()
@@ -257,10 +253,29 @@ void CBaseOrografViewPort::RefreshUserFeatures()
         return;
     }
     m_pLastHitFeature = nullptr;
-    const std::vector<int> aiLoaded = m_pUserFeatureCollection->Refresh();
+    LoadHeldUserFeatures(m_pUserFeatureCollection->Refresh());
+}
+
+void CBaseOrografViewPort::ForgetUserFeatures(const std::unordered_set<uint32_t>& p_setGone)
+{
+    if (!m_pUserFeatureCollection) {
+        LoadUserFeatures();
+        return;
+    }
+    m_pLastHitFeature = nullptr;
+    std::vector<uint32_t> anIds;
+    anIds.reserve(static_cast<size_t>(m_pUserFeatureCollection->Count()));
+    for (int i = 0; i < m_pUserFeatureCollection->Count(); ++i)
+        if (const uint32_t nId = m_pUserFeatureCollection->IdAt(i); p_setGone.count(nId) == 0)
+            anIds.push_back(nId);
+    LoadHeldUserFeatures(m_pUserFeatureCollection->Hold(anIds));
+}
+
+void CBaseOrografViewPort::LoadHeldUserFeatures(const std::vector<int>& p_aiUnloaded)
+{
     if (m_pObjectManager)
         m_pUserFeatureCollection->LoadAll();
-    for (int i : aiLoaded)
+    for (int i : p_aiUnloaded)
         MatchProjection(m_pUserFeatureCollection->Feature(i));
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class CAsciiString;
@@ -92,6 +93,9 @@ public:
     // removed none: the same features again, those changed loaded afresh
     // where the cache holds another instance. The last hit is forgotten.
     void RefreshUserFeatures();
+    // After deleting those features and changing no other: the same
+    // features less those, as RefreshUserFeatures keeps them.
+    void ForgetUserFeatures(const std::unordered_set<uint32_t>& p_setGone);
     // A loaded feature is hidden on screen.
     bool ContainsHiddenFeatures();
     // The options' rule for this view (print or screen); true without options.
@@ -209,6 +213,9 @@ public:
     platform::CGraphicsContext* CurrentContext() const { return m_pContext; }
 
 protected:
+    // Loads the collection's unloaded elements and brings those given into
+    // the series' projection (the others are in it).
+    void LoadHeldUserFeatures(const std::vector<int>& p_aiUnloaded);
     // The client-point hit test of the map views: the last hit again while
     // the point stays within 3 points of where it was found, else the
     // feature under the point (which becomes the last hit); 0 for none.

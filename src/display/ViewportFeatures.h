@@ -95,6 +95,12 @@ public:
             ai[static_cast<size_t>(i)] = i;
         return ai;
     }
+    // The id of an element (loaded or not).
+    virtual uint32_t IdAt(int p_i)
+    {
+        IViewportFeature* pFeature = Feature(p_i);
+        return pFeature ? pFeature->Id() : 0;
+    }
     // Unloads the elements whose objects a load would no longer give (the
     // ids stay); returns the indexes of the elements not loaded. A
     // collection holding its features itself has nothing to unload.

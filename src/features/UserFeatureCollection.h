@@ -24,4 +24,5 @@ public:
         return CDatabaseObjectCollection::Hold(p_anIds);
     }
     std::vector<int> Refresh() override;
+    uint32_t IdAt(int p_i) override { return ItemId(p_i); }
 };

@@ -154,6 +154,8 @@ public:
     CByteStream* AsByteStream(int p_iRecord, char const* p_szField);
     void SetInt(int p_iRecord, int p_iField, int p_nValue);
     void GetStringFields(int p_iRecord, CAsciiStringVector* p_plist) const;
+    // Changes with every change of the records' texts (not with SetInt).
+    uint64_t Version() const { return m_nVersion; }
 
 private:
     friend class CQuery;
@@ -164,7 +166,11 @@ private:
     // any change of the records drops it.
     std::vector<uint32_t> const& TextStarts(int p_iField) const;
     bool HasTextStarts(int p_iField) const;
-    void DropTextStarts() { m_vvnTextStarts.clear(); }
+    void DropTextStarts()
+    {
+        m_vvnTextStarts.clear();
+        ++m_nVersion;
+    }
 
     // The cell of a record and field, when both lie in the table.
     bool Cell(int p_iRecord, int p_iField, uint64_t& p_nCell) const;
@@ -187,5 +193,6 @@ private:
     std::vector<CQuery*> m_vpPool;
     // By field index; empty until a search makes one.
     mutable std::vector<std::vector<uint32_t>> m_vvnTextStarts;
+    uint64_t m_nVersion = 0;
     mutable CCriticalSection m_csTable;
 };

@@ -20,7 +20,10 @@
 #include "features/DatabaseObjectCollection.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
+#include "foundation/AsciiString.h"
+#include "foundation/MemoryTable.h"
 #include "foundation/Options.h"
+#include "foundation/StringLists.h"
 #include "gps/records/GpsSymbols.h"
 #include "platform/ui/fakes/FakeWindowSystem.h"
 
@@ -28,6 +31,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -424,4 +428,103 @@ TEST_F(BulkFixture, PropertiesOnSeveralRowsRewritesExactlyTheChosenRowsAsOneUndo
     ViewHoldsTheCached();
     window.Close();
     System().RunDeferred();
+}
+
+TEST_F(BulkFixture, GroupListsAndTheViewFollowEveryChangeOfTheSummary)
+{
+    // The lists as a walk of the summary gives them, as sets; and the lists
+    // given sorted ignoring case.
+    auto Walked = [&] {
+        CMemoryTable* pmt = View().UserFeatureMemoryTable();
+        std::set<std::string> aset[2];
+        for (int i = 0; i < pmt->Count(); ++i)
+            for (int k = 0; k < 2; ++k)
+                if (const char* sz = pmt->AsConstString(i, k == 0 ? "Group 1" : "Group 2"); sz && *sz)
+                    aset[k].insert(sz);
+        return std::vector<std::set<std::string>>{aset[0], aset[1]};
+    };
+    auto Given = [&] {
+        CAsciiStringVector alist[] = {CAsciiStringVector(true), CAsciiStringVector(true)};
+        View().SummaryGroups(&alist[0], &alist[1]);
+        std::vector<std::set<std::string>> aset(2);
+        for (int k = 0; k < 2; ++k)
+            for (int i = 0; i < alist[k].Count(); ++i) {
+                EXPECT_TRUE(aset[k].insert(alist[k].GetAtConst(i)).second) << "twice: " << alist[k].GetAtConst(i);
+                if (i > 0)
+                    EXPECT_LE(TextCompareNoCase(alist[k].GetAtConst(i - 1), alist[k].GetAtConst(i)), 0);
+            }
+        return aset;
+    };
+    auto Group = [](const char* p_sz1, const char* p_sz2) {
+        return [=](CUserFeature* p) {
+            p->SetGroup1(p_sz1);
+            p->SetGroup2(p_sz2);
+        };
+    };
+    // The view holds what loading its area afresh gives, in that order,
+    // with the cache's instances.
+    auto ShownAsReloaded = [&] {
+        IViewportFeatureCollection* pShown = View().ViewPort()->UserFeatureCollection();
+        auto Shown = [&] {
+            std::vector<std::pair<uint32_t, IViewportFeature*>> a;
+            for (int i = 0; i < pShown->Count(); ++i)
+                a.emplace_back(pShown->IdAt(i), pShown->Feature(i));
+            return a;
+        };
+        const auto aBefore = Shown();
+        View().ViewPort()->LoadUserFeatures();
+        EXPECT_EQ(Shown(), aBefore);
+        EXPECT_FALSE(aBefore.empty());
+    };
+    std::vector<uint32_t> an;
+    an.push_back(Store("A", eFeatureHut, Group("Tararua", "")));
+    an.push_back(Store("B", eFeatureHut, Group("tararua", "Trip 1")));
+    an.push_back(Store("C", eFeatureTrack, Group("Ruahine", "Trip 1")));
+    an.push_back(Store("D", eFeatureCampSite, Group("", "Trip 2")));
+    EXPECT_EQ(Given(), Walked());  // counted from the walk
+    EXPECT_EQ(Given()[0], (std::set<std::string>{"Ruahine", "Tararua", "tararua"}));
+
+    auto Changed = [&](const std::vector<uint32_t>& p_anIds, const char* p_sz1, const char* p_sz2) {
+        std::unique_ptr<CDatabaseObjectCollection> c(View().ObjectManager()->NewUserFeatureCollection());
+        for (uint32_t n : p_anIds) {
+            auto* p = new CUserFeature(*Stored(n));
+            p->AddRef();
+            TFeature pCopy(p);
+            Group(p_sz1, p_sz2)(p);
+            c->Add(p);
+        }
+        // A new feature in the same save adds its row.
+        TFeature pNew = NewPoint("E");
+        Group("Kaimanawa", p_sz2)(pNew.get());
+        c->Add(pNew.get());
+        ASSERT_TRUE(View().MaintainUserFeatures(c.get()));
+        an.push_back(pNew->Id());
+    };
+    // Kept up by the many-feature saves and deletions, their undo and redo,
+    // and counted again after a change of one feature.
+    Changed({an[0], an[2]}, "Nelson", "Trip 1");
+    EXPECT_EQ(Given(), Walked());
+    ShownAsReloaded();
+    EXPECT_EQ(Given()[0], (std::set<std::string>{"Kaimanawa", "Nelson", "tararua"}));
+    {
+        std::unique_ptr<CDatabaseObjectCollection> c(View().ObjectManager()->NewUserFeatureCollection());
+        c->AddDefinition(an[1]);
+        c->AddDefinition(an[3]);
+        c->Load(0, -1);
+        ASSERT_TRUE(View().DeleteUserFeatures(c.get()));
+    }
+    EXPECT_EQ(Given(), Walked());
+    ShownAsReloaded();
+    EXPECT_EQ(Given()[1], (std::set<std::string>{"Trip 1"}));
+    View().OnEditUndo();
+    EXPECT_EQ(Given(), Walked());
+    ShownAsReloaded();
+    View().OnEditRedo();
+    EXPECT_EQ(Given(), Walked());
+    ShownAsReloaded();
+    TFeature pOne = Stored(an[0]);
+    pOne->SetGroup2("Solo");
+    ASSERT_TRUE(View().MaintainUserFeature(pOne.get()));
+    EXPECT_EQ(Given(), Walked());
+    EXPECT_EQ(Given()[1].count("Solo"), 1u);
 }
