@@ -176,10 +176,19 @@ void CQtViewHost::paintEvent(QPaintEvent* p_pEvent)
     CPainterContext context(this, Size());
     // The strips of a diagonal pan one by one: their bounding rectangle is
     // the whole view.
+    // Each drawn within its own rectangle: the view draws the map over all
+    // the painter lets it and the features only where they meet the
+    // rectangle given, so a later rectangle's map would cover the features
+    // drawn for an earlier one.
     const bool bEach = region.rectCount() > 1 && region.rectCount() <= 4;
-    for (const QRect& rect : bEach ? region : QRegion(region.boundingRect()))
-        m_pDelegate->Draw(context,
-                          CRect2D(rect.x(), height() - rect.y() - rect.height(), rect.width(), rect.height()));
+    for (const QRect& rect : bEach ? region : QRegion(region.boundingRect())) {
+        const CRect2D rectDirty(rect.x(), height() - rect.y() - rect.height(), rect.width(), rect.height());
+        context.SaveGState();
+        if (bEach)
+            context.ClipToRect(rectDirty);
+        m_pDelegate->Draw(context, rectDirty);
+        context.RestoreGState();
+    }
 }
 
 SMouseEvent CQtViewHost::MouseEvent(QMouseEvent* p_pEvent, int p_nClickCount) const

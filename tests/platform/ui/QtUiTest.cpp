@@ -21,6 +21,8 @@
 #include <QToolBar>
 #include <QWheelEvent>
 #include <filesystem>
+#include <QGuiApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -146,6 +148,56 @@ TEST(QtViewHost, PaintsYUpAndScrollsWithoutMovingChildViews)
     host.Invalidate(CRect2D(-2147483648.0, -2147483648.0, 100, 100));
     host.Scroll(CRect2D(0, 0, 120, 80), 15, 10);
     EXPECT_EQ(child.pos(), QPoint(20, 30)) << "a scroll of the view's pixels leaves child views alone";
+}
+
+namespace {
+
+// As the map view draws: the map over all the painter allows, each marker
+// only where it meets the rectangle to draw.
+class CMapLikeView : public IViewDelegate {
+public:
+    void Draw(CGraphicsContext& p_context, const CRect2D& p_rectDirty) override
+    {
+        p_context.SetFillColor({1, 1, 1, 1});
+        p_context.FillRect(CRect2D(0, 0, 1000, 1000));
+        p_context.SetFillColor({1, 0, 0, 1});
+        for (const CRect2D& rect : arectMarkers)
+            if (rect.Intersects(p_rectDirty))
+                p_context.FillRect(rect);
+    }
+    std::vector<CRect2D> arectMarkers;
+};
+
+}  // namespace
+
+TEST(QtViewHost, APaintOfSeveralRectanglesDrawsEachWithinItsOwn)
+{
+    // Two markers invalidated apart (a bulk edit's two features): drawing
+    // the second rectangle must not lay the map over the first's marker.
+    CQtViewHost host;
+    CMapLikeView view;
+    view.arectMarkers = {CRect2D(10, 10, 10, 10), CRect2D(80, 50, 10, 10)};
+    host.SetDelegate(&view);
+    host.resize(120, 80);
+    host.show();
+    QTest::qWaitForWindowExposed(&host);
+    QRegion region;
+    for (const CRect2D& rect : view.arectMarkers)
+        region += host.ToWidget(rect);
+    ASSERT_EQ(region.rectCount(), 2);
+    // The markers first painted with the map over them, then the two
+    // rectangles alone; the window's pixels as they stand.
+    std::vector<CRect2D> arect;
+    arect.swap(view.arectMarkers);
+    host.repaint();
+    arect.swap(view.arectMarkers);
+    host.repaint(region);
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(host.winId()).toImage();
+    ASSERT_EQ(image.width(), 120);
+    for (const CRect2D& rect : view.arectMarkers) {
+        const QRect rectWidget = host.ToWidget(rect);
+        EXPECT_EQ(image.pixelColor(rectWidget.center()), QColor(Qt::red)) << rectWidget.x() << "," << rectWidget.y();
+    }
 }
 
 namespace {
