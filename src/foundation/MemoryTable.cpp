@@ -7,6 +7,7 @@
 #include "platform/system/NumberText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -174,6 +175,12 @@ void CMemoryTable::LoadFromStreamReader(IStreamReader* p_pReader, CAsciiStringVe
     if (m_arrCells.Capacity() - m_arrCells.GetSize() > m_arrCells.GetSize() / 16)
         m_arrCells.FreeExtra();
     m_heap.SetSize(m_heap.Position());
+}
+
+uint64_t CMemoryTable::NextVersion()
+{
+    static std::atomic<uint64_t> s_nLast{0};
+    return ++s_nLast;
 }
 
 void CMemoryTable::ClearRecords()

@@ -154,7 +154,9 @@ public:
     CByteStream* AsByteStream(int p_iRecord, char const* p_szField);
     void SetInt(int p_iRecord, int p_iField, int p_nValue);
     void GetStringFields(int p_iRecord, CAsciiStringVector* p_plist) const;
-    // Changes with every change of the records' texts (not with SetInt).
+    // Changes with every change of the records' texts (not with SetInt);
+    // no two tables of a run share a version, so a version also tells a
+    // table from one made later at the same address.
     uint64_t Version() const { return m_nVersion; }
 
 private:
@@ -169,7 +171,7 @@ private:
     void DropTextStarts()
     {
         m_vvnTextStarts.clear();
-        ++m_nVersion;
+        m_nVersion = NextVersion();
     }
 
     // The cell of a record and field, when both lie in the table.
@@ -193,6 +195,7 @@ private:
     std::vector<CQuery*> m_vpPool;
     // By field index; empty until a search makes one.
     mutable std::vector<std::vector<uint32_t>> m_vvnTextStarts;
-    uint64_t m_nVersion = 0;
+    static uint64_t NextVersion();
+    uint64_t m_nVersion = NextVersion();
     mutable CCriticalSection m_csTable;
 };

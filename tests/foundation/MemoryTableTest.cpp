@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <climits>
 #include <gtest/gtest.h>
+
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,15 @@ TEST(MemoryTable, RecordsChangeAndDeleteInPlace)
 {
     CMemoryTable table("Changes");
     CTableImage(2).Field(1, "Name").Field(3, "Id").Text("a").Int(1).Text("b").Int(2).Text("c").Int(3).LoadInto(table);
+    // Every change of the records gives a version no table had before;
+    // the same records loaded into another table give another.
+    std::set<uint64_t> setVersions = {table.Version()};
+    {
+        CMemoryTable twin("Changes");
+        CTableImage(2).Field(1, "Name").Field(3, "Id").Text("a").Int(1).Text("b").Int(2).Text("c").Int(3).LoadInto(twin);
+        EXPECT_TRUE(setVersions.insert(twin.Version()).second);
+    }
+    const auto changed = [&] { return setVersions.insert(table.Version()).second; };
 
     CByteStream record;
     record.WriteRawMBSString("d");
@@ -185,9 +196,11 @@ TEST(MemoryTable, RecordsChangeAndDeleteInPlace)
     table.AddRecord(&record);
     ASSERT_EQ(table.Count(), 4);
     EXPECT_STREQ(table.AsString(3, "Name"), "d");
+    EXPECT_TRUE(changed());
 
     record.SetPosition(0);
     table.ChangeRecord(0, &record);
+    EXPECT_TRUE(changed());
     EXPECT_STREQ(table.AsString(0, "Name"), "d");
     EXPECT_EQ(table.AsInt(0, "Id"), 4);
 
@@ -198,6 +211,7 @@ TEST(MemoryTable, RecordsChangeAndDeleteInPlace)
     EXPECT_STREQ(table.AsString(4, "Name"), "");
 
     table.DeleteRecord(0);
+    EXPECT_TRUE(changed());
     ASSERT_EQ(table.Count(), 3);
     EXPECT_STREQ(table.AsString(0, "Name"), "b");
     EXPECT_EQ(table.AsInt(2, "Id"), 4);

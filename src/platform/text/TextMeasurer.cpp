@@ -140,6 +140,11 @@ bool PairAdds(const SReference& p_ref, char16_t p_a, char16_t p_b)
         return it->second;
     const QChar ac[] = {QChar(p_a), QChar(p_b)};
     const bool bAdds = p_ref.pMetrics->horizontalAdvance(QString(ac, 2)) == CharAdvance(p_ref, p_a) + CharAdvance(p_ref, p_b);
+    // Texts of every script could meet billions of pairs: forgotten all at
+    // once when full.
+    constexpr size_t kPairs = 1 << 16;
+    if (p_ref.mapPairsAdd.size() >= kPairs)
+        p_ref.mapPairsAdd.clear();
     p_ref.mapPairsAdd.emplace(nKey, bAdds);
     return bAdds;
 }
