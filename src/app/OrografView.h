@@ -336,8 +336,9 @@ public:
     void InvalidateFeatureEnds(CUserFeature* p_pFeature);
     CUndoStack* UndoStack() const { return m_pauiUndoStack; }
     CUndoStack* RedoStack() const { return m_pauiRedoStack; }
-    // The window's companions not built yet (3D view, print preview and
-    // navigator, status bar); none by default.
+    // The windows above the view that it tells of its changes (the 3D view,
+    // the print preview and navigator); none by default, as when the view is
+    // tested alone.
     void SetCompanions(const SViewCompanions& p_companions) { m_companions = p_companions; }
     const SViewCompanions& Companions() const { return m_companions; }
 
@@ -361,7 +362,7 @@ public:
     void SetPresentationMode(bool p_b) { SetModeFlag(m_bPresentationMode, p_b); }
     void SetPhotoPresentationMode(bool p_b) { SetModeFlag(m_bPhotoPresentationMode, p_b); }
 
-    // ------------------------------------------------------------ thin for now
+    // ------------------------------------------------------------ map and view menus, overview
     void SetupMapMenu();
     void SetupViewMenu();
     // Asks the 3D view whether it can run (NO without one).

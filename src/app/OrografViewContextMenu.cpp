@@ -1,6 +1,6 @@
 // The right-click menu of the map, built for the place, the feature under it
 // and the view's mode. The menu only dispatches: every item's selector goes
-// to DoCommand, so rows whose command is not there yet do nothing.
+// to DoCommand.
 
 #include "app/OrografView.h"
 

@@ -183,8 +183,7 @@ void OrografView::Zoom(int p_nStep)
     ReloadViewPortFeatures();
     if (m_companions.pPrint && m_companions.pPrint->PreviewOpen())
         m_companions.pPrint->RebuildPreview();
-    if (m_companions.pStatusBar)
-        m_companions.pStatusBar->UpdateStatusBar();
+    UpdateStatusBar();
     // The wheel zooms outside any command.
     ValidateToolbar();
 }
@@ -363,8 +362,9 @@ bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
     } else if (a == "OnOneFeatureShowTrackProfile:") {
         bEnabled = m_pufClosest && m_pufClosest->CanDraw();
     }
-    // A command whose dialog this program does not have yet stays disabled
-    // rather than read a file or ask a question and then do nothing.
+    // A command whose dialog was not wired in (a view tested without the
+    // dialogs library) stays disabled rather than read a file or ask a
+    // question and then do nothing.
     if (((a == "OnImportFromXMLFile:" || a == "OnUserFeaturesImportFromGPS:") && !m_featureDialogs.newImport) ||
         ((a == "OnManageUserFeatures:" || a == "OnNearbyFeaturesManage:") && !m_featureDialogs.newManage) ||
         (a.starts_with("OnNearbyFeatures") && !m_featureDialogs.newProximity))

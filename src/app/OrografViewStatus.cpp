@@ -61,8 +61,6 @@ void OrografView::UpdateStatusBar()
             ShowStatusText(0, Text(wpt.StatusBarText(nAltitude, m_popt)));
         }
     }
-    if (m_companions.pStatusBar)
-        m_companions.pStatusBar->UpdateStatusBar();
 }
 
 void OrografView::GetRayInfo(double* p_pdDistance, double* p_pdBearing)

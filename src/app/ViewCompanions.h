@@ -96,14 +96,7 @@ public:
     virtual void Refresh3DPreview() {}
 };
 
-class IStatusBarCompanion {
-public:
-    virtual ~IStatusBarCompanion() = default;
-    virtual void UpdateStatusBar() = 0;
-};
-
 struct SViewCompanions {
     I3DViewCompanion* p3D = nullptr;
     IPrintPreviewCompanion* pPrint = nullptr;
-    IStatusBarCompanion* pStatusBar = nullptr;
 };

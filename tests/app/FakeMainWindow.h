@@ -28,6 +28,9 @@ public:
     {
         if (p_nSegment >= 0 && p_nSegment < 2)
             astrStatus[p_nSegment] = p_str;
+        // Only a whole status-bar update writes the map text.
+        if (p_nSegment == 1)
+            ++nStatusUpdates;
     }
 
     CFakeWindow window;
@@ -36,6 +39,7 @@ public:
     std::vector<double> adWidths;
     int nStops = 0;
     std::string astrStatus[2];
+    int nStatusUpdates = 0;
 };
 
 }  // namespace apptest

@@ -70,11 +70,6 @@ struct CPrintFake : IPrintPreviewCompanion {
     void SetNavigatorCenter(CProjectedPoint p_pt) override { aptNavigator.push_back(p_pt); }
 };
 
-struct CStatusFake : IStatusBarCompanion {
-    int nUpdates = 0;
-    void UpdateStatusBar() override { ++nUpdates; }
-};
-
 // What one run of a search dialog was told.
 struct SSearchRun {
     bool bAddress = false;
@@ -251,20 +246,20 @@ TEST_F(HistoryFixture, HalfAWidthToPushAQuarterForBackToStepOverTheEntryHere)
 
 TEST_F(HistoryFixture, BackAndForwardRecordNothingDrawNoSpotAndLeaveTheStatusBar)
 {
-    CStatusFake status;
-    View().SetCompanions({nullptr, nullptr, &status});
+    int& nUpdates = run.window.nStatusUpdates;
+    nUpdates = 0;
     const CProjectedPoint a = Offset(2, 0);
     View().Goto(a);
-    EXPECT_EQ(status.nUpdates, 1);
+    EXPECT_EQ(nUpdates, 1);
     EXPECT_EQ(View().LastMouse(), a);
     View().Goto(Offset(-2, 0));
     const CProjectedPoint ptSpot = View().Spot();
-    const int nUpdates = status.nUpdates;
+    const int nUpdatesBefore = nUpdates;
     Command(View(), "OnSearchBack:");
     Command(View(), "OnSearchForward:");
     Command(View(), "OnSearchBack:");
     EXPECT_EQ(View().Spot(), ptSpot);
-    EXPECT_EQ(status.nUpdates, nUpdates);
+    EXPECT_EQ(nUpdates, nUpdatesBefore);
     EXPECT_EQ(View().BackStack()->Count(), 2);
     EXPECT_EQ(View().ForwardStack()->Count(), 1);
 }
@@ -285,7 +280,7 @@ TEST_F(HistoryFixture, PreviewWindowsAnd3DFollowTheMap)
 {
     C3DFake view3D;
     CPrintFake print;
-    View().SetCompanions({&view3D, &print, nullptr});
+    View().SetCompanions({&view3D, &print});
     struct SCase {
         const char* szName;
         bool b3D;
@@ -352,7 +347,7 @@ TEST_F(HistoryFixture, DoubleClickCentresOnTheClickedPoint)
     // In 3D the point comes from the 3D view; sky picks nothing.
     C3DFake view3D;
     view3D.bRunning = true;
-    View().SetCompanions({&view3D, nullptr, nullptr});
+    View().SetCompanions({&view3D, nullptr});
     View().OnDoubleClick(click);
     EXPECT_EQ(Port().Center(), ptUnder);
     view3D.ptPicked = Offset(2, 2);
@@ -557,7 +552,7 @@ TEST_F(HistoryFixture, NewOptionsReopenThePreviewWindowsThatWereOpen)
         CPrintFake print;
         print.bNavigator = c.bNavigator;
         print.bPreview = c.bPreview;
-        View().SetCompanions({nullptr, &print, nullptr});
+        View().SetCompanions({nullptr, &print});
         run.System().ExpectModal("OptionsDialog", [](platform::fake::CDialogWindow& p_window) {
             p_window.Press("OnOk");
             return 0;
@@ -654,7 +649,7 @@ TEST_F(HistoryFixture, ToolbarStatesFollowTheStacksTheZoomAnd3D)
 {
     C3DFake view3D;
     view3D.bCanDo = false;
-    View().SetCompanions({&view3D, nullptr, nullptr});
+    View().SetCompanions({&view3D, nullptr});
     // At start the one entry is where the map is: Back passes it forward.
     View().ValidateToolbar();
     EXPECT_EQ(EnabledItems(run.toolbar),

@@ -52,11 +52,6 @@ struct CPrintStandIn : IPrintPreviewCompanion {
     void SetNavigatorScale(int p_n) override { astrCalls.push_back("scale " + std::to_string(p_n)); }
 };
 
-struct CStatusStandIn : IStatusBarCompanion {
-    int nUpdates = 0;
-    void UpdateStatusBar() override { ++nUpdates; }
-};
-
 // Validates a made-up item sending the selector.
 struct SValidated {
     bool bEnabled;
@@ -149,7 +144,7 @@ TEST(OrografViewMenus, ValidationTable)
     C3DStandIn standIn3D;
     run.Start();
     OrografView& view = *run.pView;
-    view.SetCompanions({&standIn3D, nullptr, nullptr});
+    view.SetCompanions({&standIn3D, nullptr});
     // Without the feature dialogs their commands stay disabled; the table
     // runs as in a program that has them.
     for (const char* sz : {"OnImportFromXMLFile:", "OnManageUserFeatures:", "OnNearbyFeaturesManage:",
@@ -441,10 +436,9 @@ TEST(OrografViewMenus, ZoomingShowsProgressOnlyForADatabaseSeriesThatChangesStep
     CAppHome home;
     CRun run(home);
     CPrintStandIn print;
-    CStatusStandIn status;
     run.Start();
     OrografView& view = *run.pView;
-    view.SetCompanions({nullptr, &print, &status});
+    view.SetCompanions({nullptr, &print});
     std::vector<std::string> astrSeen;
     run.System().OnSessionTurn("ProgressDialog", [&](platform::fake::CDialogWindow& p_window, int) {
         astrSeen.push_back(p_window.Label("m_lblTitle")->Text() +
@@ -459,7 +453,7 @@ TEST(OrografViewMenus, ZoomingShowsProgressOnlyForADatabaseSeriesThatChangesStep
     EXPECT_TRUE(astrSeen.empty());
     // A step that changes on a database series shows "Zooming map" and closes it.
     print.bNavigator = print.bPreview = true;
-    status.nUpdates = 0;
+    run.window.nStatusUpdates = 0;
     view.OnZoomOut();
     EXPECT_EQ(view.CurrentScaling(), 6);
     EXPECT_EQ(view.ViewPort()->ScalePercent(), 300);
@@ -468,7 +462,7 @@ TEST(OrografViewMenus, ZoomingShowsProgressOnlyForADatabaseSeriesThatChangesStep
     const platform::fake::CDialogWindow* pWindow = run.System().Window("ProgressDialog");
     EXPECT_TRUE(!pWindow || !pWindow->IsVisible());
     EXPECT_EQ(print.astrCalls, (std::vector<std::string>{"scale 6", "preview"}));
-    EXPECT_EQ(status.nUpdates, 1);
+    EXPECT_EQ(run.window.nStatusUpdates, 1);
 }
 
 TEST(OrografViewMenus, PrintingNeedsAPrinter)

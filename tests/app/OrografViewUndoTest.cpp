@@ -412,7 +412,7 @@ TEST_F(ViewFixture, TheCompanionsHearOfSavesAndUndoMovesTheMapToAPointOutOfView)
         void InvalidateFeatureRect(const CProjectedRect& p_rect) override { aRects.push_back(p_rect); }
         void RefreshAllSegments() override {}
     } standIn3D;
-    View().SetCompanions({&standIn3D, nullptr, nullptr});
+    View().SetCompanions({&standIn3D, nullptr});
     // In 3D the 2D view is redrawn whole, after the 3D view learnt the area.
     // Out of view, inside the series.
     TFeature pFar = NewPoint("Far", 10000, 7000);
