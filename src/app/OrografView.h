@@ -723,10 +723,12 @@ public:
                                     bool p_bSkipDuplicates);
     bool FeatureExists(CDatabaseObjectCollection* p_pCollection, CUserFeature* p_pFeature);
     // The writers report to the progress window when there is one. True when
-    // the file was written; a failed write shows "Export failed", a cancel
+    // the file was written; a failed write shows "Export failed" (followed by
+    // p_strWhere, which names the place when the caller chose it), a cancel
     // nothing.
     bool ExportUserFeaturesToGpxFile(platform::IWindow* p_pParent, CDatabaseObjectCollection* p_pFeatures,
-                                     const char* p_szPath, void* p_pUnused, bool p_bCmtBug);
+                                     const char* p_szPath, void* p_pUnused, bool p_bCmtBug,
+                                     const std::string& p_strWhere = {});
     bool ExportUserFeaturesToXmlFile(platform::IWindow* p_pParent, CDatabaseObjectCollection* p_pFeatures,
                                      const char* p_szPath);
     // The progress window the exchange files report to; null for none.

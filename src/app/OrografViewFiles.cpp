@@ -114,13 +114,14 @@ CDatabaseObjectCollection* OrografView::ImportUserFeaturesFromXMLFile(const char
 }
 
 bool OrografView::ExportUserFeaturesToGpxFile(platform::IWindow*, CDatabaseObjectCollection* p_pFeatures,
-                                              const char* p_szPath, void*, bool p_bCmtBug)
+                                              const char* p_szPath, void*, bool p_bCmtBug,
+                                              const std::string& p_strWhere)
 {
     CProgressReport progress(m_dlgProgress);
     const EExportResult eResult =
         CGPXFileWriter::Write(p_pFeatures, p_szPath, p_bCmtBug, m_dlgProgress ? &progress : nullptr);
     if (eResult == eExportFailed)
-        ShowAlert("Error", kszExportFailed);
+        ShowAlert("Error", kszExportFailed + p_strWhere);
     return eResult == eExportWritten;
 }
 

@@ -560,13 +560,16 @@ void OrografView::ExportFeaturesToBulkModeGPS(CGarminGPS* p_pGPS, platform::IWin
         if (nAnswer == 1)
             p_pGPS->DeleteBulkModeFeatures(date);
     }
+    // A failure names the unit and the folder the file was meant for.
+    const std::string strWhere =
+        std::string("\nDevice: ") + p_pGPS->Description() + "\nFolder: " + p_pGPS->BulkExportFolder();
     std::unique_ptr<CAsciiString> pstrFile(p_pGPS->GetAvailableBulkFileName());
     // No free name inside the unit's folders: nothing is written.
     if (!pstrFile || pstrFile->IsEmpty()) {
-        ShowAlert("Error", "Export failed");
+        ShowAlert("Error", "Export failed" + strWhere);
         return;
     }
-    if (!ExportUserFeaturesToGpxFile(p_pParent, p_pFeatures, *pstrFile, nullptr, p_pGPS->CmtBug()))
+    if (!ExportUserFeaturesToGpxFile(p_pParent, p_pFeatures, *pstrFile, nullptr, p_pGPS->CmtBug(), strWhere))
         return;
     char sz[128];
     if (p_pFeatures->Count() < 2)

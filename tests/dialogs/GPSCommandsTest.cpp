@@ -442,8 +442,9 @@ TEST_F(GPSCommands, ADiskUnitsExportNeedsAWrittenFile)
     };
     const SCase kCases[] = {
         {"a folder on the unit", "GPX", "Export complete: One feature exported to Disk unit"},
-        {"a link to a folder off the volume", "Out", "Error: Export failed"},
-        {"a file where the folder should be", "Blocked", "Error: Export failed"},
+        {"a link to a folder off the volume", "Out", "Error: Export failed\nDevice: Disk unit\nFolder: VOLUME/Out/"},
+        {"a file where the folder should be", "Blocked",
+         "Error: Export failed\nDevice: Disk unit\nFolder: VOLUME/Blocked/"},
     };
     fs::create_directories(m_tmp.Path() + "/elsewhere");
     fs::create_directory_symlink(m_tmp.Path() + "/elsewhere", strVolume + "/Out");
@@ -456,7 +457,10 @@ TEST_F(GPSCommands, ADiskUnitsExportNeedsAWrittenFile)
                                         c.szInputFolder + "</Path></InputToDevice></UserData></Unit>");
         const std::vector<std::string> astr = Export(&collection);
         ASSERT_FALSE(astr.empty()) << c.szName;
-        EXPECT_EQ(astr.back(), c.szAlert) << c.szName;
+        std::string strAlert = c.szAlert;
+        if (const size_t n = strAlert.find("VOLUME"); n != std::string::npos)
+            strAlert.replace(n, 6, strVolume);
+        EXPECT_EQ(astr.back(), strAlert) << c.szName;
         fs::remove_all(strVolume + "/GPX");
     }
     EXPECT_TRUE(fs::is_empty(m_tmp.Path() + "/elsewhere"));

@@ -171,10 +171,15 @@ bool CGarminGPS::SetOrografBulkDeviceDrive(char const* p_szDrive)
     return ReadDeviceFile<COrografDeviceFileParser>(this, m_strBulkDeviceDrive + "Orograf/Orograf.xml");
 }
 
+std::string CGarminGPS::BulkExportFolder() const
+{
+    return Joined(m_strBulkDeviceDrive, m_strInputToUnitPath);
+}
+
 CAsciiString* CGarminGPS::GetAvailableBulkFileName()
 {
     const std::string strRoot = bulkpaths::RealRoot(m_strBulkDeviceDrive);
-    const std::string strFolder = Joined(m_strBulkDeviceDrive, m_strInputToUnitPath);
+    const std::string strFolder = BulkExportFolder();
     if (!bulkpaths::StaysInside(strRoot, strFolder))
         return nullptr;
     for (long long n = 1;; ++n) {

@@ -60,6 +60,8 @@ public:
     // The first "Z" + n + ".gpx" in the input-to-unit folder under which
     // nothing exists; null when that folder leaves the volume.
     CAsciiString* GetAvailableBulkFileName();
+    // Drive + the input-to-unit folder: where exports are written.
+    std::string BulkExportFolder() const;
     // The entries (links left out) one level inside drive + the folder.
     void GetUserDataSyncFileNames(CAsciiStringVector* p_plist);
     void GetFitnessHistoryFileNames(CAsciiStringVector* p_plist);
