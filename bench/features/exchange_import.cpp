@@ -118,8 +118,7 @@ bool ImportFit(std::string const& p_strPath)
 {
     CDatabaseObjectCollection features(CUserFeature::Class(), nullptr);
     CFitFileParser parser;
-    std::unique_ptr<CAsciiString> pstrError(parser.Parse(&features, p_strPath.c_str(), nullptr));
-    if (!pstrError->IsEmpty() || features.Count() != 1)
+    if (!parser.Parse(&features, p_strPath.c_str(), nullptr).IsEmpty() || features.Count() != 1)
         return false;
     auto* pTrack = static_cast<CUserFeature*>(features.Item(0));
     pTrack->SetProjection(eProjNZTM);

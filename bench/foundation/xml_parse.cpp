@@ -49,9 +49,8 @@ void BM_ParseGpx_Ours(benchmark::State& state)
         bool bOk = false;
         try {
             bOk = parser.ParseMemory(strGpx.data(), static_cast<int>(strGpx.size()));
-        } catch (CAsciiString* pstrError) {
-            state.SkipWithError(static_cast<char const*>(*pstrError));
-            delete pstrError;
+        } catch (const CXmlParseError& error) {
+            state.SkipWithError(error.what());
             return;
         }
         benchmark::DoNotOptimize(bOk);

@@ -16,11 +16,11 @@ void Read(std::string const& p_str)
 {
     CDatabaseObjectCollection features(CUserFeature::Class(), nullptr);
     CFitFileParser parser;
-    std::unique_ptr<CAsciiString> pstrError(parser.ParseMemory(
-        &features, reinterpret_cast<unsigned char const*>(p_str.data()), p_str.size(), nullptr, true));
-    if (!pstrError->IsEmpty() && features.Count() != 0)
+    const CAsciiString strError = parser.ParseMemory(&features, reinterpret_cast<unsigned char const*>(p_str.data()),
+                                                     p_str.size(), nullptr, true);
+    if (!strError.IsEmpty() && features.Count() != 0)
         abort();
-    if (pstrError->IsEmpty() && features.Count() > 1)
+    if (strError.IsEmpty() && features.Count() > 1)
         abort();
 }
 

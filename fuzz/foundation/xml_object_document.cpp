@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_data, size_t p_nSize)
     CXmlObjectDocument document;
     try {
         document.LoadFromAsciiBuffer(str.c_str());
-    } catch (CAsciiString* pstrError) {
-        delete pstrError;
+    } catch (const CXmlParseError&) {
     }
     document.SetDocumentName("D");
     CByteStream stream;

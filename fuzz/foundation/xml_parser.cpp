@@ -44,10 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_data, size_t p_nSize)
         // Length 0 exercises the NUL-terminated form.
         if (!parser.ParseMemory(str.c_str(), static_cast<int>(str.size())))
             abort();
-    } catch (CAsciiString* pstrError) {
-        if (std::strncmp(*pstrError, "Invalid xml document - ", 23) != 0)
+    } catch (const CXmlParseError& error) {
+        if (std::strncmp(error.what(), "Invalid xml document - ", 23) != 0)
             abort();
-        delete pstrError;
         bThrown = true;
     }
     (void)printer.Text();
@@ -58,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_data, size_t p_nSize)
     try {
         if (!parser.ParseMemory("<a x='&amp;'>t</a>", 0))
             abort();
-    } catch (CAsciiString*) {
+    } catch (const CXmlParseError&) {
         abort();
     }
     return 0;

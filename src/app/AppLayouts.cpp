@@ -13,28 +13,24 @@
 
 namespace {
 
-template <typename TUi> void Setup(QDialog* p_pDialog)
-{
-    TUi ui;
-    ui.setupUi(p_pDialog);
-}
+using platform::SetupLayout;
 
 // The splash has no frame and stays out of the task bar.
 void SetupSplash(QDialog* p_pDialog)
 {
-    Setup<Ui::SplashDialog>(p_pDialog);
+    SetupLayout<Ui::SplashDialog>(p_pDialog);
     p_pDialog->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
 }
 
 const platform::SLayout kLayouts[] = {
-    {"MessageDialog", &Setup<Ui::MessageDialog>},
-    {"OptionsDialog", &Setup<Ui::OptionsDialog>},
-    {"OverViewDialog", &Setup<Ui::OverViewDialog>},
-    {"ProgressDialog", &Setup<Ui::ProgressDialog>},
-    {"SerialCommunicatorDialog", &Setup<Ui::SerialCommunicatorDialog>},
-    {"USBCommunicatorDialog", &Setup<Ui::USBCommunicatorDialog>},
+    {"MessageDialog", &SetupLayout<Ui::MessageDialog>},
+    {"OptionsDialog", &SetupLayout<Ui::OptionsDialog>},
+    {"OverViewDialog", &SetupLayout<Ui::OverViewDialog>},
+    {"ProgressDialog", &SetupLayout<Ui::ProgressDialog>},
+    {"SerialCommunicatorDialog", &SetupLayout<Ui::SerialCommunicatorDialog>},
+    {"USBCommunicatorDialog", &SetupLayout<Ui::USBCommunicatorDialog>},
     {"SplashDialog", &SetupSplash},
-    {"TextEditorDialog", &Setup<Ui::TextEditorDialog>},
+    {"TextEditorDialog", &SetupLayout<Ui::TextEditorDialog>},
 };
 
 }  // namespace

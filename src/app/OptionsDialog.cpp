@@ -299,9 +299,9 @@ bool OptionsDialog::ValidateDialogData()
         {"m_tfTrackConvertMaxPoints", 3, 512},
         {"m_tfTrackConvertTargetDeviation", 5, 10000},
         {"m_tfDefaultFontHeight", 20, 1000},
-        {"m_tfFlyPitchAngle", 25, 90},
-        {"m_tfFlyAltitude", 700, 10000},
-        {"m_tfFlySpeed", 100, 10000},
+        {"m_tfFlyPitchAngle", kLeastFlyPitch, kMostFlyPitch},
+        {"m_tfFlyAltitude", kLeastFlyClearance, kMostFlyClearance},
+        {"m_tfFlySpeed", kLeastFlySpeed, kMostFlySpeed},
     };
     for (const SRangeCheck& check : kBefore)
         if (!ValidateIntegerRangeTextField(Field(check.szField), check.nMin, check.nMax))

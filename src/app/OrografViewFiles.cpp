@@ -74,9 +74,9 @@ void OrografView::AddUserFeaturesFromFITFile(const char* p_szPath, CDatabaseObje
                                              bool p_bSkipDuplicates)
 {
     CFitFileParser parser;
-    std::unique_ptr<CAsciiString> pstrError(parser.Parse(p_pCollection, p_szPath, m_popt, p_bSkipDuplicates));
-    if (!pstrError->IsEmpty())
-        ShowFileError(*pstrError, p_szPath);
+    const CAsciiString strError = parser.Parse(p_pCollection, p_szPath, m_popt, p_bSkipDuplicates);
+    if (!strError.IsEmpty())
+        ShowFileError(strError, p_szPath);
 }
 
 CDatabaseObjectCollection* OrografView::ImportUserFeaturesFromGPXFile(const char* p_szPath, bool p_bCmtBug)

@@ -28,8 +28,7 @@ std::unique_ptr<CAsciiStringVector> OrografView::SupportedGPSNames(const char* p
     try {
         if (!p_szPath || !document.LoadFromFile(p_szPath))
             return nullptr;
-    } catch (CAsciiString* pstrError) {
-        delete pstrError;
+    } catch (const CXmlParseError&) {
         return nullptr;
     }
     auto psv = std::make_unique<CAsciiStringVector>();

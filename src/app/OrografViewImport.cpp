@@ -119,10 +119,6 @@ void OrografView::OnImportFromXMLFile()
         // ends the command.
         try {
             pCollection.reset(ImportUserFeaturesFromFile(strPath));
-        } catch (CAsciiString* pstrError) {
-            std::unique_ptr<CAsciiString> pstrOwned(pstrError);
-            ShowFileError(pstrOwned ? static_cast<const char*>(*pstrOwned) : "Import failed", strPath.c_str());
-            return;
         } catch (const std::exception& e) {
             ShowFileError(e.what(), strPath.c_str());
             return;

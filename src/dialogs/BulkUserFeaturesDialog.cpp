@@ -1,6 +1,6 @@
 #include "dialogs/BulkUserFeaturesDialog.h"
 
-#include "dialogs/TrackFeatureDialog.h"
+#include "dialogs/UserFeatureDialog.h"
 
 #include "app/OrografUtilities.h"
 #include "app/OrografView.h"
@@ -49,12 +49,6 @@ constexpr const char* kSpeed = "m_tfFlySpeed";
 constexpr int kMinTextHeight = UserFeatureDialog::kMinTextHeight;
 constexpr int kMaxTextHeight = UserFeatureDialog::kMaxTextHeight;
 constexpr int kMaxAlpha = UserFeatureDialog::kMaxAlpha;
-constexpr int kMinPitch = TrackFeatureDialog::kMinPitch;
-constexpr int kMaxPitch = TrackFeatureDialog::kMaxPitch;
-constexpr int kMinClearance = TrackFeatureDialog::kMinClearance;
-constexpr int kMaxClearance = TrackFeatureDialog::kMaxClearance;
-constexpr int kMinSpeed = TrackFeatureDialog::kMinSpeed;
-constexpr int kMaxSpeed = TrackFeatureDialog::kMaxSpeed;
 
 // "Differs": a value the features do not share. A colour with all 32 bits
 // set reads as -1 too and so shows as different.
@@ -409,8 +403,9 @@ bool BulkUserFeaturesDialog::ValidateDialogData()
             return false;
     }
     if (AllCanDraw())
-        return Range(kPitch, kMinPitch, kMaxPitch) && Range(kClearance, kMinClearance, kMaxClearance) &&
-               Range(kSpeed, kMinSpeed, kMaxSpeed);
+        return Range(kPitch, kLeastFlyPitch, kMostFlyPitch) &&
+               Range(kClearance, kLeastFlyClearance, kMostFlyClearance) &&
+               Range(kSpeed, kLeastFlySpeed, kMostFlySpeed);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/FeatureVocabulary.h"
 #include "features/UserFeature.h"
+#include "foundation/Options.h"
 #include "geodesy/WorldPath.h"
 #include "gps/records/GpsSymbols.h"
 
@@ -50,9 +51,10 @@ void TrackFeatureDialog::LoadLineProperties(platform::IDialogWindow* p_pWindow, 
 
 bool TrackFeatureDialog::ValidateLineProperties(DialogController& p_dialog, platform::IDialogWindow* p_pWindow)
 {
-    return p_dialog.ValidateIntegerRangeTextField(p_pWindow->TextField(kPitch), kMinPitch, kMaxPitch) &&
-           p_dialog.ValidateIntegerRangeTextField(p_pWindow->TextField(kClearance), kMinClearance, kMaxClearance) &&
-           p_dialog.ValidateIntegerRangeTextField(p_pWindow->TextField(kSpeed), kMinSpeed, kMaxSpeed);
+    return p_dialog.ValidateIntegerRangeTextField(p_pWindow->TextField(kPitch), kLeastFlyPitch, kMostFlyPitch) &&
+           p_dialog.ValidateIntegerRangeTextField(p_pWindow->TextField(kClearance), kLeastFlyClearance,
+                                                  kMostFlyClearance) &&
+           p_dialog.ValidateIntegerRangeTextField(p_pWindow->TextField(kSpeed), kLeastFlySpeed, kMostFlySpeed);
 }
 
 void TrackFeatureDialog::SaveLineProperties(platform::IDialogWindow* p_pWindow, CUserFeature* p_puf)

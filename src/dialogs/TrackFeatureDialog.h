@@ -9,13 +9,6 @@
 
 class TrackFeatureDialog : public UserFeatureDialog {
 public:
-    static constexpr int kMinPitch = 25;
-    static constexpr int kMaxPitch = 90;
-    static constexpr int kMinClearance = 700;
-    static constexpr int kMaxClearance = 10000;
-    static constexpr int kMinSpeed = 100;
-    static constexpr int kMaxSpeed = 10000;
-
     std::string AutoSaveName() override { return "TrackFeatureProperties"; }
     std::string HelpPage() override { return "UserFeatureProperties"; }
     void LoadDialogData() override;

@@ -39,10 +39,8 @@ CAsciiString CatchParserError(std::function<void()> const& p_fnParse)
 {
     try {
         p_fnParse();
-    } catch (CAsciiString* pstrError) {
-        CAsciiString strError(*pstrError);
-        delete pstrError;
-        return strError.IsEmpty() ? CAsciiString("Invalid xml document") : strError;
+    } catch (const CXmlParseError& error) {
+        return CAsciiString(error.what());
     }
     return CAsciiString();
 }

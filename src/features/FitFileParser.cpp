@@ -22,22 +22,21 @@ CFitFileParser::~CFitFileParser()
     delete m_pFeature;
 }
 
-CAsciiString* CFitFileParser::Parse(CDatabaseObjectCollection* p_pCollection, char const* p_szPath,
-                                    COrografOptions const* p_pOptions, bool p_bSkipDuplicates)
+CAsciiString CFitFileParser::Parse(CDatabaseObjectCollection* p_pCollection, char const* p_szPath,
+                                   COrografOptions const* p_pOptions, bool p_bSkipDuplicates)
 {
     std::unique_ptr<CFileMapper> pFile = ReadExchangeFile(p_szPath);
     if (!pFile)
-        return new CAsciiString(kszCouldNotOpen);
+        return CAsciiString(kszCouldNotOpen);
     return ParseMemory(p_pCollection, pFile->Memory(), static_cast<size_t>(pFile->Length()), p_pOptions,
                        p_bSkipDuplicates);
 }
 
-CAsciiString* CFitFileParser::ParseMemory(CDatabaseObjectCollection* p_pCollection, unsigned char const* p_pData,
-                                          size_t p_nLength, COrografOptions const* p_pOptions,
-                                          bool p_bSkipDuplicates)
+CAsciiString CFitFileParser::ParseMemory(CDatabaseObjectCollection* p_pCollection, unsigned char const* p_pData,
+                                         size_t p_nLength, COrografOptions const* p_pOptions, bool p_bSkipDuplicates)
 {
     if (!CFitDecoder::CheckIntegrity(p_pData, p_nLength))
-        return new CAsciiString(kszCorruptFile);
+        return CAsciiString(kszCorruptFile);
     COrografOptions defaults;
     m_pOptions = p_pOptions ? p_pOptions : &defaults;
     delete m_pFeature;
@@ -49,7 +48,7 @@ CAsciiString* CFitFileParser::ParseMemory(CDatabaseObjectCollection* p_pCollecti
         delete m_pFeature;
         m_pFeature = nullptr;
         m_pOptions = nullptr;
-        return new CAsciiString((std::string(kszCouldNotParse) + error.what()).c_str());
+        return CAsciiString((std::string(kszCouldNotParse) + error.what()).c_str());
     }
     m_pOptions = nullptr;
     if (m_pFeature) {
@@ -60,7 +59,7 @@ CAsciiString* CFitFileParser::ParseMemory(CDatabaseObjectCollection* p_pCollecti
         else
             p_pCollection->Add(pFeature);
     }
-    return new CAsciiString();
+    return CAsciiString();
 }
 
 void CFitFileParser::OnRecord(SFitRecord const& p_record)

@@ -20,14 +20,14 @@ public:
     CFitFileParser(CFitFileParser const&) = delete;
     CFitFileParser& operator=(CFitFileParser const&) = delete;
 
-    // A new text the caller deletes: empty on success, else "Could not
-    // open.", "Corrupt file." or "Could not parse file" and the decoder's
-    // message. On success a file with positions appends one feature (none
-    // when p_bSkipDuplicates finds it in the collection); on error nothing.
-    CAsciiString* Parse(CDatabaseObjectCollection* p_pCollection, char const* p_szPath,
-                        COrografOptions const* p_pOptions, bool p_bSkipDuplicates = false);
-    CAsciiString* ParseMemory(CDatabaseObjectCollection* p_pCollection, unsigned char const* p_pData,
-                              size_t p_nLength, COrografOptions const* p_pOptions, bool p_bSkipDuplicates = false);
+    // Empty on success, else "Could not open.", "Corrupt file." or "Could
+    // not parse file" and the decoder's message. On success a file with
+    // positions appends one feature (none when p_bSkipDuplicates finds it in
+    // the collection); on error nothing.
+    CAsciiString Parse(CDatabaseObjectCollection* p_pCollection, char const* p_szPath,
+                       COrografOptions const* p_pOptions, bool p_bSkipDuplicates = false);
+    CAsciiString ParseMemory(CDatabaseObjectCollection* p_pCollection, unsigned char const* p_pData, size_t p_nLength,
+                             COrografOptions const* p_pOptions, bool p_bSkipDuplicates = false);
 
 private:
     void OnRecord(SFitRecord const& p_record) override;

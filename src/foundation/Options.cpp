@@ -177,9 +177,9 @@ void COrografOptions::CorrectValues()
         m_nMaxTrackName = 36;
     if (m_nMaxRouteName < 1)
         m_nMaxRouteName = 36;
-    m_nFlyPitchAngle = std::clamp(m_nFlyPitchAngle, 25, 90);
-    m_nFlyClearance = std::clamp(m_nFlyClearance, 700, 10000);
-    m_nFlySpeed = std::clamp(m_nFlySpeed, 100, 10000);
+    m_nFlyPitchAngle = std::clamp(m_nFlyPitchAngle, kLeastFlyPitch, kMostFlyPitch);
+    m_nFlyClearance = std::clamp(m_nFlyClearance, kLeastFlyClearance, kMostFlyClearance);
+    m_nFlySpeed = std::clamp(m_nFlySpeed, kLeastFlySpeed, kMostFlySpeed);
     if (m_nPresentMargin == 0)
         m_nPresentMargin = 40;
 }

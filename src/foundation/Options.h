@@ -24,6 +24,12 @@ enum EOrientation : int { eOrientationPortrait = 0, eOrientationLandscape = 1 };
 // Degrees and decimal minutes, or decimal degrees.
 enum ELatLonFormat : int { eLatLonDegreesMinutes = 0, eLatLonDecimalDegrees = 1 };
 
+// The ranges of the fly-through settings: the options, the track and bulk
+// dialogs and the 3D view all hold a value to them.
+inline constexpr int kLeastFlyPitch = 25, kMostFlyPitch = 90;
+inline constexpr int kLeastFlyClearance = 700, kMostFlyClearance = 10000;
+inline constexpr int kLeastFlySpeed = 100, kMostFlySpeed = 10000;
+
 class COrografOptions {
 public:
     COrografOptions();

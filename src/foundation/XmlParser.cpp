@@ -58,9 +58,7 @@ CAsciiString CXmlParser::GetErrorMsg(int p_iIndex) const
 
 void CXmlParser::RaiseParserError(char const* p_szMessage)
 {
-    CAsciiString* pstr = new CAsciiString("Invalid xml document - ");
-    *pstr += p_szMessage;
-    throw pstr;
+    throw CXmlParseError(std::string("Invalid xml document - ") + (p_szMessage ? p_szMessage : ""));
 }
 
 void CXmlParser::Initialize()

@@ -1,8 +1,8 @@
 #pragma once
 // CXmlParser: a small, lenient, non-validating XML reader over a document held
 // in memory. It keeps no tree; it reports what it reads, in document order, to
-// an IParserNotify receiver. Errors are thrown as a new CAsciiString* holding
-// "Invalid xml document - " and the message; the catcher deletes it.
+// an IParserNotify receiver. Errors are thrown as a CXmlParseError whose text
+// is "Invalid xml document - " and the message.
 
 #include "foundation/AsciiString.h"
 #include "foundation/AsciiStringPointerVector.h"
@@ -10,11 +10,18 @@
 #include "foundation/XmlDeclarations.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 // What a reader of XML receives. Texts are NUL-terminated and valid only
 // during the call. The order of the operations is fixed.
+// What the parser throws for a document it cannot read.
+class CXmlParseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class IParserNotify {
 public:
     virtual void DocTypeDecl(char const* p_szName, char const* p_szPublicId, char const* p_szSystemId) = 0;

@@ -13,16 +13,12 @@
 
 namespace {
 
-template <typename TUi> void Setup(QDialog* p_pDialog)
-{
-    TUi ui;
-    ui.setupUi(p_pDialog);
-}
+using platform::SetupLayout;
 
 const platform::SLayout s_aLayouts[] = {
-    {"PrintPreviewDialog", &Setup<Ui::PrintPreviewDialog>},
-    {"PrintPreviewNavigatorDialog", &Setup<Ui::PrintPreviewNavigatorDialog>},
-    {"LegendDialog", &Setup<Ui::LegendDialog>},
+    {"PrintPreviewDialog", &SetupLayout<Ui::PrintPreviewDialog>},
+    {"PrintPreviewNavigatorDialog", &SetupLayout<Ui::PrintPreviewNavigatorDialog>},
+    {"LegendDialog", &SetupLayout<Ui::LegendDialog>},
 };
 
 }  // namespace

@@ -69,11 +69,8 @@ public:
     static constexpr double kMostPitch = 1.56;
     static constexpr int kLeastClearancePerPitch = 2000;
     static constexpr int kMostClearancePerPitch = 15000;
-    // The ranges of the fly settings of the options dialog: a feature's own
-    // settings (imported with it) are held to them when flown.
-    static constexpr int kLeastFlyPitch = 25, kMostFlyPitch = 90;
-    static constexpr int kLeastFlyClearance = 700, kMostFlyClearance = 10000;
-    static constexpr int kLeastFlySpeed = 100, kMostFlySpeed = 10000;
+    // A feature's own fly settings (imported with it) are held to the ranges
+    // of the options (foundation/Options.h) when flown.
 
     // Loads the altitude grid from the resources' "/3DNZAltitudeGrid.dat"
     // and starts the action thread. The constructing thread is the main

@@ -16,6 +16,7 @@
 #include "features/UserFeature.h"
 #include "foundation/AsciiString.h"
 #include "foundation/FilePrimitives.h"
+#include "foundation/XmlParser.h"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +220,8 @@ TEST_F(OrografViewCommands, AReaderThatThrowsIsToldOnceAndEndsTheImport)
     };
     const SCase aCases[] = {
         {"a.xmlf", [] { throw std::runtime_error("reader fault"); }, "reader fault"},
-        {"b.XMLF", [] { throw new CAsciiString("Bad object"); }, "Bad object"},
+        {"b.XMLF", [] { throw CXmlParseError("Invalid xml document - Bad object"); },
+         "Invalid xml document - Bad object"},
         {"c.xmlf", [] { throw 7; }, "Import failed"},
     };
     for (const SCase& c : aCases) {

@@ -186,8 +186,7 @@ TEST_F(ExchangeOracle, OurReadersGiveWhatGpsbabelWrote)
     // FIT keeps whole seconds and altitudes to a fifth of a metre, none below 0.
     auto pFit = NewCollection();
     CFitFileParser parser;
-    std::unique_ptr<CAsciiString> pstrError(parser.Parse(pFit.get(), Path("b.fit").c_str(), nullptr));
-    ASSERT_STREQ(*pstrError, "");
+    ASSERT_STREQ(parser.Parse(pFit.get(), Path("b.fit").c_str(), nullptr), "");
     ASSERT_EQ(pFit->Count(), 1);
     CWorldPath* pPath = FeatureAt(*pFit, 0)->Path();
     ASSERT_EQ(pPath->Count(), static_cast<int>(aPoints.size()));

@@ -33,10 +33,8 @@ SRead Read(std::string const& p_strFile, COrografOptions const* p_pOptions = nul
     SRead read;
     read.pCollection = NewCollection();
     CFitFileParser parser;
-    std::unique_ptr<CAsciiString> pstrError(
-        parser.ParseMemory(read.pCollection.get(), reinterpret_cast<unsigned char const*>(p_strFile.data()),
-                           p_strFile.size(), p_pOptions));
-    read.strError = *pstrError;
+    read.strError = parser.ParseMemory(read.pCollection.get(), reinterpret_cast<unsigned char const*>(p_strFile.data()),
+                                       p_strFile.size(), p_pOptions);
     return read;
 }
 
@@ -273,8 +271,7 @@ TEST(FitFile, AnUnreadableFileCannotBeOpened)
     for (std::string const& strPath : {folder.File("missing.fit"), folder.Path()}) {
         auto pCollection = NewCollection();
         CFitFileParser parser;
-        std::unique_ptr<CAsciiString> pstrError(parser.Parse(pCollection.get(), strPath.c_str(), nullptr));
-        EXPECT_STREQ(*pstrError, "Could not open.");
+        EXPECT_STREQ(parser.Parse(pCollection.get(), strPath.c_str(), nullptr), "Could not open.");
         EXPECT_EQ(pCollection->Count(), 0);
     }
 }

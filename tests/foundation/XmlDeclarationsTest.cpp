@@ -17,9 +17,8 @@ std::string Events(std::string const& p_strDocument)
     parser.SetNotify(&printer);
     try {
         parser.ParseMemory(p_strDocument.data(), static_cast<int>(p_strDocument.size()));
-    } catch (CAsciiString* pstrError) {
-        std::unique_ptr<CAsciiString> pstrOwned(pstrError);
-        return std::string("error: ") + static_cast<char const*>(*pstrError);
+    } catch (const CXmlParseError& error) {
+        return std::string("error: ") + error.what();
     }
     return printer.Text();
 }

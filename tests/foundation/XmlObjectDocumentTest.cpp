@@ -28,9 +28,8 @@ bool Load(CXmlObjectDocument& p_document, std::string const& p_strText)
 {
     try {
         return p_document.LoadFromAsciiBuffer(p_strText.c_str());
-    } catch (CAsciiString* pstrError) {
-        std::unique_ptr<CAsciiString> pstrOwned(pstrError);
-        ADD_FAILURE() << static_cast<char const*>(*pstrError);
+    } catch (const CXmlParseError& error) {
+        ADD_FAILURE() << error.what();
         return false;
     }
 }
@@ -197,16 +196,14 @@ TEST(XmlObjectDocument, LoadFailures)
     try {
         document.LoadFromFile(folder.File("empty.xml").c_str());
         ADD_FAILURE() << "no error thrown";
-    } catch (CAsciiString* pstrError) {
-        EXPECT_STREQ(*pstrError, "Invalid xml document - Unexpected end of file");
-        delete pstrError;
+    } catch (const CXmlParseError& error) {
+        EXPECT_STREQ(error.what(), "Invalid xml document - Unexpected end of file");
     }
     // What was read before an error stays in the document.
     try {
         document.LoadFromAsciiBuffer("<R><C><O><A>1</A></O><O><A>2</B></O></C></R>");
         ADD_FAILURE() << "no error thrown";
-    } catch (CAsciiString* pstrError) {
-        delete pstrError;
+    } catch (const CXmlParseError&) {
     }
     ASSERT_EQ(document.Count(), 1);
     EXPECT_EQ(document.Collection(0)->Count(), 2);

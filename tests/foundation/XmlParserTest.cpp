@@ -26,9 +26,8 @@ SParseResult ParseEvents(std::string const& p_strDocument, bool p_bAllEvents = t
     SParseResult result;
     try {
         EXPECT_TRUE(parser.ParseMemory(p_strDocument.data(), static_cast<int>(p_strDocument.size())));
-    } catch (CAsciiString* pstrError) {
-        std::unique_ptr<CAsciiString> pstrOwned(pstrError);
-        result.m_strError = static_cast<char const*>(*pstrError);
+    } catch (const CXmlParseError& error) {
+        result.m_strError = error.what();
     }
     result.m_strEvents = printer.Text();
     return result;
@@ -171,9 +170,8 @@ TEST(XmlParser, WithoutReceiverTheDocumentIsOnlyChecked)
     try {
         parser.ParseMemory("<a></b>", 0);
         ADD_FAILURE() << "no error thrown";
-    } catch (CAsciiString* pstrError) {
-        EXPECT_STREQ(*pstrError, "Invalid xml document - Mismatched end tag \"b\"");
-        delete pstrError;
+    } catch (const CXmlParseError& error) {
+        EXPECT_STREQ(error.what(), "Invalid xml document - Mismatched end tag \"b\"");
     }
 }
 

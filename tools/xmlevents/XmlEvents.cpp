@@ -38,9 +38,8 @@ int main(int argc, char** argv)
         try {
             // An empty file is passed as an empty text, which fails as it should.
             parser.ParseMemory(reinterpret_cast<char const*>(file.Memory()), file.Length());
-        } catch (CAsciiString* pstrError) {
-            strError = static_cast<char const*>(*pstrError);
-            delete pstrError;
+        } catch (const CXmlParseError& error) {
+            strError = error.what();
         }
         std::fputs(printer.Text().c_str(), stdout);
         if (!strError.empty()) {

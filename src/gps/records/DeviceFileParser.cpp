@@ -44,8 +44,7 @@ bool CDeviceFileParserBase::Parse(char const* p_pData, int p_nLength)
         if (!p_pData || p_nLength <= 0)
             return false;
         return m_parser.ParseMemory(p_pData, p_nLength) && m_parser.GetErrorCount() == 0;
-    } catch (CAsciiString* pstrError) {
-        delete pstrError;
+    } catch (const CXmlParseError&) {
         return false;
     }
 }

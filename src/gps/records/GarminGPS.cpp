@@ -45,8 +45,7 @@ bool CGarminGPS::GetProtocolsFromXML(char const* p_szPath)
     try {
         if (!document.LoadFromFile(p_szPath))
             return false;
-    } catch (CAsciiString* pstrError) {
-        delete pstrError;
+    } catch (const CXmlParseError&) {
         return false;
     }
     CXmlObjectCollection* pModels = document.Collection("GarminProtocols");

@@ -16,6 +16,14 @@ struct SLayout {
     FLayoutSetup setup;
 };
 
+// The setup of a layout class that uic made (Ui::<Name>): builds the
+// widgets into the dialog, which owns them.
+template <typename TUi> void SetupLayout(QDialog* p_pDialog)
+{
+    TUi ui;
+    ui.setupUi(p_pDialog);
+}
+
 class CLayoutRegistry {
 public:
     // Adds the layouts; a name registered again keeps its first setup.
