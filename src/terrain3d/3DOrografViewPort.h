@@ -56,11 +56,19 @@ public:
     enum TAction { kActionMove = 1, kActionRotate = 2, kActionEyeDistance = 3, kActionPitch = 4, kActionFlyToPoint = 5,
                    // The camera saved before a cancelled flight, flown back to.
                    kActionRestore = 6 };
+    // What each kind of action carries; the other fields stay unset.
     struct SAction {
         TAction eKind = kActionMove;
-        int a = 0;
-        int b = 0;
+        // Move and pitch: the drag in pixels.
+        int nDx = 0;
+        int nDy = 0;
+        // Eye distance: the change in metres.
+        int nDistance = 0;
+        // Fly to point.
+        CProjectedPoint ptTarget;
+        // Rotate: the turn in radians.
         float fAngle = 0;
+        // Restore: the saved camera.
         std::shared_ptr<CByteStream> pState;
     };
     // The pitch limits of the camera (radians) and the clearance limits per
@@ -123,7 +131,7 @@ public:
     // seen from the middle of the view.
     void Rotate(platform::CPoint2D& p_ptFrom, platform::CPoint2D& p_ptTo);
     void MoveEyeDistance(int p_nDistance);
-    void ChangePitch(int p_nA, int p_nB);
+    void ChangePitch(int p_nDx, int p_nDy);
     void FlyToPoint(CProjectedPoint p_pt);
     // The turn of Rotate, in (-3.14159, 3.14159].
     double RotateAngle(platform::CPoint2D& p_ptFrom, platform::CPoint2D& p_ptTo);
@@ -327,7 +335,7 @@ private:
     void DoMove(int p_nDx, int p_nDy);
     void DoRotateBy(double p_dTurn);
     void DoMoveEyeDistance(int p_nDistance);
-    void DoChangePitch(int p_nA, int p_nB);
+    void DoChangePitch(int p_nDx, int p_nDy);
     void DoFlying();
     // Asks the producers to stop after their current scene (or lets them
     // go on again), waking one waiting to queue.

@@ -50,8 +50,8 @@ void C3DOrografViewPort::Move(int p_nDx, int p_nDy)
 {
     SAction action;
     action.eKind = kActionMove;
-    action.a = p_nDx;
-    action.b = p_nDy;
+    action.nDx = p_nDx;
+    action.nDy = p_nDy;
     PostAction(action);
 }
 
@@ -78,16 +78,16 @@ void C3DOrografViewPort::MoveEyeDistance(int p_nDistance)
 {
     SAction action;
     action.eKind = kActionEyeDistance;
-    action.b = p_nDistance;
+    action.nDistance = p_nDistance;
     PostAction(action);
 }
 
-void C3DOrografViewPort::ChangePitch(int p_nA, int p_nB)
+void C3DOrografViewPort::ChangePitch(int p_nDx, int p_nDy)
 {
     SAction action;
     action.eKind = kActionPitch;
-    action.a = p_nA;
-    action.b = p_nB;
+    action.nDx = p_nDx;
+    action.nDy = p_nDy;
     PostAction(action);
 }
 
@@ -95,8 +95,7 @@ void C3DOrografViewPort::FlyToPoint(CProjectedPoint p_pt)
 {
     SAction action;
     action.eKind = kActionFlyToPoint;
-    action.a = p_pt.East();
-    action.b = p_pt.North();
+    action.ptTarget = p_pt;
     PostAction(action);
 }
 
@@ -267,19 +266,19 @@ void C3DOrografViewPort::RunAction(const SAction& p_action)
 {
     switch (p_action.eKind) {
     case kActionMove:
-        DoMove(p_action.a, p_action.b);
+        DoMove(p_action.nDx, p_action.nDy);
         break;
     case kActionRotate:
         DoRotateBy(p_action.fAngle);
         break;
     case kActionEyeDistance:
-        DoMoveEyeDistance(p_action.b);
+        DoMoveEyeDistance(p_action.nDistance);
         break;
     case kActionPitch:
-        DoChangePitch(p_action.a, p_action.b);
+        DoChangePitch(p_action.nDx, p_action.nDy);
         break;
     case kActionFlyToPoint:
-        DoFlyToPoint(CProjectedPoint(p_action.a, p_action.b));
+        DoFlyToPoint(p_action.ptTarget);
         break;
     case kActionRestore:
         LoadState(LookAtLast(), p_action.pState.get());
@@ -419,14 +418,14 @@ void C3DOrografViewPort::DoMoveEyeDistance(int p_nDistance)
     }
 }
 
-void C3DOrografViewPort::DoChangePitch(int p_nA, int p_nB)
+void C3DOrografViewPort::DoChangePitch(int p_nDx, int p_nDy)
 {
     std::unique_ptr<C3DScene> s = LastScene();
     if (!s)
         return;
     const int nStep = Step();
     const double dPitch0 = s->PitchAngle();
-    const float fTurn = static_cast<float>(p_nA - p_nB) * kPitchPerHalfWidth;
+    const float fTurn = static_cast<float>(p_nDx - p_nDy) * kPitchPerHalfWidth;
     double p1 = dPitch0 - fTurn / m_rectCGViewPort.Width() * 2.0;
     ClipPitch(p1);
     const double dp = p1 - dPitch0;

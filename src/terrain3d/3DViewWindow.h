@@ -85,7 +85,7 @@ public:
     void On3DTimer();
     C3DOrografViewPort* ViewPort() const { return m_pViewPort.get(); }
     platform::CGLView* GLView() const { return m_pGLView; }
-    // How many frames were drawn, and the textures unbound by resizes.
+    // How many frames were drawn.
     int FramesDrawn() const { return m_nFrames; }
 
 private:
