@@ -111,9 +111,7 @@ void OptionsDialog::ShowCheck(const char* p_szBox, bool p_b)
 
 void OptionsDialog::ShowColor(const char* p_szWell, unsigned p_nColor)
 {
-    platform::IColorWell* pWell = Window()->ColorWell(p_szWell);
-    pWell->SetColor(OrografUtilities::ColorFromArgb(p_nColor));
-    m_mapShownColor[p_szWell] = pWell->Color();
+    Window()->ColorWell(p_szWell)->SetColor(OrografUtilities::ColorFromArgb(p_nColor));
 }
 
 void OptionsDialog::SelectTag(const char* p_szChoice, int p_nTag)
@@ -331,10 +329,10 @@ bool OptionsDialog::ChangedInteger(const char* p_szField, int& p_n)
 
 bool OptionsDialog::ChangedColor(const char* p_szWell, unsigned& p_n)
 {
-    const platform::CColor color = Window()->ColorWell(p_szWell)->Color();
-    if (color == m_mapShownColor[p_szWell])
+    const std::optional<uint32_t> n = OrografUtilities::PickedArgb(*Window()->ColorWell(p_szWell));
+    if (!n)
         return false;
-    p_n = OrografUtilities::ArgbFromColor(color);
+    p_n = *n;
     return true;
 }
 

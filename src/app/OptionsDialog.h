@@ -79,6 +79,7 @@ private:
     // The field's text when the user changed it.
     bool ChangedText(const char* p_szField, std::string& p_str);
     bool ChangedInteger(const char* p_szField, int& p_n);
+    // The well's colour when the user picked one.
     bool ChangedColor(const char* p_szWell, unsigned& p_n);
     // The selected item's tag or title; false when nothing is selected.
     bool SelectedTag(const char* p_szChoice, int& p_n);
@@ -89,7 +90,6 @@ private:
     OrografView* m_pmvw = nullptr;
     IOptionsGPS* m_pGPS = nullptr;
     std::map<std::string, std::string> m_mapShown;
-    std::map<std::string, platform::CColor> m_mapShownColor;
     // The paper stored when the paper pop-up selects nothing: the stored one
     // until the printer changes, "A4" after.
     std::string m_strPaperFallback;

@@ -28,3 +28,10 @@ uint32_t OrografUtilities::ArgbFromColor(const platform::CColor& p_color)
     return Byte(static_cast<float>(p_color.r)) | Byte(static_cast<float>(p_color.g)) << 8 |
            Byte(static_cast<float>(p_color.b)) << 16 | static_cast<uint32_t>(fTransparency) << 24;
 }
+
+std::optional<uint32_t> OrografUtilities::PickedArgb(const platform::IColorWell& p_well)
+{
+    if (!p_well.Picked())
+        return std::nullopt;
+    return ArgbFromColor(p_well.Color());
+}

@@ -304,6 +304,8 @@ public:
     // ------------------------------------------------------------ undo and redo
     CUndoItem* PushFeatureUndoItem(CUserFeature* p_pFeature, EMaintenanceReason p_eReason);
     CUndoItem* PushUndoItem(const char* p_szText, EMaintenanceReason p_eReason);
+    // Pushes an item filled beforehand (an edit known to have changed something).
+    CUndoItem* PushUndoItem(std::unique_ptr<CUndoItem> p_pItem);
     void OnEditUndo();
     void OnEditRedo();
     // False when the store refused the delete (after an "Error" alert).

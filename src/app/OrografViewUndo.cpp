@@ -15,6 +15,7 @@
 #include "mapdata/SourceMap.h"
 #include "platform/ui/WindowSystem.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
@@ -53,7 +54,13 @@ CUndoItem* OrografView::PushFeatureUndoItem(CUserFeature* p_pFeature, EMaintenan
 
 CUndoItem* OrografView::PushUndoItem(const char* p_szText, EMaintenanceReason p_eReason)
 {
-    CUndoItem* pItem = m_pauiUndoStack->PushNew(p_szText, p_eReason);
+    return PushUndoItem(std::make_unique<CUndoItem>(p_szText, p_eReason));
+}
+
+CUndoItem* OrografView::PushUndoItem(std::unique_ptr<CUndoItem> p_pItem)
+{
+    CUndoItem* pItem = p_pItem.get();
+    m_pauiUndoStack->Push(p_pItem.release());
     m_pauiRedoStack->Clear();
     ValidateMenus();
     return pItem;
@@ -430,18 +437,22 @@ bool OrografView::ChangeUserFeatures(CDatabaseObjectCollection* p_pFeatures, con
     auto pItem = std::make_unique<CUndoItem>(p_szDescription, p_eReason);
     pItem->AddChanges(p_pFeatures);
     p_change();
-    if (p_pFeatures->Count() > 0 && !MaintainUserFeatures(p_pFeatures)) {
-        // The snapshots were taken in collection order.
-        CDatabaseObjectCollection* pSnapshots = pItem->Changes();
-        for (int i = 0, k = 0; i < p_pFeatures->Count(); ++i)
-            if (CUserFeature* pFeature = AsFeature(p_pFeatures->Item(i)))
-                if (CUserFeature* pSnapshot = AsFeature(pSnapshots->Item(k++)))
-                    pFeature->Assign(*pSnapshot);
+    // Each feature beside its snapshot (taken in collection order); an
+    // edit that changed none is nothing to store or undo.
+    CDatabaseObjectCollection* pSnapshots = pItem->Changes();
+    std::vector<std::pair<CUserFeature*, CUserFeature*>> aPairs;
+    for (int i = 0, k = 0; i < p_pFeatures->Count(); ++i)
+        if (CUserFeature* pFeature = AsFeature(p_pFeatures->Item(i)))
+            if (CUserFeature* pSnapshot = AsFeature(pSnapshots->Item(k++)))
+                aPairs.emplace_back(pFeature, pSnapshot);
+    if (std::all_of(aPairs.begin(), aPairs.end(), [](const auto& p) { return p.first->SameFeature(p.second); }))
+        return true;
+    if (!MaintainUserFeatures(p_pFeatures)) {
+        for (const auto& [pFeature, pSnapshot] : aPairs)
+            pFeature->Assign(*pSnapshot);
         return false;
     }
-    m_pauiUndoStack->Push(pItem.release());
-    m_pauiRedoStack->Clear();
-    ValidateMenus();
+    PushUndoItem(std::move(pItem));
     return true;
 }
 

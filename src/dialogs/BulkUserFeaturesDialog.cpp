@@ -50,9 +50,10 @@ constexpr int kMinTextHeight = UserFeatureDialog::kMinTextHeight;
 constexpr int kMaxTextHeight = UserFeatureDialog::kMaxTextHeight;
 constexpr int kMaxAlpha = UserFeatureDialog::kMaxAlpha;
 
-// "Differs": a value the features do not share. A colour with all 32 bits
-// set reads as -1 too and so shows as different.
+// "Differs": a value the features do not share. A colour not set (all 32
+// bits) reads as -1 too and so shows as different.
 constexpr int64_t kDiffers = -1;
+static_assert(static_cast<int32_t>(kColorNotSet) == kDiffers);
 
 CUserFeature* AsFeature(CDatabaseObject* p_pObject)
 {
@@ -414,10 +415,11 @@ bool BulkUserFeaturesDialog::ValidateDialogData()
 void BulkUserFeaturesDialog::Apply(CUserFeature* p_pFeature)
 {
     platform::IDialogWindow* pWindow = Window();
-    if (const platform::CColor c = pWindow->ColorWell(kTextColor)->Color(); c.a != 0)
-        p_pFeature->SetFontColor(OrografUtilities::ArgbFromColor(c));
-    if (const platform::CColor c = pWindow->ColorWell(kColor)->Color(); c.a != 0)
-        p_pFeature->SetTrackColor(OrografUtilities::ArgbFromColor(c));
+    // A well is "don't change" until the user picks a colour in it.
+    if (const std::optional<uint32_t> n = OrografUtilities::PickedArgb(*pWindow->ColorWell(kTextColor)))
+        p_pFeature->SetFontColor(*n);
+    if (const std::optional<uint32_t> n = OrografUtilities::PickedArgb(*pWindow->ColorWell(kColor)))
+        p_pFeature->SetTrackColor(*n);
     if (const std::string str = pWindow->ComboBox(kGroup1)->Text(); !IsMarker(str))
         p_pFeature->SetGroup1(str.c_str());
     if (const std::string str = pWindow->ComboBox(kGroup2)->Text(); !IsMarker(str))

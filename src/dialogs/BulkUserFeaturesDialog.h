@@ -2,8 +2,9 @@
 // BulkUserFeaturesDialog: changes chosen properties of many stored features
 // in one step. Each control starts at the marker "**Don't change**" (a mixed
 // check box, a clear colour well) unless every feature shares the value; on
-// OK every control the user moved off the marker is applied to every feature,
-// as one undo step that lands only when the store takes them all.
+// OK every control the user moved off the marker (a well: picked a colour in)
+// is applied to every feature, as one undo step that lands only when the
+// store takes them all and something changed.
 
 #include "app/DialogController.h"
 

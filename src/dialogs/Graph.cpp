@@ -1,5 +1,6 @@
 #include "dialogs/Graph.h"
 
+#include "features/FeatureVocabulary.h"
 #include "foundation/DrawingUtilities.h"
 #include "foundation/Options.h"
 #include "geodesy/WorldPath.h"
@@ -108,7 +109,9 @@ void CGraph::AddToGraph(CWorldPath* p_pPath, CSeries* p_pSeries, TPathGraphType 
     p_pSeries->SetPathGraphType(p_eType);
     const COrografOptions defaults;
     const COrografOptions& options = p_pOptions ? *p_pOptions : defaults;
-    if (p_pSeries->GraphColor() == kColourNotSet)
+    // A series of a feature without a colour of its own is drawn in the
+    // options' track colour.
+    if (p_pSeries->GraphColor() == kColorNotSet)
         p_pSeries->SetGraphColor(options.TrackColor());
     if (!p_pPath || p_pPath->Count() == 0)
         return;

@@ -105,8 +105,6 @@ class CSeriesArray : public COwningArray<CSeries> {};
 
 class CGraph {
 public:
-    // A series colour that was never set: drawn in the options' track colour.
-    static constexpr unsigned kColourNotSet = 0xFFFFFFFFu;
     // Squared pixels within which Locate finds a point (15 pixels).
     static constexpr double kLocateDistanceSqrd = 225;
 

@@ -4,6 +4,7 @@
 #include "app/ProgressDialog.h"
 #include "app/UndoStack.h"
 #include "features/DatabaseObjectCollection.h"
+#include "features/FeatureVocabulary.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/MemoryTable.h"
@@ -66,12 +67,12 @@ void SetNewFeatureDefaults(CUserFeature* p_pTarget, CUserFeature* p_pImported, C
         p_pTarget->SetName(p_pTarget->ShortName());
     if (p_pTarget->FontSize() == 0)
         p_pTarget->SetFontSize(p_popt->FeatureFontHeight());
-    if (p_pTarget->FontColor() == static_cast<uint32_t>(-1))
+    if (p_pTarget->FontColor() == kColorNotSet)
         p_pTarget->SetFontColor(p_popt->FeatureFontColor());
     if (p_pTarget->GPSColor() == 0)
         p_pTarget->SetGPSColor(p_popt->GPSColor());
     if (p_pImported->IsNavigationRoute()) {
-        if (p_pTarget->TrackColor() == static_cast<uint32_t>(-1))
+        if (p_pTarget->TrackColor() == kColorNotSet)
             p_pTarget->SetTrackColor(p_popt->RouteColor());
         if (p_pTarget->Layout() == 0)
             p_pTarget->SetLayout(eLayoutLeftLevel);
@@ -82,16 +83,16 @@ void SetNewFeatureDefaults(CUserFeature* p_pTarget, CUserFeature* p_pImported, C
                 continue;
             if (*pPoint->Name() == 0)
                 pPoint->SetName(pPoint->ShortName());
-            if (pPoint->TrackColor() == static_cast<uint32_t>(-1))
+            if (pPoint->TrackColor() == kColorNotSet)
                 pPoint->SetTrackColor(p_popt->PointColor());
             if (pPoint->FontSize() == 0)
                 pPoint->SetFontSize(p_popt->FeatureFontHeight());
-            if (pPoint->FontColor() == static_cast<uint32_t>(-1))
+            if (pPoint->FontColor() == kColorNotSet)
                 pPoint->SetFontColor(p_popt->FeatureFontColor());
             if (pPoint->GPSColor() == 0)
                 pPoint->SetGPSColor(p_popt->GPSColor());
         }
-    } else if (p_pTarget->TrackColor() == static_cast<uint32_t>(-1)) {
+    } else if (p_pTarget->TrackColor() == kColorNotSet) {
         p_pTarget->SetTrackColor(p_pImported->CanDraw() ? p_popt->TrackColor() : p_popt->PointColor());
     }
 }
@@ -130,9 +131,9 @@ void CopyImportedValues(CUserFeature* p_pTarget, CUserFeature* p_pImported, EPro
         p_pTarget->SetUrl(p_pImported->Url());
     if (*p_pImported->PopupFile())
         p_pTarget->SetPopupFile(p_pImported->PopupFile());
-    if (p_pImported->TrackColor() != static_cast<uint32_t>(-1))
+    if (p_pImported->TrackColor() != kColorNotSet)
         p_pTarget->SetTrackColor(p_pImported->TrackColor());
-    if (p_pImported->FontColor() != static_cast<uint32_t>(-1))
+    if (p_pImported->FontColor() != kColorNotSet)
         p_pTarget->SetFontColor(p_pImported->FontColor());
     if (p_pImported->FontSize() != 0)
         p_pTarget->SetFontSize(p_pImported->FontSize());

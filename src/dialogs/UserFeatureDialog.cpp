@@ -3,6 +3,7 @@
 #include "app/OrografUtilities.h"
 #include "app/OrografView.h"
 #include "app/UndoStack.h"
+#include "features/DatabaseObjectCollection.h"
 #include "features/FeatureVocabulary.h"
 #include "features/UserFeature.h"
 #include "foundation/ByteStream.h"
@@ -15,6 +16,7 @@
 #include "dialogs/ChoosePhotosDialog.h"
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -44,11 +46,6 @@ std::string Text(const char* p_sz)
     return p_sz ? p_sz : "";
 }
 
-bool Blank(const std::string& p_str)
-{
-    return p_str.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
 // The item equal to the value is selected; a value without an item is shown
 // as the combo's text, so that saving keeps it.
 void SelectValue(platform::IComboBox* p_pCombo, const std::string& p_strValue)
@@ -69,7 +66,16 @@ bool UserFeatureDialog::DoModal(const std::string& p_strNib, platform::IWindow* 
 {
     if (!m_puf)
         return false;
-    return DialogController::DoModal(p_strNib, p_pParent);
+    const bool bOk = DialogController::DoModal(p_strNib, p_pParent);
+    // An OK that changed nothing leaves nothing to undo (and the redo
+    // stack as it was).
+    std::unique_ptr<CUndoItem> pEdit = std::move(m_pEdit);
+    if (bOk && pEdit && m_pmvw) {
+        auto* pBefore = dynamic_cast<CUserFeature*>(pEdit->Changes()->Item(0));
+        if (pBefore && !m_puf->SameFeature(pBefore))
+            m_pmvw->PushUndoItem(std::move(pEdit));
+    }
+    return bOk;
 }
 
 void UserFeatureDialog::SetView(OrografView* p_pView)
@@ -143,10 +149,8 @@ void UserFeatureDialog::LoadDialogData()
     ShowPhotoList();
 
     pWindow->TextField(kURL)->SetText(Text(m_puf->Url()));
-    m_colorLoadedText = OrografUtilities::ColorFromArgb(m_puf->FontColor());
-    m_colorLoaded = OrografUtilities::ColorFromArgb(m_puf->TrackColor());
-    pWindow->ColorWell(kTextColor)->SetColor(m_colorLoadedText);
-    pWindow->ColorWell(kColor)->SetColor(m_colorLoaded);
+    pWindow->ColorWell(kTextColor)->SetColor(OrografUtilities::ColorFromArgb(m_puf->FontColor()));
+    pWindow->ColorWell(kColor)->SetColor(OrografUtilities::ColorFromArgb(m_puf->TrackColor()));
     pWindow->TextField(kPopupFile)->SetText(Text(m_puf->PopupFile()));
 }
 
@@ -212,13 +216,9 @@ void UserFeatureDialog::FillNamePositions()
 
 bool UserFeatureDialog::ValidateDialogData()
 {
+    // A blank name is a name like any other: imports give features empty
+    // ones, and their other properties must stay editable.
     platform::IDialogWindow* pWindow = Window();
-    platform::ITextField* pName = pWindow->TextField(kName);
-    if (Blank(pName->Text())) {
-        DisplayMessage("Error", "A feature must have a name.", pName);
-        pName->Focus();
-        return false;
-    }
     return ValidateIntegerRangeTextField(pWindow->TextField(kTextHeight), kMinTextHeight, kMaxTextHeight) &&
            ValidateIntegerRangeTextField(pWindow->TextField(kAlpha), 0, kMaxAlpha);
 }
@@ -230,11 +230,13 @@ void UserFeatureDialog::SaveDialogData(bool p_bOk)
     platform::IDialogWindow* pWindow = Window();
     if (!p_bOk || !pWindow || !m_puf)
         return;
-    // The state before the edit, so that it can be undone.
+    // The state before the edit, so that it can be undone; the step is
+    // pushed once the subclass has applied its fields too (DoModal).
     const bool bNew = m_puf->Id() == 0;
-    if (!bNew && m_pmvw)
-        if (CUndoItem* pItem = m_pmvw->PushFeatureUndoItem(m_puf, emrEdit))
-            pItem->AddChange(m_puf);
+    if (!bNew && m_pmvw) {
+        m_pEdit = std::make_unique<CUndoItem>(FeatureFriendlyType(m_puf->Type()), emrEdit);
+        m_pEdit->AddChange(m_puf);
+    }
 
     const std::string strName = pWindow->TextField(kName)->Text();
     if (strName != m_strLoadedName)
@@ -258,12 +260,10 @@ void UserFeatureDialog::SaveDialogData(bool p_bOk)
     m_puf->PhotoPaths()->Assign(&m_psvPhotoPaths);
     m_puf->SetUrl(pWindow->TextField(kURL)->Text().c_str());
     m_puf->SetPopupFile(pWindow->TextField(kPopupFile)->Text().c_str());
-    const platform::CColor colorText = pWindow->ColorWell(kTextColor)->Color();
-    if (!(colorText == m_colorLoadedText))
-        m_puf->SetFontColor(OrografUtilities::ArgbFromColor(colorText));
-    const platform::CColor color = pWindow->ColorWell(kColor)->Color();
-    if (!(color == m_colorLoaded))
-        m_puf->SetTrackColor(OrografUtilities::ArgbFromColor(color));
+    if (const std::optional<uint32_t> n = OrografUtilities::PickedArgb(*pWindow->ColorWell(kTextColor)))
+        m_puf->SetFontColor(*n);
+    if (const std::optional<uint32_t> n = OrografUtilities::PickedArgb(*pWindow->ColorWell(kColor)))
+        m_puf->SetTrackColor(*n);
 
     if (bNew)
         SaveData();

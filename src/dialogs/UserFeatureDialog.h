@@ -3,7 +3,8 @@
 // the point, track and route dialogs. It shows and edits what every feature
 // has (names, groups, type, description, label, colours, hide flags, photos,
 // URL, popup file), takes the "edit" undo snapshot of a stored feature before
-// anything changes, and remembers the groups given to a new feature.
+// anything changes (pushed when OK changed something), and remembers the
+// groups given to a new feature.
 //
 // A value no control can show (an unknown type, layout or colour number, a
 // group that no stored feature has) is kept unless the user changes that
@@ -11,9 +12,10 @@
 
 #include "app/DialogController.h"
 #include "app/FeatureDialogs.h"
+#include "app/UndoStack.h"
 #include "foundation/StringLists.h"
-#include "platform/graphics/Color.h"
 
+#include <memory>
 #include <string>
 
 class CMemoryTable;
@@ -84,6 +86,7 @@ private:
     // What the controls showed on load, to tell an untouched control.
     std::string m_strLoadedName;
     std::string m_strLoadedDescription;
-    platform::CColor m_colorLoadedText;
-    platform::CColor m_colorLoaded;
+    // The undo step of an edit of a stored feature, from the save until
+    // the modal run ends.
+    std::unique_ptr<CUndoItem> m_pEdit;
 };

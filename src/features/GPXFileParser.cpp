@@ -2,6 +2,7 @@
 
 #include "features/DatabaseObjectCollection.h"
 #include "features/ExchangeFile.h"
+#include "features/FeatureVocabulary.h"
 #include "features/UserFeature.h"
 #include "foundation/FileMapper.h"
 #include "foundation/XmlObjectDocument.h"
@@ -89,8 +90,8 @@ bool CGPXFileParser::Parse(char const* p_szData, int p_nLength)
 CXmlObject* CGPXFileParser::NewFeatureObject(char const* p_szType, bool p_bTrack)
 {
     CXmlObject* pObject = m_pFeatures->CreateXmlObject();
-    pObject->SetProperty("FontColor", -1);
-    pObject->SetProperty("TrackColor", -1);
+    pObject->SetProperty("FontColor", static_cast<int>(kColorNotSet));
+    pObject->SetProperty("TrackColor", static_cast<int>(kColorNotSet));
     pObject->SetProperty("Grid", "WGS84");
     pObject->SetProperty("Type", p_szType);
     if (p_bTrack)

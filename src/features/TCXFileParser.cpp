@@ -2,6 +2,7 @@
 
 #include "features/DatabaseObjectCollection.h"
 #include "features/ExchangeFile.h"
+#include "features/FeatureVocabulary.h"
 #include "features/UserFeature.h"
 #include "foundation/DateTime.h"
 #include "foundation/FileMapper.h"
@@ -71,8 +72,8 @@ void CTCXFileParser::StartElement(char const* p_szName)
             pItem = m_pFeatures->CreateXmlObject();
             pItem->SetProperty("Grid", "WGS84");
             pItem->SetProperty("Type", "Route");
-            pItem->SetProperty("FontColor", -1);
-            pItem->SetProperty("TrackColor", -1);
+            pItem->SetProperty("FontColor", static_cast<int>(kColorNotSet));
+            pItem->SetProperty("TrackColor", static_cast<int>(kColorNotSet));
             auto* pPath = new CXmlObjectCollection;
             pPath->SetObjectName("Point");
             pPath->AddPropertyNames(PointPropertyNames);

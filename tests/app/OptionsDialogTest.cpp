@@ -142,7 +142,7 @@ TEST_F(OptionsTest, ChangedControlsAreStoredAsTheyRead)
         p_window.Text("m_tfAgeMargin").strText = "0.5";
         p_window.Text("m_tfFlySpeed").strText = "250";
         p_window.Combo("m_combGPSPort").strText = "/dev/my gps";  // typed, not listed
-        p_window.Well("m_cwDefaultTrackColor").color = {1, 0, 0, 0.5};
+        p_window.Well("m_cwDefaultTrackColor").Pick({1, 0, 0, 0.5});
         EXPECT_TRUE(p_window.Choices("m_matrixScalingOptions").Choose("Use each series' saved scale"));
         EXPECT_TRUE(p_window.Choices("m_popupDistanceUnits").Choose("Nautical (nm, ft, acres)"));
         p_window.CheckBox("m_btnShowUserFeaturesOnScreen").bChecked = false;

@@ -7,11 +7,13 @@
 #include "platform/ui/QtWindowSystem.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 
+class QAbstractButton;
 class QWidget;
 
 namespace apptest {
@@ -66,6 +68,18 @@ inline void WhenModalLayout(const char* p_szLayout, std::function<void(QWidget*)
             ADD_FAILURE() << "no window " << p_szLayout;
     });
 }
+
+// What a colour well's chooser opened with, and what the well then shows.
+struct SColourPick {
+    QColor start;
+    QColor shown;  // the middle of the well's picture once the chooser closed
+    bool bChooserSeen = false;
+};
+
+// Clicks the colour well; in the chooser that opens, the user types the
+// colour into its "HTML:" field (as a palette click, this keeps the
+// chooser's alpha) and presses OK, or Cancel.
+SColourPick PickInWell(QAbstractButton* p_pWell, const QString& p_strHtml, bool p_bCancel = false);
 
 // Checks the field with the range rule 6..255 and counts its saves.
 class CFieldDialog : public DialogController {

@@ -213,9 +213,9 @@ TEST_F(BulkFixture, ControlsStartAtTheSharedValueOrTheMarkerAndOkAppliesOnlyWhat
          {{eFeatureHut, [](CUserFeature* p) { p->SetFontColor(0x00112233); p->SetTrackColor(0x00000001); }},
           {eFeatureHut, [](CUserFeature* p) { p->SetFontColor(0x00445566); p->SetTrackColor(0x00000001); }}},
          [&](CDialogWindow& w) {
-             EXPECT_EQ(w.Well("m_cwTextColor").color.a, 0);
-             EXPECT_NE(w.Well("m_cwColor").color.a, 0);
-             w.Well("m_cwColor").color = OrografUtilities::ColorFromArgb(0x0000FF00);
+             EXPECT_EQ(w.Well("m_cwTextColor").Color().a, 0);
+             EXPECT_NE(w.Well("m_cwColor").Color().a, 0);
+             w.Well("m_cwColor").Pick(OrografUtilities::ColorFromArgb(0x0000FF00));
              w.Press("OnOk");
          },
          [](const std::vector<TFeature>& a) {
@@ -225,13 +225,13 @@ TEST_F(BulkFixture, ControlsStartAtTheSharedValueOrTheMarkerAndOkAppliesOnlyWhat
              EXPECT_EQ(a[1]->TrackColor(), 0x0000FF00u);
          }},
         {"an all-bits colour shared by all shows as different",
-         {{eFeatureHut, [](CUserFeature* p) { p->SetFontColor(0xFFFFFFFF); }},
-          {eFeatureHut, [](CUserFeature* p) { p->SetFontColor(0xFFFFFFFF); }}},
+         {{eFeatureHut, [](CUserFeature* p) { p->SetFontColor(kColorNotSet); }},
+          {eFeatureHut, [](CUserFeature* p) { p->SetFontColor(kColorNotSet); }}},
          [&](CDialogWindow& w) {
-             EXPECT_EQ(w.Well("m_cwTextColor").color.a, 0);
+             EXPECT_EQ(w.Well("m_cwTextColor").Color().a, 0);
              w.Press("OnOk");
          },
-         [](const std::vector<TFeature>& a) { EXPECT_EQ(a[0]->FontColor(), 0xFFFFFFFFu); }},
+         [](const std::vector<TFeature>& a) { EXPECT_EQ(a[0]->FontColor(), kColorNotSet); }},
         {"short names remade with each kind's limit, descriptions cleared, groups set",
          {{eFeatureHut, [](CUserFeature* p) { p->SetDescription("d"); p->SetGroup1("Huts"); }},
           {eFeatureTrack, [](CUserFeature* p) { p->SetGroup1("huts"); }},
@@ -291,9 +291,12 @@ TEST_F(BulkFixture, ControlsStartAtTheSharedValueOrTheMarkerAndOkAppliesOnlyWhat
         for (uint32_t n : an)
             a.push_back(Stored(n));
         c.check(a);
-        // One undo step, which puts every feature back as stored before.
-        ASSERT_EQ(View().UndoStack()->Count(), nUndo + 1);
-        View().OnEditUndo();
+        // One undo step when OK changed the store, which puts every feature
+        // back as stored before; none when it changed nothing.
+        const bool bChanged = apptest::Dump(home) != strBefore;
+        ASSERT_EQ(View().UndoStack()->Count(), nUndo + (bChanged ? 1 : 0));
+        if (bChanged)
+            View().OnEditUndo();
         EXPECT_EQ(apptest::Dump(home), strBefore);
     }
 }

@@ -15,6 +15,7 @@
 #include "dialogs/PointFeatureDialog.h"
 #include "dialogs/TrackFeatureDialog.h"
 #include "dialogs/UserFeatureDialog.h"
+#include "features/FeatureVocabulary.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/ByteStream.h"
@@ -53,6 +54,16 @@ using apptest::TFeature;
 using apptest::WhenModal;
 
 namespace {
+
+// The three layouts, each with a kind of feature it edits.
+struct SLayout {
+    const char* szNib;
+    TFeatureType type;
+} const kLayouts[] = {
+    {"PointFeatureDialog", eFeatureHut},
+    {"TrackFeatureDialog", eFeatureTrack},
+    {"NavRouteFeatureDialog", eFeatureNavigationRoute},
+};
 
 // What the user saw on opening and what became of the run.
 struct SSeen {
@@ -246,18 +257,43 @@ TEST_F(UserFeatureDialogs, ShowsTheFeatureAndWritesItBackOnOkOnly)
     }
 }
 
-TEST_F(UserFeatureDialogs, AnEmptyNameIsRefusedAndTheDialogStaysOpen)
+// A stored feature without a name or a colour (as an import leaves a GPX
+// track): a colour typed into the real chooser is shown in the well at once,
+// opaque, and stored with OK; the name stays empty. Cancel in the chooser
+// keeps the well clear and the colour unset.
+TEST_F(UserFeatureDialogs, AColourPickedInTheChooserIsShownAndStoredForAFeatureWithoutAName)
 {
-    for (const char* szName : {"", "   "}) {
-        SCOPED_TRACE(std::string("'") + szName + "'");
-        TFeature p = NewPoint("Kime Hut");
-        SSeen seen;
-        Answer({{{"m_tfName", szName}}, {{"m_combGroup1", "Tararua"}}, std::nullopt, false, false}, seen);
-        EXPECT_FALSE(Run(p.get(), "PointFeatureDialog"));
-        EXPECT_EQ(seen.strMessage, "A feature must have a name.");
-        EXPECT_TRUE(seen.bOpenAfterMessage);
-        EXPECT_STREQ(p->Name(), "Kime Hut");
-        EXPECT_STREQ(p->Group1(), "");
+    for (const SLayout& c : kLayouts) {
+        for (const bool bCancel : {false, true}) {
+            SCOPED_TRACE(std::string(c.szNib) + (bCancel ? " cancelled" : ""));
+            TFeature p = NewPoint("", 0, 0, c.type);
+            if (c.type == eFeatureTrack)
+                for (int i = 0; i < 2; ++i)
+                    p->AddPathPoint(apptest::DemoPoint(i * 500, 0));
+            ASSERT_EQ(p->TrackColor(), kColorNotSet);
+            ASSERT_TRUE(View().MaintainUserFeature(p.get()));
+            const int nUndo = View().UndoStack()->Count();
+            apptest::SColourPick pick;
+            WhenModal<QDialog>([&pick, bCancel](QDialog* pWindow) {
+                pick = apptest::PickInWell(Child<QPushButton>(pWindow, "m_cwColor"), "#ff0000", bCancel);
+                QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnOk"), Qt::LeftButton);
+            });
+            EXPECT_TRUE(View().OnFeatureProperties(p.get(), nullptr));
+            EXPECT_TRUE(pick.bChooserSeen);
+            EXPECT_EQ(pick.start.alpha(), 255) << "the chooser opens opaque for a clear well";
+            const std::unique_ptr<CUserFeature> pStored = StoredCopy(p->Id());
+            ASSERT_TRUE(pStored);
+            EXPECT_STREQ(pStored->Name(), "");
+            if (bCancel) {
+                EXPECT_NE(pick.shown, QColor(255, 0, 0));
+                EXPECT_EQ(pStored->TrackColor(), kColorNotSet);
+                EXPECT_EQ(View().UndoStack()->Count(), nUndo);
+            } else {
+                EXPECT_EQ(pick.shown, QColor(255, 0, 0));
+                EXPECT_EQ(pStored->TrackColor(), 0x000000FFu) << std::hex << pStored->TrackColor();
+                EXPECT_EQ(View().UndoStack()->Count(), nUndo + 1);
+            }
+        }
     }
 }
 
@@ -323,16 +359,8 @@ TEST_F(UserFeatureDialogs, NewPointFeatureIsStoredWithTheTypedName)
 // is stored as it was (Qt's text view gives LF back).
 TEST_F(UserFeatureDialogs, EachLayoutWorkedAsAUserWould)
 {
-    struct SCase {
-        const char* szNib;
-        TFeatureType type;
-    } const aCases[] = {
-        {"PointFeatureDialog", eFeatureHut},
-        {"TrackFeatureDialog", eFeatureTrack},
-        {"NavRouteFeatureDialog", eFeatureNavigationRoute},
-    };
     View().Options()->SetGPSExtendedCharSet(false);
-    for (const SCase& c : aCases) {
+    for (const SLayout& c : kLayouts) {
         SCOPED_TRACE(c.szNib);
         TFeature p = NewPoint("Kime", 0, 0, c.type);
         p->SetDescription("Bunks: 20\r\nWater: tank");

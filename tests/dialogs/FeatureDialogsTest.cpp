@@ -6,14 +6,19 @@
 #include "ViewRun.h"
 
 #include "app/FeatureDialogs.h"
+#include "app/OptionsDialog.h"
 #include "app/OrografUtilities.h"
 #include "app/OrografView.h"
 #include "app/UndoStack.h"
+#include "dialogs/BulkUserFeaturesDialog.h"
 #include "dialogs/DialogsWiring.h"
 #include "dialogs/PointFeatureDialog.h"
 #include "dialogs/TrackFeatureDialog.h"
 #include "dialogs/UserFeatureDialog.h"
+#include "features/DatabaseObjectCollection.h"
 #include "features/FeatureVocabulary.h"
+#include "features/OrografObjectManager.h"
+#include "features/UserFeature.h"
 #include "foundation/ByteStream.h"
 #include "foundation/Options.h"
 #include "foundation/ParameterStreamer.h"
@@ -25,7 +30,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
+#include <ostream>
 #include <sstream>
+
+namespace platform {
+// A colour in a failure message.
+void PrintTo(const CColor& p_color, std::ostream* p_pOut)
+{
+    *p_pOut << "rgba(" << p_color.r << ", " << p_color.g << ", " << p_color.b << ", " << p_color.a << ")";
+}
+}  // namespace platform
 
 using apptest::CAppHome;
 using apptest::CRun;
@@ -188,9 +204,10 @@ std::string Selected(CDialogWindow& p_window, const char* p_szChoice)
 }  // namespace
 
 // OK on a dialog the user did not touch rewrites the row with the very same
-// bytes, whatever odd values the feature holds: an unknown symbol, type,
-// layout and colours, line style -1, a group no other feature has, CR LF
-// line ends, an empty path. What cannot be shown shows as nothing.
+// bytes and pushes no undo item, whatever odd values the feature holds: an
+// unknown symbol, type, layout and colours, line style -1, a group no other
+// feature has, CR LF line ends, an empty path. What cannot be shown shows as
+// nothing.
 TEST_F(FeatureDialogs, AnUntouchedDialogKeepsEveryStoredByte)
 {
     struct SCase {
@@ -292,9 +309,201 @@ TEST_F(FeatureDialogs, AnUntouchedDialogKeepsEveryStoredByte)
         const int nUndo = View().UndoStack()->Count();
         EXPECT_TRUE(Edit(p.get(), c.seen));
         EXPECT_EQ(StoreDump(), strBefore);
-        EXPECT_EQ(View().UndoStack()->Count(), nUndo + 1);
+        EXPECT_EQ(View().UndoStack()->Count(), nUndo) << "nothing changed: nothing to undo";
     }
     EXPECT_EQ(GroupState(), "<none>") << "stored features never touch the remembered groups";
+}
+
+// Every colour well of the program, from a clear well (no colour, or
+// features that differ), from a set one and with the chooser cancelled:
+// what the user picks is what is stored and shown, opaque unless they chose
+// transparency; a well the user picked nothing in keeps what is stored, and
+// an OK that changed nothing leaves nothing to undo.
+TEST_F(FeatureDialogs, EveryColourWellStoresAndShowsWhatTheUserPicks)
+{
+    enum class EDialog { kPoint, kTrack, kRoute, kBulk, kOptions };
+    enum class EAct { kPaletteRed, kClearBlue, kCancel };
+    constexpr uint32_t kRed = 0x000000FFu;
+    constexpr uint32_t kSet = 0x00336699u;
+    constexpr uint32_t kHalf = 0x80336699u;  // transparency 128
+    const platform::CColor red{1, 0, 0, 1};
+    struct SCase {
+        EDialog dialog;
+        const char* szWell;
+        std::vector<uint32_t> anBefore;  // per feature (the bulk edit: two), or the option
+        EAct act;
+        std::vector<uint32_t> anAfter;
+        platform::CColor shown;  // the well once the chooser closed
+    };
+    const platform::CColor clear = OrografUtilities::ColorFromArgb(kColorNotSet);
+    const platform::CColor set = OrografUtilities::ColorFromArgb(kSet);
+    const SCase aCases[] = {
+        {EDialog::kPoint, "m_cwTextColor", {kColorNotSet}, EAct::kPaletteRed, {kRed}, red},
+        {EDialog::kPoint, "m_cwTextColor", {kSet}, EAct::kPaletteRed, {kRed}, red},
+        {EDialog::kPoint, "m_cwTextColor", {kColorNotSet}, EAct::kCancel, {kColorNotSet}, clear},
+        {EDialog::kPoint, "m_cwColor", {kColorNotSet}, EAct::kPaletteRed, {kRed}, red},
+        {EDialog::kPoint, "m_cwColor", {kHalf}, EAct::kPaletteRed, {0x800000FFu},
+         OrografUtilities::ColorFromArgb(0x800000FFu)},
+        {EDialog::kPoint, "m_cwColor", {kSet}, EAct::kCancel, {kSet}, set},
+        {EDialog::kTrack, "m_cwColor", {kColorNotSet}, EAct::kPaletteRed, {kRed}, red},
+        {EDialog::kTrack, "m_cwTextColor", {kSet}, EAct::kPaletteRed, {kRed}, red},
+        {EDialog::kTrack, "m_cwColor", {kSet}, EAct::kCancel, {kSet}, set},
+        {EDialog::kRoute, "m_cwColor", {kColorNotSet}, EAct::kPaletteRed, {kRed}, red},
+        {EDialog::kRoute, "m_cwTextColor", {kSet}, EAct::kPaletteRed, {kRed}, red},
+        {EDialog::kRoute, "m_cwTextColor", {kColorNotSet}, EAct::kCancel, {kColorNotSet}, clear},
+        {EDialog::kBulk, "m_cwTextColor", {0x00112233u, 0x00445566u}, EAct::kPaletteRed, {kRed, kRed}, red},
+        {EDialog::kBulk, "m_cwTextColor", {kSet, kSet}, EAct::kPaletteRed, {kRed, kRed}, red},
+        {EDialog::kBulk, "m_cwTextColor", {kColorNotSet, kColorNotSet}, EAct::kPaletteRed, {kRed, kRed}, red},
+        {EDialog::kBulk, "m_cwColor", {0x00112233u, 0x00445566u}, EAct::kCancel, {0x00112233u, 0x00445566u},
+         platform::CColor{0, 0, 0, 0}},
+        {EDialog::kBulk, "m_cwColor", {kSet, kSet}, EAct::kCancel, {kSet, kSet}, set},
+        {EDialog::kBulk, "m_cwColor", {0x00112233u, 0x00445566u}, EAct::kClearBlue, {0xFFFF0000u, 0xFFFF0000u},
+         platform::CColor{0, 0, 1, 0}},
+        {EDialog::kOptions, "m_cwDefaultTextColor", {0}, EAct::kPaletteRed, {kRed}, red},
+        {EDialog::kOptions, "m_cwDefaultTrackColor", {kColorNotSet}, EAct::kPaletteRed, {kRed}, red},
+        {EDialog::kOptions, "m_cwDefaultRouteColor", {kSet}, EAct::kCancel, {kSet}, set},
+        {EDialog::kOptions, "m_cwDefaultPointColor", {kHalf}, EAct::kPaletteRed, {0x800000FFu},
+         OrografUtilities::ColorFromArgb(0x800000FFu)},
+        {EDialog::kOptions, "m_cwCapturePointerColor", {kColorNotSet}, EAct::kCancel, {kColorNotSet}, clear},
+    };
+    const auto Act = [](platform::fake::CColorWell& p_well, EAct p_act) {
+        if (p_act == EAct::kPaletteRed)
+            p_well.PickFromPalette(1, 0, 0);
+        else if (p_act == EAct::kClearBlue)
+            p_well.Pick({0, 0, 1, 0});
+        else
+            p_well.CancelChooser();
+        // The chooser never opens clear: a pick from it is opaque unless the
+        // user sets the transparency.
+        EXPECT_GT(p_well.aChooserStarts.back().a, 0);
+    };
+    int nSerial = 0;
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.dialog)) + " " + c.szWell + " from " +
+                     std::to_string(c.anBefore.front()) + " act " + std::to_string(static_cast<int>(c.act)));
+        platform::CColor shown;
+        if (c.dialog == EDialog::kOptions) {
+            COrografOptions options;
+            const std::pair<const char*, void (COrografOptions::*)(unsigned)> aSetters[] = {
+                {"m_cwDefaultTextColor", &COrografOptions::SetFeatureFontColor},
+                {"m_cwDefaultTrackColor", &COrografOptions::SetTrackColor},
+                {"m_cwDefaultRouteColor", &COrografOptions::SetRouteColor},
+                {"m_cwDefaultPointColor", &COrografOptions::SetPointColor},
+                {"m_cwCapturePointerColor", &COrografOptions::SetCapturePointerColor},
+            };
+            for (const auto& [szWell, pSet] : aSetters)
+                (options.*pSet)(std::string(szWell) == c.szWell ? c.anBefore.front() : kSet);
+            System().ExpectModal(OptionsDialog::kLayout, [&](CDialogWindow& w) {
+                Act(w.Well(c.szWell), c.act);
+                shown = w.Well(c.szWell).Color();
+                w.Press("OnOk");
+                return 0;
+            });
+            OptionsDialog dialog;
+            dialog.SetOptions(&options);
+            ASSERT_TRUE(dialog.DoModal(OptionsDialog::kLayout, nullptr));
+            const uint32_t anStored[] = {options.FeatureFontColor(), options.TrackColor(), options.RouteColor(),
+                                         options.PointColor(), options.CapturePointerColor()};
+            for (size_t i = 0; i < std::size(aSetters); ++i)
+                EXPECT_EQ(anStored[i], std::string(aSetters[i].first) == c.szWell ? c.anAfter.front() : kSet)
+                    << aSetters[i].first;
+            EXPECT_EQ(shown, c.shown);
+            continue;
+        }
+
+        const bool bText = std::string(c.szWell) == "m_cwTextColor";
+        std::vector<TFeature> apFeatures;
+        for (uint32_t nColour : c.anBefore) {
+            const std::string strName = "Colour " + std::to_string(++nSerial);
+            TFeature p = c.dialog == EDialog::kTrack ? NewTrack(strName.c_str(), {{0, 0}, {200, 100}})
+                         : c.dialog == EDialog::kRoute
+                             ? NewPoint(strName.c_str(), 0, 0, eFeatureNavigationRoute)
+                             : NewPoint(strName.c_str(), nSerial * 10, 0, eFeatureHut);
+            if (bText)
+                p->SetFontColor(nColour);
+            else
+                p->SetTrackColor(nColour);
+            Store(p.get());
+            apFeatures.push_back(std::move(p));
+        }
+        const std::string strBefore = StoreDump();
+        const int nUndo = View().UndoStack()->Count();
+        const auto work = [&](CDialogWindow& w) {
+            Act(w.Well(c.szWell), c.act);
+            shown = w.Well(c.szWell).Color();
+        };
+        if (c.dialog == EDialog::kBulk) {
+            std::unique_ptr<CDatabaseObjectCollection> pc(View().ObjectManager()->NewUserFeatureCollection());
+            for (const TFeature& p : apFeatures)
+                pc->AddDefinition(p->Id());
+            pc->Load(0, -1);
+            BulkUserFeaturesDialog dialog;
+            dialog.SetView(&View());
+            dialog.SetUserFeatures(pc.get());
+            System().ExpectModal(BulkUserFeaturesDialog::kLayout, [&](CDialogWindow& w) {
+                work(w);
+                w.Press("OnOk");
+                return 0;
+            });
+            ASSERT_TRUE(dialog.DoModal(BulkUserFeaturesDialog::kLayout, nullptr));
+        } else {
+            ASSERT_TRUE(Edit(apFeatures.front().get(), work));
+        }
+        EXPECT_EQ(shown, c.shown);
+        for (size_t i = 0; i < apFeatures.size(); ++i) {
+            const std::unique_ptr<CUserFeature> pStored =
+                apptest::StoredFeatureCopy(View().ObjectManager(), apFeatures[i]->Id());
+            ASSERT_TRUE(pStored);
+            EXPECT_EQ(bText ? pStored->FontColor() : pStored->TrackColor(), c.anAfter[i]) << i;
+            EXPECT_EQ(bText ? pStored->TrackColor() : pStored->FontColor(), kColorNotSet) << "the other well " << i;
+        }
+        // One step to undo when something changed, which gives the store
+        // back byte for byte; none otherwise.
+        const bool bChanged = c.anBefore != c.anAfter;
+        ASSERT_EQ(View().UndoStack()->Count(), nUndo + (bChanged ? 1 : 0));
+        if (bChanged)
+            View().OnEditUndo();
+        EXPECT_EQ(StoreDump(), strBefore);
+    }
+}
+
+// A feature without a name (a GPX track without one is stored so) takes the
+// colour the user picks, keeps its empty name, and the edit can be undone;
+// a name the user blanks out is saved blank.
+TEST_F(FeatureDialogs, AFeatureWithoutANameTakesAPickedColour)
+{
+    struct SCase {
+        TFeatureType type;
+        const char* szTyped;  // null: the name left alone
+        const char* szStored;
+    } const aCases[] = {
+        {eFeatureTrack, nullptr, ""},
+        {eFeatureHut, nullptr, ""},
+        {eFeatureNavigationRoute, nullptr, ""},
+        {eFeatureHut, "", ""},
+        {eFeatureTrack, "   ", "   "},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(std::to_string(c.type) + (c.szTyped ? " typed" : ""));
+        TFeature p = c.type == eFeatureTrack ? NewTrack("Named", {{0, 0}, {300, 0}}) : NewPoint("Named", 0, 0, c.type);
+        if (!c.szTyped)
+            p->SetName("");
+        const uint32_t nId = Store(p.get());
+        const std::string strBefore = StoreDump();
+        const int nUndo = View().UndoStack()->Count();
+        EXPECT_TRUE(Edit(p.get(), [&c](CDialogWindow& w) {
+            if (c.szTyped)
+                w.Type("m_tfName", c.szTyped);
+            w.Well("m_cwColor").PickFromPalette(0, 0, 1);
+        }));
+        const std::unique_ptr<CUserFeature> pStored = apptest::StoredFeatureCopy(View().ObjectManager(), nId);
+        ASSERT_TRUE(pStored);
+        EXPECT_STREQ(pStored->Name(), c.szStored);
+        EXPECT_EQ(pStored->TrackColor(), 0x00FF0000u);
+        ASSERT_EQ(View().UndoStack()->Count(), nUndo + 1);
+        View().OnEditUndo();
+        EXPECT_EQ(StoreDump(), strBefore);
+    }
 }
 
 // Every control goes to its property; a stored feature's edit is one undo
@@ -329,8 +538,8 @@ TEST_F(FeatureDialogs, OkAppliesEachControlUnderOneUndoItemAndCancelNothing)
         w.Text("m_tfAlphaBlend").SetText("128");
         w.Text("m_tfURL").SetText("https://example.org");
         w.Text("m_tfPopupFile").SetText("/p/k.rtf");
-        w.Well("m_cwTextColor").SetColor(OrografUtilities::ColorFromArgb(0x000000FFu));
-        w.Well("m_cwColor").SetColor(OrografUtilities::ColorFromArgb(0x4000FF00u));
+        w.Well("m_cwTextColor").Pick(OrografUtilities::ColorFromArgb(0x000000FFu));
+        w.Well("m_cwColor").Pick(OrografUtilities::ColorFromArgb(0x4000FF00u));
         w.Text("m_tfGPSProximity").SetText("75");
         w.Combo("m_combGPSSymbol").SetText("Campground");
         w.CheckBox("m_chkPresentationPoint").SetChecked(true);
@@ -494,7 +703,7 @@ TEST_F(FeatureDialogs, ChecksRefuseWhatTheFieldsCannotHold)
         const char* szText;
         const char* szMessage;  // null: accepted
     } const aCases[] = {
-        {eFeatureHut, "m_tfName", "  ", "Error: A feature must have a name."},
+        {eFeatureHut, "m_tfName", "  ", nullptr},
         {eFeatureHut, "m_tfTextHeight", "", nullptr},
         {eFeatureHut, "m_tfTextHeight", "0", nullptr},
         {eFeatureHut, "m_tfTextHeight", "20", nullptr},

@@ -5,6 +5,7 @@
 #include "dialogs/TrackProfileCharts.h"
 
 #include "features/DatabaseObjectCollection.h"
+#include "features/FeatureVocabulary.h"
 #include "features/UserFeature.h"
 #include "foundation/Options.h"
 #include "geodesy/WorldPath.h"
@@ -149,7 +150,7 @@ TEST(Graph, SeriesEdgeCases)
     graph.SetYMin(5);
     graph.SetYMax(5);
     // An empty range becomes one wide; a colour never set draws in the options' colour.
-    CSeries* pSeries = graph.AddSeries("unset", CGraph::kColourNotSet, 3);
+    CSeries* pSeries = graph.AddSeries("unset", kColorNotSet, 3);
     EXPECT_EQ(graph.YMax(), 6);
     EXPECT_EQ(graph.SeriesById(3), pSeries);
     EXPECT_EQ(graph.SeriesById(4), nullptr);

@@ -5,6 +5,7 @@
 #include "RoutesTestSupport.h"
 #include "dialogs/BulkUserFeaturesDialog.h"
 #include "dialogs/DialogsWiring.h"
+#include "app/UndoStack.h"
 #include "features/DatabaseObjectCollection.h"
 #include "features/OrografObjectManager.h"
 #include "dialogs/ManageUserFeaturesDialog.h"
@@ -151,4 +152,48 @@ TEST_F(ManageQt, BulkEditLayoutShowsMixedBoxesAndDisablesWhatTheKindLacks)
     dialog.DoModal(BulkUserFeaturesDialog::kLayout, nullptr);
     EXPECT_TRUE(bSeen);
     EXPECT_TRUE(routetest::TFeature(Manager()->UserFeatureFactory(nBottom))->HideOnScreen());
+}
+
+// Two points whose text colours differ: the text well opens clear ("don't
+// change"). Red typed into the real chooser shows in the well and lands on
+// both as opaque red under one undo step; an OK with nothing picked changes
+// nothing and pushes nothing.
+TEST_F(ManageQt, BulkEditStoresTheColourPickedInAClearWell)
+{
+    const uint32_t an[] = {StorePoint("Top Hut", 0, 0), StorePoint("Bottom Hut", 300, 0)};
+    const uint32_t anColours[] = {0x00112233u, 0x00445566u};
+    for (int i = 0; i < 2; ++i) {
+        routetest::TFeature p(Manager()->UserFeatureFactory(an[i]));
+        p->SetFontColor(anColours[i]);
+        ASSERT_TRUE(View().MaintainUserFeature(p.get()));
+    }
+    auto RunBulk = [&](bool p_bPick) {
+        std::unique_ptr<CDatabaseObjectCollection> c(Manager()->NewUserFeatureCollection());
+        for (uint32_t n : an)
+            c->AddDefinition(n);
+        c->Load(0, -1);
+        BulkUserFeaturesDialog dialog;
+        dialog.SetView(&View());
+        dialog.SetUserFeatures(c.get());
+        apptest::SColourPick pick;
+        WhenModalLayout(BulkUserFeaturesDialog::kLayout, [&](QWidget* p) {
+            if (p_bPick)
+                pick = apptest::PickInWell(Child<QPushButton>(p, "m_cwTextColor"), "#ff0000");
+            QTest::mouseClick(Child<QPushButton>(p, "m_btnOk"), Qt::LeftButton);
+        });
+        dialog.DoModal(BulkUserFeaturesDialog::kLayout, nullptr);
+        return pick;
+    };
+    const int nUndo = View().UndoStack()->Count();
+    RunBulk(false);
+    EXPECT_EQ(View().UndoStack()->Count(), nUndo) << "nothing picked, nothing changed";
+    const apptest::SColourPick pick = RunBulk(true);
+    EXPECT_EQ(pick.start.alpha(), 255);
+    EXPECT_EQ(pick.shown, QColor(255, 0, 0));
+    for (uint32_t n : an)
+        EXPECT_EQ(routetest::TFeature(Manager()->UserFeatureFactory(n))->FontColor(), 0x000000FFu) << n;
+    ASSERT_EQ(View().UndoStack()->Count(), nUndo + 1);
+    View().OnEditUndo();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(routetest::TFeature(Manager()->UserFeatureFactory(an[i]))->FontColor(), anColours[i]) << i;
 }

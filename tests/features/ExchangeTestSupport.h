@@ -52,7 +52,7 @@ inline CUserFeature* NewFullPoint()
     p->SetHideOnPrintout(true);
     p->SetHideOnScreen(true);
     p->SetPresentPoint(true);
-    p->SetFontColor(0xFFFFFFFFu);
+    p->SetFontColor(kColorNotSet);
     p->SetTrackColor(0x0000FF00u);
     p->SetFontSize(140);
     p->SetReportPrintOrder(3);

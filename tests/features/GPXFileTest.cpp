@@ -127,7 +127,7 @@ TEST(GPXFile, ReaderCases)
              EXPECT_STREQ(p->Description(), "Sleeps 6");
              EXPECT_EQ(p->Root().Altitude(), 12);
              EXPECT_EQ(p->Root().Latitude(), Semicircles(-41.2865));
-             EXPECT_EQ(p->FontColor(), 0xFFFFFFFFu);
+             EXPECT_EQ(p->FontColor(), kColorNotSet);
          }},
         {"CmtBug: the later of desc and cmt is the description", strHut, true,
          [](CDatabaseObjectCollection& c) {

@@ -64,7 +64,7 @@ TEST(TCXFile, ReadsOneTrackPerLapTrack)
     ASSERT_EQ(pRead->Count(), 3);
     CUserFeature* pFirst = FeatureAt(*pRead, 0);
     EXPECT_EQ(pFirst->Type(), eFeatureRoute);
-    EXPECT_EQ(pFirst->FontColor(), 0xFFFFFFFFu);
+    EXPECT_EQ(pFirst->FontColor(), kColorNotSet);
     EXPECT_STREQ(pFirst->Name(), "07/03/10 14:02:03");
     std::unique_ptr<CAsciiString> pstrShort(CUserFeature::MakeShortName(
         "07/03/10 14:02:03", COrografOptions().MaxPointName(), COrografOptions().GPSExtendedCharSet()));

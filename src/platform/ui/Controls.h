@@ -6,6 +6,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/ui/UiTypes.h"
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -99,12 +100,42 @@ public:
 };
 
 // A colour well: shows a colour with its transparency and lets the user
-// pick another. The colour set comes back unchanged until the user picks.
+// pick another in the colour chooser. The colour set comes back unchanged
+// until the user confirms one there; Cancel changes nothing.
 class IColorWell {
 public:
     virtual ~IColorWell() = default;
     virtual CColor Color() const = 0;
+    // Shows the colour; the well counts as not picked again.
     virtual void SetColor(const CColor& p_color) = 0;
+    // The user confirmed a colour in the chooser since the last SetColor,
+    // whatever it is (the same colour, or a clear one, too).
+    virtual bool Picked() const = 0;
+};
+
+// What every colour well does around its chooser, the window system's and
+// the tests' alike.
+class CColorWellBase : public IColorWell {
+public:
+    CColor Color() const override { return m_color; }
+    void SetColor(const CColor& p_color) override;
+    bool Picked() const override { return m_bPicked; }
+    // The colour the chooser opens with: the well's, made opaque when the
+    // well is clear (alpha 0: no colour, or "don't change"). The chooser
+    // keeps its alpha when the user clicks or types a colour, so a clear
+    // start would turn every pick into an invisible colour.
+    CColor ChooserStart() const;
+
+protected:
+    // The chooser closed: with the colour the user confirmed, or with none
+    // for Cancel.
+    void ChooserEnded(const std::optional<CColor>& p_color);
+    // Draws the well's colour anew.
+    virtual void ShowColor() {}
+
+private:
+    CColor m_color;
+    bool m_bPicked = false;
 };
 
 class ITextView {

@@ -277,35 +277,41 @@ private:
 };
 
 // A button showing its colour over a checkerboard (so that transparency
-// shows); a click opens the colour picker with the alpha channel.
-class CQtColorWell : public CQtControlBase, public IColorWell {
+// shows); a click opens the colour chooser with the alpha channel.
+class CQtColorWell : public CQtControlBase, public CColorWellBase {
 public:
     explicit CQtColorWell(QAbstractButton* p_p) : m_p(p_p)
     {
         QObject::connect(m_p, &QAbstractButton::clicked, m_p, [this] { Pick(); });
-        Show();
-    }
-    CColor Color() const override { return m_color; }
-    void SetColor(const CColor& p_color) override
-    {
-        m_color = p_color;
-        Show();
+        CQtColorWell::ShowColor();
     }
 
 private:
-    QColor ToQColor() const { return QColor::fromRgbF(m_color.r, m_color.g, m_color.b, m_color.a); }
+    static QColor ToQColor(const CColor& p_color)
+    {
+        return QColor::fromRgbF(static_cast<float>(p_color.r), static_cast<float>(p_color.g),
+                                static_cast<float>(p_color.b), static_cast<float>(p_color.a));
+    }
+    // The chooser's 8-bit components as the stored colours make them (each
+    // n / 255 in single precision, alpha from the transparency 255 - n), so
+    // that a picked colour is stored with exactly the bytes the user chose.
+    static CColor FromQColor(const QColor& p_color)
+    {
+        const uint32_t nBGR = static_cast<uint32_t>(p_color.red()) | static_cast<uint32_t>(p_color.green()) << 8 |
+                              static_cast<uint32_t>(p_color.blue()) << 16;
+        return CColor::FromBGR(nBGR, 1.0f - static_cast<float>(255 - p_color.alpha()) / 255.0f);
+    }
     void Pick()
     {
         QColor color;
         {
             CRunLoopModes::CScope scope;
-            color = QColorDialog::getColor(ToQColor(), m_p->window(), QString(),
+            color = QColorDialog::getColor(ToQColor(ChooserStart()), m_p->window(), QString(),
                                            QColorDialog::ShowAlphaChannel | QColorDialog::DontUseNativeDialog);
         }
-        if (color.isValid() && color != ToQColor())
-            SetColor({color.redF(), color.greenF(), color.blueF(), color.alphaF()});
+        ChooserEnded(color.isValid() ? std::optional<CColor>(FromQColor(color)) : std::nullopt);
     }
-    void Show()
+    void ShowColor() override
     {
         QPixmap pixmap(36, 16);
         pixmap.fill(Qt::white);
@@ -313,14 +319,13 @@ private:
         for (int y = 0; y < 16; y += 4)
             for (int x = (y / 4) % 2 * 4; x < 36; x += 8)
                 painter.fillRect(x, y, 4, 4, Qt::lightGray);
-        painter.fillRect(pixmap.rect(), ToQColor());
+        painter.fillRect(pixmap.rect(), ToQColor(Color()));
         painter.end();
         m_p->setIcon(QIcon(pixmap));
         m_p->setIconSize(pixmap.size());
     }
 
     QAbstractButton* m_p;
-    CColor m_color;
 };
 
 class CQtTextView : public CQtControlBase, public ITextView {

@@ -1,5 +1,6 @@
 // The window-system rules that need no window system: save panel names, key
-// equivalents, the installed window system.
+// equivalents, colour wells, the installed window system.
+#include "platform/ui/Controls.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/WindowSystem.h"
@@ -26,6 +27,30 @@ std::string Extension(const std::string& p_strPath)
 }
 
 }  // namespace
+
+void CColorWellBase::SetColor(const CColor& p_color)
+{
+    m_color = p_color;
+    m_bPicked = false;
+    ShowColor();
+}
+
+CColor CColorWellBase::ChooserStart() const
+{
+    CColor color = m_color;
+    if (color.a <= 0)
+        color.a = 1;
+    return color;
+}
+
+void CColorWellBase::ChooserEnded(const std::optional<CColor>& p_color)
+{
+    if (!p_color)
+        return;
+    m_color = *p_color;
+    m_bPicked = true;
+    ShowColor();
+}
 
 IWindowSystem* WindowSystem()
 {

@@ -142,6 +142,24 @@ std::vector<std::string> CTable::Column(const std::string& p_strColumn) const
     return astr;
 }
 
+void CColorWell::PickFromPalette(double p_r, double p_g, double p_b)
+{
+    aChooserStarts.push_back(ChooserStart());
+    ChooserEnded(CColor{p_r, p_g, p_b, aChooserStarts.back().a});
+}
+
+void CColorWell::Pick(const CColor& p_color)
+{
+    aChooserStarts.push_back(ChooserStart());
+    ChooserEnded(p_color);
+}
+
+void CColorWell::CancelChooser()
+{
+    aChooserStarts.push_back(ChooserStart());
+    ChooserEnded(std::nullopt);
+}
+
 std::vector<std::string> CChoice::Titles() const
 {
     std::vector<std::string> astr;

@@ -165,10 +165,17 @@ struct CChoice : IChoice {
     bool Choose(const std::string& p_strTitle);
 };
 
-struct CColorWell : IColorWell {
-    CColor color;
-    CColor Color() const override { return color; }
-    void SetColor(const CColor& p_color) override { color = p_color; }
+struct CColorWell : CColorWellBase {
+    // The test's side: the user opens the chooser and clicks a colour of its
+    // palette (or types one into its "HTML:" field), then OK. Like the
+    // window system's chooser, it keeps the alpha it opened with.
+    void PickFromPalette(double p_r, double p_g, double p_b);
+    // The user sets every component, the alpha too, then OK.
+    void Pick(const CColor& p_color);
+    // The user opens the chooser and cancels it.
+    void CancelChooser();
+    // What the chooser opened with, each time.
+    std::vector<CColor> aChooserStarts;
 };
 
 struct CTextView : ITextView {
