@@ -124,6 +124,7 @@ PrintedMapView::ELayout PrintedMapView::PrintMap(platform::IWindow* p_pParent, b
     Store(p_b3D, p_ptCenter, p_eScale, p_pSheets, p_pSource);
     m_bPrintSucceeded = false;
     m_bPanelCancelled = false;
+    m_bJobFailed = false;
     m_bPdf = false;
     ELayout e = CreatePrintInfo();
     if (e != ELayout::kLaidOut)
@@ -147,6 +148,7 @@ PrintedMapView::ELayout PrintedMapView::PrintMap(platform::IWindow* p_pParent, b
             return true;
         });
     m_bPrintSucceeded = eResult == platform::EPrintResult::kPrinted;
+    m_bJobFailed = eResult == platform::EPrintResult::kFailed;
     return ELayout::kLaidOut;
 }
 

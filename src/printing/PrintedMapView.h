@@ -91,6 +91,8 @@ public:
     bool PrintSucceeded() const { return m_bPrintSucceeded; }
     // The last print stopped at the print panel.
     bool PanelCancelled() const { return m_bPanelCancelled; }
+    // The last print's job went to the printer and failed there.
+    bool JobFailed() const { return m_bJobFailed; }
     CProjectedRect PrintedMapRect() const { return m_grectPrinted; }
     bool Landscape() const { return m_bLandscape; }
     const std::string& printJobTitle() const { return m_strJobName; }
@@ -135,6 +137,7 @@ private:
     std::string m_strJobName;
     bool m_bPrintSucceeded = false;
     bool m_bPanelCancelled = false;
+    bool m_bJobFailed = false;
     bool m_bPdf = false;
     CBaseOrografViewPort* m_pmvpSource = nullptr;
     CProjectedPoint m_gpointMapCenter;
