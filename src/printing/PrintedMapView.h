@@ -126,6 +126,8 @@ private:
     void SetMarginText(const std::string& p_strText);
     void DrawMarginText(platform::CGraphicsContext& p_context);
     CProjectedPoint SnappedCorner(double p_dLeft, double p_dTop, int p_nHeight) const;
+    // The point of the page whose sheet the margin names (below).
+    CProjectedPoint MarginPoint(const CProjectedRect& p_rectPage) const;
 
     std::unique_ptr<CBaseOrografViewPort> m_pmvpPrinter;
     std::unique_ptr<I3DPrintPage> m_p3mvpPrinter;
