@@ -183,18 +183,6 @@ PrintedMapView::ELayout PrintedMapView::LayOut(bool p_bPrinter)
     return e != ELayout::kLaidOut ? e : CreatePrinterViewPort(p_bPrinter);
 }
 
-PrintedMapView::ELayout PrintedMapView::CreateViewPortForArea(const platform::SPrintSetup& p_setup,
-                                                              const platform::SPageArea& p_area, bool p_bPrinter,
-                                                              CProjectedPoint p_ptCenter, EScaling p_eScale,
-                                                              CMemoryTable* p_pSheets,
-                                                              CBaseOrografViewPort* p_pSource)
-{
-    Store(false, p_ptCenter, p_eScale, p_pSheets, p_pSource);
-    m_setup = p_setup;
-    m_area = p_area;
-    return CreatePrinterViewPort(p_bPrinter);
-}
-
 CProjectedPoint PrintedMapView::SnappedCorner(double p_dLeft, double p_dTop, int p_nHeight) const
 {
     CSourceMap* pSeries = m_pmvpSource->SourceMap();

@@ -70,11 +70,6 @@ public:
     ELayout CreateViewPortForPdf(bool p_b3D, CProjectedPoint p_ptCenter, EScaling p_eScale,
                                  CMemoryTable* p_pSheets, CBaseOrografViewPort* p_pSource);
     void SetPdf(bool p_b) { m_bPdf = p_b; }
-    // Lays the page out on a given printer page, without asking the print
-    // system (p_bPrinter: for a printer or PDF, else for the screen).
-    ELayout CreateViewPortForArea(const platform::SPrintSetup& p_setup, const platform::SPageArea& p_area,
-                                  bool p_bPrinter, CProjectedPoint p_ptCenter, EScaling p_eScale,
-                                  CMemoryTable* p_pSheets, CBaseOrografViewPort* p_pSource);
 
     // Draws the page (page points, y up) into the context; in a window of
     // p_sizeWindow points the page is scaled to fill it (zero: not in a window).
