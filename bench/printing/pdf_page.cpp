@@ -6,6 +6,7 @@
 #include "foundation/Options.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/PdfDocument.h"
+#include "platform/ui/fakes/FakeWindowSystem.h"
 #include "printing/PrintedMapView.h"
 
 #include "BenchSupport.h"
@@ -32,10 +33,39 @@ bench::SDemoInstallation& Demo()
     return s_demo;
 }
 
+// The page is laid out as the PDF command lays it out, on the options'
+// printer, which a scripted window system answers with the A4 area above.
+constexpr const char* kszPrinter = "bench";
+
 COrografOptions& Options()
 {
     static COrografOptions s_options;
+    static const bool s_bNamed = [] {
+        s_options.SetMapPrinterName(kszPrinter);
+        s_options.SetMapPrinterPaperSize("A4");
+        return true;
+    }();
+    (void)s_bNamed;
     return s_options;
+}
+
+void UsePrinter()
+{
+    // Its frames file is never written: no window opens.
+    static platform::fake::CFakeWindowSystem s_system(
+        (std::filesystem::temp_directory_path() / "bench_pdf_page.frames").string());
+    static const bool s_bAdded = [] {
+        s_system.printers.Add(kszPrinter, "A4", kArea);
+        s_system.Install();
+        return true;
+    }();
+    (void)s_bAdded;
+}
+
+void LayOut(PrintedMapView& p_page, CBaseOrografViewPort& p_source)
+{
+    UsePrinter();
+    p_page.CreateViewPortForPdf(false, kCentre, eScaling100, nullptr, &p_source);
 }
 
 // The source view a page is made from.
@@ -59,7 +89,7 @@ void BM_PdfPage(benchmark::State& p_state)
         (std::filesystem::temp_directory_path() / ("bench_pdf_page." + std::to_string(getpid()) + ".pdf")).string();
     for (auto _ : p_state) {
         PrintedMapView page;
-        page.CreateViewPortForArea({"bench", "A4", false}, kArea, true, kCentre, eScaling100, nullptr, &source.view);
+        LayOut(page, source.view);
         platform::CPdfDocument pdf;
         pdf.Open(strPdf, page.Bounds());
         page.Draw(*pdf.Page(), platform::CRect2D({0, 0}, page.Bounds()));
@@ -75,7 +105,7 @@ void BM_PictureReference(benchmark::State& p_state)
         return;
     SSource source;
     PrintedMapView page;
-    page.CreateViewPortForArea({"bench", "A4", false}, kArea, true, kCentre, eScaling100, nullptr, &source.view);
+    LayOut(page, source.view);
     const CProjectedRect rect = page.PrintedMapRect();
     const int w = static_cast<int>(560 * kDensity), h = static_cast<int>(784 * kDensity);
     for (auto _ : p_state) {

@@ -296,7 +296,9 @@ bool OrografView::PrintingAllowed()
 {
     if (m_popt && !CAsciiString(m_popt->MapPrinterName()).IsEmpty())
         return true;
-    ShowAlert("Error", "You need to set up the printer first via Tarnwick/Preferences");
+    // The place the printer is chosen in this program: the Options dialog's
+    // Printing tab, opened from the File menu.
+    ShowAlert("Error", "You need to set up the printer first via File > Options (Printing)");
     return false;
 }
 

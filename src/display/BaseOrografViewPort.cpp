@@ -82,6 +82,17 @@ CBaseOrografViewPort::~CBaseOrografViewPort()
 
 void CBaseOrografViewPort::Draw(platform::CGraphicsContext*, bool, platform::CRect2D) {}
 
+void CBaseOrografViewPort::FillBackground(platform::CGraphicsContext* p_pContext, platform::CRect2D p_rect)
+{
+    const platform::CRect2D rect = p_rect.Intersection(m_rectCGViewPort);
+    if (!p_pContext || rect.IsEmpty())
+        return;
+    p_pContext->SaveGState();
+    p_pContext->SetFillColor(kBackground);
+    p_pContext->FillRect(rect);
+    p_pContext->RestoreGState();
+}
+
 void CBaseOrografViewPort::DrawUserFeatures(platform::CGraphicsContext* p_pContext, platform::CRect2D p_rectDirty)
 {
     if (!(DrawFeatures() || m_bViewHiddenFeatures) || !m_pUserFeatureCollection)

@@ -12,6 +12,7 @@
 #include "mapdata/Scaling.h"
 #include "mapdata/Symbology.h"
 #include "platform/geometry/Rect2D.h"
+#include "platform/graphics/Color.h"
 
 #include <cstdint>
 #include <string>
@@ -42,6 +43,10 @@ public:
     // nothing yet each costs its object and a slot in every lookup, so the
     // budget also bounds how many tiles the cache keeps.
     static constexpr uint64_t kSegmentWeightFloor = 65536;
+    // The ground no tile covers (beyond a series' edge, a tile missing or
+    // unreadable): the paper's white, so that the screen, the preview and
+    // the navigator show it as the printed page does.
+    static constexpr platform::CColor kBackground{1, 1, 1, 1};
 
     // Keeps the series (not owned); opens and loads nothing.
     explicit CBaseOrografViewPort(CSourceMap* p_pSourceMap);
@@ -213,6 +218,10 @@ public:
     platform::CGraphicsContext* CurrentContext() const { return m_pContext; }
 
 protected:
+    // Paints the part of the rectangle inside the view with the background,
+    // before the tiles: a tile that draws nothing must not leave what the
+    // surface held before (an older picture, or black).
+    void FillBackground(platform::CGraphicsContext* p_pContext, platform::CRect2D p_rect);
     // Loads the collection's unloaded elements and brings those given into
     // the series' projection (the others are in it).
     void LoadHeldUserFeatures(const std::vector<int>& p_aiUnloaded);

@@ -71,6 +71,8 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
     const double dWidth = m_rectCGViewPort.size.width, dHeight = m_rectCGViewPort.size.height;
     if (dWidth <= 0 || m_dLeft == 0 || !m_pSourceMap)
         return;
+    // Where no tile lies (beyond the series' edge) nothing else is drawn.
+    FillBackground(p_pContext, p_rectDirty);
 
     // The walk: tiles of (tw, th) pixels from the tile under the bottom-left
     // corner, bottom row first, left to right.

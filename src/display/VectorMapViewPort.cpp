@@ -285,7 +285,7 @@ void CVectorMapViewPort::DrawMap(uint8_t* p_pbyBits, platform::CBitmapContext* p
     context.ClipToRect(rectPixels);
     context.SetShouldAntialias(false);
     context.SetInterpolationQuality(platform::EInterpolation::kNone);
-    context.SetFillColor(platform::CColor{1, 1, 1, 1});
+    context.SetFillColor(kBackground);
     context.FillRect(rectPixels);
     if (bLoading) {
         // This thread loads too rather than only waiting for the loaders.

@@ -64,8 +64,13 @@ bool CPrintCommands::Print(PrintedMapView& p_page, PrintedMapView::ELayout p_eLa
         ShowError(PrintedMapView::LayoutError(p_eLayout, p_page.PrintSetup()));
         return false;
     }
-    if (!p_page.PrintSucceeded())
+    if (!p_page.PrintSucceeded()) {
+        // A cancelled panel was the user's own answer; a job the printer
+        // refused must not pass in silence (the page stays unrecorded).
+        if (p_page.JobFailed())
+            ShowError(std::string(kszPrintFailed) + " \"" + p_page.PrintSetup().strPrinter + "\".");
         return false;
+    }
     if (CPreviewRectangles* pPrinted = m_view.PrintedRectangles())
         pPrinted->Add(p_page.PrintedMapRect(), p_page.Landscape(), p_eScale);
     return true;

@@ -19,6 +19,8 @@ class PrintPreviewDialog;
 class CPrintCommands : public IPrintPreviewCompanion, public IDialogClosingListener, public INavigatorServices {
 public:
     static constexpr const char* kszPdfFailed = "Could not write the PDF file.";
+    // Followed by the printer's name.
+    static constexpr const char* kszPrintFailed = "The page could not be printed on";
     static constexpr const char* kszSavePanelTitle = "Choose export file of type pdf";
 
     // Puts itself behind the view's print seam; leaves it when it goes.
@@ -81,7 +83,7 @@ private:
     SPageSource CurrentSource() const;
     void ShowError(const std::string& p_strMessage) const;
     // Records a printed page; false when it did not print (an "Error"
-    // alert when the page could not be laid out).
+    // alert when the page could not be laid out or its job failed).
     bool Print(PrintedMapView& p_page, PrintedMapView::ELayout p_eLayout, EScaling p_eScale);
     // A preview window laid out on the source, shown; null (after an
     // "Error" alert) when the page could not be laid out.

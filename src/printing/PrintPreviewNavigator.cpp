@@ -52,12 +52,12 @@ bool PrintPreviewNavigatorView::CreateViewPort(CBaseOrografViewPort* p_pSource, 
 {
     m_sc = p_eScale;
     m_pmvp.reset();
-    if (!p_pSource || !p_pSource->SourceMap() || !m_pmvwParent)
+    if (!p_pSource || !p_pSource->SourceMap() || !m_pServices)
         return false;
     // The printer's page, once, when the navigator opens.
     double dWidth = 0, dHeight = 0;
     bool bLandscape = false;
-    if (!m_pmvwParent->DefaultPage(dWidth, dHeight, bLandscape))
+    if (!m_pServices->DefaultPage(dWidth, dHeight, bLandscape))
         return false;
     m_nssizeDefaultPageImage = {dWidth, dHeight};
     m_bLandscapeDefault = bLandscape;
@@ -84,7 +84,7 @@ bool PrintPreviewNavigatorView::CreateViewPort(CBaseOrografViewPort* p_pSource, 
     pView->SetUserFeatures(p_pSource->UserFeatures());
     pView->LoadUserFeatures();
     UpdateScales();
-    if (CPreviewRectangles* pToPrint = m_pmvwParent->ToPrintRectangles())
+    if (CPreviewRectangles* pToPrint = m_pServices->ToPrintRectangles())
         pToPrint->Add(ProjectedRect(p_ptCenter), m_bLandscapeDefault, m_sc);
     return true;
 }
@@ -187,7 +187,7 @@ CProjectedPoint PrintPreviewNavigatorView::ToMap(platform::CPoint2D p_pt) const
 
 void PrintPreviewNavigatorView::Draw(platform::CGraphicsContext& p_context, const platform::CRect2D& p_rectDirty)
 {
-    if (!m_pmvp || !m_pmvwParent)
+    if (!m_pmvp || !m_pServices)
         return;
     UpdateScales();
     p_context.SaveGState();
@@ -209,8 +209,8 @@ void PrintPreviewNavigatorView::Draw(platform::CGraphicsContext& p_context, cons
             p_context.StrokeRect(r);
         }
     };
-    outline(m_pmvwParent->ToPrintRectangles(), {0, 1, 0, 1});
-    outline(m_pmvwParent->PrintedRectangles(), {1, 1, 0, 1});
+    outline(m_pServices->ToPrintRectangles(), {0, 1, 0, 1});
+    outline(m_pServices->PrintedRectangles(), {1, 1, 0, 1});
     if (m_bMoving && m_cgrectMoving.Width() != 0) {
         p_context.ScaleCTM(1 / m_dScaleX, 1 / m_dScaleY);
         p_context.SetStrokeColor({0, 0, 0, 0.5});
@@ -232,7 +232,7 @@ std::vector<platform::SMenuItem> PrintPreviewNavigatorView::GetContextMenu(platf
         it.strSelector = p_szSelector;
         return it;
     };
-    CPreviewRectangles* pToPrint = m_pmvwParent ? m_pmvwParent->ToPrintRectangles() : nullptr;
+    CPreviewRectangles* pToPrint = m_pServices ? m_pServices->ToPrintRectangles() : nullptr;
     if (!pToPrint)
         return aItems;
     if (pToPrint->HitTest(m_gpointContext) >= 0) {
@@ -281,13 +281,13 @@ void PrintPreviewNavigatorView::DoCommand(const std::string& p_strSelector)
 
 int PrintPreviewNavigatorView::ContextPage() const
 {
-    CPreviewRectangles* pToPrint = m_pmvwParent ? m_pmvwParent->ToPrintRectangles() : nullptr;
+    CPreviewRectangles* pToPrint = m_pServices ? m_pServices->ToPrintRectangles() : nullptr;
     return pToPrint ? pToPrint->HitTest(m_gpointContext) : -1;
 }
 
 void PrintPreviewNavigatorView::PrintRect(int p_i, bool p_bShowPanel, INavigatorServices::EPrinted* p_pe)
 {
-    CPreviewRectangles* pToPrint = m_pmvwParent ? m_pmvwParent->ToPrintRectangles() : nullptr;
+    CPreviewRectangles* pToPrint = m_pServices ? m_pServices->ToPrintRectangles() : nullptr;
     if (p_pe)
         *p_pe = INavigatorServices::EPrinted::kFailed;
     if (!pToPrint || p_i < 0 || p_i >= pToPrint->Count())
@@ -295,7 +295,7 @@ void PrintPreviewNavigatorView::PrintRect(int p_i, bool p_bShowPanel, INavigator
     // A copy: a page that printed is deleted from the list below.
     const CPreviewRectangle page(pToPrint->PreviewRectangle(p_i));
     const INavigatorServices::EPrinted e =
-        m_pmvwParent->PrintPage(page.Rectangle().Center(), page.Scale(), page.Landscape(), p_bShowPanel);
+        m_pServices->PrintPage(page.Rectangle().Center(), page.Scale(), page.Landscape(), p_bShowPanel);
     if (e == INavigatorServices::EPrinted::kPrinted)
         pToPrint->Remove(p_i);
     InvalidateRect(page.Rectangle());
@@ -310,7 +310,7 @@ void PrintPreviewNavigatorView::OnPrintThis()
 
 void PrintPreviewNavigatorView::OnPrintAll()
 {
-    CPreviewRectangles* pToPrint = m_pmvwParent ? m_pmvwParent->ToPrintRectangles() : nullptr;
+    CPreviewRectangles* pToPrint = m_pServices ? m_pServices->ToPrintRectangles() : nullptr;
     if (!pToPrint || pToPrint->Count() == 0)
         return;
     // The last page with the panel; cancelling it ends the command with
@@ -328,8 +328,8 @@ void PrintPreviewNavigatorView::OnPreviewThis()
     const int i = ContextPage();
     if (i < 0)
         return;
-    const CPreviewRectangle* pPage = m_pmvwParent->ToPrintRectangles()->PreviewRectangle(i);
-    m_pmvwParent->PreviewPage(pPage->Rectangle().Center(), pPage->Scale(), pPage->Landscape());
+    const CPreviewRectangle* pPage = m_pServices->ToPrintRectangles()->PreviewRectangle(i);
+    m_pServices->PreviewPage(pPage->Rectangle().Center(), pPage->Scale(), pPage->Landscape());
 }
 
 void PrintPreviewNavigatorView::OnDeleteThis()
@@ -338,10 +338,10 @@ void PrintPreviewNavigatorView::OnDeleteThis()
     if (i < 0)
         return;
     // A copy: Remove deletes the page.
-    const CProjectedRect rect = m_pmvwParent->ToPrintRectangles()->PreviewRectangle(i)->Rectangle();
+    const CProjectedRect rect = m_pServices->ToPrintRectangles()->PreviewRectangle(i)->Rectangle();
     InvalidateRect(rect);
-    m_pmvwParent->ToPrintRectangles()->Remove(i);
-    m_pmvwParent->ClosePreviewPage(rect.Center());
+    m_pServices->ToPrintRectangles()->Remove(i);
+    m_pServices->ClosePreviewPage(rect.Center());
 }
 
 void PrintPreviewNavigatorView::OnToggleLandscape()
@@ -349,17 +349,17 @@ void PrintPreviewNavigatorView::OnToggleLandscape()
     const int i = ContextPage();
     if (i < 0)
         return;
-    CPreviewRectangle* pPage = m_pmvwParent->ToPrintRectangles()->PreviewRectangle(i);
+    CPreviewRectangle* pPage = m_pServices->ToPrintRectangles()->PreviewRectangle(i);
     InvalidateRect(pPage->Rectangle());
     pPage->ToggleLandscape();
     pPage->SetRectangle(Snap(pPage->Rectangle()));
     InvalidateRect(pPage->Rectangle());
-    m_pmvwParent->RefreshPreviewPage(pPage->Rectangle().Center(), pPage->Scale(), pPage->Landscape());
+    m_pServices->RefreshPreviewPage(pPage->Rectangle().Center(), pPage->Scale(), pPage->Landscape());
 }
 
 void PrintPreviewNavigatorView::OnNew()
 {
-    CPreviewRectangles* pToPrint = m_pmvwParent ? m_pmvwParent->ToPrintRectangles() : nullptr;
+    CPreviewRectangles* pToPrint = m_pServices ? m_pServices->ToPrintRectangles() : nullptr;
     if (!pToPrint || !m_pmvp)
         return;
     const CProjectedRect rect = ProjectedRect(m_gpointContext);
@@ -369,7 +369,7 @@ void PrintPreviewNavigatorView::OnNew()
 
 void PrintPreviewNavigatorView::OnClearAll()
 {
-    if (CPreviewRectangles* pToPrint = m_pmvwParent ? m_pmvwParent->ToPrintRectangles() : nullptr)
+    if (CPreviewRectangles* pToPrint = m_pServices ? m_pServices->ToPrintRectangles() : nullptr)
         pToPrint->Clear();
     if (m_pHost)
         m_pHost->InvalidateAll();
@@ -380,7 +380,7 @@ void PrintPreviewNavigatorView::OnClearAll()
 void PrintPreviewNavigatorView::MouseDown(const platform::SMouseEvent& p_event)
 {
     m_cgptMoving = p_event.point;
-    CPreviewRectangles* pToPrint = m_pmvwParent ? m_pmvwParent->ToPrintRectangles() : nullptr;
+    CPreviewRectangles* pToPrint = m_pServices ? m_pServices->ToPrintRectangles() : nullptr;
     if (!pToPrint || !m_pmvp)
         return;
     m_iMoving = pToPrint->HitTest(ToMap(p_event.point));
@@ -411,7 +411,7 @@ void PrintPreviewNavigatorView::MouseUp(const platform::SMouseEvent&)
     if (!m_bMoving)
         return;
     m_bMoving = false;
-    CPreviewRectangles* pToPrint = m_pmvwParent ? m_pmvwParent->ToPrintRectangles() : nullptr;
+    CPreviewRectangles* pToPrint = m_pServices ? m_pServices->ToPrintRectangles() : nullptr;
     if (!pToPrint || m_iMoving < 0 || m_iMoving >= pToPrint->Count())
         return;
     const platform::CRect2D r(m_cgrectMoving.origin.x / m_dScaleX, m_cgrectMoving.origin.y / m_dScaleY,
@@ -428,7 +428,7 @@ void PrintPreviewNavigatorView::MouseUp(const platform::SMouseEvent&)
     CPreviewRectangle* pPage = pToPrint->PreviewRectangle(m_iMoving);
     const CProjectedRect rectOld = pPage->Rectangle();
     InvalidateRect(rectOld);
-    m_pmvwParent->ScrollPreviewPage(rectOld.Center(), rectNew.Center());
+    m_pServices->ScrollPreviewPage(rectOld.Center(), rectNew.Center());
     pPage->SetRectangle(rectNew);
     InvalidateRect(rectNew);
 }
@@ -457,7 +457,7 @@ void PrintPreviewNavigatorDialog::SetScale(EScaling p_eScale)
 
 void PrintPreviewNavigatorDialog::LoadDialogData()
 {
-    m_view.SetParentView(m_pmvwParent);
+    m_view.SetParentView(m_pServices);
     m_bBuilt = m_view.CreateViewPort(m_pmvp, m_gpointCenter, m_sc);
     if (!m_bBuilt)
         return;
@@ -503,8 +503,8 @@ void PrintPreviewNavigatorDialog::SaveDialogData(bool)
     if (m_bBuilt)
         SaveData();
     m_view.SetHost(nullptr);
-    if (m_pmvwParent && m_pmvwParent->ToPrintRectangles())
-        m_pmvwParent->ToPrintRectangles()->Clear();
+    if (m_pServices && m_pServices->ToPrintRectangles())
+        m_pServices->ToPrintRectangles()->Clear();
     if (m_pListener)
         m_pListener->NotifyClosing(this);
 }

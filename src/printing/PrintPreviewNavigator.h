@@ -49,7 +49,7 @@ public:
     PrintPreviewNavigatorView();
     ~PrintPreviewNavigatorView() override;
 
-    void SetParentView(INavigatorServices* p_pServices) { m_pmvwParent = p_pServices; }
+    void SetParentView(INavigatorServices* p_pServices) { m_pServices = p_pServices; }
     void SetHost(platform::IViewHost* p_pHost);
     void SetScale(EScaling p_eScale) { m_sc = p_eScale; }
     // Builds the navigator's viewport and its first page at the centre;
@@ -104,7 +104,8 @@ private:
     std::unique_ptr<CBaseOrografViewPort> m_pmvp;
     EScaling m_sc = eScaling100;
     CProjectedPoint m_gpointContext;
-    INavigatorServices* m_pmvwParent = nullptr;
+    // The main view's print services: its page lists, printing and previews.
+    INavigatorServices* m_pServices = nullptr;
     platform::CSize2D m_nssizeDefaultPageImage;
     bool m_bLandscapeDefault = false;
     double m_dScaleX = 1;
@@ -125,7 +126,7 @@ public:
 
     void SetView(INavigatorServices* p_pServices, IDialogClosingListener* p_pListener)
     {
-        m_pmvwParent = p_pServices;
+        m_pServices = p_pServices;
         m_pListener = p_pListener;
     }
     void CreateViewPort(CBaseOrografViewPort* p_pSource, CProjectedPoint p_ptCenter, EScaling p_eScale);
@@ -145,7 +146,7 @@ private:
     void KeepSquare();
 
     PrintPreviewNavigatorView m_view;
-    INavigatorServices* m_pmvwParent = nullptr;
+    INavigatorServices* m_pServices = nullptr;
     IDialogClosingListener* m_pListener = nullptr;
     CBaseOrografViewPort* m_pmvp = nullptr;
     CProjectedPoint m_gpointCenter;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -41,6 +42,14 @@ std::vector<std::u16string> Lines(const std::string& p_str)
         nStart = n + 1;
     }
     return astr;
+}
+
+// The series covers the point: a tile of its own holds it. Addresses cut
+// toward zero, so a point less than a tile west or north of the series'
+// origin is addressed to the tile at the origin, which does not hold it.
+bool Covers(CSourceMap* p_pSeries, CProjectedPoint p_pt)
+{
+    return p_pSeries->SegmentRect(p_pt).PointInRect(p_pt) && p_pSeries->PointInMap(p_pt);
 }
 
 }  // namespace
@@ -124,6 +133,7 @@ PrintedMapView::ELayout PrintedMapView::PrintMap(platform::IWindow* p_pParent, b
     Store(p_b3D, p_ptCenter, p_eScale, p_pSheets, p_pSource);
     m_bPrintSucceeded = false;
     m_bPanelCancelled = false;
+    m_bJobFailed = false;
     m_bPdf = false;
     ELayout e = CreatePrintInfo();
     if (e != ELayout::kLaidOut)
@@ -147,6 +157,7 @@ PrintedMapView::ELayout PrintedMapView::PrintMap(platform::IWindow* p_pParent, b
             return true;
         });
     m_bPrintSucceeded = eResult == platform::EPrintResult::kPrinted;
+    m_bJobFailed = eResult == platform::EPrintResult::kFailed;
     return ELayout::kLaidOut;
 }
 
@@ -172,18 +183,6 @@ PrintedMapView::ELayout PrintedMapView::LayOut(bool p_bPrinter)
     return e != ELayout::kLaidOut ? e : CreatePrinterViewPort(p_bPrinter);
 }
 
-PrintedMapView::ELayout PrintedMapView::CreateViewPortForArea(const platform::SPrintSetup& p_setup,
-                                                              const platform::SPageArea& p_area, bool p_bPrinter,
-                                                              CProjectedPoint p_ptCenter, EScaling p_eScale,
-                                                              CMemoryTable* p_pSheets,
-                                                              CBaseOrografViewPort* p_pSource)
-{
-    Store(false, p_ptCenter, p_eScale, p_pSheets, p_pSource);
-    m_setup = p_setup;
-    m_area = p_area;
-    return CreatePrinterViewPort(p_bPrinter);
-}
-
 CProjectedPoint PrintedMapView::SnappedCorner(double p_dLeft, double p_dTop, int p_nHeight) const
 {
     CSourceMap* pSeries = m_pmvpSource->SourceMap();
@@ -196,6 +195,40 @@ CProjectedPoint PrintedMapView::SnappedCorner(double p_dLeft, double p_dTop, int
                                TruncatedInt(static_cast<double>(TruncatedInt(dBottom / gy + 0.5)) * gy));
     }
     return CProjectedPoint(TruncatedInt(p_dLeft), TruncatedInt(dBottom));
+}
+
+CProjectedPoint PrintedMapView::MarginPoint(const CProjectedRect& p_rectPage) const
+{
+    // The page's bottom-left grid corner, unless the series does not reach
+    // it (a small-scale page spreads far past the series' edge): then the
+    // centre, as the job title takes it, or else any point of the page the
+    // series covers, so that a page showing the series names it. A page
+    // wholly outside keeps the corner, and its "Map not available".
+    CSourceMap* pSeries = m_pmvpSource->SourceMap();
+    const CProjectedPoint ptCorner = p_rectPage.BottomLeft();
+    if (Covers(pSeries, ptCorner))
+        return ptCorner;
+    const CProjectedPoint ptCentre = p_rectPage.Center();
+    if (Covers(pSeries, ptCentre))
+        return ptCentre;
+    // One point in every tile the page touches: steps of a tile from the
+    // corner, the last one on the far edge.
+    const CProjectedSize sizeTile = pSeries->SourceSegmentSize();
+    if (sizeTile.X() <= 0 || sizeTile.Y() <= 0)
+        return ptCorner;
+    const int64_t nRight = int64_t{p_rectPage.Right()} - 1, nTop = p_rectPage.Top();
+    for (int64_t n = int64_t{p_rectPage.Bottom()} + 1;; n = std::min(n + sizeTile.Y(), nTop)) {
+        for (int64_t e = p_rectPage.Left();; e = std::min(e + sizeTile.X(), nRight)) {
+            const CProjectedPoint pt(static_cast<int>(e), static_cast<int>(n));
+            if (Covers(pSeries, pt))
+                return pt;
+            if (e >= nRight)
+                break;
+        }
+        if (n >= nTop)
+            break;
+    }
+    return ptCorner;
 }
 
 PrintedMapView::ELayout PrintedMapView::CreatePrinterViewPort(bool p_bPrinter)
@@ -244,8 +277,7 @@ PrintedMapView::ELayout PrintedMapView::CreatePrinterViewPort(bool p_bPrinter)
     pView->LoadUserFeatures();
     pView->SetScalePercent(m_pmvpSource->ScalePercent());
     m_strJobName = TakeText(pSeries->MapDescription(m_gpointMapCenter, m_pmtSheets));
-    CProjectedPoint ptBottomLeft(nLeft, nBottom);
-    SetMarginText(TakeText(pSeries->PrintedMapDescription(ptBottomLeft, m_pmtSheets, m_scl)));
+    SetMarginText(TakeText(pSeries->PrintedMapDescription(MarginPoint(m_grectPrinted), m_pmtSheets, m_scl)));
     m_sizePage = {w, h};
     return ELayout::kLaidOut;
 }
@@ -383,8 +415,11 @@ bool PrintedMapView::SetCenter(const CProjectedPoint* p_pptCenter)
         TruncatedInt(ptCorner.East() + view.CGViewPort().Width() / view.ScaleX() / 2),
         TruncatedInt(ptCorner.North() + view.CGViewPort().Height() / view.ScaleY() / 2)));
     view.LoadUserFeatures();
-    CProjectedPoint ptBottomLeft = ptCorner;
-    SetMarginText(TakeText(view.SourceMap()->PrintedMapDescription(ptBottomLeft, m_pmtSheets, m_scl)));
+    const int W = TruncatedInt(view.CGViewPort().Width() / view.ScaleX());
+    CProjectedRect rectPage;
+    rectPage.Set(ptCorner.East(), ptCorner.North() + H, ptCorner.East() + W, ptCorner.North(),
+                 view.SourceMap()->Projection());
+    SetMarginText(TakeText(view.SourceMap()->PrintedMapDescription(MarginPoint(rectPage), m_pmtSheets, m_scl)));
     return true;
 }
 

@@ -70,11 +70,6 @@ public:
     ELayout CreateViewPortForPdf(bool p_b3D, CProjectedPoint p_ptCenter, EScaling p_eScale,
                                  CMemoryTable* p_pSheets, CBaseOrografViewPort* p_pSource);
     void SetPdf(bool p_b) { m_bPdf = p_b; }
-    // Lays the page out on a given printer page, without asking the print
-    // system (p_bPrinter: for a printer or PDF, else for the screen).
-    ELayout CreateViewPortForArea(const platform::SPrintSetup& p_setup, const platform::SPageArea& p_area,
-                                  bool p_bPrinter, CProjectedPoint p_ptCenter, EScaling p_eScale,
-                                  CMemoryTable* p_pSheets, CBaseOrografViewPort* p_pSource);
 
     // Draws the page (page points, y up) into the context; in a window of
     // p_sizeWindow points the page is scaled to fill it (zero: not in a window).
@@ -91,6 +86,8 @@ public:
     bool PrintSucceeded() const { return m_bPrintSucceeded; }
     // The last print stopped at the print panel.
     bool PanelCancelled() const { return m_bPanelCancelled; }
+    // The last print's job went to the printer and failed there.
+    bool JobFailed() const { return m_bJobFailed; }
     CProjectedRect PrintedMapRect() const { return m_grectPrinted; }
     bool Landscape() const { return m_bLandscape; }
     const std::string& printJobTitle() const { return m_strJobName; }
@@ -124,6 +121,8 @@ private:
     void SetMarginText(const std::string& p_strText);
     void DrawMarginText(platform::CGraphicsContext& p_context);
     CProjectedPoint SnappedCorner(double p_dLeft, double p_dTop, int p_nHeight) const;
+    // The point of the page whose sheet the margin names (below).
+    CProjectedPoint MarginPoint(const CProjectedRect& p_rectPage) const;
 
     std::unique_ptr<CBaseOrografViewPort> m_pmvpPrinter;
     std::unique_ptr<I3DPrintPage> m_p3mvpPrinter;
@@ -135,6 +134,7 @@ private:
     std::string m_strJobName;
     bool m_bPrintSucceeded = false;
     bool m_bPanelCancelled = false;
+    bool m_bJobFailed = false;
     bool m_bPdf = false;
     CBaseOrografViewPort* m_pmvpSource = nullptr;
     CProjectedPoint m_gpointMapCenter;

@@ -692,7 +692,7 @@ TEST_F(HistoryFixture, TheOrientationItemOffersTheOtherOrientationAndTogglesIt)
     run.System().alerts.Expect(0);
     Command(View(), "OnToggleLandscape:");
     ASSERT_EQ(run.Alerts().size(), 1u);
-    EXPECT_EQ(run.Alerts()[0].strMessage, "You need to set up the printer first via Tarnwick/Preferences");
+    EXPECT_EQ(run.Alerts()[0].strMessage, "You need to set up the printer first via File > Options (Printing)");
     EXPECT_FALSE(View().CurrentOrientation());
     View().Options()->SetMapPrinterName("Office");
     EXPECT_FALSE(View().CurrentOrientation());

@@ -475,7 +475,9 @@ TEST(OrografViewMenus, PrintingNeedsAPrinter)
     EXPECT_FALSE(run.pView->PrintingAllowed());
     ASSERT_EQ(run.Alerts().size(), 1u);
     EXPECT_EQ(run.Alerts()[0].strTitle, "Error");
-    EXPECT_EQ(run.Alerts()[0].strMessage, "You need to set up the printer first via Tarnwick/Preferences");
+    // It names where this program's printer is chosen.
+    EXPECT_EQ(run.Alerts()[0].strMessage, "You need to set up the printer first via File > Options (Printing)");
+    EXPECT_EQ(run.Alerts()[0].astrButtons, std::vector<std::string>{"OK"});
     run.pView->Options()->SetMapPrinterName("Office");
     EXPECT_TRUE(run.pView->PrintingAllowed());
 }

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <set>
 #include <cstdlib>
@@ -230,6 +231,57 @@ inline bool OpenMenuBarMenu(int p_nRight)
             return false;
     }
     return true;
+}
+
+// A drag with the left button from one screen point to another, in steps of
+// about 10 pixels as a hand makes them, each step seen by the window before
+// the next.
+inline bool DragPointer(QPoint p_from, QPoint p_to)
+{
+    if (!MovePointerTo(p_from.x(), p_from.y()) || !Xdotool({"mousedown", "1"}))
+        return false;
+    const QPoint delta = p_to - p_from;
+    const int nSteps = std::max(1, std::max(std::abs(delta.x()), std::abs(delta.y())) / 10);
+    for (int i = 1; i <= nSteps; ++i) {
+        const QPoint pt = p_from + delta * i / nSteps;
+        if (!Xdotool({"mousemove", "--sync", QString::number(pt.x()), QString::number(pt.y())}))
+            return false;
+    }
+    return Xdotool({"mouseup", "1"});
+}
+
+// The screen once the rectangle shows the same pixels in two grabs in a row
+// (twenty seconds at most): tiles, labels and the repaint after a drag come
+// a moment after the events that asked for them.
+inline QImage GrabSettled(const std::string& p_strName, const QRect& p_rect)
+{
+    QImage last = Grab(p_strName);
+    for (int i = 0; i < 100; ++i) {
+        QThread::msleep(200);
+        QImage screen = Grab(p_strName);
+        if (screen.copy(p_rect) == last.copy(p_rect))
+            return screen;
+        last = screen;
+    }
+    return last;
+}
+
+inline bool IsWhite(QRgb p_rgb)
+{
+    return (p_rgb & 0xFFFFFF) == 0xFFFFFF;
+}
+
+// The smallest rectangle holding every pixel of the part of the picture that
+// is not white (picture coordinates); empty when all of it is white.
+inline QRect NonWhiteBounds(const QImage& p_image, const QRect& p_rect)
+{
+    QRect bounds;
+    const QRect r = p_rect.intersected(p_image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (!IsWhite(p_image.pixel(x, y)))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
 }
 
 // The map's context menu, opened with a right click on the map's centre (the

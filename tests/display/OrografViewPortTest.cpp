@@ -36,7 +36,16 @@ using platform::CPoint2D;
 using platform::CRect2D;
 
 constexpr int kWidth = 640, kHeight = 480;
+// What the canvas holds before a paint: a pixel still showing it was left unpainted.
 constexpr uint32_t kBackground = 0xFFFF00FF;  // R 255, G 0, B 255 as RGBX bytes
+
+// What the view paints where no tile lies, as RGBX bytes.
+uint32_t MapBackground()
+{
+    const platform::CColor c = CBaseOrografViewPort::kBackground;
+    const auto byte = [](double p_d) { return static_cast<uint32_t>(std::lround(p_d * 255)); };
+    return byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16 | 0xFF000000;
+}
 
 // The processor count for one test.
 class CProcessors {
@@ -115,7 +124,7 @@ int PinnedCount(CBaseOrografViewPort& p_view, CSourceMap& p_map)
 }
 
 // The tiles of a plain JPEG series decoded by libjpeg-turbo itself into one
-// mosaic of source pixels; outside the installed tiles, the background.
+// mosaic of source pixels; outside the installed tiles, the view's background.
 class CMosaic {
 public:
     explicit CMosaic(CSourceMap& p_map)
@@ -163,7 +172,7 @@ private:
     uint32_t Pixel(int p_x, int p_y) const
     {
         if (p_x < 0 || p_y < 0 || p_x >= m_nColumns * m_nTilePixels || p_y >= m_nRows * m_nTilePixels)
-            return kBackground;
+            return MapBackground();
         return m_aPixels[Index(p_x, p_y)];
     }
 

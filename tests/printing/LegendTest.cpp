@@ -224,7 +224,7 @@ TEST(Legend, NothingPrintsWithoutAPrinterOrWhenThePanelIsCancelled)
     const SCase aCases[] = {
         {"cancelled", [](CPrintRun& r) { r.Printers().abPanelAnswers = {false}; }, 1, nullptr},
         {"no printer chosen", [](CPrintRun& r) { r.Options().SetMapPrinterName(""); }, 0,
-         "You need to set up the printer first via Tarnwick/Preferences"},
+         "You need to set up the printer first via File > Options (Printing)"},
         {"printer gone", [](CPrintRun& r) { r.Options().SetMapPrinterName("Gone"); }, 0, nullptr},
     };
     for (const SCase& c : aCases) {

@@ -37,11 +37,22 @@ TEST(PrintCommands, PrintMapRecordsOnlyPagesThatPrinted)
     testsupport::CTempFolder folder;
     r.Printers().strOutputFolder = folder.Path();
     CPreviewRectangles& printed = *r.View().PrintedRectangles();
-    // Cancelled panel, a failed job, then one that prints.
+    // Cancelled panel, a failed job, then one that prints. The cancelled
+    // panel was the user's own answer; the failed job is said, naming the
+    // printer.
     r.Printers().abPanelAnswers = {false, true, true};
     r.Printers().aeResults = {platform::EPrintResult::kFailed, platform::EPrintResult::kPrinted};
-    for (int i = 0; i < 3; ++i)
-        r.run.System().menus.Choose("OnPrintMap:");
+    r.run.System().menus.Choose("OnPrintMap:");
+    EXPECT_TRUE(r.run.Alerts().empty());
+    r.run.System().alerts.Expect(0);
+    r.run.System().menus.Choose("OnPrintMap:");
+    ASSERT_EQ(r.run.Alerts().size(), 1u);
+    EXPECT_EQ(r.run.Alerts()[0].strTitle, "Error");
+    EXPECT_EQ(r.run.Alerts()[0].strMessage,
+              "The page could not be printed on \"" + std::string(r.Options().MapPrinterName()) + "\".");
+    EXPECT_EQ(r.run.Alerts()[0].astrButtons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(printed.Count(), 0);
+    r.run.System().menus.Choose("OnPrintMap:");
     EXPECT_EQ(r.Printers().aPanels.size(), 3u);
     ASSERT_EQ(r.Printers().aJobs.size(), 2u);
     ASSERT_EQ(printed.Count(), 1);
@@ -50,7 +61,7 @@ TEST(PrintCommands, PrintMapRecordsOnlyPagesThatPrinted)
     EXPECT_EQ(printed.PreviewRectangle(0)->Scale(), r.View().CurrentScaling());
     EXPECT_TRUE(IsPdf(r.Printers().aJobs[1].strPdf));
     EXPECT_EQ(r.Printers().aJobs[1].setup.strPaper, "A4");
-    EXPECT_TRUE(r.run.Alerts().empty());
+    EXPECT_EQ(r.run.Alerts().size(), 1u);
 }
 
 TEST(PrintCommands, ANavigatorPageInTheOtherOrientationSwitchesTheOptionsForTheJobAndBack)
@@ -193,7 +204,8 @@ TEST(PrintCommands, WithoutAPrinterEveryCommandShowsTheSetUpAlert)
         else
             r.run.System().menus.Choose(sz);
         ASSERT_EQ(r.run.Alerts().size(), static_cast<size_t>(++nAlerts));
-        EXPECT_EQ(r.run.Alerts().back().strMessage, "You need to set up the printer first via Tarnwick/Preferences");
+        EXPECT_EQ(r.run.Alerts().back().strMessage,
+                  "You need to set up the printer first via File > Options (Printing)");
     }
     EXPECT_TRUE(r.Printers().aPanels.empty());
     EXPECT_TRUE(r.run.System().panels.aShown.empty());

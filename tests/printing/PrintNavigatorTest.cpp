@@ -183,7 +183,8 @@ TEST(PrintNavigator, APrintedPageTurnsFromGreenToYellow)
 }
 
 // Print all: the last page with the panel, then the rest without; Cancel
-// ends it with every page kept; a failed page is printed again.
+// ends it with every page kept; a failed page is printed again, and each
+// failed job is said.
 TEST(PrintNavigator, PrintAllStopsAtCancelAndRetriesAFailedPage)
 {
     struct SCase {
@@ -213,7 +214,13 @@ TEST(PrintNavigator, PrintAllStopsAtCancelAndRetriesAFailedPage)
         ASSERT_EQ(ToPrint(r).Count(), 3);
         r.Printers().abPanelAnswers = c.abPanels;
         r.Printers().aeResults = c.aeResults;
+        for (size_t i = 0; i < c.aeResults.size(); ++i)
+            r.run.System().alerts.Expect(0);
         nav.DoCommand("OnPrintAll:");
+        EXPECT_EQ(r.run.Alerts().size(), c.aeResults.size());
+        for (const platform::SAlert& alert : r.run.Alerts())
+            EXPECT_EQ(alert.strMessage,
+                      "The page could not be printed on \"" + std::string(r.Options().MapPrinterName()) + "\".");
         EXPECT_EQ(r.Printers().aPanels.size(), 1u);
         EXPECT_EQ(r.Printers().aJobs.size(), c.nJobs);
         EXPECT_EQ(ToPrint(r).Count(), c.nLeft);

@@ -124,6 +124,45 @@ TEST(PrintedPageText, MarginTextGridLabelsAndCornersAreTextAReaderFinds)
     EXPECT_TRUE(bNorthCorner) << rect.Bottom();
 }
 
+// The margin names the sheet of the page's bottom-left grid corner; where
+// the series does not reach that corner (a 1:250 000 page spreads 50 km by
+// 69 km, past its 32 km square), the sheet of the page's centre, or of any
+// part of the page the series covers. Only a page wholly outside the series
+// says the map is not available.
+TEST(PrintedPageText, TheMarginNamesTheSeriesThePageShows)
+{
+    struct SCase {
+        const char* szSeries;
+        CProjectedPoint ptCentre;
+        const char* szSheet;
+    };
+    const SCase aCases[] = {
+        // The corner in the west sheet, the centre on the east one's edge.
+        {"Topo50", kDemoCentre, "DM01 Taranaki West Demo Topo50 (synthetic) Edition 1 2026 Scale 1:50000"},
+        {"Topo250", kDemoCentre, "DM250 Taranaki Demo Topo250 (synthetic) Edition 1 2026 Scale 1:250000"},
+        // Corner and centre west of the series, its west edge on the page.
+        {"Topo250", CProjectedPoint(1665000, 5650000),
+         "DM250 Taranaki Demo Topo250 (synthetic) Edition 1 2026 Scale 1:250000"},
+        {"Topo250", CProjectedPoint(1800000, 5650000), "Map not available Scale 1:250000"},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(std::string(c.szSeries) + " at " + std::to_string(c.ptCentre.East()));
+        CPrintRun r({c.szSeries});
+        r.View().Zoom(eScaling100);
+        // Where a drag takes the map: the Go command keeps to the series.
+        r.View().ViewPort()->SetCenter(c.ptCentre);
+        testsupport::CTempFolder folder;
+        const std::string strPdf = folder.File("map.pdf");
+        ASSERT_TRUE(r.pPrint->SaveToPDF(strPdf));
+        KeepForLooking(strPdf, std::string("margin-") + c.szSeries + "-" + std::to_string(c.ptCentre.East()) + ".pdf");
+        // The box's lines as one text.
+        const QString strText =
+            QString::fromStdString(ToolOutput("pdftotext", {strPdf, "-"})).simplified();
+        EXPECT_TRUE(strText.contains(c.szSheet)) << strText.toStdString();
+        EXPECT_TRUE(strText.contains("[Synthetic demo map] Printed by Tarnwick")) << strText.toStdString();
+    }
+}
+
 // A position given by latitude and longitude lands on the page where PROJ
 // puts it in the series' grid, within 0.3 mm.
 TEST(PrintedPageGeodesy, APointByLatitudeAndLongitudeLiesWhereProjPutsIt)
