@@ -10,6 +10,7 @@
 #include "app/DialogController.h"
 #include "app/FeatureDialogs.h"
 #include "app/OverviewView.h"
+#include "dialogs/ColumnSort.h"
 #include "dialogs/SearchListData.h"
 #include "geodesy/ProjectedPoint.h"
 #include "platform/ui/Table.h"
@@ -89,8 +90,8 @@ public:
     CSearchListData* Rows() const { return m_psld.get(); }
     const std::string& NameFound() const { return m_strNameFound; }
     bool SomethingSelected() const { return m_bSomethingSelected; }
-    const std::string& SortColumn() const { return m_strSortColumn; }
-    bool Descending() const { return m_bDescending; }
+    const std::string& SortColumn() const { return m_sort.strColumn; }
+    bool Descending() const { return m_sort.bDescending; }
     int Proximity() const { return m_nProximity; }
     OverviewView& Overview() { return m_ov; }
 
@@ -125,8 +126,7 @@ protected:
     int m_nDistanceColumn = 0;
     int m_nProximity = 0;
     bool m_bHideInvisibles = false;
-    std::string m_strSortColumn = "Name";
-    bool m_bDescending = false;
+    SColumnSort m_sort;
     std::unique_ptr<CQuery> m_pqryDistanceRefined;
     std::unique_ptr<CSearchListData> m_psld;
     std::string m_strHelp;
