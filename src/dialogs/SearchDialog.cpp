@@ -213,6 +213,8 @@ void SearchDialog::OnAction(const std::string& p_strAction)
         OnNewPointFeature();
     else if (p_strAction == kHistoryPicked)
         OnSearchHistoryPicked();
+    else if (p_strAction == kApplySearch)
+        OnApplySearch();
     else
         DialogController::OnAction(p_strAction);
 }
@@ -226,6 +228,14 @@ void SearchDialog::ControlTextDidChange(const std::string& p_strField)
 void SearchDialog::OnSearchHistoryPicked()
 {
     // The picked entry is the box's text already; the search runs on it.
+    ProcessSearchChange();
+}
+
+void SearchDialog::OnApplySearch()
+{
+    // A proximity that is no number is said so now, not first at Go there.
+    if (!ValidateIntegerTextField(m_pWindow->TextField(kProximity)))
+        return;
     ProcessSearchChange();
 }
 
@@ -350,6 +360,10 @@ void SearchDialog::SortUsingCurrentSettings()
         return;
     pTable->SetSortIndicator(m_sort.strColumn, !m_sort.bDescending);
     pTable->ReloadData();
+    // Hits that differ only at their ends (a user's many "ACTIVE LOG ..."
+    // tracks, seven-figure grid numbers) must be told apart: the columns
+    // fit what they show, unless a saved layout or the user set their widths.
+    pTable->SizeColumnsToContents();
     pTable->SelectRow(0, false);
     pTable->ScrollRowToVisible(0);
     SelectionChanged();

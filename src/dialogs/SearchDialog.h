@@ -37,6 +37,9 @@ public:
     static constexpr const char* kPanMap = "OnPanMap:";
     static constexpr const char* kNewPointFeature = "OnNewPointFeature:";
     static constexpr const char* kHistoryPicked = "OnSearchHistoryPicked:";
+    // Return in the search box or the proximity box: the search runs on
+    // them as they stand; it never goes anywhere.
+    static constexpr const char* kApplySearch = "OnApplySearch:";
     // No word search over a larger table on fewer than 2 characters without a
     // proximity; no rows for this many hits or more.
     static constexpr int kMaxRecordsWithoutText = 1000;
@@ -83,6 +86,7 @@ public:
     void OnGoThere();
     void OnPanMap();
     void OnSearchHistoryPicked();
+    void OnApplySearch();
     void SelectionChanged();
     void SortUsingCurrentSettings();
 
