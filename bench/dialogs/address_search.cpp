@@ -62,10 +62,10 @@ void BM_AddressKeystroke_NoLevel(benchmark::State& p_state)
     search.ptReference.Set(-469000000, 2079000000, 0, 0);
     search.eProjection = eProjNZTM;
     for (auto _ : p_state) {
-        CAsciiString strStatus = search.Run(table, "5000 Main Road", list);
+        CAsciiString strStatus = search.Run(table, "5000 Main Road", list).strStatus;
         benchmark::DoNotOptimize(strStatus);
     }
-    CAsciiString strStatus = search.Run(table, "5000 Main Road", list);
+    CAsciiString strStatus = search.Run(table, "5000 Main Road", list).strStatus;
     if (list.Count() != 0)
         p_state.SkipWithError("the keystroke found an address");
     p_state.SetLabel(static_cast<const char*>(strStatus));

@@ -1,6 +1,7 @@
 // Any bytes as a road's stored address block, and the search over a table
 // holding it: the walk keeps every entry inside the block, ends at an entry
-// cut short, and the search lists only whole entries that match.
+// cut short, and the search lists only whole entries that match and names
+// the road only when its block was cut.
 #include "dialogs/AddressSearch.h"
 #include "dialogs/SearchListData.h"
 #include "foundation/ByteStream.h"
@@ -62,8 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_data, size_t p_nSize)
     search.ptReference.Set(-468000000, 2080000000, 0, 0);
     search.eProjection = eProjNZTM;
     search.Run(addresses, ("Queen " + strTyped).c_str(), list);
-    search.Run(addresses, (strTyped + " Queen Street").c_str(), list);
+    const SAddressSearchResult result = search.Run(addresses, (strTyped + " Queen Street").c_str(), list);
     if (list.Count() > nEntries || list.Count() > SAddressSearch::kMaxRows)
+        abort();
+    // Damage is named only where the walk met it.
+    if (!result.strDamagedRoad.IsEmpty() && !walk.CutShort())
         abort();
     for (int i = 0; i < list.Count(); ++i)
         if (!list.GetAt(i)->Matches((strTyped + " Queen Street").c_str(), SAddressSearch::kMaxLevel))

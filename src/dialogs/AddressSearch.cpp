@@ -3,8 +3,8 @@
 #include "dialogs/SearchListData.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/Query.h"
+#include "platform/text/TextEncoding.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -26,15 +26,6 @@ std::string_view TrimmedSpace(std::string_view p_sv)
     while (!p_sv.empty() && isSpace(p_sv.back()))
         p_sv.remove_suffix(1);
     return p_sv;
-}
-
-// Characters, not bytes, of UTF-8 text: a one-letter road part in any
-// script is still too short.
-int CharacterCount(std::string_view p_sv)
-{
-    return static_cast<int>(std::count_if(p_sv.begin(), p_sv.end(), [](char p_ch) {
-        return (static_cast<unsigned char>(p_ch) & 0xC0) != 0x80;
-    }));
 }
 
 int ReadInt32(unsigned char const* p)
@@ -81,25 +72,30 @@ bool CAddressBlockWalk::Next(SAddressEntry& p_entry)
     return true;
 }
 
-CAsciiString SAddressSearch::Run(CMemoryTable& p_table, char const* p_szText, CSearchListData& p_list) const
+SAddressSearchResult SAddressSearch::Run(CMemoryTable& p_table, char const* p_szText, CSearchListData& p_list) const
 {
     p_list.Clear();
+    SAddressSearchResult result;
     char const* szText = p_szText ? p_szText : "";
     const CAsciiString strRoad = ParseRoad(szText);
-    if (CharacterCount(static_cast<char const*>(strRoad)) <= 1 && nProximity <= 0)
-        return "More text needed to start searching";
+    // A one-letter road part in any script is too short.
+    if (platform::Utf8CharacterCount(static_cast<char const*>(strRoad)) <= 1 && nProximity <= 0) {
+        result.strStatus = "More text needed to start searching";
+        return result;
+    }
     const int iName = p_table.FieldIndexOf("Name");
     const int iAddresses = p_table.FieldIndexOf("Addresses");
-    if (iName < 0 || iAddresses < 0)
-        return "No matching addresses";
+    if (iName < 0 || iAddresses < 0) {
+        result.strStatus = "No matching addresses";
+        return result;
+    }
     // The table owns the query and keeps it in its pool; nothing below asks
     // the table for another one while it is read.
     CQuery* pRoads = p_table.GetQuery(new CSelectCriteria("Name", strRoad, ecAddress));
     const int nRoads = pRoads ? pRoads->Count() : 0;
     if (nRoads >= kMaxRoads) {
-        CAsciiString strStatus;
-        strStatus.Format("Found %d addresses - enter more text or set proximity to narrow search", nRoads);
-        return strStatus;
+        result.strStatus.Format("Found %d addresses - enter more text or set proximity to narrow search", nRoads);
+        return result;
     }
 
     // One walk finds what the levels 0 to 9 in turn would: the rows of the
@@ -155,16 +151,17 @@ CAsciiString SAddressSearch::Run(CMemoryTable& p_table, char const* p_szText, CS
             pRow->SetRecordIndex(iRecord);
             vRows.push_back(std::move(pRow));
         }
+        if (walk.CutShort() && result.strDamagedRoad.IsEmpty())
+            result.strDamagedRoad = szName ? szName : "";
     }
 
     const int nRows = static_cast<int>(vRows.size());
     for (auto& pRow : vRows)
         p_list.Add(pRow.release());
-    CAsciiString strStatus;
     if (nRows == 0)
-        strStatus = "No matching addresses";
+        result.strStatus = "No matching addresses";
     else
-        strStatus.Format(nRows >= kMaxRows ? "Search truncated after %d addresses" : "Found %d matching addresses",
-                         nRows);
-    return strStatus;
+        result.strStatus.Format(
+            nRows >= kMaxRows ? "Search truncated after %d addresses" : "Found %d matching addresses", nRows);
+    return result;
 }

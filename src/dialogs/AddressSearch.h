@@ -41,6 +41,16 @@ private:
     bool m_bCutShort = false;
 };
 
+// What a search leaves besides its rows.
+struct SAddressSearchResult {
+    // The status line.
+    CAsciiString strStatus;
+    // The first road met whose stored addresses end in an entry cut short,
+    // so that the search could not read the rest of them; empty when every
+    // block it read was whole.
+    CAsciiString strDamagedRoad;
+};
+
 // Searches the addresses table ("Name" and the "Addresses" block, one record
 // per road) into the list: the roads whose names the typed road part starts
 // (street-address mode), then each road's addresses in order that match the
@@ -56,6 +66,6 @@ struct SAddressSearch {
     CWorldPoint ptReference;
     EProjection eProjection = eProjNone;
 
-    // The status line; the list is emptied first.
-    CAsciiString Run(CMemoryTable& p_table, char const* p_szText, CSearchListData& p_list) const;
+    // The list is emptied first.
+    SAddressSearchResult Run(CMemoryTable& p_table, char const* p_szText, CSearchListData& p_list) const;
 };

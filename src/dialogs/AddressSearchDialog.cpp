@@ -2,12 +2,13 @@
 
 #include "app/OrografView.h"
 #include "dialogs/AddressSearch.h"
+#include "foundation/MemoryTable.h"
 #include "foundation/StringLists.h"
 #include "geodesy/WorldPoint.h"
 
 int AddressSearchDialog::SetupTableView()
 {
-    m_strSortColumn = "Address";
+    m_sort.strColumn = "Address";
     const int nWidth = TableWidth();
     AddColumn("Address", nWidth * 7 / 10, false);
     AddColumn("East", nWidth / 10, true);
@@ -34,11 +35,26 @@ void AddressSearchDialog::ProcessSearchChange()
         return;
     }
     const std::string strText = SearchText();
-    SetStatus(static_cast<const char*>(search.Run(*m_pmt, strText.c_str(), *m_psld)));
+    const SAddressSearchResult result = search.Run(*m_pmt, strText.c_str(), *m_psld);
+    SetStatus(static_cast<const char*>(result.strStatus));
     if (m_psld->Count() > 0)
         SortUsingCurrentSettings();
     else
         RefreshTable();
+    // Once a run: the search runs at every keystroke, and the user needs to
+    // hear of the damage, not to answer it again letter by letter.
+    if (!result.strDamagedRoad.IsEmpty() && !m_bDamageReported) {
+        m_bDamageReported = true;
+        DisplayMessage("Error", DamagedTableMessage(static_cast<const char*>(result.strDamagedRoad), m_pmt->FilePath()),
+                       nullptr);
+    }
+}
+
+std::string AddressSearchDialog::DamagedTableMessage(const std::string& p_strRoad, const std::string& p_strFile)
+{
+    const std::string strMessage =
+        "Some addresses of " + p_strRoad + " could not be read because the addresses database is damaged";
+    return p_strFile.empty() ? strMessage : strMessage + "\nFile: " + p_strFile;
 }
 
 void AddressSearchDialog::SplitAddress(const std::string& p_strAddress, std::string& p_strName,

@@ -23,4 +23,9 @@ public:
     // comma-separated parts trimmed, the first the name, all of them one a
     // line (CR LF) the description.
     static void SplitAddress(const std::string& p_strAddress, std::string& p_strName, std::string& p_strDescription);
+    // What the user is told when a road's stored addresses end cut short.
+    static std::string DamagedTableMessage(const std::string& p_strRoad, const std::string& p_strFile);
+
+private:
+    bool m_bDamageReported = false;
 };

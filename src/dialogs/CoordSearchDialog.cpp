@@ -12,6 +12,8 @@ namespace {
 constexpr const char* kszEast = "m_tfEast";
 constexpr const char* kszNorth = "m_tfNorth";
 constexpr const char* kszPopup = "m_popupProjection";
+constexpr const char* kszEastLabel = "lbl_m_tfEast";
+constexpr const char* kszNorthLabel = "lbl_m_tfNorth";
 
 bool IsBlank(const std::string& p_str)
 {
@@ -56,9 +58,19 @@ void CoordSearchDialog::AddCoordinateFormat(const char* p_szName)
     const EDisplayFormat eFormat = StringToDisplayFormat(p_szName);
     pPopup->AddItem(p_szName, eFormat);
     if (m_dfDialog == eDisplayNone) {
-        m_dfDialog = eFormat;
+        SetFormat(eFormat);
         pPopup->SelectIndex(pPopup->Count() - 1);
     }
+}
+
+void CoordSearchDialog::SetFormat(EDisplayFormat p_eFormat)
+{
+    m_dfDialog = p_eFormat;
+    // The display writes east, or longitude, into the first field and the
+    // parser reads it so: the captions say which the format shows.
+    const bool bGrid = DisplayFormatIsGrid(p_eFormat);
+    m_pWindow->Label(kszEastLabel)->SetText(bGrid ? kszEastCaption : kszLongitudeCaption);
+    m_pWindow->Label(kszNorthLabel)->SetText(bGrid ? kszNorthCaption : kszLatitudeCaption);
 }
 
 void CoordSearchDialog::DisplayCoords()
@@ -75,6 +87,7 @@ void CoordSearchDialog::LoadDialogData()
     DialogController::LoadDialogData();
     platform::IChoice* pPopup = m_pWindow->Choice(kszPopup);
     pPopup->RemoveAllItems();
+    SetFormat(eDisplayNone);
     if (m_pmvw && m_pmvw->ViewPort())
         if (CSourceMap* pMap = m_pmvw->ViewPort()->SourceMap()) {
             AddCoordinateFormat(pMap->Projection1());
@@ -105,7 +118,7 @@ void CoordSearchDialog::LoadDialogData()
         for (int i = 0; szType && i < pPopup->Count(); ++i) {
             if (pPopup->ItemTitle(i) != szType)
                 continue;
-            m_dfDialog = StringToDisplayFormat(szType);
+            SetFormat(StringToDisplayFormat(szType));
             pPopup->SelectIndex(i);
             // Without a point there is nothing to show in it.
             if (m_bHavePoint)
@@ -115,7 +128,7 @@ void CoordSearchDialog::LoadDialogData()
     }
 }
 
-bool CoordSearchDialog::SaveAndValidateCoords()
+bool CoordSearchDialog::ParseCoords()
 {
     if (!m_pmvw || !m_pmvw->ViewPort())
         return false;
@@ -125,7 +138,12 @@ bool CoordSearchDialog::SaveAndValidateCoords()
                          m_pmvw->ViewPort()->WorldCenter(), m_pmvw->SheetsMemoryTable()))
         return false;
     m_bHavePoint = true;
-    return m_wpoint.SetProjection(static_cast<EProjection>(m_pmvw->Projection()));
+    return true;
+}
+
+bool CoordSearchDialog::SaveAndValidateCoords()
+{
+    return ParseCoords() && m_wpoint.SetProjection(static_cast<EProjection>(m_pmvw->Projection()));
 }
 
 void CoordSearchDialog::OnProjectionChanged()
@@ -139,13 +157,16 @@ void CoordSearchDialog::OnProjectionChanged()
         return;
     const bool bTyped = !IsBlank(m_pWindow->TextField(kszEast)->Text()) ||
                         !IsBlank(m_pWindow->TextField(kszNorth)->Text());
-    // The same position in the new format; texts that do not read stay.
-    if (bTyped && SaveAndValidateCoords()) {
-        m_dfDialog = eFormat;
+    // The same position in the new format; texts that do not read stay. A
+    // position the map's grid cannot hold (the Cook Islands in UTM4 over a
+    // mainland map) is shown all the same: left as it was typed, it would
+    // stand under the other format's captions.
+    if (bTyped && ParseCoords()) {
+        SetFormat(eFormat);
         DisplayCoords();
         return;
     }
-    m_dfDialog = eFormat;
+    SetFormat(eFormat);
 }
 
 bool CoordSearchDialog::ValidateDialogData()

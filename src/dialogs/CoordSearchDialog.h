@@ -17,6 +17,12 @@ public:
     static constexpr const char* kLayout = "CoordSearchDialog";
     static constexpr const char* kszPointState = "CoordSearchDataW";
     static constexpr const char* kszFormatState = "CoordDisplayFormat";
+    // The captions of the two fields: east and north in a grid format,
+    // longitude and latitude in the others.
+    static constexpr const char* kszEastCaption = "East:";
+    static constexpr const char* kszNorthCaption = "North:";
+    static constexpr const char* kszLongitudeCaption = "Longitude:";
+    static constexpr const char* kszLatitudeCaption = "Latitude:";
 
     void SetView(OrografView* p_pView) override { m_pmvw = p_pView; }
     void SetDontRemember(bool p_b) override { m_bDontRemember = p_b; }
@@ -47,7 +53,12 @@ public:
 
 private:
     void AddCoordinateFormat(const char* p_szName);
+    // The format the fields are read and shown in, and their captions.
+    void SetFormat(EDisplayFormat p_eFormat);
     void DisplayCoords();
+    // The fields read in the dialog's format into its point.
+    bool ParseCoords();
+    // ParseCoords, and the point in the map's projection.
     bool SaveAndValidateCoords();
     void SaveData();
 

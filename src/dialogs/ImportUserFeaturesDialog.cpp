@@ -264,13 +264,12 @@ void ImportUserFeaturesDialog::SetupData()
         if (m_dlgProgress && i % kProgressStep == 0)
             m_dlgProgress->Progress("Searching for duplicates", static_cast<double>(i) / nCount);
     }
-    m_pild->Sort("Name", false);
-    m_strSortColumn = "Name";
-    m_bDescending = false;
+    m_sort = SColumnSort();
+    m_pild->Sort(m_sort.strColumn.c_str(), m_sort.bDescending);
     if (pTable) {
         LoadTableViewLayout(pTable->Columns(), kTableLayoutState);
         pTable->SetDataSource(this);
-        pTable->SetSortIndicator(m_strSortColumn, true);
+        pTable->SetSortIndicator(m_sort.strColumn, true);
         pTable->ReloadData();
         if (m_pild->Count() > 0)
             pTable->ScrollRowToVisible(m_pild->Count() - 1);
@@ -289,17 +288,11 @@ std::string ImportUserFeaturesDialog::CellText(const std::string& p_strColumn, i
 
 void ImportUserFeaturesDialog::OnTableHeaderClick(const std::string& p_strColumn)
 {
-    if (m_pild->Count() == 0)
+    if (!m_sort.HeaderClicked(p_strColumn, m_pild->Count()))
         return;
-    if (CAsciiString(p_strColumn.c_str()).CompareNoCase(m_strSortColumn.c_str()) == 0) {
-        m_bDescending = !m_bDescending;
-    } else {
-        m_strSortColumn = p_strColumn;
-        m_bDescending = false;
-    }
-    m_pild->Sort(m_strSortColumn.c_str(), m_bDescending);
+    m_pild->Sort(m_sort.strColumn.c_str(), m_sort.bDescending);
     if (platform::ITable* pTable = Table()) {
-        pTable->SetSortIndicator(m_strSortColumn, !m_bDescending);
+        pTable->SetSortIndicator(m_sort.strColumn, !m_sort.bDescending);
         pTable->ReloadData();
     }
 }

@@ -10,6 +10,7 @@
 
 #include "app/DialogController.h"
 #include "app/FeatureDialogs.h"
+#include "dialogs/ColumnSort.h"
 #include "dialogs/ImportListData.h"
 #include "geodesy/WorldPoint.h"
 #include "platform/ui/Table.h"
@@ -68,8 +69,8 @@ public:
     void OnTableHeaderClick(const std::string& p_strColumn) override;
 
     CImportListData* Rows() const { return m_pild.get(); }
-    const std::string& SortColumn() const { return m_strSortColumn; }
-    bool Descending() const { return m_bDescending; }
+    const std::string& SortColumn() const { return m_sort.strColumn; }
+    bool Descending() const { return m_sort.bDescending; }
 
 private:
     platform::ITable* Table() const;
@@ -80,7 +81,6 @@ private:
     CDatabaseObjectCollection* m_pdboclUserFeatures = nullptr;
     CWorldPoint m_wpointReference;
     std::unique_ptr<CImportListData> m_pild;
-    std::string m_strSortColumn = "Name";
-    bool m_bDescending = false;
+    SColumnSort m_sort;
     ProgressDialog* m_dlgProgress = nullptr;
 };

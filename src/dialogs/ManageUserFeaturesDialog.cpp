@@ -163,8 +163,7 @@ void ManageUserFeaturesDialog::LoadDialogData()
     m_tb = m_pWindow->Toolbar(kszToolbar);
     if (m_tb)
         m_tb->SetItems(ToolbarItems(), this);
-    m_strSortColumn = "Name";
-    m_bDescending = false;
+    m_sort = SColumnSort();
     platform::ITable* pTable = Table();
     pTable->SetColumns(kaColumns);
     pTable->SetAllowsMultipleSelection(true);
@@ -193,9 +192,9 @@ void ManageUserFeaturesDialog::RefreshAll()
         CLocker lock(m_pmvw->UserFeatureMemoryTable()->TableLock());
         m_pmld->FillFrom(CManageRowFiller(m_pqryUserFeatures, *m_pmvw), m_pqryUserFeatures->Count());
     }
-    m_pmld->Sort(m_strSortColumn.c_str(), m_bDescending);
+    m_pmld->Sort(m_sort.strColumn.c_str(), m_sort.bDescending);
     pTable->SetDataSource(this);
-    pTable->SetSortIndicator(m_strSortColumn, !m_bDescending);
+    pTable->SetSortIndicator(m_sort.strColumn, !m_sort.bDescending);
     pTable->ReloadData();
     UpdateStatus();
     UpdateToolbar();
@@ -229,12 +228,10 @@ std::string ManageUserFeaturesDialog::CellText(const std::string& p_strColumn, i
 
 void ManageUserFeaturesDialog::OnTableHeaderClick(const std::string& p_strColumn)
 {
-    if (m_pmld->Count() == 0)
+    if (!m_sort.HeaderClicked(p_strColumn, m_pmld->Count()))
         return;
-    m_bDescending = p_strColumn == m_strSortColumn ? !m_bDescending : false;
-    m_strSortColumn = p_strColumn;
-    m_pmld->Sort(m_strSortColumn.c_str(), m_bDescending);
-    Table()->SetSortIndicator(m_strSortColumn, !m_bDescending);
+    m_pmld->Sort(m_sort.strColumn.c_str(), m_sort.bDescending);
+    Table()->SetSortIndicator(m_sort.strColumn, !m_sort.bDescending);
     Table()->ReloadData();
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/DialogController.h"
 #include "app/FeatureDialogs.h"
+#include "dialogs/ColumnSort.h"
 #include "dialogs/ManageListData.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Table.h"
@@ -113,7 +114,6 @@ private:
     CQuery* m_pqryUserFeatures = nullptr;
     OrografView* m_pmvw = nullptr;
     std::unique_ptr<CManageListData> m_pmld;
-    std::string m_strSortColumn = "Name";
-    bool m_bDescending = false;
+    SColumnSort m_sort;
     bool m_bOperationInProgress = false;
 };

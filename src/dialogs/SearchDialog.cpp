@@ -9,21 +9,12 @@
 #include "foundation/StateManager.h"
 #include "geodesy/WorldPoint.h"
 #include "platform/system/NumberText.h"
+#include "platform/text/TextEncoding.h"
 
 namespace {
 
 // The width a table gets when the window system cannot tell its own.
 constexpr int kDefaultTableWidth = 560;
-
-// Characters of UTF-8 text: continuation bytes do not count.
-int CharacterCount(const std::string& p_str)
-{
-    int n = 0;
-    for (unsigned char ch : p_str)
-        if ((ch & 0xC0) != 0x80)
-            ++n;
-    return n;
-}
 
 }  // namespace
 
@@ -107,8 +98,7 @@ void SearchDialog::LoadDialogData()
     m_psld = std::make_unique<CSearchListData>();
     m_psld->SetMemoryTable(m_pmt);
     m_strNameFound.clear();
-    m_strSortColumn = "Name";
-    m_bDescending = false;
+    m_sort = SColumnSort();
 
     platform::ITable* pTable = Table();
     if (pTable)
@@ -171,9 +161,9 @@ void SearchDialog::LoadData()
                 pField->SetText(nProximity > 0 ? platform::FormatNumber("%d", nProximity) : std::string());
         }
         if (block.AsString("SortDescending"))
-            m_bDescending = block.AsBool("SortDescending");
+            m_sort.bDescending = block.AsBool("SortDescending");
         if (const char* sz = block.AsString("SortColumn"); sz && *sz)
-            m_strSortColumn = sz;
+            m_sort.strColumn = sz;
     }
     // The most recent search runs again, as a pick from the history would.
     if (pCombo && pCombo->Count() > 0)
@@ -190,8 +180,8 @@ void SearchDialog::SaveData()
         CParameterStreamer block(pStream, eParameterWrite);
         SaveComboData(SearchBox(), &block, "SearchList");
         block.WriteAsInt("Proximity", static_cast<unsigned>(m_nProximity));
-        block.WriteAsBool("SortDescending", m_bDescending);
-        block.WriteAsString("SortColumn", m_strSortColumn.c_str());
+        block.WriteAsBool("SortDescending", m_sort.bDescending);
+        block.WriteAsString("SortColumn", m_sort.strColumn.c_str());
     }
     psm->SaveState(strState.c_str());
 }
@@ -223,6 +213,8 @@ void SearchDialog::OnAction(const std::string& p_strAction)
         OnNewPointFeature();
     else if (p_strAction == kHistoryPicked)
         OnSearchHistoryPicked();
+    else if (p_strAction == kApplySearch)
+        OnApplySearch();
     else
         DialogController::OnAction(p_strAction);
 }
@@ -236,6 +228,14 @@ void SearchDialog::ControlTextDidChange(const std::string& p_strField)
 void SearchDialog::OnSearchHistoryPicked()
 {
     // The picked entry is the box's text already; the search runs on it.
+    ProcessSearchChange();
+}
+
+void SearchDialog::OnApplySearch()
+{
+    // A proximity that is no number is said so now, not first at Go there.
+    if (!ValidateIntegerTextField(m_pWindow->TextField(kProximity)))
+        return;
     ProcessSearchChange();
 }
 
@@ -299,7 +299,7 @@ void SearchDialog::ProcessSearchChange()
     m_bSomethingSelected = false;
     platform::ITextField* pProximity = m_pWindow->TextField(kProximity);
     const std::string strText = SearchText();
-    if (!m_pmt || ((!pProximity || pProximity->Text().empty()) && CharacterCount(strText) < 2 &&
+    if (!m_pmt || ((!pProximity || pProximity->Text().empty()) && platform::Utf8CharacterCount(strText) < 2 &&
                    m_pmt->Count() > kMaxRecordsWithoutText)) {
         SetStatus("More text needed");
         RefreshTable();
@@ -354,12 +354,16 @@ void SearchDialog::ProcessSearchChange()
 
 void SearchDialog::SortUsingCurrentSettings()
 {
-    m_psld->Sort(m_strSortColumn.c_str(), m_bDescending);
+    m_psld->Sort(m_sort.strColumn.c_str(), m_sort.bDescending);
     platform::ITable* pTable = Table();
     if (!pTable)
         return;
-    pTable->SetSortIndicator(m_strSortColumn, !m_bDescending);
+    pTable->SetSortIndicator(m_sort.strColumn, !m_sort.bDescending);
     pTable->ReloadData();
+    // Hits that differ only at their ends (a user's many "ACTIVE LOG ..."
+    // tracks, seven-figure grid numbers) must be told apart: the columns
+    // fit what they show, unless a saved layout or the user set their widths.
+    pTable->SizeColumnsToContents();
     pTable->SelectRow(0, false);
     pTable->ScrollRowToVisible(0);
     SelectionChanged();
@@ -367,13 +371,8 @@ void SearchDialog::SortUsingCurrentSettings()
 
 void SearchDialog::OnTableHeaderClick(const std::string& p_strColumn)
 {
-    if (!m_psld || m_psld->Count() == 0)
+    if (!m_psld || !m_sort.HeaderClicked(p_strColumn, m_psld->Count()))
         return;
-    if (CAsciiString(p_strColumn.c_str()).CompareNoCase(m_strSortColumn.c_str()) == 0)
-        m_bDescending = !m_bDescending;
-    else
-        m_bDescending = false;
-    m_strSortColumn = p_strColumn;
     SortUsingCurrentSettings();
 }
 

@@ -10,6 +10,7 @@
 #include "app/DialogController.h"
 #include "app/FeatureDialogs.h"
 #include "app/OverviewView.h"
+#include "dialogs/ColumnSort.h"
 #include "dialogs/SearchListData.h"
 #include "geodesy/ProjectedPoint.h"
 #include "platform/ui/Table.h"
@@ -36,6 +37,9 @@ public:
     static constexpr const char* kPanMap = "OnPanMap:";
     static constexpr const char* kNewPointFeature = "OnNewPointFeature:";
     static constexpr const char* kHistoryPicked = "OnSearchHistoryPicked:";
+    // Return in the search box or the proximity box: the search runs on
+    // them as they stand; it never goes anywhere.
+    static constexpr const char* kApplySearch = "OnApplySearch:";
     // No word search over a larger table on fewer than 2 characters without a
     // proximity; no rows for this many hits or more.
     static constexpr int kMaxRecordsWithoutText = 1000;
@@ -82,6 +86,7 @@ public:
     void OnGoThere();
     void OnPanMap();
     void OnSearchHistoryPicked();
+    void OnApplySearch();
     void SelectionChanged();
     void SortUsingCurrentSettings();
 
@@ -89,8 +94,8 @@ public:
     CSearchListData* Rows() const { return m_psld.get(); }
     const std::string& NameFound() const { return m_strNameFound; }
     bool SomethingSelected() const { return m_bSomethingSelected; }
-    const std::string& SortColumn() const { return m_strSortColumn; }
-    bool Descending() const { return m_bDescending; }
+    const std::string& SortColumn() const { return m_sort.strColumn; }
+    bool Descending() const { return m_sort.bDescending; }
     int Proximity() const { return m_nProximity; }
     OverviewView& Overview() { return m_ov; }
 
@@ -125,8 +130,7 @@ protected:
     int m_nDistanceColumn = 0;
     int m_nProximity = 0;
     bool m_bHideInvisibles = false;
-    std::string m_strSortColumn = "Name";
-    bool m_bDescending = false;
+    SColumnSort m_sort;
     std::unique_ptr<CQuery> m_pqryDistanceRefined;
     std::unique_ptr<CSearchListData> m_psld;
     std::string m_strHelp;

@@ -119,6 +119,7 @@ bool CMemoryTable::LoadFromBinFile(char const* p_szPath, char const* p_szVisible
     } else {
         LoadFromStreamReader(&file, nullptr);
     }
+    m_strPath = p_szPath;
     return true;
 }
 
@@ -126,6 +127,7 @@ void CMemoryTable::LoadFromStreamReader(IStreamReader* p_pReader, CAsciiStringVe
 {
     // Loading is for an empty table; whatever this one held goes first.
     ClearAll();
+    m_strPath = "";
     const int nLength = p_pReader->Length();
 
     // Descriptors stop at the end of the file whatever the count says: every

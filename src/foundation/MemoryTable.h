@@ -130,6 +130,9 @@ public:
     CQuery* PooledQuery(int p_i) const { return m_vpPool[static_cast<size_t>(p_i)]; }
 
     char const* Title() const { return m_strTitle; }
+    // The file the table was loaded from, for messages that name it; empty
+    // for a table read from a stream.
+    char const* FilePath() const { return m_strPath; }
     int FieldCount() const { return m_nFieldCount; }
     char const* FieldName(int p_iField) const;
     int FieldType(int p_iField) const;
@@ -187,6 +190,7 @@ private:
 
     CQuery* m_pAllQuery;
     CAsciiString m_strTitle;
+    CAsciiString m_strPath;
     CFieldInfoVector m_vFields;
     int m_nFieldCount;
     int m_nRecordCount;

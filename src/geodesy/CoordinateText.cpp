@@ -148,8 +148,7 @@ void Tokenize(CAsciiString const& p_str, std::vector<CCoordinateItem>& p_vItems,
         if (sz == szToken)
             continue;
         CAsciiString strToken(szToken, static_cast<int>(sz - szToken));
-        const bool bGrid = p_format >= eDisplayNZMG && p_format <= eDisplayCITM;
-        if (p_pSheets && strToken.GetLength() <= 4 && bGrid) {
+        if (p_pSheets && strToken.GetLength() <= 4 && DisplayFormatIsGrid(p_format)) {
             const CProjectedPoint ptCentre = SheetCenter(strToken, p_pSheets);
             if (!ptCentre.IsNull())
                 p_ptReference.SetFromProjectedCoordinates(ptCentre, 0, 0, DisplayFormatGrid(p_format));
@@ -169,6 +168,11 @@ void Tokenize(CAsciiString const& p_str, std::vector<CCoordinateItem>& p_vItems,
 }
 
 }  // namespace
+
+bool DisplayFormatIsGrid(EDisplayFormat p_format)
+{
+    return p_format >= eDisplayNZMG && p_format <= eDisplayCITM;
+}
 
 EProjection DisplayFormatGrid(EDisplayFormat p_format)
 {

@@ -56,6 +56,9 @@ private:
 
 // The grid the parser reads grid coordinates of a format in.
 EProjection DisplayFormatGrid(EDisplayFormat p_format);
+// Whether a format shows a position as grid east and north (NZMG, NZTM,
+// UTM4, CITM); the others show longitude and latitude.
+bool DisplayFormatIsGrid(EDisplayFormat p_format);
 
 // Reads the two fields of a position (east or longitude, north or latitude),
 // each given as bytes and a length, in a display format. The reference is a

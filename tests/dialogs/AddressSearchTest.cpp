@@ -67,6 +67,15 @@ CWorldPoint Reference()
     return pt;
 }
 
+// A search from the map centre in NZTM, without a proximity.
+SAddressSearch SearchFromCentre()
+{
+    SAddressSearch search;
+    search.ptReference = Reference();
+    search.eProjection = eProjNZTM;
+    return search;
+}
+
 // A house that many metres east of the map centre.
 SHouse East(const char* p_szHouse, int p_nMetres)
 {
@@ -253,15 +262,13 @@ TEST_F(AddressSearch, RoadsThenHousesAtTheLeastLevelThatFindsOne)
         {strPasteHouse, 0, "No matching addresses", {}},
         {strPasteUnit, 0, "No matching addresses", {}},
     };
-    SAddressSearch search;
-    search.ptReference = Reference();
-    search.eProjection = eProjNZTM;
+    SAddressSearch search = SearchFromCentre();
     CSearchListData list;
     list.SetMemoryTable(s_pTable);
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.strText.substr(0, 40) + " proximity " + std::to_string(c.nProximity));
         search.nProximity = c.nProximity;
-        EXPECT_STREQ(search.Run(*s_pTable, c.strText.c_str(), list), c.strStatus.c_str());
+        EXPECT_STREQ(search.Run(*s_pTable, c.strText.c_str(), list).strStatus, c.strStatus.c_str());
         if (!c.vAddresses.empty() || list.Count() == 0)
             EXPECT_EQ(Addresses(list), c.vAddresses);
         if (c.strStatus.find("truncated") != std::string::npos)
@@ -269,11 +276,33 @@ TEST_F(AddressSearch, RoadsThenHousesAtTheLeastLevelThatFindsOne)
     }
 }
 
+TEST_F(AddressSearch, TheFirstRoadWhoseAddressesAreCutShortIsNamed)
+{
+    const struct {
+        const char* szText;
+        const char* szDamagedRoad;
+    } aCases[] = {
+        {"Cut Road", "Cut Road, Eltham"},
+        {"Bare Road", "Bare Road, Eltham"},
+        // Both roads cut: the first the search reads.
+        {"Road, Eltham", "Cut Road, Eltham"},
+        {"2 Cut Road", "Cut Road, Eltham"},
+        {"King Street", ""},
+        // No road read.
+        {"C", ""},
+    };
+    SAddressSearch search = SearchFromCentre();
+    CSearchListData list;
+    list.SetMemoryTable(s_pTable);
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.szText);
+        EXPECT_STREQ(search.Run(*s_pTable, c.szText, list).strDamagedRoad, c.szDamagedRoad);
+    }
+}
+
 TEST_F(AddressSearch, RowsCarryPositionDistanceAndRecord)
 {
-    SAddressSearch search;
-    search.ptReference = Reference();
-    search.eProjection = eProjNZTM;
+    SAddressSearch search = SearchFromCentre();
     CSearchListData list;
     list.SetMemoryTable(s_pTable);
     search.Run(*s_pTable, "Long Road", list);
@@ -324,17 +353,15 @@ TEST(DemoAddresses, EveryRoadWalksWholeAndQueenStreetIsFound)
         EXPECT_FALSE(walk.CutShort()) << table.AsConstString(i, "Name");
     }
     EXPECT_GE(nAddresses, 20);
-    SAddressSearch search;
-    search.ptReference = Reference();
-    search.eProjection = eProjNZTM;
+    SAddressSearch search = SearchFromCentre();
     CSearchListData list;
     list.SetMemoryTable(&table);
-    EXPECT_STREQ(search.Run(table, "12 Queen Street, North Egmont", list), "Found 5 matching addresses");
+    EXPECT_STREQ(search.Run(table, "12 Queen Street, North Egmont", list).strStatus, "Found 5 matching addresses");
     EXPECT_EQ(Addresses(list),
               (std::vector<std::string>{"12 Queen Street, North Egmont", "12A Queen Street, North Egmont",
                                         "3/12 Queen Street, North Egmont", "4/12 Queen Street, North Egmont",
                                         "12-16 Queen Street, North Egmont"}));
-    EXPECT_STREQ(search.Run(table, "2/14 Queen Street", list), "Found 2 matching addresses");
+    EXPECT_STREQ(search.Run(table, "2/14 Queen Street", list).strStatus, "Found 2 matching addresses");
     EXPECT_EQ(Addresses(list),
               (std::vector<std::string>{"2/14-4/14 Queen Street, North Egmont", "2/14-4/14 Queen Street, Dawson Falls"}));
 }

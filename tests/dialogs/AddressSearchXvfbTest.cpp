@@ -83,8 +83,9 @@ TEST(AddressSearchProgram, ADemoAddressFoundFromTheSearchMenuIsGoneTo)
             setColours.insert(found.pixel(x, y));
     EXPECT_GT(setColours.size(), 50u);
 
-    // The one row is selected: Go there.
-    ASSERT_TRUE(Xdotool({"key", "Return"}));
+    // The one row is selected: Go there, by Return in the table (past
+    // "Within (km)"; Return in the search box only searches).
+    ASSERT_TRUE(Xdotool({"key", "Tab", "Tab", "Return"}));
     QThread::msleep(1500);
     Grab("orograf-address-gone-to");
     EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();

@@ -233,6 +233,131 @@ TEST_F(CoordSearch, RemembersThePositionAndFormatOnEveryCloseButNotForAMove)
     EXPECT_NE(strShown, " | ");
 }
 
+// Decimal degrees with the hemisphere letter, as a user may type them.
+std::string Degrees(char p_chPositive, char p_chNegative, double p_d)
+{
+    char sz[32];
+    const auto result = std::to_chars(sz, sz + sizeof sz, std::abs(p_d), std::chars_format::fixed, 6);
+    return (p_d < 0 ? p_chNegative : p_chPositive) + std::string(sz, result.ptr);
+}
+
+TEST_F(CoordSearch, EachFormatsCaptionsNameWhatItsFieldsHoldAndReadBack)
+{
+    CWorldPoint wptCentre;
+    ASSERT_TRUE(wptCentre.SetFromProjectedCoordinates(m_run.pView->ViewPort()->Center(), 0, 0, eProjNZTM));
+    struct SCase {
+        const char* szFormat;
+        bool bGrid;
+        // A position inside the format's own window; those outside the
+        // view's grid cannot be gone to, so they only read back.
+        double dLatitude, dLongitude;
+        bool bInView;
+    } const aCases[] = {
+        {"NZTM", true, wptCentre.LatitudeAsDegrees(), wptCentre.LongitudeAsDegrees(), true},
+        {"NZMG", true, wptCentre.LatitudeAsDegrees(), wptCentre.LongitudeAsDegrees(), true},
+        {"UTM4", true, -21.23, -159.78, false},
+        {"CITM", true, -43.95, -176.56, false},
+        {"NZGD49", false, wptCentre.LatitudeAsDegrees(), wptCentre.LongitudeAsDegrees(), true},
+        {"NZGD2000", false, wptCentre.LatitudeAsDegrees(), wptCentre.LongitudeAsDegrees(), true},
+        {"WGS84", false, wptCentre.LatitudeAsDegrees(), wptCentre.LongitudeAsDegrees(), true},
+        // A series' name that is none of the formats: read as latitude and
+        // longitude, shown as nothing.
+        {"None", false, wptCentre.LatitudeAsDegrees(), wptCentre.LongitudeAsDegrees(), true},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szFormat);
+        const EDisplayFormat eFormat = StringToDisplayFormat(c.szFormat);
+        const std::string strLon = Degrees('E', 'W', c.dLongitude);
+        const std::string strLat = Degrees('N', 'S', c.dLatitude);
+        CWorldPoint wpt;
+        wpt.Set(static_cast<int>(c.dLatitude * 11930464.711111112), static_cast<int>(c.dLongitude * 11930464.711111112),
+                0, 0);
+        std::string strEastCaption, strNorthCaption, strFirst, strSecond, strBackInWgs84;
+        CoordSearchDialog dialog;
+        const bool bOk = Run(dialog, [&](CDialogWindow& p_window) {
+            // The demo's series offers NZTM, NZGD2000 and WGS84; others offer
+            // the rest.
+            if (!p_window.Choices(kszPopup).Choose(c.szFormat))
+                p_window.Choices(kszPopup).AddItem(c.szFormat, eFormat);
+            Switch(p_window, "WGS84");
+            Type(p_window, strLon, strLat);
+            Switch(p_window, c.szFormat);
+            strEastCaption = p_window.Label("lbl_m_tfEast")->Text();
+            strNorthCaption = p_window.Label("lbl_m_tfNorth")->Text();
+            strFirst = p_window.Text(kszEast).strText;
+            strSecond = p_window.Text(kszNorth).strText;
+            if (eFormat == eDisplayNone)
+                Type(p_window, strLon, strLat);
+            if (c.bInView) {
+                p_window.Press("OnOk");
+                return;
+            }
+            // What the fields hold reads back as the position.
+            Switch(p_window, "WGS84");
+            strBackInWgs84 = Texts(p_window);
+            p_window.Press("OnCancel");
+        });
+        EXPECT_EQ(strEastCaption, c.bGrid ? "East:" : "Longitude:");
+        EXPECT_EQ(strNorthCaption, c.bGrid ? "North:" : "Latitude:");
+        if (c.bGrid) {
+            ASSERT_TRUE(wpt.SetProjection(DisplayFormatGrid(eFormat)));
+            EXPECT_EQ(strFirst, std::to_string(wpt.East()));
+            EXPECT_EQ(strSecond, std::to_string(wpt.North()));
+        } else if (eFormat == eDisplayNone) {
+            EXPECT_EQ(strFirst + " | " + strSecond, " | ") << "nothing to show it in";
+        } else {
+            EXPECT_EQ(strFirst.substr(0, 1), strLon.substr(0, 1)) << strFirst;
+            EXPECT_EQ(strSecond.substr(0, 1), strLat.substr(0, 1)) << strSecond;
+        }
+        EXPECT_EQ(bOk, c.bInView);
+        if (c.bInView) {
+            const CProjectedPoint pt = dialog.WorldPoint().ProjectedPoint();
+            ASSERT_TRUE(wpt.SetProjection(eProjNZTM));
+            EXPECT_LE(std::hypot(pt.East() - wpt.East(), pt.North() - wpt.North()), 2.0);
+        } else {
+            EXPECT_EQ(strBackInWgs84.substr(0, 1), strLon.substr(0, 1)) << strBackInWgs84;
+            EXPECT_NE(strBackInWgs84.find(" | " + strLat.substr(0, 1)), std::string::npos) << strBackInWgs84;
+        }
+    }
+}
+
+TEST_F(CoordSearch, ReopenedAfterTypingTheFieldsShowWhatWasTypedWhereItWasTyped)
+{
+    // The user's own texts, in the fields their captions name, in each
+    // format the demo's series offers; then the dialog is opened again.
+    CWorldPoint wpt;
+    ASSERT_TRUE(wpt.SetFromProjectedCoordinates(m_run.pView->ViewPort()->Center(), 0, 0, eProjNZTM));
+    const struct {
+        const char* szFormat;
+        std::string strFirst, strSecond;
+    } aCases[] = {
+        {"NZTM", std::to_string(wpt.East()), std::to_string(wpt.North())},
+        // The display's own texts of the position: they read back as typed.
+        {"WGS84", "E174 4.029", "S39 17.500"},
+        {"NZGD2000", "E174 4.029", "S39 17.500"},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.szFormat);
+        {
+            CoordSearchDialog dialog;
+            EXPECT_TRUE(Run(dialog, [&](CDialogWindow& p_window) {
+                Switch(p_window, c.szFormat);
+                Type(p_window, c.strFirst, c.strSecond);
+                p_window.Press("OnOk");
+            }));
+        }
+        std::string strTexts, strCaptions;
+        CoordSearchDialog dialog;
+        Run(dialog, [&](CDialogWindow& p_window) {
+            strTexts = Texts(p_window);
+            strCaptions = p_window.Label("lbl_m_tfEast")->Text() + " | " + p_window.Label("lbl_m_tfNorth")->Text();
+            p_window.Press("OnCancel");
+        });
+        EXPECT_EQ(strTexts, c.strFirst + " | " + c.strSecond);
+        EXPECT_EQ(strCaptions, std::string(c.szFormat) == "NZTM" ? "East: | North:" : "Longitude: | Latitude:");
+    }
+}
+
 TEST_F(CoordSearch, SearchCoordinatesGoesToTheTypedPosition)
 {
     SFeatureDialogs dialogs;

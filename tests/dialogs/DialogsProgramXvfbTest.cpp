@@ -1,7 +1,8 @@
 // The dialogs in the real program on its own X server, driven with xdotool
 // as a user would: Search > Coordinates... takes typed NZTM coordinates and
 // the map goes there; Search > Place... lists the typed place with its spot
-// on the dialog's overview and goes there on Return. The dialogs and the map
+// on the dialog's overview, stays on Return in its search box and goes there
+// on Return in its table. The dialogs and the map
 // are grabbed for a look.
 #include "ProgramUnderXvfb.h"
 
@@ -123,14 +124,19 @@ TEST(DialogsProgram, PlaceSearchListsTheTypedPlaceMarksItOnTheOverviewAndGoesThe
     EXPECT_GT(Colours(overview, overview.rect()), 20u) << "the overview's picture is drawn";
     EXPECT_TRUE(apptest::PureRedCentre(overview)) << "the hit's spot";
     EXPECT_GT(Colours(dialog, QRect(0, 40, dialog.width() - 230, 100)), 20u) << "the table shows a row";
+    // Return in the search box searches and the window stays: the next
+    // letter still lands in the box (the history below). From the table,
+    // past "Within (km)", Return is Go there's.
     ASSERT_TRUE(Xdotool({"key", "Return"}));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "30", "u"}));
+    ASSERT_TRUE(Xdotool({"key", "Tab", "Tab", "Return"}));
     QThread::msleep(1500);
     const QImage after = Grab("orograf-after-place-search");
     EXPECT_FALSE(before.copy(apptest::kMapArea) == after.copy(apptest::kMapArea)) << "the map moved";
     EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
     // The typed text is the table's history; the map is at the hut (near
     // 1 687 935 E, 5 655 762 N in NZTM).
-    EXPECT_EQ(home.StateValue("PlaceSearchDialogPlaces", "SearchList"), "pouakai h");
+    EXPECT_EQ(home.StateValue("PlaceSearchDialogPlaces", "SearchList"), "pouakai hu");
     CWorldPoint wpt;
     wpt.Set(std::stoi(home.StateValue("MapCenterDemo", "WLatitude")),
             std::stoi(home.StateValue("MapCenterDemo", "WLongitude")), 0, 0);

@@ -1,6 +1,7 @@
 // The row models of the import review and search tables: cell texts, the
 // duplicate mark, sorting by column, and the street-address house and unit
 // numbers with their tolerant match.
+#include "dialogs/ColumnSort.h"
 #include "dialogs/ImportListData.h"
 #include "dialogs/SearchListData.h"
 #include "features/UserFeature.h"
@@ -313,4 +314,30 @@ TEST(SearchListData, CellsComeFromTheRowOrTheTableAndSortByColumn)
     EXPECT_EQ(Column(list, "Dist"), vBefore);
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
+}
+
+// The one header-click rule of the search, import and manage tables.
+TEST(ColumnSort, AHeaderClickTurnsTheSortColumnRoundAndStartsAnyOtherAscending)
+{
+    struct SClick {
+        const char* szColumn;
+        int nRows;
+        bool bResort;
+        const char* szSortColumn;
+        bool bDescending;
+    } const aClicks[] = {
+        {"Dist", 0, false, "Name", false},  // nothing to sort: nothing changes
+        {"Name", 3, true, "Name", true},    // the sort column: the other way
+        {"name", 3, true, "name", false},   // the same column, whatever the case
+        {"Dist", 3, true, "Dist", false},   // another column: ascending
+        {"DIST", 1, true, "DIST", true},
+        {"Name", 2, true, "Name", false},
+    };
+    SColumnSort sort;
+    for (const SClick& c : aClicks) {
+        SCOPED_TRACE(std::string(c.szColumn) + " over " + std::to_string(c.nRows) + " rows");
+        EXPECT_EQ(sort.HeaderClicked(c.szColumn, c.nRows), c.bResort);
+        EXPECT_EQ(sort.strColumn, c.szSortColumn);
+        EXPECT_EQ(sort.bDescending, c.bDescending);
+    }
 }

@@ -125,11 +125,14 @@ TEST_F(ManageFixture, TheWindowListsTheSelectionSortedByNameAndStatusFollowsTheS
         SelectNames(c.astrSelected);
         EXPECT_EQ(Window().Label("m_scStatus")->Text(), c.szStatus);
     }
-    // A header click sorts by it; again, the other way.
+    // A header click sorts by it; again, the other way, also when the
+    // column's name is spelt in another case (the rows read it so).
     Rows().UserClicksHeader("Type");
     EXPECT_EQ(Rows().Cell("Type", 0), "Hut");
     Rows().UserClicksHeader("Type");
     EXPECT_EQ(Rows().Cell("Type", 0), "Track");
+    Rows().UserClicksHeader("TYPE");
+    EXPECT_EQ(Rows().Cell("Type", 0), "Hut");
     (void)pDialog;
     Close();
 }

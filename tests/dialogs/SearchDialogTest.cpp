@@ -4,6 +4,7 @@
 // header sorts, hidden features, the road's found name and its point
 // feature, the button messages, and the settings each table keeps.
 #include "ViewRun.h"
+#include "dialogs/AddressSearchDialog.h"
 #include "dialogs/SearchDialog.h"
 #include "display/BaseOrografViewPort.h"
 #include "foundation/ByteStream.h"
@@ -401,6 +402,60 @@ TEST_F(SearchDialogFake, CancelKeepsHistoryProximityAndSortForThatTableOnly)
     EXPECT_EQ(roadsFirst.strStatus, "Enter search text");
     EXPECT_EQ(roadsFirst.strSort, "Name");
     EXPECT_FALSE(roadsFirst.bDescending);
+}
+
+TEST_F(SearchDialogFake, AnAddressTableCutShortIsReportedOnceAWindowWithTheRoadAndTheFile)
+{
+    // Two roads at the map centre; the second road's block ends in half an
+    // entry, as a damaged file leaves it.
+    CByteStream file;
+    file.WriteInteger(2);
+    file.WriteShort(1);
+    file.WriteRawMBSString("Name");
+    file.WriteShort(8);
+    file.WriteRawMBSString("Addresses");
+    for (const auto& [szRoad, strTail] :
+         {std::pair{"Whole Road, Eltham", std::string()}, std::pair{"Cut Road, Eltham", std::string("2\0\1\2", 4)}}) {
+        CByteStream block;
+        block.Write("1", 2);
+        block.WriteInteger(m_wptCentre.Latitude());
+        block.WriteInteger(m_wptCentre.Longitude());
+        block.Write(strTail.data(), static_cast<int>(strTail.size()));
+        file.WriteRawMBSString(szRoad);
+        file.WriteInteger(block.GetSize());
+        file.Write(block.GetData(), block.GetSize());
+    }
+    const std::string strPath = m_home.Root() + "/Addresses.dat";
+    ASSERT_TRUE(file.SaveToFile(strPath.c_str()));
+    CMemoryTable table("Addresses");
+    ASSERT_TRUE(table.LoadFromBinFile(strPath.c_str(), "Address,East,North"));
+
+    AddressSearchDialog dialog;
+    std::vector<std::string> astrMessages;
+    std::vector<std::vector<std::string>> aastrRows;
+    m_run.System().ExpectModal(AddressSearchDialog::kLayout, [&](CDialogWindow& p_window) {
+        CollectMessages(astrMessages, 1);
+        // The whole road says nothing; the cut one once, however often it is read.
+        for (const char* sz : {"Whole Road", "Cut Road", "Cut Road, Elt", "1 Cut Road"}) {
+            p_window.TypeInCombo(kCombo, sz);
+            aastrRows.push_back(Column(p_window, "Address"));
+        }
+        p_window.Press("OnCancel");
+        return 0;
+    });
+    dialog.SetStateManager(&m_run.states);
+    dialog.SetView(m_run.pView.get());
+    dialog.SetMemoryTable(&table);
+    EXPECT_FALSE(dialog.DoModal(AddressSearchDialog::kLayout, nullptr));
+    EXPECT_EQ(astrMessages, std::vector<std::string>{"Error: Some addresses of Cut Road, Eltham could not be read "
+                                                     "because the addresses database is damaged\nFile: " +
+                                                     strPath});
+    using V = std::vector<std::string>;
+    EXPECT_EQ(aastrRows, (std::vector<V>{{"1 Whole Road, Eltham"},
+                                         {"1 Cut Road, Eltham"},
+                                         {"1 Cut Road, Eltham"},
+                                         {"1 Cut Road, Eltham"}}))
+        << "the entries before the cut are found";
 }
 
 TEST_F(SearchDialogFake, ColumnsShareTheTableWidthStringsTwiceAndDistIsAsWideAsEast)

@@ -134,4 +134,13 @@ std::string UnicodeToUtf8(std::u16string_view p_str)
     return str;
 }
 
+int Utf8CharacterCount(std::string_view p_strBytes)
+{
+    int n = 0;
+    for (const char ch : p_strBytes)
+        if ((static_cast<uint8_t>(ch) & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
 }  // namespace platform

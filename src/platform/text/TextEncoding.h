@@ -18,4 +18,8 @@ std::u16string Utf8ToUnicode(std::string_view p_strBytes, bool* p_pbValid = null
 // UTF-16 as UTF-8 (unpaired surrogates become U+FFFD).
 std::string UnicodeToUtf8(std::u16string_view p_str);
 
+// The characters of UTF-8 text as a user counts them: every byte but the
+// continuation bytes, so that one letter in any script counts once.
+int Utf8CharacterCount(std::string_view p_strBytes);
+
 }  // namespace platform

@@ -150,10 +150,27 @@ private:
 
 // ---- The table -------------------------------------------------------------
 
+// The table's columns as its dialog sets them: a width set here (a saved
+// layout) is a chosen one.
+class CQtTable::CColumns : public CQtHeaderColumns {
+public:
+    CColumns(QHeaderView* p_pHeader, CQtTable& p_table) : CQtHeaderColumns(p_pHeader), m_table(p_table) {}
+    void SetWidth(int p_i, int p_nWidth) override
+    {
+        m_table.m_setChosenWidths.insert(Identifier(p_i));
+        ++m_table.m_nSizing;
+        CQtHeaderColumns::SetWidth(p_i, p_nWidth);
+        --m_table.m_nSizing;
+    }
+
+private:
+    CQtTable& m_table;
+};
+
 CQtTable::CQtTable(QTableView* p_pView)
     : m_pView(p_pView),
       m_pModel(std::make_unique<CQtTableModel>()),
-      m_pColumns(std::make_unique<CQtHeaderColumns>(p_pView->horizontalHeader())),
+      m_pColumns(std::make_unique<CColumns>(p_pView->horizontalHeader(), *this)),
       m_pContext(std::make_unique<QObject>())
 {
     m_pView->setModel(m_pModel.get());
@@ -172,6 +189,12 @@ CQtTable::CQtTable(QTableView* p_pView)
     pHeader->setSectionsMovable(true);
     pHeader->setSectionsClickable(true);
     pHeader->setHighlightSections(false);
+    // Any other change of a width is the user's: a drag of the divider or a
+    // double click on it.
+    QObject::connect(pHeader, &QHeaderView::sectionResized, m_pContext.get(), [this](int p_nLogical) {
+        if (m_nSizing == 0)
+            m_setChosenWidths.insert(m_pModel->IdentifierOf(p_nLogical));
+    });
     QObject::connect(pHeader, &QHeaderView::sectionClicked, m_pContext.get(), [this](int p_nLogical) {
         if (m_pSource)
             m_pSource->OnTableHeaderClick(m_pModel->IdentifierOf(p_nLogical));
@@ -223,8 +246,11 @@ void CQtTable::SetColumns(const std::vector<STableColumn>& p_aColumns)
     m_pModel->Reset(m_pSource, &p_aColumns);
     --m_nQuiet;
     QHeaderView* pHeader = m_pView->horizontalHeader();
+    m_setChosenWidths.clear();
+    ++m_nSizing;
     for (size_t i = 0; i < p_aColumns.size(); ++i)
         pHeader->resizeSection(static_cast<int>(i), p_aColumns[i].nWidth);
+    --m_nSizing;
 }
 
 void CQtTable::SetAllowsMultipleSelection(bool p_b)
@@ -347,6 +373,21 @@ void CQtTable::SetSortIndicator(const std::string& p_strColumn, bool p_bAscendin
     pHeader->setSortIndicatorShown(nColumn >= 0);
     if (nColumn >= 0)
         pHeader->setSortIndicator(nColumn, p_bAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void CQtTable::SizeColumnsToContents()
+{
+    // Every row, not Qt's first thousand: a wider value further down would
+    // be cut. (The columns' header holds how many rows a width measures.)
+    QHeaderView* pColumns = m_pView->horizontalHeader();
+    const int nPrecision = pColumns->resizeContentsPrecision();
+    pColumns->setResizeContentsPrecision(-1);
+    ++m_nSizing;
+    for (int i = 0; i < m_pModel->columnCount(QModelIndex()); ++i)
+        if (!m_setChosenWidths.count(m_pModel->IdentifierOf(i)))
+            m_pView->resizeColumnToContents(i);
+    --m_nSizing;
+    pColumns->setResizeContentsPrecision(nPrecision);
 }
 
 void CQtTable::OnTableViewDoubleClick(OrografTableView* p_pTable, const QMouseEvent& p_event)

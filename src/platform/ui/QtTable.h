@@ -4,13 +4,16 @@
 // right button release, or a single click with the Control key, which is
 // Qt's Meta), after its own handling. CQtTable gives the view a model that
 // asks the dialog's data source for each cell as it is painted; rows have one
-// fixed height and nothing is sized to its contents.
+// fixed height, and columns are sized to their contents only when the dialog
+// asks.
 
 #include "platform/ui/Table.h"
 
 #include <QPointer>
 #include <QTableView>
 #include <memory>
+#include <set>
+#include <string>
 
 class OrografTableView;
 class QMouseEvent;
@@ -61,10 +64,12 @@ public:
     void DeselectAll() override;
     void ScrollRowToVisible(int p_iRow) override;
     void SetSortIndicator(const std::string& p_strColumn, bool p_bAscending) override;
+    void SizeColumnsToContents() override;
 
     QTableView* View() const { return m_pView.data(); }
 
 private:
+    class CColumns;
     void OnTableViewDoubleClick(OrografTableView* p_pTable, const QMouseEvent& p_event) override;
     void OnTableViewContextMenu(OrografTableView* p_pTable, const QMouseEvent& p_event) override;
     void Select(const std::vector<int>& p_aiRows, int p_iCurrent);
@@ -77,6 +82,11 @@ private:
     ITableDataSource* m_pSource = nullptr;
     // Selection changes the dialog made itself are not reported to it.
     int m_nQuiet = 0;
+    // Widths the table sets itself are not chosen ones.
+    int m_nSizing = 0;
+    // The identifiers of the columns whose width was chosen since
+    // SetColumns: sizing to contents leaves them.
+    std::set<std::string> m_setChosenWidths;
 };
 
 // The columns of any header view, in display order; the identifier of a

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -50,6 +51,13 @@
 #include <sys/stat.h>
 
 namespace platform {
+
+namespace {
+
+// The layout property of a field whose Return sends an action.
+constexpr const char* kReturnAction = "returnAction";
+
+}  // namespace
 
 class CQtControlBase {
 public:
@@ -640,6 +648,25 @@ CQtDialogWindow::CQtDialogWindow(const std::string& p_strLayout, CFrameStore* p_
                 m_pDelegate->ControlTextDidChange(S(strName));
         });
     }
+    // A text field or editable combo box marked "returnAction" sends that
+    // action on Return or Enter, and the key goes no further: the default
+    // button does not see it (a search box filters on Return, it does not
+    // close its dialog).
+    for (QWidget* pWidget : findChildren<QWidget*>()) {
+        const QString strAction = pWidget->property(kReturnAction).toString();
+        if (strAction.isEmpty())
+            continue;
+        auto* pCombo = qobject_cast<QComboBox*>(pWidget);
+        QWidget* pField = pCombo ? pCombo->lineEdit() : qobject_cast<QLineEdit*>(pWidget);
+        if (!pField)
+            continue;
+        pField->setProperty(kReturnAction, strAction);
+        pField->installEventFilter(this);
+        // A combo box with the focus hands its keys to its text by a direct
+        // call, past the text's filters: it is watched itself.
+        if (pCombo)
+            pCombo->installEventFilter(this);
+    }
     // Pop-ups send theirs when the user chooses an item.
     for (QComboBox* pCombo : findChildren<QComboBox*>()) {
         const QString strAction = pCombo->property("action").toString();
@@ -650,6 +677,21 @@ CQtDialogWindow::CQtDialogWindow(const std::string& p_strLayout, CFrameStore* p_
                 m_pDelegate->OnAction(S(strAction));
         });
     }
+}
+
+bool CQtDialogWindow::eventFilter(QObject* p_pWatched, QEvent* p_pEvent)
+{
+    if (p_pEvent->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(p_pWatched, p_pEvent);
+    const int nKey = static_cast<QKeyEvent*>(p_pEvent)->key();
+    if (nKey != Qt::Key_Return && nKey != Qt::Key_Enter)
+        return QDialog::eventFilter(p_pWatched, p_pEvent);
+    const QString strAction = p_pWatched->property(kReturnAction).toString();
+    if (strAction.isEmpty())
+        return QDialog::eventFilter(p_pWatched, p_pEvent);
+    if (m_pDelegate)
+        m_pDelegate->OnAction(S(strAction));
+    return true;
 }
 
 CQtDialogWindow::~CQtDialogWindow()

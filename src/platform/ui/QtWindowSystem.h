@@ -78,6 +78,8 @@ public:
     void reject() override;
 
 protected:
+    // Return in a field with a "returnAction" sends that action.
+    bool eventFilter(QObject* p_pWatched, QEvent* p_pEvent) override;
     void closeEvent(QCloseEvent* p_pEvent) override;
     void hideEvent(QHideEvent* p_pEvent) override;
     void showEvent(QShowEvent* p_pEvent) override;

@@ -4,7 +4,8 @@
 // it which column was clicked; the window system never sorts) and gives each
 // cell's text by the column's identifier. The table asks for cells only as
 // they are shown, with rows of one fixed height, so a table of 100 000 rows
-// costs what a table of 100 does.
+// costs what a table of 100 does (unless its dialog asks for the columns to
+// be sized to their contents).
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/UiTypes.h"
@@ -78,6 +79,12 @@ public:
     virtual void ScrollRowToVisible(int p_iRow) = 0;
     // The arrow in a column's header: the dialog's sort (empty: none).
     virtual void SetSortIndicator(const std::string& p_strColumn, bool p_bAscending) = 0;
+    // Each column as wide as its widest text, its title included, over all
+    // the rows the table holds now: every cell is asked for, so this is for
+    // tables of a few thousand rows. A column whose width was chosen since
+    // SetColumns (set through Columns(), as a saved layout is, or dragged by
+    // the user) keeps it.
+    virtual void SizeColumnsToContents() = 0;
 };
 
 }  // namespace platform

@@ -1,11 +1,13 @@
 // The table of the dialogs with Qt's widgets (offscreen): cells come from the
 // dialog only as they are shown, rows keep one height whatever their count,
 // the selection survives a reload, and the user's clicks reach the dialog
-// with their row while Qt never reorders the rows.
+// with their row while Qt never reorders the rows; columns fit all their rows
+// when asked, except those whose width the user or a saved layout chose.
 #include "platform/ui/QtTable.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -165,3 +167,35 @@ TEST_F(QtTable, ADetachedTableShowsNoRowsAndTellsNobody)
 }
 
 }  // namespace
+
+TEST_F(QtTable, ColumnsFitEveryRowUnlessTheirWidthWasChosen)
+{
+    // Past the thousand rows Qt measures by itself: "Name1499" is wider than
+    // anything in the first thousand.
+    m_source.nRows = 1500;
+    m_table.SetColumns({{"Name", "Name", 20}, {"Type", "Type", 20}});
+    m_table.ReloadData();
+    // What the item view leaves a cell's text: the width less the grid line
+    // and the style's text margin on each side.
+    const QFontMetrics metrics(m_view.font());
+    const int nMargin = m_view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &m_view) + 1;
+    auto fits = [&](int p_nColumn, const QString& p_str) {
+        return metrics.horizontalAdvance(p_str) <= m_view.columnWidth(p_nColumn) - 1 - 2 * nMargin;
+    };
+    m_table.SizeColumnsToContents();
+    EXPECT_TRUE(fits(0, "Name1499")) << m_view.columnWidth(0);
+    EXPECT_TRUE(fits(1, "Type1499")) << m_view.columnWidth(1);
+
+    // The user's drag of a divider, and a saved layout's width, stay.
+    m_view.horizontalHeader()->resizeSection(1, 40);
+    m_table.Columns()->SetWidth(0, 45);
+    m_table.SizeColumnsToContents();
+    EXPECT_EQ(m_view.columnWidth(0), 45);
+    EXPECT_EQ(m_view.columnWidth(1), 40);
+
+    // New columns start unchosen.
+    m_table.SetColumns({{"Name", "Name", 20}, {"Type", "Type", 20}});
+    m_table.SizeColumnsToContents();
+    EXPECT_TRUE(fits(0, "Name1499")) << m_view.columnWidth(0);
+    EXPECT_TRUE(fits(1, "Type1499")) << m_view.columnWidth(1);
+}

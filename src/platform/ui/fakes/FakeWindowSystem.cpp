@@ -72,6 +72,22 @@ void CTable::ReloadData()
         pSource->OnTableSelectionChanged();
 }
 
+void CTable::SizeColumnsToContents()
+{
+    for (size_t i = 0; i < columns.aColumns.size(); ++i) {
+        CTableColumns::SColumn& column = columns.aColumns[i];
+        if (column.bChosen)
+            continue;
+        size_t nChars = 0;
+        for (const STableColumn& given : aColumns)
+            if (given.strIdentifier == column.strIdentifier)
+                nChars = given.strTitle.size();
+        for (int iRow = 0; iRow < nRows; ++iRow)
+            nChars = std::max(nChars, Cell(column.strIdentifier, iRow).size());
+        column.nWidth = static_cast<int>(nChars) * kCharWidth + kCellMargins;
+    }
+}
+
 void CTable::SelectRow(int p_iRow, bool p_bExtend)
 {
     if (p_iRow < 0 || p_iRow >= nRows)

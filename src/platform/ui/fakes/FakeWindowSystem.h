@@ -58,12 +58,19 @@ struct CTableColumns : ITableColumns {
     struct SColumn {
         std::string strIdentifier;
         int nWidth;
+        // Set through SetWidth (a saved layout, the user): sizing to
+        // contents leaves it.
+        bool bChosen = false;
     };
     std::vector<SColumn> aColumns;
     int Count() const override { return static_cast<int>(aColumns.size()); }
     std::string Identifier(int p_i) const override { return aColumns.at(static_cast<size_t>(p_i)).strIdentifier; }
     int Width(int p_i) const override { return aColumns.at(static_cast<size_t>(p_i)).nWidth; }
-    void SetWidth(int p_i, int p_nWidth) override { aColumns.at(static_cast<size_t>(p_i)).nWidth = p_nWidth; }
+    void SetWidth(int p_i, int p_nWidth) override
+    {
+        aColumns.at(static_cast<size_t>(p_i)).nWidth = p_nWidth;
+        aColumns.at(static_cast<size_t>(p_i)).bChosen = true;
+    }
     void Move(int p_iFrom, int p_iTo) override;
 };
 
@@ -87,6 +94,10 @@ struct CTable : ITable {
         strSortColumn = p_strColumn;
         bSortAscending = p_bAscending;
     }
+    // Every byte of a text kCharWidth points wide, kCellMargins more a cell.
+    void SizeColumnsToContents() override;
+    static constexpr int kCharWidth = 7;
+    static constexpr int kCellMargins = 12;
 
     // The test's side: what the user does (each tells the data source as
     // the window system would) and what the table shows.

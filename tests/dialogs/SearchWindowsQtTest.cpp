@@ -1,0 +1,306 @@
+// The four search windows of the main window's Search menu (places, roads,
+// the user's features, street addresses) with Qt's widgets (offscreen), over
+// the demo installation and a user's GPS logs whose names differ only at
+// their ends: on a first opening every column is as wide as its widest value,
+// a saved table layout keeps its widths, and Return in the search box or in
+// "Within (km)" searches without closing the window or moving the map, which
+// only Go there and a double click on a row do.
+
+#include "AppTestSupport.h"
+#include "SearchQtSupport.h"
+
+#include "app/AppLayouts.h"
+#include "app/FeatureDialogs.h"
+#include "app/MainWindow.h"
+#include "app/UserFeatureClass.h"
+#include "dialogs/AddressSearchDialog.h"
+#include "dialogs/DialogsWiring.h"
+#include "dialogs/SearchDialog.h"
+#include "display/BaseOrografViewPort.h"
+#include "features/UserFeature.h"
+#include "foundation/ByteStream.h"
+#include "foundation/ParameterStreamer.h"
+#include "foundation/StateManager.h"
+#include "geodesy/WorldPoint.h"
+#include "platform/ui/QtWindowSystem.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using apptest::Child;
+using searchtest::Column;
+using searchtest::TypeSearch;
+
+namespace {
+
+struct SSearch {
+    const char* szCommand;
+    const char* szLayout;
+    // The searched table's title: with the layout's name, the state's.
+    const char* szTable;
+    // Typed into the search box: several rows.
+    const char* szText;
+    // The column that names a row.
+    const char* szNameColumn;
+    // Typed next: rows with shorter names, so that the column narrows (the
+    // demo's roads all meet the ring road, which every road search lists).
+    const char* szNarrower;
+};
+
+const SSearch kaSearches[] = {
+    {"OnSearchPlace:", SearchDialog::kLayout, "Places", "hut", "Name", "holly hut"},
+    {"OnSearchRoad:", SearchDialog::kLayout, "Roads", "road", "Name", nullptr},
+    {"OnSearchUserFeature:", SearchDialog::kLayout, "User features", "log", "Name", "old log"},
+    {"OnSearchAddress:", AddressSearchDialog::kLayout, "Addresses", "Queen Street", "Address", "10 Queen Street"},
+};
+
+// The user's GPS logs, as a receiver names them, and one of their own.
+const char* const kaszLogs[] = {"ACTIVE LOG 2023-11-04 07:15:22", "ACTIVE LOG 2023-11-04 16:40:03",
+                                "ACTIVE LOG 2023-11-05 09:02:47", "Old log"};
+
+// The cells whose text the column cannot show whole, as "column: text".
+QStringList CutCells(QTableView* p_pTable)
+{
+    // What the item view leaves a cell's text: its width less the grid line
+    // and the style's text margin on each side.
+    const int nMargin = p_pTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, p_pTable) + 1;
+    const QFontMetrics metrics(p_pTable->font());
+    QAbstractItemModel* pModel = p_pTable->model();
+    QStringList astrCut;
+    for (int iColumn = 0; iColumn < pModel->columnCount(); ++iColumn) {
+        const int nRoom = p_pTable->columnWidth(iColumn) - 1 - 2 * nMargin;
+        const QString strHeader = pModel->headerData(iColumn, Qt::Horizontal).toString();
+        for (int iRow = 0; iRow < pModel->rowCount(); ++iRow) {
+            const QString str = pModel->index(iRow, iColumn).data().toString();
+            if (metrics.horizontalAdvance(str) > nRoom)
+                astrCut << strHeader + ": " + str;
+        }
+    }
+    return astrCut;
+}
+
+std::string LayoutState(const SSearch& p_search)
+{
+    return std::string(p_search.szLayout) + p_search.szTable + "List";
+}
+
+class SearchWindowsQt : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_pHome = std::make_unique<apptest::CAppHome>();
+        RegisterAppLayouts();
+        RegisterDialogLayouts();
+        s_pSystem = std::make_unique<platform::CQtWindowSystem>();
+        s_pPrevious = platform::SetWindowSystem(s_pSystem.get());
+        // One window a process: the default map folder is read once.
+        s_pWindow = std::make_unique<MainWindow>(*s_pSystem, std::vector<std::string>{}, UserFeatureClass(), nullptr,
+                                                 [](SFeatureDialogs& p_dialogs) { FillFeatureDialogs(p_dialogs); });
+        s_pWindow->show();
+        s_pWindow->Start();
+        ASSERT_TRUE(View().InitSucceeded());
+        const CProjectedPoint centre = View().ViewPort()->Center();
+        int nStep = 0;
+        for (const char* szLog : kaszLogs) {
+            auto* pFeature = new CUserFeature;
+            pFeature->AddRef();
+            pFeature->SetType(eFeatureHut);
+            pFeature->SetName(szLog);
+            CWorldPoint wpt;
+            wpt.SetFromProjectedCoordinates(CProjectedPoint(centre.East() + 700 * ++nStep, centre.North() - 300), 0,
+                                            0, static_cast<EProjection>(View().Projection()));
+            pFeature->SetRoot(wpt);
+            ASSERT_TRUE(View().MaintainUserFeature(pFeature));
+            pFeature->Release();
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        s_pWindow.reset();
+        platform::SetWindowSystem(s_pPrevious);
+        s_pSystem.reset();
+        s_pHome.reset();
+    }
+
+    static OrografView& View() { return s_pWindow->View(); }
+
+    // Opens the search from the menu; p_act plays the user and closes it.
+    static void Open(const SSearch& p_search, std::function<void(QWidget*)> p_act)
+    {
+        apptest::WhenModalLayout(p_search.szLayout, std::move(p_act));
+        platform::SMenuItem item;
+        item.strSelector = p_search.szCommand;
+        View().DoCommand(item);
+    }
+
+    static std::unique_ptr<apptest::CAppHome> s_pHome;
+    static std::unique_ptr<platform::CQtWindowSystem> s_pSystem;
+    static platform::IWindowSystem* s_pPrevious;
+    static std::unique_ptr<MainWindow> s_pWindow;
+};
+
+std::unique_ptr<apptest::CAppHome> SearchWindowsQt::s_pHome;
+std::unique_ptr<platform::CQtWindowSystem> SearchWindowsQt::s_pSystem;
+platform::IWindowSystem* SearchWindowsQt::s_pPrevious = nullptr;
+std::unique_ptr<MainWindow> SearchWindowsQt::s_pWindow;
+
+TEST_F(SearchWindowsQt, FirstOpeningFitsEachColumnToItsValuesAndASavedLayoutKeepsItsWidths)
+{
+    constexpr int kSavedWidth = 30;
+    for (const SSearch& search : kaSearches) {
+        SCOPED_TRACE(search.szCommand);
+        CStateManager* psm = CStateManager::StateManager();
+        // Never opened: no layout kept.
+        psm->GetState(LayoutState(search).c_str())->Clear();
+        QStringList astrColumns;
+        QStringList astrNames;
+        QStringList astrCut;
+        QStringList astrNarrowerCut;
+        int nNameWidth = 0;
+        int nNarrowerNameWidth = 0;
+        Open(search, [&](QWidget* pDialog) {
+            auto* pTable = Child<QTableView>(pDialog, SearchDialog::kTable);
+            const auto nameWidth = [&] {
+                for (int i = 0; i < pTable->model()->columnCount(); ++i)
+                    if (pTable->model()->headerData(i, Qt::Horizontal).toString() == search.szNameColumn)
+                        return pTable->columnWidth(i);
+                return 0;
+            };
+            // Every keystroke searches and fits the columns again.
+            if (search.szNarrower)
+                TypeSearch(pDialog, search.szNarrower);
+            TypeSearch(pDialog, search.szText);
+            for (int i = 0; i < pTable->model()->columnCount(); ++i)
+                astrColumns << pTable->model()->headerData(i, Qt::Horizontal).toString();
+            astrNames = Column(pTable, search.szNameColumn);
+            astrCut = CutCells(pTable);
+            nNameWidth = nameWidth();
+            if (search.szNarrower) {
+                TypeSearch(pDialog, search.szNarrower);
+                astrNarrowerCut = CutCells(pTable);
+                nNarrowerNameWidth = nameWidth();
+                TypeSearch(pDialog, search.szText);
+            }
+            QTest::mouseClick(Child<QPushButton>(pDialog, "m_btnCancel"), Qt::LeftButton);
+        });
+        EXPECT_GE(astrNames.size(), 2) << "rows to tell apart";
+        EXPECT_EQ(astrCut.join(" | ").toStdString(), "") << "values cut short";
+        EXPECT_EQ(astrNarrowerCut.join(" | ").toStdString(), "") << "values cut short";
+        if (search.szNarrower)
+            EXPECT_LT(nNarrowerNameWidth, nNameWidth) << "the column follows what it shows";
+
+        // A layout the user left: every column narrow, whatever it holds.
+        CByteStream* pLayout = psm->GetState(LayoutState(search).c_str());
+        pLayout->Clear();
+        {
+            CParameterStreamer block(pLayout, eParameterWrite);
+            block.WriteAsInt("Count", static_cast<unsigned>(astrColumns.size()));
+            for (int i = 0; i < astrColumns.size(); ++i) {
+                const std::string strIndex = std::to_string(i);
+                block.WriteAsString(("Name" + strIndex).c_str(), astrColumns[i].toUtf8().constData());
+                block.WriteAsInt(("Size" + strIndex).c_str(), kSavedWidth);
+            }
+        }
+        std::vector<int> anWidths;
+        QStringList astrAgain;
+        Open(search, [&](QWidget* pDialog) {
+            // The last search runs again as the window opens.
+            auto* pTable = Child<QTableView>(pDialog, SearchDialog::kTable);
+            astrAgain = Column(pTable, search.szNameColumn);
+            for (int i = 0; i < pTable->model()->columnCount(); ++i)
+                anWidths.push_back(pTable->columnWidth(i));
+            QTest::mouseClick(Child<QPushButton>(pDialog, "m_btnCancel"), Qt::LeftButton);
+        });
+        EXPECT_EQ(astrAgain.join(", ").toStdString(), astrNames.join(", ").toStdString());
+        EXPECT_EQ(anWidths, std::vector<int>(static_cast<size_t>(astrColumns.size()), kSavedWidth));
+    }
+}
+
+TEST_F(SearchWindowsQt, ReturnInASearchFieldSearchesAndOnlyGoThereOrADoubleClickMoveTheMap)
+{
+    // The search box as the window opens (the combo box has the focus and
+    // hands keys to its text), its text once clicked into, and the distance.
+    enum class EField { kSearchBox, kSearchText, kProximity };
+    const CProjectedPoint start = View().ViewPort()->Center();
+    for (const SSearch& search : kaSearches) {
+        for (const EField eField : {EField::kSearchBox, EField::kSearchText, EField::kProximity}) {
+            SCOPED_TRACE(std::string(search.szCommand) + (eField == EField::kSearchBox    ? " search box"
+                                                          : eField == EField::kSearchText ? " search text"
+                                                                                          : " proximity"));
+            View().Goto(start);
+            const CProjectedPoint centreBefore = View().ViewPort()->Center();
+            bool bOpenAfterReturn = false;
+            CProjectedPoint centreAfterReturn;
+            QStringList astrTyped;
+            QStringList astrAfterReturn;
+            QString strStatusAfterReturn;
+            QString strEast;
+            QString strNorth;
+            Open(search, [&](QWidget* pDialog) {
+                auto* pTable = Child<QTableView>(pDialog, SearchDialog::kTable);
+                auto* pStatus = Child<QLabel>(pDialog, SearchDialog::kStatus);
+                auto* pProximity = Child<QLineEdit>(pDialog, SearchDialog::kProximity);
+                pProximity->clear();
+                TypeSearch(pDialog, search.szText);
+                astrTyped = Column(pTable, search.szNameColumn);
+                auto* pSearchBox = Child<QComboBox>(pDialog, SearchDialog::kSearchText);
+                if (eField == EField::kSearchBox) {
+                    pSearchBox->setFocus();
+                    QTest::keyClick(pSearchBox, Qt::Key_Return);
+                } else if (eField == EField::kSearchText) {
+                    QTest::keyClick(pSearchBox->lineEdit(), Qt::Key_Return);
+                } else {
+                    // Far enough to keep every row: the distance is applied,
+                    // nothing else happens.
+                    pProximity->setFocus();
+                    QTest::keyClicks(pProximity, "500");
+                    QTest::keyClick(pProximity, Qt::Key_Return);
+                }
+                bOpenAfterReturn = pDialog->isVisible() && QApplication::activeModalWidget() == pDialog;
+                centreAfterReturn = View().ViewPort()->Center();
+                astrAfterReturn = Column(pTable, search.szNameColumn);
+                strStatusAfterReturn = pStatus->text();
+                if (!bOpenAfterReturn)
+                    return;
+                // The second row, chosen and gone to.
+                const QRect rect = pTable->visualRect(pTable->model()->index(1, 0));
+                QTest::mouseClick(pTable->viewport(), Qt::LeftButton, {}, rect.center());
+                strEast = Column(pTable, "East").value(1);
+                strNorth = Column(pTable, "North").value(1);
+                if (eField != EField::kProximity)
+                    QTest::mouseDClick(pTable->viewport(), Qt::LeftButton, {}, rect.center());
+                else
+                    QTest::mouseClick(Child<QPushButton>(pDialog, "m_btnGoThere"), Qt::LeftButton);
+            });
+            EXPECT_TRUE(bOpenAfterReturn) << "Return closed the window";
+            EXPECT_EQ(centreAfterReturn, centreBefore) << "Return moved the map";
+            ASSERT_GE(astrTyped.size(), 2);
+            if (eField != EField::kProximity) {
+                EXPECT_EQ(astrAfterReturn.join(", ").toStdString(), astrTyped.join(", ").toStdString());
+            } else {
+                // Within the distance: the far ones go, the near ones stay.
+                EXPECT_GE(astrAfterReturn.size(), 2);
+                for (const QString& str : astrAfterReturn)
+                    EXPECT_TRUE(astrTyped.contains(str)) << str.toStdString();
+            }
+            EXPECT_TRUE(strStatusAfterReturn.startsWith("Found ")) << strStatusAfterReturn.toStdString();
+            // The map is at the chosen row: its East and North as the table showed them.
+            const CProjectedPoint centre = View().ViewPort()->Center();
+            EXPECT_EQ(QString::number(centre.East()) + " " + QString::number(centre.North()), strEast + " " + strNorth);
+            EXPECT_NE(centre, centreBefore);
+        }
+    }
+}
+
+}  // namespace
