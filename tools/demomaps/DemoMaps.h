@@ -226,14 +226,27 @@ bool LabelInTile(const SDemoFeature& p_label, int p_nLeft, int p_nTop, int p_nRi
 // which must hold Places.dat. False with a reason.
 bool WriteDemoResources(const char* p_szResourceFolder, uint32_t p_nSeed, std::string& p_strError);
 
-// The legend of the demo maps (DemoLegend.cpp): a picture of 512 x 940
-// pixels of the map's styles, each drawn as a sample and named.
-QImage DemoLegendPicture();
-// Writes the legend picture as the tiles of every legend series of the
+// The legends of the demo maps (DemoLegend.cpp): every kind of feature a
+// map draws, each drawn as a sample by the map's own painter at the map's
+// scale and named. The picture is laid out on 512 x 940 points, each point
+// p_nDensity pixels square. A raster map and a vector map draw differently
+// and have a legend each.
+enum class ELegendLook { kRaster, kVector };
+struct SLegendEntry {
+    std::string strName;
+    std::vector<unsigned short> vClasses;  // the classes it shows; none for a kind of name or the land's tint
+    int nLeft = 0, nTop = 0, nWidth = 0, nHeight = 0;  // its sample on the legend, points from the top left
+};
+std::vector<SLegendEntry> DemoLegendEntries(ELegendLook p_eLook);
+QImage DemoLegendPicture(const SDemoWorld& p_world, ELegendLook p_eLook, int p_nDensity);
+// Writes the legend pictures as the tiles of every legend series of the
 // folder's Series table (series id "Legend", its folder under the resource
-// folder), one column of tiles from the series' origin down; the part of the
-// last tile below the picture is white. False with a reason.
-bool WriteDemoLegends(const char* p_szResourceFolder, std::string& p_strError);
+// folder), one column of tiles from the series' origin down, each tile four
+// times as many pixels each way as the series says, for paper; the part of
+// the last tile below the picture is white. A legend named by a vector series
+// shows the vector look, any other the raster look. The folder must hold
+// Places.dat. False with a reason.
+bool WriteDemoLegends(const char* p_szResourceFolder, uint32_t p_nSeed, std::string& p_strError);
 
 // Fills every demo series of the Series table under the map root. Existing
 // tiles of those series are replaced; nothing else under the root is

@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -768,6 +769,64 @@ TEST_F(DemoInstallation, RasterNamesCrossTileEdgesWhole)
         for (int x = rectLetters.left(); x <= rectLetters.right(); ++x)
             nChanged += with.pixel(x, y) != without.pixel(x, y);
     EXPECT_GT(nChanged, rectLetters.width() * rectLetters.height() / 4);
+}
+
+// ------------------------------------------------------------------ the legends
+
+// Each legend names every kind of feature its maps draw, and every sample
+// shows something. The samples are drawn by the maps' own painters, so a
+// blank one is a kind the map draws with nothing either, such as a road
+// sample without the surface that styles it.
+TEST_F(DemoInstallation, LegendsShowEveryKindTheirMapsDraw)
+{
+    const demo::CDemoTerrain terrain(demo::kDefaultSeed, m_vPlaces);
+    demo::SDemoWorld world;
+    demo::BuildDemoWorld(terrain, m_vPlaces, world);
+    for (const demo::ELegendLook eLook : {demo::ELegendLook::kRaster, demo::ELegendLook::kVector}) {
+        const bool bRaster = eLook == demo::ELegendLook::kRaster;
+        SCOPED_TRACE(bRaster ? "raster" : "vector");
+        const std::vector<demo::SLegendEntry> vEntries = demo::DemoLegendEntries(eLook);
+        std::set<unsigned short> setShown, setDrawn;
+        int nNames = 0;
+        for (const demo::SLegendEntry& entry : vEntries) {
+            setShown.insert(entry.vClasses.begin(), entry.vClasses.end());
+            nNames += entry.strName.find("names") != std::string::npos;
+        }
+        QImage scratch(8, 8, QImage::Format_RGB32);
+        QPainter painter(&scratch);
+        for (const demo::SDemoFeature& f : world.vFeatures) {
+            const bool bDrawn = bRaster ? demo::DrawRasterFeature(painter, f, QTransform(), false)
+                                        : f.nClass != demo::kClassLand && !demo::IsPointTextClass(f.nClass);
+            if (bDrawn)
+                setDrawn.insert(f.nClass);
+        }
+        painter.end();
+        EXPECT_GT(setDrawn.size(), 20u);
+        for (const unsigned short nClass : setDrawn)
+            EXPECT_EQ(setShown.count(nClass), 1u) << "class " << nClass << " has no entry";
+        // The raster maps print names; the vector maps' names are the
+        // program's own lettering.
+        EXPECT_EQ(nNames, bRaster ? 2 : 0);
+
+        const QImage picture = demo::DemoLegendPicture(world, eLook, 1).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(picture.size(), QSize(512, 940));
+        for (const demo::SLegendEntry& entry : vEntries) {
+            SCOPED_TRACE(entry.strName);
+            ASSERT_LE(entry.nLeft + entry.nWidth, 512);
+            ASSERT_LE(entry.nTop + entry.nHeight, 940);
+            // Inside its frame: the ground's colour and what stands on it.
+            std::map<QRgb, int> mapColours;
+            for (int y = entry.nTop + 2; y < entry.nTop + entry.nHeight - 2; ++y)
+                for (int x = entry.nLeft + 2; x < entry.nLeft + entry.nWidth - 2; ++x)
+                    ++mapColours[picture.pixel(x, y)];
+            int nGround = 0, nAll = 0;
+            for (const auto& [rgb, n] : mapColours) {
+                nGround = std::max(nGround, n);
+                nAll += n;
+            }
+            EXPECT_GT(nAll - nGround, 30);
+        }
+    }
 }
 
 // ------------------------------------------------------------------ the national altitude grid
