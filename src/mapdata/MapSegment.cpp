@@ -255,10 +255,18 @@ void CMapSegment::LoadRaster(const char* p_szName, CSize p_sizeRequested)
     CJPEGFile reader(m_pSourceMap->Encrypted());
     OpenRasterTile(m_pSourceMap, p_szName, reader);
     // Damaged or cut-off JPEG data gives no picture at all: a half-decoded
-    // tile would show as map.
+    // tile would show as map. A tile file with more pixels than its series
+    // says (a legend kept sharp for paper) is decoded at the series' size for
+    // the screen, each pixel the mean of those it stands for: drawn without
+    // interpolation, every fourth stored pixel alone would break its lines
+    // and letters. Paper and textures keep every pixel.
+    const bool bSeriesSize = !m_bForTexture && !m_bPrinting && m_pSourceMap;
+    const int nMinWidth = bSeriesSize ? m_pSourceMap->SourceSegmentPixelSize().cx : 0;
+    const int nMinHeight = bSeriesSize ? m_pSourceMap->SourceSegmentPixelSize().cy : 0;
     platform::CImage image;
     if (reader.Data() && reader.JpegSize() > 0
-        && platform::DecodeJpeg(reader.Data(), static_cast<size_t>(reader.JpegSize()), image))
+        && platform::DecodeJpeg(reader.Data(), static_cast<size_t>(reader.JpegSize()), image, nullptr, nMinWidth,
+                                nMinHeight))
         image.SetShouldInterpolate(false);
     else
         image = platform::CImage();

@@ -63,8 +63,9 @@ CAppHome::CAppHome()
     for (const auto& entry : fs::directory_iterator(strBuilt))
         if (entry.path().extension() == ".dat")
             fs::copy_file(entry.path(), ResourceFolder() + "/" + entry.path().filename().string());
-    // The demo legend's tiles, as the build made them.
-    fs::create_directory_symlink(strBuilt + "/Legend50", ResourceFolder() + "/Legend50");
+    // The demo legends' tiles, as the build made them.
+    for (const char* szLegend : {"Legend50", "VectorLegend50"})
+        fs::create_directory_symlink(strBuilt + "/" + szLegend, ResourceFolder() + "/" + szLegend);
     InstallSeries(AllDemoSeries());
 }
 

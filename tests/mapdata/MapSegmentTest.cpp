@@ -454,6 +454,47 @@ TEST(MapSegmentRaster, FilesEncipheredFilesAndRecordsDecodeWithNorthUp)
     }
 }
 
+// A tile file denser than its series says (64 pixels where the series has
+// fewer) is decoded at the series' size for the screen, by halves no
+// smaller than it, its north still on top; paper and textures keep every
+// pixel. A file of the series' size is decoded whole at any drawn size.
+TEST(MapSegmentRaster, DenserTilesAreDecodedAtTheSeriesSizeForTheScreenOnly)
+{
+    CTileSeries series(false);
+    series.WriteTile(NorthRedJpeg());
+    struct SCase {
+        int nSeriesPixels;
+        int nRequested;
+        bool bPrinting, bForTexture;
+        int nDecoded;
+    };
+    const SCase aCases[] = {
+        {64, 64, false, false, 64}, {64, 20, false, false, 64}, {32, 32, false, false, 32},
+        {24, 24, false, false, 32}, {16, 16, false, false, 16},  {16, 5, false, false, 16},
+        {5, 5, false, false, 8},    {16, 16, true, false, 64},   {16, 16, false, true, 64},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(std::to_string(c.nSeriesPixels) + " drawn at " + std::to_string(c.nRequested)
+                     + (c.bPrinting ? " for paper" : "") + (c.bForTexture ? " for a texture" : ""));
+        series.Map().SetSourceSegmentPixelSize(CSize(c.nSeriesPixels, c.nSeriesPixels));
+        auto pTile = std::make_unique<CMapSegment>();
+        pTile->SetSourceMap(&series.Map());
+        pTile->SetBounds(kLeft, kTop, kRight, kBottom);
+        pTile->Init(kRow, kColumn, CSize(c.nRequested, c.nRequested), c.bPrinting, kDrawLayer2);
+        pTile->Load(c.bForTexture, false);
+        if (c.bForTexture) {
+            ASSERT_NE(pTile->BitmapContext(), nullptr);
+            EXPECT_EQ(pTile->BitmapContext()->Width(), c.nDecoded);
+            continue;
+        }
+        const QImage& image = pTile->Image().Qt();
+        ASSERT_EQ(image.width(), c.nDecoded);
+        EXPECT_EQ(image.height(), c.nDecoded);
+        EXPECT_GT(qRed(image.pixel(c.nDecoded / 2, 0)), 150);
+        EXPECT_GT(qBlue(image.pixel(c.nDecoded / 2, c.nDecoded - 1)), 150);
+    }
+}
+
 TEST(MapSegmentRaster, DamagedJpegGivesNoPicture)
 {
     const std::string strJpeg = NorthRedJpeg();

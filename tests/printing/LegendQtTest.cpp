@@ -72,8 +72,9 @@ protected:
     platform::IWindowSystem* m_pPrevious = nullptr;
 };
 
-// The legend's tiles (two 512-pixel tiles, one above the other), cut to the
-// legend's 512 x 940 and scaled to the size.
+// The legend's tiles (two tiles of 512 points, one above the other, stored
+// at 2048 pixels for paper and shown at 512), cut to the legend's 512 x 940
+// and scaled to the size without interpolation, as raster tiles are drawn.
 QImage TilesScaled(const std::string& p_strSeriesFolder, QSize p_size)
 {
     const QImage top(QString::fromStdString(p_strSeriesFolder + "/000000/000000.jpg"));
@@ -81,10 +82,10 @@ QImage TilesScaled(const std::string& p_strSeriesFolder, QSize p_size)
     EXPECT_FALSE(top.isNull() || bottom.isNull());
     QImage whole(512, 940, QImage::Format_RGB32);
     QPainter painter(&whole);
-    painter.drawImage(0, 0, top);
-    painter.drawImage(0, 512, bottom);
+    painter.drawImage(0, 0, top.scaled(512, 512, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    painter.drawImage(0, 512, bottom.scaled(512, 512, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     painter.end();
-    return whole.scaled(p_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return whole.scaled(p_size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 // The mean difference of the channels, 0 to 255.

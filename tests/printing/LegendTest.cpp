@@ -15,6 +15,7 @@
 
 #include <QImage>
 #include <climits>
+#include <sstream>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -210,6 +211,26 @@ TEST(Legend, PrintsOnePortraitPageCentredOrFromTheAreasCorner)
         EXPECT_NEAR(box.right(), c.boxOnSheet.right(), 1);
         EXPECT_NEAR(box.top(), c.boxOnSheet.top(), 1);
         EXPECT_NEAR(box.bottom(), c.boxOnSheet.bottom(), 1);
+
+        // Sharp on paper: every picture on the page at 300 dots to the inch
+        // or more (pdfimages lists them with their resolution on the page).
+        const std::string strList = ToolOutput("pdfimages", {"-list", job.strPdf});
+        std::istringstream lines(strList);
+        std::string strLine;
+        int nPictures = 0;
+        for (int nLine = 0; std::getline(lines, strLine); ++nLine) {
+            if (nLine < 2)
+                continue;  // the column names and their rule
+            std::istringstream fields(strLine);
+            std::vector<std::string> astrFields;
+            for (std::string str; fields >> str;)
+                astrFields.push_back(str);
+            ASSERT_GE(astrFields.size(), 14u) << strLine;
+            EXPECT_GE(std::stoi(astrFields[12]), 300) << strLine;
+            EXPECT_GE(std::stoi(astrFields[13]), 300) << strLine;
+            ++nPictures;
+        }
+        EXPECT_GT(nPictures, 0) << strList;
     }
 }
 

@@ -38,6 +38,29 @@ constexpr const char* kszDemoSeriesPrefix = "DEMO";
 // Where the series lie under the map root (their folders start with it).
 constexpr const char* kszDemoFolder = "Demo";
 
+// Class codes of the demo features, by what they show.
+constexpr unsigned short kClassSea = 303;
+constexpr unsigned short kClassLand = 311;
+constexpr unsigned short kClassCoastline = 110;
+constexpr unsigned short kClassContour = 23;
+constexpr unsigned short kClassIndexContour = 7;
+constexpr unsigned short kClassRiver = 29;
+constexpr unsigned short kClassStream = 24;
+constexpr unsigned short kClassLake = 330;
+constexpr unsigned short kClassRoad = 2014;
+constexpr unsigned short kClassTrack = 173;
+constexpr unsigned short kClassForest = 324;
+constexpr unsigned short kClassScree = 340;
+constexpr unsigned short kClassRocks = 336;
+constexpr unsigned short kClassHut = 105;
+constexpr unsigned short kClassPeak = 12;
+constexpr unsigned short kClassName = 2003;
+constexpr unsigned short kClassLocalityName = 2002;
+constexpr unsigned short kClassWaterName = 2006;
+// Overlay tiles: tracks and huts drawn over the raster maps.
+constexpr unsigned short kClassOverlayTrack = 173;
+constexpr unsigned short kClassOverlayHut = 55;
+
 struct SDemoPlace {
     std::string strName;
     std::string strCategory;
@@ -103,6 +126,50 @@ private:
     std::vector<SBump> m_vBumps;
 };
 
+// A name the maps print beside a point: a place, a peak with its height, a
+// hut, a lake, the sea, a river at a point of its course.
+enum class EDemoName { kLocality, kSea, kLake, kPeak, kHut, kRiver };
+struct SDemoName {
+    EDemoName eKind = EDemoName::kLocality;
+    std::string strText;  // lines separated by a tab
+    SDemoPoint pt;        // what it names: a hut's or peak's symbol, a point of the water or the place
+    double dAngle = 0;    // rivers: their direction there, turned to read west to east
+    int nRadius = 0;      // a lake: its half width; names keep clear of it (metres)
+};
+// Sea, lake and river names, which the maps letter in blue.
+bool IsWaterName(EDemoName p_eKind);
+
+// A box on the ground or on a picture, y up.
+struct SDemoBox {
+    double dLeft = 0, dBottom = 0, dRight = 0, dTop = 0;
+    bool Overlaps(const SDemoBox& p_box) const
+    {
+        return dLeft < p_box.dRight && p_box.dLeft < dRight && dBottom < p_box.dTop && p_box.dBottom < dTop;
+    }
+    SDemoBox Grown(double p_d) const { return SDemoBox{dLeft - p_d, dBottom - p_d, dRight + p_d, dTop + p_d}; }
+};
+
+// Where a name of p_dWidth x p_dHeight may stand beside the point (x, y), best
+// first, as a printed map tries them: right, left, above, below, then the
+// four corners. p_dClear keeps it that far off the point (the symbol there
+// and a gap).
+std::vector<SDemoBox> BoxesAround(double p_dX, double p_dY, double p_dWidth, double p_dHeight, double p_dClear);
+
+// Names placed one after another: each takes the first of its candidate
+// boxes that is clear of every name placed before and of the obstacles (the
+// symbols the names must not cover).
+class CDemoNamePlacer {
+public:
+    void AddObstacle(const SDemoBox& p_box) { m_vObstacles.push_back(p_box); }
+    // The index of the box taken, or -1 when none is clear (the name is left out).
+    int Place(const std::vector<SDemoBox>& p_vCandidates);
+    const std::vector<SDemoBox>& Placed() const { return m_vPlaced; }
+
+private:
+    std::vector<SDemoBox> m_vObstacles;
+    std::vector<SDemoBox> m_vPlaced;
+};
+
 // Everything the demo maps show, made once per installation.
 struct SDemoWorld {
     std::vector<SDemoPlace> vPlaces;
@@ -112,6 +179,10 @@ struct SDemoWorld {
     // detail level, written whole into every tile they overlap; that series
     // carries them in place of the point names.
     std::vector<SDemoFeature> vLabelFeatures;
+    // The names beside points, in the order they are placed (the first get
+    // the best places): the raster tiles print them, the database series
+    // carries them as label features.
+    std::vector<SDemoName> vNames;
     struct SRoadPoint {
         std::string strName;
         std::string strCrossroad;
@@ -136,6 +207,13 @@ struct SDemoWorld {
 // fill, huts and peaks, names.
 void BuildDemoWorld(const CDemoTerrain& p_terrain, const std::vector<SDemoPlace>& p_vPlaces, SDemoWorld& p_world);
 
+// The small land cover areas of the world, one of each kind.
+struct SDemoCover {
+    unsigned short nClass;
+    const char* szName;
+};
+std::vector<SDemoCover> DemoLandCover();
+
 // The label features of the world's point names (DemoLabels.cpp): on each
 // detail level no two overlap; river names follow their river.
 void BuildDemoLabels(SDemoWorld& p_world);
@@ -148,14 +226,27 @@ bool LabelInTile(const SDemoFeature& p_label, int p_nLeft, int p_nTop, int p_nRi
 // which must hold Places.dat. False with a reason.
 bool WriteDemoResources(const char* p_szResourceFolder, uint32_t p_nSeed, std::string& p_strError);
 
-// The legend of the demo maps (DemoLegend.cpp): a picture of 512 x 940
-// pixels of the map's styles, each drawn as a sample and named.
-QImage DemoLegendPicture();
-// Writes the legend picture as the tiles of every legend series of the
+// The legends of the demo maps (DemoLegend.cpp): every kind of feature a
+// map draws, each drawn as a sample by the map's own painter at the map's
+// scale and named. The picture is laid out on 512 x 940 points, each point
+// p_nDensity pixels square. A raster map and a vector map draw differently
+// and have a legend each.
+enum class ELegendLook { kRaster, kVector };
+struct SLegendEntry {
+    std::string strName;
+    std::vector<unsigned short> vClasses;  // the classes it shows; none for a kind of name or the land's tint
+    int nLeft = 0, nTop = 0, nWidth = 0, nHeight = 0;  // its sample on the legend, points from the top left
+};
+std::vector<SLegendEntry> DemoLegendEntries(ELegendLook p_eLook);
+QImage DemoLegendPicture(const SDemoWorld& p_world, ELegendLook p_eLook, int p_nDensity);
+// Writes the legend pictures as the tiles of every legend series of the
 // folder's Series table (series id "Legend", its folder under the resource
-// folder), one column of tiles from the series' origin down; the part of the
-// last tile below the picture is white. False with a reason.
-bool WriteDemoLegends(const char* p_szResourceFolder, std::string& p_strError);
+// folder), one column of tiles from the series' origin down, each tile four
+// times as many pixels each way as the series says, for paper; the part of
+// the last tile below the picture is white. A legend named by a vector series
+// shows the vector look, any other the raster look. The folder must hold
+// Places.dat. False with a reason.
+bool WriteDemoLegends(const char* p_szResourceFolder, uint32_t p_nSeed, std::string& p_strError);
 
 // Fills every demo series of the Series table under the map root. Existing
 // tiles of those series are replaced; nothing else under the root is

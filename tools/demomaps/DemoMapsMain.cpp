@@ -67,7 +67,7 @@ int main(int argc, char** argv)
         if (std::getenv("QT_QPA_PLATFORM") == nullptr)
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         QGuiApplication app(argc, argv);
-        return demo::WriteDemoLegends(argv[2], strError) ? 0 : Fail(strError);
+        return demo::WriteDemoLegends(argv[2], demo::kDefaultSeed, strError) ? 0 : Fail(strError);
     }
     if (std::strcmp(argv[1], "features") == 0) {
         if (argc > 4)

@@ -1,6 +1,7 @@
 // Writing the demo series and the resource files of the demo area.
 
 #include "DemoMaps.h"
+#include "DemoRaster.h"
 #include "TableFileWriter.h"
 
 #include "foundation/ByteStream.h"
@@ -12,10 +13,7 @@
 #include "mapdata/TileAddressing.h"
 #include "mapdata/TileDatabase.h"
 
-#include <QFont>
 #include <QImage>
-#include <QPainter>
-#include <QPainterPath>
 
 #include <sqlite3.h>
 #include <turbojpeg.h>
@@ -121,203 +119,6 @@ bool EncodeJpeg(const QImage& p_image, std::vector<unsigned char>& p_vJpeg)
 }
 
 namespace {
-
-// ------------------------------------------------------------------ raster
-
-QColor LandColour(double p_dHeight)
-{
-    struct SStop {
-        double h;
-        int r, g, b;
-    };
-    static const SStop s_a[] = {{0, 196, 224, 170},   {300, 210, 230, 178}, {900, 226, 224, 176},
-                                {1500, 214, 200, 168}, {2000, 200, 190, 180}, {2600, 246, 246, 246}};
-    if (p_dHeight <= s_a[0].h)
-        return QColor(s_a[0].r, s_a[0].g, s_a[0].b);
-    for (size_t i = 1; i < std::size(s_a); ++i) {
-        if (p_dHeight <= s_a[i].h) {
-            const double t = (p_dHeight - s_a[i - 1].h) / (s_a[i].h - s_a[i - 1].h);
-            return QColor(static_cast<int>(s_a[i - 1].r + t * (s_a[i].r - s_a[i - 1].r)),
-                          static_cast<int>(s_a[i - 1].g + t * (s_a[i].g - s_a[i - 1].g)),
-                          static_cast<int>(s_a[i - 1].b + t * (s_a[i].b - s_a[i - 1].b)));
-        }
-    }
-    return QColor(s_a[std::size(s_a) - 1].r, s_a[std::size(s_a) - 1].g, s_a[std::size(s_a) - 1].b);
-}
-
-QPainterPath PathOf(const SDemoFeature& p_feature)
-{
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    for (const std::vector<SDemoPoint>& v : p_feature.vPaths) {
-        if (v.empty())
-            continue;
-        path.moveTo(v[0].nEast, v[0].nNorth);
-        for (size_t i = 1; i < v.size(); ++i)
-            path.lineTo(v[i].nEast, v[i].nNorth);
-        if (p_feature.bPolygon)
-            path.closeSubpath();
-    }
-    return path;
-}
-
-const char* NameOf(const SDemoFeature& p_feature)
-{
-    for (const auto& text : p_feature.vText)
-        if (text.first == 1123)
-            return text.second.c_str();
-    return "";
-}
-
-// A topographic picture of the tile: tinted, hill-shaded terrain with the
-// features drawn over it. Small scales leave out the 20 m contours, the
-// tracks and the small names.
-QImage RenderRasterTile(const CDemoTerrain& p_terrain, const SDemoWorld& p_world, int p_nLeft, int p_nTop,
-                        int p_nRight, int p_nBottom, int p_nPixels, bool p_bSmallScale)
-{
-    const int n = p_nPixels;
-    const double dx = double(p_nRight - p_nLeft) / n, dy = double(p_nTop - p_nBottom) / n;
-    std::vector<double> vCorner(static_cast<size_t>(n + 1) * (n + 1));
-    for (int y = 0; y <= n; ++y)
-        for (int x = 0; x <= n; ++x)
-            vCorner[static_cast<size_t>(y) * (n + 1) + x] = p_terrain.Height(p_nLeft + x * dx, p_nTop - y * dy);
-    QImage image(n, n, QImage::Format_RGB888);
-    const double lx = -0.5, ly = 0.6, lz = 0.62;  // light from the north-west
-    for (int y = 0; y < n; ++y) {
-        uchar* pRow = image.scanLine(y);
-        for (int x = 0; x < n; ++x) {
-            const double a = vCorner[static_cast<size_t>(y) * (n + 1) + x];
-            const double b = vCorner[static_cast<size_t>(y) * (n + 1) + x + 1];
-            const double c = vCorner[static_cast<size_t>(y + 1) * (n + 1) + x];
-            const double d = vCorner[static_cast<size_t>(y + 1) * (n + 1) + x + 1];
-            const double h = (a + b + c + d) / 4;
-            QColor colour;
-            if (h < 0) {
-                colour = QColor(160, 200, 235);
-            } else {
-                const double gx = ((b + d) - (a + c)) / (2 * dx), gy = ((a + b) - (c + d)) / (2 * dy);
-                const double dLength = std::sqrt(gx * gx + gy * gy + 1);
-                const double dLight = (-gx * lx - gy * ly + lz) / dLength;
-                const double dShade = std::clamp(0.55 + 0.6 * dLight, 0.45, 1.15);
-                colour = LandColour(h);
-                colour = QColor(std::min(255, static_cast<int>(colour.red() * dShade)),
-                                std::min(255, static_cast<int>(colour.green() * dShade)),
-                                std::min(255, static_cast<int>(colour.blue() * dShade)));
-            }
-            pRow[3 * x] = static_cast<uchar>(colour.red());
-            pRow[3 * x + 1] = static_cast<uchar>(colour.green());
-            pRow[3 * x + 2] = static_cast<uchar>(colour.blue());
-        }
-    }
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const QTransform toPixels(1 / dx, 0, 0, -1 / dy, -p_nLeft / dx, p_nTop / dy);
-    painter.setTransform(toPixels);
-    auto pen = [](QColor p_colour, double p_dWidth, Qt::PenStyle p_eStyle = Qt::SolidLine) {
-        QPen qpen(p_colour, p_dWidth, p_eStyle, Qt::RoundCap, Qt::RoundJoin);
-        qpen.setCosmetic(true);
-        return qpen;
-    };
-    const QRectF rectTile(p_nLeft, p_nBottom, p_nRight - p_nLeft, p_nTop - p_nBottom);
-    struct SLabel {
-        QPointF pt;
-        QString str;
-        QColor colour;
-        bool bItalic;
-    };
-    std::vector<SLabel> vLabels;
-    for (const SDemoFeature& f : p_world.vFeatures) {
-        const QPainterPath path = PathOf(f);
-        if (!path.controlPointRect().adjusted(-600, -600, 600, 600).intersects(rectTile))
-            continue;
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(Qt::NoPen);
-        switch (f.nClass) {
-        case 303:
-        case 311: break;  // land and sea are in the terrain colours
-        case 110: painter.setPen(pen(QColor(40, 100, 160), 1.2)); painter.drawPath(path); break;
-        case 324: painter.fillPath(path, QColor(90, 160, 80, 70)); break;
-        case 340: painter.fillPath(path, QBrush(QColor(120, 110, 100, 120), Qt::Dense6Pattern)); break;
-        case 336: painter.fillPath(path, QBrush(QColor(90, 80, 70, 140), Qt::Dense5Pattern)); break;
-        case 330:
-            painter.fillPath(path, QColor(150, 200, 240));
-            painter.setPen(pen(QColor(40, 100, 160), 1));
-            painter.drawPath(path);
-            break;
-        case 23:
-            if (!p_bSmallScale) {
-                painter.setPen(pen(QColor(190, 130, 70), 0.6));
-                painter.drawPath(path);
-            }
-            break;
-        case 7: painter.setPen(pen(QColor(170, 110, 50), p_bSmallScale ? 0.6 : 1.2)); painter.drawPath(path); break;
-        case 29: painter.setPen(pen(QColor(50, 120, 220), 1.8)); painter.drawPath(path); break;
-        case 24: painter.setPen(pen(QColor(50, 120, 220), 1.0)); painter.drawPath(path); break;
-        case 2014:
-            painter.setPen(pen(QColor(60, 30, 20), 3.2));
-            painter.drawPath(path);
-            painter.setPen(pen(QColor(230, 80, 50), 2.0));
-            painter.drawPath(path);
-            break;
-        case 173:
-            if (!p_bSmallScale) {
-                painter.setPen(pen(QColor(40, 40, 40), 1.0, Qt::DashLine));
-                painter.drawPath(path);
-            }
-            break;
-        case 105:
-        case 12:
-            if (!f.vPaths.empty() && !f.vPaths[0].empty()) {
-                const QPointF pt = toPixels.map(QPointF(f.vPaths[0][0].nEast, f.vPaths[0][0].nNorth));
-                painter.save();
-                painter.resetTransform();
-                painter.setPen(pen(QColor(0, 0, 0), 1));
-                if (f.nClass == 105) {
-                    painter.setBrush(QColor(220, 40, 30));
-                    painter.drawRect(QRectF(pt.x() - 3, pt.y() - 3, 6, 6));
-                } else {
-                    painter.setBrush(QColor(0, 0, 0));
-                    const QPointF a[3] = {pt + QPointF(0, -4), pt + QPointF(4, 3), pt + QPointF(-4, 3)};
-                    painter.drawPolygon(a, 3);
-                }
-                painter.restore();
-            }
-            break;
-        case 2002:
-        case 2003:
-        case 2006:
-            if (!f.vPaths.empty() && !f.vPaths[0].empty() && (!p_bSmallScale || f.nClass != 2003)) {
-                vLabels.push_back({toPixels.map(QPointF(f.vPaths[0][0].nEast, f.vPaths[0][0].nNorth)),
-                                   QString::fromUtf8(NameOf(f)),
-                                   f.nClass == 2006 ? QColor(30, 90, 170) : QColor(20, 20, 20), f.nClass == 2006});
-            }
-            break;
-        default:
-            // The other land cover: a hatch of its own per class.
-            if (f.bPolygon) {
-                static const Qt::BrushStyle s_aStyles[] = {Qt::BDiagPattern, Qt::FDiagPattern, Qt::CrossPattern,
-                                                           Qt::DiagCrossPattern, Qt::HorPattern, Qt::VerPattern};
-                painter.fillPath(path, QBrush(QColor(110, 120, 60, 150), s_aStyles[f.nClass % std::size(s_aStyles)]));
-                painter.setPen(pen(QColor(110, 120, 60), 0.8));
-                painter.drawPath(path);
-            }
-            break;
-        }
-    }
-    painter.resetTransform();
-    QFont font;
-    font.setPixelSize(11);
-    for (const SLabel& label : vLabels) {
-        font.setItalic(label.bItalic);
-        painter.setFont(font);
-        QPainterPath text;
-        text.addText(label.pt + QPointF(3, 4), font, label.str);
-        painter.strokePath(text, QPen(QColor(255, 255, 255, 200), 2.5));
-        painter.fillPath(text, label.colour);
-    }
-    painter.end();
-    return image;
-}
 
 void Encipher(std::vector<unsigned char>& p_vTile)
 {
@@ -440,6 +241,9 @@ bool WriteSeries(CSourceMap& p_series, const CDemoTerrain& p_terrain, const SDem
             return false;
     }
     const bool bSmallScale = p_series.RealScale() >= 250000;
+    std::vector<SRasterName> vNames;
+    if (!p_series.Digital())
+        vNames = PlaceRasterNames(p_world, double(W) / nPixels, bSmallScale);
     for (int j = j0; j <= j1; ++j) {
         for (int i = i0; i <= i1; ++i) {
             const int nRow = j * g, nColumn = i * g;
@@ -460,7 +264,7 @@ bool WriteSeries(CSourceMap& p_series, const CDemoTerrain& p_terrain, const SDem
                 auto it = p_mapJpegs.find(strKey);
                 if (it == p_mapJpegs.end()) {
                     std::vector<unsigned char> vJpeg;
-                    if (!EncodeJpeg(RenderRasterTile(p_terrain, p_world, l, t, r, b, nPixels, bSmallScale), vJpeg)) {
+                    if (!EncodeJpeg(RenderRasterTile(p_terrain, p_world, vNames, l, t, r, b, nPixels, bSmallScale), vJpeg)) {
                         p_strError = "cannot encode a JPEG tile";
                         return false;
                     }

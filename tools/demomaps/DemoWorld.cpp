@@ -11,39 +11,12 @@ namespace demo {
 
 namespace {
 
-// Class codes of the vector maps, by what they show.
-constexpr unsigned short kClassSea = 303;
-constexpr unsigned short kClassCoastline = 110;
-constexpr unsigned short kClassContour = 23;
-constexpr unsigned short kClassIndexContour = 7;
-constexpr unsigned short kClassRiver = 29;
-constexpr unsigned short kClassStream = 24;
-constexpr unsigned short kClassLake = 330;
-constexpr unsigned short kClassRoad = 2014;
-constexpr unsigned short kClassLand = 311;
-constexpr unsigned short kClassTrack = 173;
-constexpr unsigned short kClassForest = 324;
-constexpr unsigned short kClassHut = 105;
-constexpr unsigned short kClassPeak = 12;
-constexpr unsigned short kClassName = 2003;
-constexpr unsigned short kClassLocalityName = 2002;
-constexpr unsigned short kClassWaterName = 2006;
-// Overlay tiles: tracks and huts drawn over the raster maps.
-constexpr unsigned short kClassOverlayTrack = 173;
-constexpr unsigned short kClassOverlayHut = 55;
-
 // Land cover areas, one per pattern fill.
-struct SCover {
-    unsigned short nClass;
-    const char* szName;
-};
-constexpr SCover kaCover[] = {
+constexpr SDemoCover kaCover[] = {
     {304, "Cemetery"},  {308, "Exotic forest"}, {312, "Gravel pit"}, {318, "Mangroves"},
     {321, "Moraine"},   {322, "Moraine wall"},  {323, "Mud"},        {325, "Orchard"},
     {338, "Sand"},      {339, "Scrub"},         {342, "Shingle"},    {348, "Swamp"},
 };
-constexpr unsigned short kClassScree = 340;
-constexpr unsigned short kClassRocks = 336;
 
 // Attribute types.
 constexpr short kAttrName = 1123;
@@ -58,6 +31,8 @@ constexpr int kIndexInterval = 100;
 constexpr double kRingRoadRadius = 11000;
 constexpr double kRoundTrackRadius = 3800;
 constexpr double kPi = 3.14159265358979323846;
+constexpr int kLakeRadiusEast = 260;
+constexpr int kLakeRadiusNorth = 170;
 
 // The heightfield sampled over the demo area.
 struct SGrid {
@@ -95,6 +70,20 @@ std::vector<SDemoPoint> Circle(SDemoPoint p_ptCentre, double p_dRadiusX, double 
     return v;
 }
 
+// The direction of a line around one of its points (ten points either
+// way), turned to read west to east.
+double ReadingAngle(const std::vector<SDemoPoint>& p_vLine, size_t p_i)
+{
+    const size_t i0 = p_i >= 10 ? p_i - 10 : 0, i1 = std::min(p_vLine.size() - 1, p_i + 10);
+    double a = std::atan2(double(p_vLine[i1].nNorth - p_vLine[i0].nNorth),
+                          double(p_vLine[i1].nEast - p_vLine[i0].nEast));
+    if (a > kPi / 2)
+        a -= kPi;
+    else if (a <= -kPi / 2)
+        a += kPi;
+    return a;
+}
+
 class CWorldBuilder {
 public:
     CWorldBuilder(const CDemoTerrain& p_terrain, const std::vector<SDemoPlace>& p_vPlaces, SDemoWorld& p_world)
@@ -114,6 +103,9 @@ public:
         AddRoads();
         AddTracks();
         AddPlaces();
+        // The larger names are placed first and get the best places.
+        std::stable_sort(m_world.vNames.begin(), m_world.vNames.end(),
+                         [](const SDemoName& a, const SDemoName& b) { return a.eKind < b.eKind; });
     }
 
 private:
@@ -134,6 +126,12 @@ private:
     void AddText(unsigned short p_nClass, const std::string& p_strName, SDemoPoint p_pt)
     {
         Add(p_nClass, false, p_strName, p_strName).vPaths.push_back({p_pt});
+    }
+
+    void AddName(EDemoName p_eKind, const std::string& p_strText, SDemoPoint p_pt, double p_dAngle = 0,
+                 int p_nRadius = 0)
+    {
+        m_world.vNames.push_back(SDemoName{p_eKind, p_strText, p_pt, p_dAngle, p_nRadius});
     }
 
     double Height(SDemoPoint p_pt) const { return m_terrain.Height(p_pt.nEast, p_pt.nNorth); }
@@ -180,7 +178,9 @@ private:
         flush();
         if (!m_world.vFeatures.empty()) {
             const SDemoPoint pt = m_world.vFeatures.back().vPaths[0][1];
-            AddText(kClassWaterName, "Tasman Sea", SDemoPoint{(kAreaWest + pt.nEast) / 2, pt.nNorth - 3000});
+            const SDemoPoint ptName{(kAreaWest + pt.nEast) / 2, pt.nNorth - 3000};
+            AddText(kClassWaterName, "Tasman Sea", ptName);
+            AddName(EDemoName::kSea, "Tasman Sea", ptName);
         }
     }
 
@@ -362,8 +362,10 @@ private:
             SDemoFeature& f = Add(bRiver ? kClassRiver : kClassStream, false, s_aszNames[k],
                                   std::string(s_aszNames[k]) + "\t" + (bRiver ? "River" : "Stream"));
             f.vPaths.push_back(vPath);
-            const SDemoPoint ptLabel = vPath[vPath.size() * 2 / 3];
+            const size_t iLabel = vPath.size() * 2 / 3;
+            const SDemoPoint ptLabel = vPath[iLabel];
             AddText(kClassWaterName, s_aszNames[k], SDemoPoint{ptLabel.nEast + 80, ptLabel.nNorth});
+            AddName(EDemoName::kRiver, s_aszNames[k], ptLabel, ReadingAngle(vPath, iLabel));
         }
     }
 
@@ -380,8 +382,9 @@ private:
         vLakes.push_back(SLake{"Lake Rotokare", SDemoPoint{m_ptSummit.nEast + 6500, m_ptSummit.nNorth - 6800}});
         for (const SLake& lake : vLakes) {
             Add(kClassLake, true, lake.szName, std::string(lake.szName) + "\tLake")
-                .vPaths.push_back(Circle(lake.pt, 260, 170, 24));
+                .vPaths.push_back(Circle(lake.pt, kLakeRadiusEast, kLakeRadiusNorth, 24));
             AddText(kClassWaterName, lake.szName, SDemoPoint{lake.pt.nEast, lake.pt.nNorth - 300});
+            AddName(EDemoName::kLake, lake.szName, lake.pt, 0, kLakeRadiusEast);
         }
     }
 
@@ -524,6 +527,7 @@ private:
                 f.vNumeric.emplace_back(kAttrElevation, float(std::lround(Height(pt))));
                 f.vPaths.push_back({pt});
                 AddText(kClassName, place.strName + " " + strAltitude, SDemoPoint{pt.nEast + 120, pt.nNorth + 120});
+                AddName(EDemoName::kPeak, place.strName + "\t" + strAltitude, pt);
             } else if (place.strCategory == "Hut") {
                 SDemoFeature& f = Add(kClassHut, false, place.strName, place.strName + "\tHut\t" + strAltitude);
                 f.vPaths.push_back({pt});
@@ -531,8 +535,10 @@ private:
                 overlay.nClass = kClassOverlayHut;
                 m_world.vOverlayFeatures.push_back(overlay);
                 AddText(kClassName, place.strName, SDemoPoint{pt.nEast + 100, pt.nNorth});
+                AddName(EDemoName::kHut, place.strName, pt);
             } else {
                 AddText(kClassLocalityName, place.strName, SDemoPoint{pt.nEast + 100, pt.nNorth});
+                AddName(EDemoName::kLocality, place.strName, pt);
             }
         }
     }
@@ -545,6 +551,11 @@ private:
 };
 
 }  // namespace
+
+std::vector<SDemoCover> DemoLandCover()
+{
+    return std::vector<SDemoCover>(std::begin(kaCover), std::end(kaCover));
+}
 
 void BuildDemoWorld(const CDemoTerrain& p_terrain, const std::vector<SDemoPlace>& p_vPlaces, SDemoWorld& p_world)
 {

@@ -33,7 +33,8 @@ bool Fail(CImage& p_image, std::string* p_pstrError, const std::string& p_strRea
 
 }  // namespace
 
-bool DecodeJpeg(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::string* p_pstrError)
+bool DecodeJpeg(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::string* p_pstrError, int p_nMinWidth,
+                int p_nMinHeight)
 {
     if (!p_pData || p_nSize == 0)
         return Fail(p_image, p_pstrError, "no JPEG data");
@@ -50,9 +51,18 @@ bool DecodeJpeg(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::st
     if (nWidth < 1 || nHeight < 1 || nWidth > kJpegMaxSide || nHeight > kJpegMaxSide ||
         int64_t{nWidth} * nHeight > kJpegMaxPixels)
         return Fail(p_image, p_pstrError, "JPEG image too large");
+    for (const tjscalingfactor factor : {tjscalingfactor{1, 8}, tjscalingfactor{1, 4}, tjscalingfactor{1, 2}}) {
+        const int nScaledWidth = TJSCALED(nWidth, factor), nScaledHeight = TJSCALED(nHeight, factor);
+        if (p_nMinWidth > 0 && p_nMinHeight > 0 && nScaledWidth >= p_nMinWidth && nScaledHeight >= p_nMinHeight) {
+            nWidth = nScaledWidth;
+            nHeight = nScaledHeight;
+            break;
+        }
+    }
     QImage image(nWidth, nHeight, QImage::Format_RGBX8888);
     if (image.isNull())
         return Fail(p_image, p_pstrError, "out of memory for the JPEG image");
+    // Asked for a smaller width and height, the decoder scales as it decodes.
     if (tjDecompress2(handle, p_pData, nSize, image.bits(), nWidth, static_cast<int>(image.bytesPerLine()), nHeight,
                       TJPF_RGBX, TJFLAG_LIMITSCANS) != 0)
         return Fail(p_image, p_pstrError, std::string("JPEG data: ") + tjGetErrorStr2(handle));

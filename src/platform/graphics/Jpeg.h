@@ -19,6 +19,11 @@ constexpr int64_t kJpegMaxPixels = int64_t{64} * 1024 * 1024;
 // puts the reason in p_pstrError when given. Any decoder warning (truncated
 // data, corrupt segments) counts as a failure. Pixels equal those of the
 // reference decoder's defaults (accurate integer DCT, smooth upsampling).
-bool DecodeJpeg(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::string* p_pstrError = nullptr);
+// A picture wanted at no more than p_nMinWidth x p_nMinHeight pixels is
+// decoded at the smallest of 1/2, 1/4 and 1/8 of its size that still gives
+// them, each pixel the mean of those it stands for (as the reference
+// decoder's -scale); 0 wants the whole size.
+bool DecodeJpeg(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::string* p_pstrError = nullptr,
+                int p_nMinWidth = 0, int p_nMinHeight = 0);
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <string>
 
 using namespace platform;
@@ -28,10 +30,10 @@ struct SPnm {
     std::string strPixels;
 };
 
-SPnm Djpeg(const std::string& p_strPath)
+SPnm Djpeg(const std::string& p_strPath, const char* p_szScale)
 {
     QProcess process;
-    process.start("djpeg", QStringList{"-ppm", QString::fromStdString(p_strPath)});
+    process.start("djpeg", QStringList{"-ppm", "-scale", p_szScale, QString::fromStdString(p_strPath)});
     EXPECT_TRUE(process.waitForFinished(30000)) << "djpeg did not run";
     const QByteArray out = process.readAllStandardOutput();
     SPnm pnm;
@@ -56,35 +58,51 @@ SPnm Djpeg(const std::string& p_strPath)
 
 }  // namespace
 
+// Whole, and reduced where a smaller picture is wanted: the smallest of a
+// half, a quarter and an eighth that still gives the pixels asked for.
 TEST(Jpeg, DecodesExactlyAsDjpeg)
 {
+    struct SScale {
+        double dMinimum;  // of the picture's width and height; 0 asks for the whole
+        const char* szDjpeg;
+    };
+    const SScale aScales[] = {{0, "1/1"}, {0.75, "1/1"}, {0.5, "1/2"}, {0.3, "1/2"}, {0.25, "1/4"}, {0.01, "1/8"}};
     for (const char* szName :
          {"colour_420.jpg", "colour_444_odd.jpg", "colour_422_progressive.jpg", "gray.jpg"}) {
-        SCOPED_TRACE(szName);
-        const std::string strPath = testsupport::Fixture(std::string("graphics/") + szName);
-        const std::string strJpeg = testsupport::ReadWholeFile(strPath);
-        CImage image;
-        std::string strError;
-        ASSERT_TRUE(DecodeJpeg(Bytes(strJpeg), strJpeg.size(), image, &strError)) << strError;
-        const SPnm reference = Djpeg(strPath);
-        ASSERT_EQ(image.Width(), reference.nWidth);
-        ASSERT_EQ(image.Height(), reference.nHeight);
-        ASSERT_EQ(reference.strPixels.size(),
-                  static_cast<size_t>(reference.nWidth) * reference.nHeight * reference.nChannels);
-        std::string strOurs;
-        for (int y = 0; y < image.Height(); ++y) {
-            const uchar* p = image.Qt().constScanLine(y);
-            for (int x = 0; x < image.Width(); ++x, p += 4) {
-                if (reference.nChannels == 3) {
-                    strOurs.append(reinterpret_cast<const char*>(p), 3);
-                } else {
-                    EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);
-                    strOurs.push_back(static_cast<char>(p[0]));
+        for (const SScale& scale : aScales) {
+            SCOPED_TRACE(std::string(szName) + " at least " + std::to_string(scale.dMinimum));
+            const std::string strPath = testsupport::Fixture(std::string("graphics/") + szName);
+            const std::string strJpeg = testsupport::ReadWholeFile(strPath);
+            CImage whole;
+            ASSERT_TRUE(DecodeJpeg(Bytes(strJpeg), strJpeg.size(), whole));
+            const int nMinWidth = static_cast<int>(std::ceil(whole.Width() * scale.dMinimum));
+            const int nMinHeight = static_cast<int>(std::ceil(whole.Height() * scale.dMinimum));
+            CImage image;
+            std::string strError;
+            ASSERT_TRUE(DecodeJpeg(Bytes(strJpeg), strJpeg.size(), image, &strError, nMinWidth, nMinHeight))
+                << strError;
+            EXPECT_GE(image.Width(), nMinWidth);
+            EXPECT_GE(image.Height(), nMinHeight);
+            const SPnm reference = Djpeg(strPath, scale.szDjpeg);
+            ASSERT_EQ(image.Width(), reference.nWidth);
+            ASSERT_EQ(image.Height(), reference.nHeight);
+            ASSERT_EQ(reference.strPixels.size(),
+                      static_cast<size_t>(reference.nWidth) * reference.nHeight * reference.nChannels);
+            std::string strOurs;
+            for (int y = 0; y < image.Height(); ++y) {
+                const uchar* p = image.Qt().constScanLine(y);
+                for (int x = 0; x < image.Width(); ++x, p += 4) {
+                    if (reference.nChannels == 3) {
+                        strOurs.append(reinterpret_cast<const char*>(p), 3);
+                    } else {
+                        EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);
+                        strOurs.push_back(static_cast<char>(p[0]));
+                    }
+                    EXPECT_EQ(p[3], 255);
                 }
-                EXPECT_EQ(p[3], 255);
             }
+            EXPECT_TRUE(strOurs == reference.strPixels);
         }
-        EXPECT_TRUE(strOurs == reference.strPixels);
     }
 }
 

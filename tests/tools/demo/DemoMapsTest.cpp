@@ -3,6 +3,7 @@
 // decompression, deciphering and altitude trailers.
 
 #include "DemoMaps.h"
+#include "DemoRaster.h"
 #include "PictureGolden.h"
 #include "TestSupport.h"
 #include "TileBlock.h"
@@ -24,11 +25,13 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -128,6 +131,53 @@ TEST(DemoRecords, FeaturesAreCutToTheTileWithTheTilesEdgeRule)
         point.vPaths = {{p.pt}};
         EXPECT_EQ(clip(point, piece), p.bIn) << p.pt.nEast << " " << p.pt.nNorth;
     }
+}
+
+// ------------------------------------------------------------------ name placement
+
+// Names crowding one point take its sides while there is room (right
+// first); the others stand off it on leaders, clear of them all.
+TEST(DemoNames, ACrowdedPointsLastNamesStandOffOnLeaders)
+{
+    demo::SDemoWorld world;
+    demo::SDemoFeature hut;
+    hut.nClass = demo::kClassHut;
+    hut.vPaths = {{{1690000, 5650000}}};
+    world.vFeatures.push_back(hut);
+    for (int i = 0; i < 9; ++i)
+        world.vNames.push_back({demo::EDemoName::kHut, "Hut " + std::to_string(i), {1690000, 5650000}});
+    const std::vector<demo::SRasterName> vNames = demo::PlaceRasterNames(world, 10, false);
+    ASSERT_EQ(vNames.size(), 9u);
+    // Metres from the hut to the nearest point of a name.
+    auto distance = [](const demo::SDemoBox& p_box) {
+        const double dx = std::max({p_box.dLeft - 1690000, 1690000 - p_box.dRight, 0.0});
+        const double dy = std::max({p_box.dBottom - 5650000, 5650000 - p_box.dTop, 0.0});
+        return std::hypot(dx, dy);
+    };
+    EXPECT_FALSE(vNames[0].bLeader);
+    EXPECT_GT(vNames[0].box.dLeft, 1690000);
+    EXPECT_TRUE(vNames[8].bLeader);
+    for (size_t i = 0; i < vNames.size(); ++i) {
+        // Beside the hut within 10 pixels; on a leader farther.
+        EXPECT_EQ(distance(vNames[i].box) > 100, vNames[i].bLeader) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(vNames[i].box.Overlaps(vNames[j].box)) << i << " " << j;
+    }
+    // The leader is drawn: ink between the hut and the name.
+    QImage picture(200, 200, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    const QTransform toPixels(0.1, 0, 0, -0.1, -1690000 * 0.1 + 100, 5650000 * 0.1 + 100);
+    {
+        QPainter painter(&picture);
+        demo::SRasterName letters = vNames[8];
+        letters.strText.clear();
+        demo::DrawRasterName(painter, letters, toPixels);
+    }
+    int nInk = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            nInk += qAlpha(picture.pixel(x, y)) > 0;
+    EXPECT_GT(nInk, 5);
 }
 
 // ------------------------------------------------------------------ the installation
@@ -236,8 +286,7 @@ TEST_F(DemoInstallation, EveryTileReadsBack)
                     CDigitalMapFeature feature;
                     ASSERT_TRUE(feature.LoadFromStream(&payload, pMap->DigitalFormat()));
                     // Every feature can be picked but the land, a background fill.
-                    constexpr int kClassLand = 311;
-                    EXPECT_EQ(feature.Id() == 0, feature.Class() == kClassLand) << feature.Class();
+                    EXPECT_EQ(feature.Id() == 0, feature.Class() == demo::kClassLand) << feature.Class();
                     EXPECT_GT(feature.PathCount(), 0);
                     (pMap->IsSQLite() ? setDatabaseClasses : setVectorClasses).insert(feature.Class());
                 }
@@ -554,6 +603,229 @@ TEST_F(DemoInstallation, BlocksOfTilesDrawAroundTheMiddleTileNorthUp)
             }
         }
         EXPECT_EQ(nSeen, nDrawn);
+    }
+}
+
+// ------------------------------------------------------------------ names
+
+// The names every demo map prints, where they are placed: on no map and on
+// no detail level do two of them overlap, and none covers a hut's or a
+// peak's symbol. A raster map's names scale with its picture, so one
+// placement serves every zoom step; the database series has one placement
+// per detail level.
+TEST_F(DemoInstallation, NoTwoNamesOverlapOnAnyMap)
+{
+    const demo::CDemoTerrain terrain(demo::kDefaultSeed, m_vPlaces);
+    demo::SDemoWorld world;
+    demo::BuildDemoWorld(terrain, m_vPlaces, world);
+    ASSERT_GT(world.vNames.size(), 20u);
+    auto overlapping = [](const std::vector<demo::SDemoBox>& p_vBoxes) {
+        std::string str;
+        for (size_t i = 0; i < p_vBoxes.size(); ++i)
+            for (size_t j = i + 1; j < p_vBoxes.size(); ++j)
+                if (p_vBoxes[i].Overlaps(p_vBoxes[j]))
+                    str += " " + std::to_string(i) + "/" + std::to_string(j);
+        return str;
+    };
+    int nRasterMaps = 0;
+    for (int iRow = 0; iRow < m_series.Count(); ++iRow) {
+        std::unique_ptr<CSourceMap> pMap = Series(iRow);
+        if (pMap->Digital() || CAsciiString(pMap->SeriesId()).CompareNoCase("Legend") == 0)
+            continue;
+        SCOPED_TRACE(pMap->SeriesName());
+        ++nRasterMaps;
+        const double m = double(pMap->SourceSegmentSize().X()) / pMap->SourceSegmentPixelSize().cx;
+        const bool bSmallScale = pMap->RealScale() >= 250000;
+        const std::vector<demo::SRasterName> vNames = demo::PlaceRasterNames(world, m, bSmallScale);
+        std::vector<demo::SDemoBox> vBoxes;
+        std::set<std::string> setNames;
+        for (const demo::SRasterName& name : vNames) {
+            SCOPED_TRACE(name.strText);
+            vBoxes.push_back(name.box);
+            setNames.insert(name.strText);
+            // The letters drawn, halo and all, lie in the box (a pixel's
+            // antialiasing aside).
+            const int nWidth = static_cast<int>((name.box.dRight - name.box.dLeft) / m) + 8;
+            const int nHeight = static_cast<int>((name.box.dTop - name.box.dBottom) / m) + 8;
+            const QTransform toPixels(1 / m, 0, 0, -1 / m, -(name.box.dLeft - 4 * m) / m, (name.box.dTop + 4 * m) / m);
+            QImage image(nWidth, nHeight, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            demo::SRasterName letters = name;
+            letters.bLeader = false;
+            {
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                demo::DrawRasterName(painter, letters, toPixels);
+            }
+            QRect rectInk;
+            for (int y = 0; y < nHeight; ++y)
+                for (int x = 0; x < nWidth; ++x)
+                    if (qAlpha(image.pixel(x, y)) > 0)
+                        rectInk |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(rectInk.isEmpty());
+            EXPECT_GE(rectInk.left(), 4 - 1);
+            EXPECT_GE(rectInk.top(), 4 - 1);
+            EXPECT_LE(rectInk.right() + 1, nWidth - 4 + 1);
+            EXPECT_LE(rectInk.bottom() + 1, nHeight - 4 + 1);
+            for (const demo::SDemoFeature& f : world.vFeatures) {
+                if ((f.nClass != demo::kClassHut && f.nClass != demo::kClassPeak) || f.vPaths.empty())
+                    continue;
+                const demo::SDemoPoint pt = f.vPaths[0][0];
+                // The symbols reach 4 pixels from their point.
+                const demo::SDemoBox boxSymbol{pt.nEast - 4 * m, pt.nNorth - 4 * m, pt.nEast + 4 * m, pt.nNorth + 4 * m};
+                EXPECT_FALSE(name.box.Overlaps(boxSymbol))
+                    << "covers the symbol at " << pt.nEast << " " << pt.nNorth;
+            }
+        }
+        EXPECT_EQ(overlapping(vBoxes), "");
+        // Every name has room on these maps; the hut that stands on a peak
+        // is named beside the peak's name, not over it.
+        size_t nExpected = 0;
+        for (const demo::SDemoName& name : world.vNames)
+            nExpected += !bSmallScale || (name.eKind != demo::EDemoName::kHut && name.eKind != demo::EDemoName::kPeak);
+        EXPECT_EQ(vNames.size(), nExpected);
+        if (!bSmallScale) {
+            EXPECT_EQ(setNames.count("Syme Hut"), 1u);
+            EXPECT_EQ(setNames.count("Fanthams Peak / Panitahi\t1966 m"), 1u);
+        }
+    }
+    EXPECT_EQ(nRasterMaps, 3);
+
+    // The database series' labels, level by level: the label classes of
+    // the black, water, brown and locality styles on levels 0 to 4.
+    const int aaLevelClasses[5][4] = {{4103, 4112, 4116, 5401},
+                                      {4003, 4012, 4016, 5301},
+                                      {4002, 4011, 4015, 5001},
+                                      {4001, 4010, 4014, 5101},
+                                      {4000, 4009, 4013, 5201}};
+    for (int nLevel = 0; nLevel < 5; ++nLevel) {
+        SCOPED_TRACE(nLevel);
+        const std::set<int> setClasses(std::begin(aaLevelClasses[nLevel]), std::end(aaLevelClasses[nLevel]));
+        std::vector<demo::SDemoBox> vBoxes;
+        std::set<std::string> setNames;
+        for (const demo::SDemoFeature& label : world.vLabelFeatures) {
+            if (setClasses.count(label.nClass) == 0)
+                continue;
+            demo::SDemoBox box{1e300, 1e300, -1e300, -1e300};
+            for (const demo::SDemoPoint& pt : label.vPaths[0]) {
+                box.dLeft = std::min(box.dLeft, double(pt.nEast));
+                box.dRight = std::max(box.dRight, double(pt.nEast));
+                box.dBottom = std::min(box.dBottom, double(pt.nNorth));
+                box.dTop = std::max(box.dTop, double(pt.nNorth));
+            }
+            vBoxes.push_back(box);
+            setNames.insert(label.vText[0].second);
+        }
+        EXPECT_GT(vBoxes.size(), 2u);
+        EXPECT_EQ(overlapping(vBoxes), "");
+        if (nLevel >= 2) {
+            EXPECT_EQ(setNames.count("Syme Hut"), 1u);
+            EXPECT_EQ(setNames.count("Fanthams Peak / Panitahi\t1966 m"), 1u);
+        }
+    }
+}
+
+// A name across a tile's edge is printed whole: the tile beside the one
+// that holds its point prints the rest of it.
+TEST_F(DemoInstallation, RasterNamesCrossTileEdgesWhole)
+{
+    const demo::CDemoTerrain terrain(demo::kDefaultSeed, m_vPlaces);
+    demo::SDemoWorld world;
+    demo::BuildDemoWorld(terrain, m_vPlaces, world);
+    std::unique_ptr<CSourceMap> pMap = Series(0);
+    const int W = pMap->SourceSegmentSize().X();
+    const int nPixels = pMap->SourceSegmentPixelSize().cx;
+    const double m = double(W) / nPixels;
+    const std::vector<demo::SRasterName> vNames = demo::PlaceRasterNames(world, m, false);
+    // The name that reaches farthest into the next tile east from a point
+    // farthest west of the edge.
+    const demo::SRasterName* pName = nullptr;
+    int nEdge = 0;
+    double dBest = 0;
+    for (const demo::SRasterName& name : vNames) {
+        const int nTile = static_cast<int>(std::floor(double(name.ptNamed.nEast - pMap->Origin().East()) / W));
+        const int nEast = pMap->Origin().East() + (nTile + 1) * W;
+        const double d = std::min(name.box.dRight - nEast, double(nEast - name.ptNamed.nEast));
+        if (d > dBest) {
+            dBest = d;
+            pName = &name;
+            nEdge = nEast;
+        }
+    }
+    ASSERT_NE(pName, nullptr);
+    EXPECT_GT(dBest, 20 * m);
+    SCOPED_TRACE(pName->strText);
+    const CProjectedRect rect = pMap->SegmentRect(CProjectedPoint(nEdge + W / 2, static_cast<int>(pName->box.dTop)));
+    const QImage with = demo::RenderRasterTile(terrain, world, vNames, rect.Left(), rect.Top(), rect.Right(),
+                                               rect.Bottom(), nPixels, false);
+    const QImage without = demo::RenderRasterTile(terrain, world, {}, rect.Left(), rect.Top(), rect.Right(),
+                                                  rect.Bottom(), nPixels, false);
+    // Its letters in the tile: the part east of the edge.
+    const QRect rectLetters(0, static_cast<int>((rect.Top() - pName->box.dTop) / m),
+                            static_cast<int>((pName->box.dRight - nEdge) / m),
+                            static_cast<int>((pName->box.dTop - pName->box.dBottom) / m));
+    int nChanged = 0;
+    for (int y = rectLetters.top(); y <= rectLetters.bottom(); ++y)
+        for (int x = rectLetters.left(); x <= rectLetters.right(); ++x)
+            nChanged += with.pixel(x, y) != without.pixel(x, y);
+    EXPECT_GT(nChanged, rectLetters.width() * rectLetters.height() / 4);
+}
+
+// ------------------------------------------------------------------ the legends
+
+// Each legend names every kind of feature its maps draw, and every sample
+// shows something. The samples are drawn by the maps' own painters, so a
+// blank one is a kind the map draws with nothing either, such as a road
+// sample without the surface that styles it.
+TEST_F(DemoInstallation, LegendsShowEveryKindTheirMapsDraw)
+{
+    const demo::CDemoTerrain terrain(demo::kDefaultSeed, m_vPlaces);
+    demo::SDemoWorld world;
+    demo::BuildDemoWorld(terrain, m_vPlaces, world);
+    for (const demo::ELegendLook eLook : {demo::ELegendLook::kRaster, demo::ELegendLook::kVector}) {
+        const bool bRaster = eLook == demo::ELegendLook::kRaster;
+        SCOPED_TRACE(bRaster ? "raster" : "vector");
+        const std::vector<demo::SLegendEntry> vEntries = demo::DemoLegendEntries(eLook);
+        std::set<unsigned short> setShown, setDrawn;
+        int nNames = 0;
+        for (const demo::SLegendEntry& entry : vEntries) {
+            setShown.insert(entry.vClasses.begin(), entry.vClasses.end());
+            nNames += entry.strName.find("names") != std::string::npos;
+        }
+        QImage scratch(8, 8, QImage::Format_RGB32);
+        QPainter painter(&scratch);
+        for (const demo::SDemoFeature& f : world.vFeatures) {
+            const bool bDrawn = bRaster ? demo::DrawRasterFeature(painter, f, QTransform(), false)
+                                        : f.nClass != demo::kClassLand && !demo::IsPointTextClass(f.nClass);
+            if (bDrawn)
+                setDrawn.insert(f.nClass);
+        }
+        painter.end();
+        EXPECT_GT(setDrawn.size(), 20u);
+        for (const unsigned short nClass : setDrawn)
+            EXPECT_EQ(setShown.count(nClass), 1u) << "class " << nClass << " has no entry";
+        // The raster maps print names; the vector maps' names are the
+        // program's own lettering.
+        EXPECT_EQ(nNames, bRaster ? 2 : 0);
+
+        const QImage picture = demo::DemoLegendPicture(world, eLook, 1).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(picture.size(), QSize(512, 940));
+        for (const demo::SLegendEntry& entry : vEntries) {
+            SCOPED_TRACE(entry.strName);
+            ASSERT_LE(entry.nLeft + entry.nWidth, 512);
+            ASSERT_LE(entry.nTop + entry.nHeight, 940);
+            // Inside its frame: the ground's colour and what stands on it.
+            std::map<QRgb, int> mapColours;
+            for (int y = entry.nTop + 2; y < entry.nTop + entry.nHeight - 2; ++y)
+                for (int x = entry.nLeft + 2; x < entry.nLeft + entry.nWidth - 2; ++x)
+                    ++mapColours[picture.pixel(x, y)];
+            int nGround = 0, nAll = 0;
+            for (const auto& [rgb, n] : mapColours) {
+                nGround = std::max(nGround, n);
+                nAll += n;
+            }
+            EXPECT_GT(nAll - nGround, 30);
+        }
     }
 }
 

@@ -128,19 +128,20 @@ TEST(ResourceTables, SeriesRowsDescribeTheDemoSeries)
 {
     CMemoryTable table("Series");
     ASSERT_TRUE(table.LoadFromBinFile(ResourceFile("/Series.dat").c_str(), nullptr));
-    // Five map series, then the legend of the 1:50 000 ones.
-    ASSERT_EQ(table.Count(), 6);
+    // Five map series, then the legends of the 1:50 000 raster and vector ones.
+    ASSERT_EQ(table.Count(), 7);
     struct SExpected {
         const char* szName;
         int nScale;
         bool bDigital, bEncrypted, b3D, bSQLite, bOverlay;
+        const char* szLegend;
     };
     const SExpected aExpected[] = {
-        {"Demo Topo50", 50000, false, false, true, false, true},
-        {"Demo Topo50 Enciphered", 50000, false, true, true, false, false},
-        {"Demo Vector50", 50000, true, false, true, false, false},
-        {"Demo Vector50 Database", 50000, true, false, true, true, false},
-        {"Demo Topo250", 250000, false, false, false, false, false},
+        {"Demo Topo50", 50000, false, false, true, false, true, "Demo Legend50"},
+        {"Demo Topo50 Enciphered", 50000, false, true, true, false, false, "Demo Legend50"},
+        {"Demo Vector50", 50000, true, false, true, false, false, "Demo Vector Legend50"},
+        {"Demo Vector50 Database", 50000, true, false, true, true, false, "Demo Vector Legend50"},
+        {"Demo Topo250", 250000, false, false, false, false, false, ""},
     };
     for (int i = 0; i < 5; ++i) {
         CSourceMap map;
@@ -160,17 +161,20 @@ TEST(ResourceTables, SeriesRowsDescribeTheDemoSeries)
         EXPECT_EQ(map.SourceSegmentSize().X(), e.nScale == 50000 ? 4000 : 16000);
         EXPECT_EQ(map.DigitalFormat(), 1);
         EXPECT_LT(map.MinScale(), map.MaxScale());
-        EXPECT_STREQ(map.Legend(), e.nScale == 50000 ? "Demo Legend50" : "");
+        EXPECT_STREQ(map.Legend(), e.szLegend);
     }
-    // The legend: one column of 512-pixel tiles of a metre a pixel.
-    CSourceMap legend;
-    legend.LoadFromMemoryTable(&table, 5);
-    EXPECT_STREQ(legend.SeriesName(), "Demo Legend50");
-    EXPECT_STREQ(legend.SeriesId(), "Legend");
-    EXPECT_STREQ(legend.SeriesDirectory(), "Legend50");
-    EXPECT_EQ(legend.SourceSegmentPixelSize().cx, 512);
-    EXPECT_EQ(legend.SourceSegmentSize().X(), 512);
-    EXPECT_FALSE(legend.Digital() || legend.Encrypted());
+    // The legends: one column of 512-pixel tiles of a metre a pixel.
+    const char* const aszLegends[][2] = {{"Demo Legend50", "Legend50"}, {"Demo Vector Legend50", "VectorLegend50"}};
+    for (int i = 0; i < 2; ++i) {
+        CSourceMap legend;
+        legend.LoadFromMemoryTable(&table, 5 + i);
+        EXPECT_STREQ(legend.SeriesName(), aszLegends[i][0]);
+        EXPECT_STREQ(legend.SeriesId(), "Legend");
+        EXPECT_STREQ(legend.SeriesDirectory(), aszLegends[i][1]);
+        EXPECT_EQ(legend.SourceSegmentPixelSize().cx, 512);
+        EXPECT_EQ(legend.SourceSegmentSize().X(), 512);
+        EXPECT_FALSE(legend.Digital() || legend.Encrypted());
+    }
 }
 
 TEST(ResourceTables, SearchTablesHoldPositionsInSemicircles)
