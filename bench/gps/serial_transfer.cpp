@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -138,6 +139,9 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--points=", 9) == 0)
             g_nPoints = std::atoi(argv[i] + 9);
+    // The unit is the simulator's: its model is known only to the copy of
+    // the supported-receiver file made for the tests.
+    setenv("OROGRAF_RESOURCES", OROGRAF_SIMULATOR_RESOURCES, 1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -62,9 +62,12 @@ void OrografView::OnViewDubiousTrackSpacing()
 {
     m_popt->SetShowDubiousSpacing(!m_popt->ShowDubiousSpacing());
     SaveOptions();
-    // The 3D view reloads its features; the 2D map is not redisplayed.
+    // The tracks are drawn again at once, with or without their marks: a
+    // toggle whose result waited for the next pan or zoom showed nothing.
     if (Is3DRunning())
         m_companions.p3D->ReloadUserFeatures();
+    else
+        InvalidateAllFeatures();
 }
 
 void OrografView::ShowTrackProfileDialog(CDatabaseObjectCollection* p_pFeatures, platform::IWindow* p_pParent)

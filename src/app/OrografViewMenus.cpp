@@ -7,6 +7,8 @@
 
 #include "app/ProgressDialog.h"
 #include "display/BaseOrografViewPort.h"
+#include "features/OrografDatabaseManager.h"
+#include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/AsciiString.h"
 #include "foundation/FilePrimitives.h"
@@ -74,7 +76,8 @@ std::vector<platform::SMenuItem> OrografView::MainMenu()
                       platform::SMenuItem::Separator(), Item("Manage Features...", "OnManageUserFeatures:"),
                       Item("E-mail Nearby Features...", "OnNearbyFeaturesEmailGpx:"),
                       Item("Export Nearby Features...", "OnNearbyFeaturesExportToFile:"),
-                      Item("Manage Nearby Features...", "OnNearbyFeaturesManage:"), platform::SMenuItem::Separator(),
+                      Item("Manage Nearby Features...", "OnNearbyFeaturesManage:"),
+                      Item("Compact Database", "OnCompactDatabase:"), platform::SMenuItem::Separator(),
                       Item("Print...", "OnPrintMap:", 0, "p"), Item("Print Preview", "OnPrintMapPreview:"),
                       Item("Print Navigator", "OnPrintMapPreviewNavigator:"),
                       Item("Save Map as PDF...", "OnSaveMap:"), Item("E-mail Map...", "OnEmailMap:"),
@@ -356,6 +359,8 @@ bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
         bEnabled = bHasFeatures;
     } else if (a == "OnMap:") {
         bEnabled = !b3DRunning;
+    } else if (a == "OnCompactDatabase:") {
+        bEnabled = m_pom && m_pom->Store() && m_pom->Store()->Database();
     } else if (a == "OnNearbyFeaturesEmailGpx:" || a == "OnNearbyFeaturesExportToFile:" ||
                a == "OnNearbyFeaturesManage:") {
         bEnabled = bHasFeatures;

@@ -1,20 +1,13 @@
 #include "foundation/FilePrimitives.h"
 
-#include "platform/system/NumberText.h"
-
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-std::atomic<FileRenameFunction> g_pfnRename{nullptr};
 
 bool PathExists(std::string const& p_strPath)
 {
@@ -32,33 +25,9 @@ int NonZeroDescriptor(int p_fd)
     return fd;
 }
 
-bool WriteAll(int p_fd, unsigned char const* p_p, size_t p_n)
-{
-    while (p_n > 0) {
-        const ssize_t n = write(p_fd, p_p, p_n);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p_p += n;
-        p_n -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 std::string ParentOf(std::string const& p_strPath, size_t p_iSlash)
 {
     return p_iSlash == 0 ? std::string("/") : p_strPath.substr(0, p_iSlash);
-}
-
-void SyncFolder(std::string const& p_strFolder)
-{
-    const int fd = open(p_strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
 }
 
 }  // namespace
@@ -125,50 +94,7 @@ int CreateFile(char const* p_szPath)
     return fdResult < 0 ? 0 : fdResult;
 }
 
-FileRenameFunction SetFileRenameFunction(FileRenameFunction p_pfn)
-{
-    return g_pfnRename.exchange(p_pfn);
-}
-
 bool ReplaceFileContent(char const* p_szPath, void const* p_pData, size_t p_nSize)
 {
-    if (!p_szPath || !*p_szPath)
-        return false;
-    const std::string strPath(p_szPath);
-    const size_t iSlash = strPath.rfind('/');
-    if (iSlash == std::string::npos || iSlash + 1 == strPath.size())
-        return false;
-    const std::string strFolder = ParentOf(strPath, iSlash);
-    if (!CreateFolders(strFolder.c_str()))
-        return false;
-
-    // A hidden temporary name in the same folder, so the rename stays on one
-    // file system and never shows a half-written file under the real name.
-    std::random_device device;
-    std::mt19937_64 random((static_cast<uint64_t>(device()) << 32) ^ device() ^ static_cast<uint64_t>(getpid()));
-    std::string strTemp;
-    int fd = -1;
-    for (int iTry = 0; iTry < 100 && fd < 0; ++iTry) {
-        strTemp = strFolder + (strFolder == "/" ? "." : "/.") + strPath.substr(iSlash + 1)
-            + platform::FormatNumber(".%016llx.tmp", static_cast<unsigned long long>(random()));
-        fd = open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-
-    bool bOk = WriteAll(fd, static_cast<unsigned char const*>(p_pData), p_nSize);
-    bOk = bOk && fsync(fd) == 0;
-    bOk = (close(fd) == 0) && bOk;
-    if (bOk) {
-        const FileRenameFunction pfn = g_pfnRename.load();
-        bOk = (pfn ? pfn : &std::rename)(strTemp.c_str(), strPath.c_str()) == 0;
-    }
-    if (!bOk) {
-        unlink(strTemp.c_str());
-        return false;
-    }
-    SyncFolder(strFolder);
-    return true;
+    return p_szPath && platform::WriteFileWhole(p_szPath, p_pData, p_nSize);
 }

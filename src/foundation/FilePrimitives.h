@@ -2,6 +2,8 @@
 // Basic file operations on POSIX paths (UTF-8): existence, deletion, creating a
 // file with its missing folders, and replacing a file's content as one step.
 
+#include "platform/system/WholeFile.h"
+
 #include <cstddef>
 
 bool FileExists(char const* p_szPath);
@@ -15,12 +17,11 @@ int CreateFile(char const* p_szPath);
 // Creates a folder and every missing folder above it; true when it exists afterwards.
 bool CreateFolders(char const* p_szFolder);
 
-// Writes the bytes to a temporary file beside p_szPath, flushes it to disk and
-// renames it over p_szPath (missing folders are created first). The old file
-// stays untouched unless the whole new content is in place.
+// Writes the bytes whole or not at all (platform::WriteFileWhole): the old
+// file stays untouched unless the whole new content is in place, and a
+// replaced file keeps its mode.
 bool ReplaceFileContent(char const* p_szPath, void const* p_pData, size_t p_nSize);
 
-// Test seam: the rename that puts the new content in place. Returns the previous
-// function; null restores the standard rename.
-using FileRenameFunction = int (*)(char const* p_szFrom, char const* p_szTo);
-FileRenameFunction SetFileRenameFunction(FileRenameFunction p_pfn);
+// Test seam: the rename that puts the new content in place.
+using platform::FileRenameFunction;
+using platform::SetFileRenameFunction;

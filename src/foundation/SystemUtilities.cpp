@@ -12,10 +12,12 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,8 +32,8 @@ namespace {
 // and the database.
 constexpr char kMapsFolder[] = "/Tarnwick/Maps";
 constexpr char kDatabaseFolder[] = "/Tarnwick/Database";
-// DefaultMapPath.txt names a path of at most this many bytes.
-constexpr int kMaxMapFilePath = 63;
+// The longest path DefaultMapPath.txt may name: the system's own limit.
+constexpr size_t kMaxMapFilePath = PATH_MAX - 1;
 
 CAsciiString* NewPath(std::string const& p_str)
 {
@@ -60,20 +62,61 @@ CAsciiString* DefaultMapPath()
     return NewPath(platform::FolderPath(platform::EFolder::ApplicationSupport) + kMapsFolder);
 }
 
+namespace {
+
+// The path a map-folder file names: its first line without the blanks and
+// line end around it (editors and echo end a file with a line end).
+std::string MapFolderNamed(char const* p_sz, size_t p_nLength)
+{
+    const std::string strText(p_sz, strnlen(p_sz, p_nLength));
+    auto isBlank = [](char p_ch) { return std::strchr(" \t\r\n\v\f", p_ch) != nullptr && p_ch != '\0'; };
+    size_t iStart = 0;
+    while (iStart < strText.size() && isBlank(strText[iStart]))
+        ++iStart;
+    size_t iEnd = strText.find_first_of("\r\n", iStart);
+    if (iEnd == std::string::npos)
+        iEnd = strText.size();
+    while (iEnd > iStart && isBlank(strText[iEnd - 1]))
+        --iEnd;
+    return strText.substr(iStart, iEnd - iStart);
+}
+
+// A map-folder file that cannot be followed is said once on stderr (the
+// options read the map folder more than once), not at every look.
+void ReportMapFolderFile(std::string const& p_strMessage)
+{
+    static std::mutex s_mutex;
+    static std::string s_strReported;
+    std::lock_guard<std::mutex> lock(s_mutex);
+    if (p_strMessage == s_strReported)
+        return;
+    s_strReported = p_strMessage;
+    std::fprintf(stderr, "orograf: %s\n", p_strMessage.c_str());
+}
+
+}  // namespace
+
 CAsciiString* InstalledMapPath()
 {
     std::unique_ptr<CAsciiString> pstrDefault(DefaultMapPath());
     const CAsciiString strFile = pstrDefault->Left(pstrDefault->GetLength() - 4) + kMapFileName;
-    if (FileExists(strFile)) {
-        CFileMapper mapper(strFile);
-        if (mapper.Memory() && mapper.Length() > 0) {
-            // The bytes as they stand: a line end after the path is part of it.
-            char const* sz = reinterpret_cast<char const*>(mapper.Memory());
-            const int nLength = static_cast<int>(strnlen(sz, static_cast<size_t>(std::min(mapper.Length(), kMaxMapFilePath))));
-            CAsciiString strPath(sz, nLength);
-            if (nLength > 0 && FileExists(strPath))
-                return new CAsciiString(strPath);
-        }
+    if (!FileExists(strFile))
+        return pstrDefault.release();
+    CFileMapper mapper(strFile);
+    if (!mapper.Memory() || mapper.Length() <= 0)
+        return pstrDefault.release();
+    // Read whole: a path cut short could name another folder that exists.
+    const std::string strPath =
+        MapFolderNamed(reinterpret_cast<char const*>(mapper.Memory()), static_cast<size_t>(mapper.Length()));
+    const std::string strFallback = "; the maps are looked for in \"" + std::string(*pstrDefault) + "\"";
+    if (strPath.size() > kMaxMapFilePath) {
+        ReportMapFolderFile("the map folder named in \"" + std::string(strFile) + "\" is longer than " +
+                            std::to_string(kMaxMapFilePath) + " bytes" + strFallback);
+    } else if (!strPath.empty()) {
+        if (FileExists(strPath.c_str()))
+            return new CAsciiString(strPath.c_str(), static_cast<int>(strPath.size()));
+        ReportMapFolderFile("the map folder \"" + strPath + "\" named in \"" + std::string(strFile) +
+                            "\" does not exist" + strFallback);
     }
     return pstrDefault.release();
 }

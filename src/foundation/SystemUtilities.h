@@ -22,7 +22,9 @@ CAsciiString* CurrentUserPath();
 CAsciiString* SettingsPath();
 CAsciiString* DefaultMapPath();
 // The folder named by DefaultMapPath.txt beside the default map folder when
-// it exists, else the default map folder.
+// it exists, else the default map folder. The file's first line names it,
+// without the blanks around it; a named folder that does not exist, or a
+// path too long to be one, is said on stderr.
 CAsciiString* InstalledMapPath();
 CAsciiString* DefaultDatabasePath();
 CAsciiString* GetResourcePath();

@@ -8,14 +8,8 @@
 #include "foundation/SystemUtilities.h"
 #include "platform/graphics/PdfDocument.h"
 #include "platform/system/Folders.h"
+#include "platform/system/WholeFile.h"
 #include "platform/ui/WindowSystem.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 CPrintCommands::CPrintCommands(OrografView& p_view) : m_view(p_view)
 {
@@ -122,38 +116,17 @@ bool CPrintCommands::SaveToPDF(const std::string& p_strPath)
         ShowError(PrintedMapView::LayoutError(e, page.PrintSetup()));
         return false;
     }
-    const std::string strFailed = std::string(kszPdfFailed) + "\nFile: " + p_strPath;
-    // Missing parent folders are made; the page goes into a new file beside
-    // the target, which replaces the target only once it is whole.
-    std::error_code ec;
-    const std::filesystem::path path(p_strPath);
-    if (path.has_parent_path())
-        std::filesystem::create_directories(path.parent_path(), ec);
-    std::string strTemporary = p_strPath + ".XXXXXX";
-    const int fd = mkstemp(strTemporary.data());
-    if (fd < 0) {
-        ShowError(strFailed);
-        return false;
-    }
-    close(fd);
-    bool bWritten = false;
-    {
+    // The page goes into a new file beside the target, which replaces the
+    // target only once it is whole (missing folders made, no folder replaced).
+    const bool bWritten = platform::WriteFileWhole(p_strPath, [&](const std::string& p_strNew) {
         platform::CPdfDocument pdf;
-        if (pdf.Open(strTemporary, page.Bounds(), page.printJobTitle())) {
-            page.Draw(*pdf.Page(), platform::CRect2D({0, 0}, page.Bounds()));
-            bWritten = pdf.Close();
-        }
-    }
-    struct stat st;
-    // A folder (or anything but a file) of that name is not replaced.
-    if (bWritten && lstat(p_strPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        bWritten = false;
-    if (bWritten && std::rename(strTemporary.c_str(), p_strPath.c_str()) != 0)
-        bWritten = false;
-    if (!bWritten) {
-        std::remove(strTemporary.c_str());
-        ShowError(strFailed);
-    }
+        if (!pdf.Open(p_strNew, page.Bounds(), page.printJobTitle()))
+            return false;
+        page.Draw(*pdf.Page(), platform::CRect2D({0, 0}, page.Bounds()));
+        return pdf.Close();
+    });
+    if (!bWritten)
+        ShowError(std::string(kszPdfFailed) + "\nFile: " + p_strPath);
     return bWritten;
 }
 

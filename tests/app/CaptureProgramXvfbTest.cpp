@@ -68,11 +68,10 @@ std::string Walk()
     return str;
 }
 
-// A home with the shipped receiver models, the simulated ones among them.
+// A home with the shipped receiver models and the simulator's.
 void InstallReceiverModels(const CAppHome& p_home)
 {
-    std::filesystem::copy_file(std::string(OROGRAF_SOURCE_DIR) + "/resources/data/GPSProtocols.xml",
-                               p_home.ResourceFolder() + "/GPSProtocols.xml",
+    std::filesystem::copy_file(OROGRAF_SIMULATOR_RESOURCES "/GPSProtocols.xml", p_home.ResourceFolder() + "/GPSProtocols.xml",
                                std::filesystem::copy_options::overwrite_existing);
 }
 

@@ -77,7 +77,7 @@ const std::vector<std::string>& AllActions()
         "OnEmailMap:", "OnPrintLegend:", "OnViewLegend:", "OnManageUserFeatures:", "OnBackupAllFeatures:",
         "OnViewDubiousTrackSpacing:", "OnViewDescriptionOnPopups:", "OnMap:", "OnZoom:", "OnViewOverView:",
         "OnViewUserFeatures:", "OnViewHiddenUserFeatures:", "OnViewUserFeaturesOnPrintout:", "OnNewPoint:",
-        "OnEditOptions:", "OnManageMapImages:"};
+        "OnEditOptions:", "OnManageMapImages:", "OnCompactDatabase:"};
     return s_astr;
 }
 
@@ -208,6 +208,7 @@ TEST(OrografViewMenus, ValidationTable)
         {"an item to undo", [] {}, "OnEditUndo:", true, "Undo new hut", "z"},
         {"an item to redo", [&] { view.OnEditUndo(); }, "OnEditRedo:", true, "Redo new hut", "Z"},
         {"", [] {}, "OnEditUndo:", false, "Undo", "z"},
+        {"a store open", [] {}, "OnCompactDatabase:", true, "", ""},
         {"always", [] {}, "OnPrintMap:", true, "", ""},
         {"always", [] {}, "OnEmailMap:", true, "", ""},
         {"any other", [] {}, "OnNewPoint:", true, "", ""},

@@ -630,7 +630,8 @@ TEST_F(Compaction, CompactingKeepsEveryRowAndFreesTheSpace)
     // writes through one on disk.
     sqlite3_exec(Connection(), "PRAGMA journal_mode=MEMORY", nullptr, nullptr, nullptr);
     Alerts().Expect(0);
-    Do("OnCompactDatabase:");
+    // Where a user finds it: File > Compact Database.
+    ASSERT_TRUE(run.System().menus.Choose("OnCompactDatabase:"));
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].strTitle, "Information");
     EXPECT_EQ(Shown()[0].strMessage, "Compact database is complete");

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -46,6 +47,27 @@ CWorldPoint DemoPoint()
     CWorldPoint wpt;
     wpt.SetFromProjectedCoordinates(1691234, 5651234, 0, 0, static_cast<EProjection>(2));
     return wpt;
+}
+
+// A new track (one reference for the caller) through points so many metres
+// east and north of the view's centre, in the view's grid.
+CUserFeature* NewTrackNearCentre(OrografView& p_view, const char* p_szName,
+                                 const std::vector<std::pair<int, int>>& p_aOffsets)
+{
+    const CProjectedPoint ptCenter = p_view.ViewPort()->Center();
+    const auto eProjection = static_cast<EProjection>(p_view.Projection());
+    auto* pTrack = new CUserFeature;
+    pTrack->AddRef();
+    pTrack->SetType(eFeatureTrack);
+    pTrack->SetName(p_szName);
+    for (const auto& [nDEast, nDNorth] : p_aOffsets) {
+        CWorldPoint wpt;
+        wpt.SetFromProjectedCoordinates(ptCenter.East() + nDEast, ptCenter.North() + nDNorth, 0, 0, eProjection);
+        pTrack->AddPathPoint(wpt);
+    }
+    pTrack->SetRoot(pTrack->First());
+    pTrack->MatchProjection(eProjection);
+    return pTrack;
 }
 
 void WriteDemoCentre(CAppHome& p_home)
@@ -457,7 +479,7 @@ TEST(OrografViewOptions, OkSavesTheOptionsAndRestartsCancelChangesNothing)
     EXPECT_TRUE(run.pView->InitSucceeded());
 }
 
-TEST(OrografViewOptions, ViewTogglesInvertTheirOptionSaveAndRedisplayNothing)
+TEST(OrografViewOptions, ViewTogglesInvertTheirOptionAndSave)
 {
     CAppHome home;
     CRun run(home);
@@ -483,6 +505,7 @@ TEST(OrografViewOptions, ViewTogglesInvertTheirOptionSaveAndRedisplayNothing)
             EXPECT_FALSE(run.pView->ValidateMenuItem(item));
             EXPECT_EQ(item.bChecked, bOn) << c.szSelector;
         }
+        // No features: nothing to draw again.
         EXPECT_EQ(run.host.aInvalid.size(), nInvalid) << c.szSelector;
     }
 }
@@ -782,21 +805,8 @@ TEST(OrografViewPaint, MeasuredPathIsDrawnOnce)
     run.Start();
     OrografView& view = *run.pView;
     const CProjectedPoint ptCenter = view.ViewPort()->Center();
-    const auto eProjection = static_cast<EProjection>(view.Projection());
-
-    auto* pPath = new CUserFeature;
-    pPath->AddRef();
-    pPath->SetType(eFeatureTrack);
-    pPath->SetName("Measure distance");
-    for (int i = 0; i < 3; ++i) {
-        CWorldPoint wpt;
-        wpt.SetFromProjectedCoordinates(ptCenter.East() + 37 + 400 * i, ptCenter.North() + 53 - 300 * i, 0, 0,
-                                        eProjection);
-        pPath->AddPathPoint(wpt);
-    }
-    pPath->SetRoot(pPath->First());
     // As the measuring command makes it: in the view's grid.
-    pPath->MatchProjection(eProjection);
+    CUserFeature* pPath = NewTrackNearCentre(view, "Measure distance", {{37, 53}, {437, -247}, {837, -547}});
     platform::CPoint2D ptFirst;
     view.ViewPort()->ProjectedToClient(CProjectedPoint(ptCenter.East() + 37, ptCenter.North() + 53), ptFirst);
     std::ostringstream first;
@@ -829,6 +839,61 @@ TEST(OrografViewPaint, MeasuredPathIsDrawnOnce)
     view.SetMeasuredPath(nullptr);
     EXPECT_EQ(Strokes(), 0);
     pPath->Release();
+}
+
+// Toggling the dubious spacing marks shows them, and takes them away, on
+// the next paint: the map is not left as it was until a pan or a zoom.
+TEST(OrografViewPaint, DubiousTrackSpacingShowsAtOnce)
+{
+    CAppHome home;
+    CRun run(home);
+    run.Start();
+    OrografView& view = *run.pView;
+    // 40 m apart, then one step of 500 m: far beyond the spacing.
+    CUserFeature* pTrack = NewTrackNearCentre(
+        view, "Gap", {{-600, 30}, {-560, 30}, {-520, 30}, {-480, 30}, {20, 30}, {60, 30}, {100, 30}});
+    ASSERT_TRUE(view.MaintainUserFeature(pTrack));
+    pTrack->Release();
+    ASSERT_LT(view.Options()->DubiousTrackSpacing(), 500);
+    ASSERT_FALSE(view.Options()->ShowDubiousSpacing());
+
+    // The screen as a window system keeps it between paints: each paint
+    // draws only the whole pixels where the view asked for it.
+    std::vector<uint8_t> abScreen(480 * 320 * 4);
+    auto Paint = [&](std::vector<uint8_t>& p_abPixels, const std::vector<platform::CRect2D>& p_arect) {
+        platform::CBitmapContext context(p_abPixels.data(), 480, 320, 480 * 4, platform::EPixelFormat::kRGBX);
+        for (const platform::CRect2D& rectAsked : p_arect) {
+            const double dLeft = std::floor(rectAsked.origin.x), dBottom = std::floor(rectAsked.origin.y);
+            const platform::CRect2D rect(dLeft, dBottom, std::ceil(rectAsked.origin.x + rectAsked.size.width) - dLeft,
+                                         std::ceil(rectAsked.origin.y + rectAsked.size.height) - dBottom);
+            context.SaveGState();
+            context.ClipToRect(rect);
+            view.Draw(context, rect);
+            context.RestoreGState();
+        }
+    };
+    auto Repaint = [&] {
+        Paint(abScreen, run.host.aInvalid);
+        run.host.aInvalid.clear();
+        return abScreen;
+    };
+    auto Fresh = [&] {
+        std::vector<uint8_t> ab(abScreen.size());
+        Paint(ab, {platform::CRect2D(0, 0, 480, 320)});
+        return ab;
+    };
+    Paint(abScreen, {platform::CRect2D(0, 0, 480, 320)});
+    run.host.aInvalid.clear();
+    const std::vector<uint8_t> abPlain = abScreen;
+    platform::SMenuItem item;
+    item.strSelector = "OnViewDubiousTrackSpacing:";
+    view.DoCommand(item);
+    ASSERT_TRUE(view.Options()->ShowDubiousSpacing());
+    const std::vector<uint8_t> abMarked = Repaint();
+    EXPECT_TRUE(abMarked != abPlain) << "the marks are not shown";
+    EXPECT_TRUE(abMarked == Fresh()) << "the marks are shown only in part";
+    view.DoCommand(item);
+    EXPECT_TRUE(Repaint() == abPlain) << "the marks stay";
 }
 
 TEST(OrografViewPaint, ResizingHandsTheNewBoundsToTheViewportOnlyWhenTheyChange)

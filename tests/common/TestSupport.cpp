@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace testsupport {
 
@@ -71,6 +72,19 @@ CScopedEnv::~CScopedEnv()
         setenv(m_strName.c_str(), m_strOld.c_str(), 1);
     else
         unsetenv(m_strName.c_str());
+}
+
+unsigned FileMode(const std::string& p_strPath)
+{
+    struct stat st {};
+    return stat(p_strPath.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+CScopedUmask::CScopedUmask(unsigned p_nMask) : m_nOld(umask(static_cast<mode_t>(p_nMask))) {}
+
+CScopedUmask::~CScopedUmask()
+{
+    umask(static_cast<mode_t>(m_nOld));
 }
 
 }  // namespace testsupport

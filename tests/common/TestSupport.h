@@ -46,4 +46,19 @@ private:
     bool m_bHadOld;
 };
 
+// The permission bits of a file (a link followed); 0 when it is not there.
+unsigned FileMode(const std::string& p_strPath);
+
+// Sets the process's umask for the life of the object.
+class CScopedUmask {
+public:
+    explicit CScopedUmask(unsigned p_nMask);
+    ~CScopedUmask();
+    CScopedUmask(const CScopedUmask&) = delete;
+    CScopedUmask& operator=(const CScopedUmask&) = delete;
+
+private:
+    unsigned m_nOld;
+};
+
 }  // namespace testsupport

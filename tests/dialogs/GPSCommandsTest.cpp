@@ -70,8 +70,9 @@ protected:
           })
     {
         testsupport::WriteWholeFile(m_tmp.File("mountinfo"), "");
-        fs::copy_file(std::string(OROGRAF_SOURCE_DIR) + "/resources/data/GPSProtocols.xml",
-                      m_home.ResourceFolder() + "/GPSProtocols.xml", fs::copy_options::overwrite_existing);
+        // The supported receivers with the simulator's models among them.
+        fs::copy_file(OROGRAF_SIMULATOR_RESOURCES "/GPSProtocols.xml", m_home.ResourceFolder() + "/GPSProtocols.xml",
+                      fs::copy_options::overwrite_existing);
         RegisterDialogLayouts();
         m_run.Start();
         SFeatureDialogs dialogs;

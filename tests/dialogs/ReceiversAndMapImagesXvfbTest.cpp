@@ -107,12 +107,15 @@ TEST(ReceiversAndMapImagesProgram, BothWindowsFromTheMenus)
     ASSERT_FALSE(supported.isEmpty());
     QThread::msleep(500);
     const QImage models = Grab("orograf-supported-gps");
-    // Names in each of the four columns of the table's upper part.
+    // The shipped models, real receivers only, fill two rows: a name heads
+    // each of the four columns, and nothing lies below the second row (the
+    // receiver simulator's models made a third).
     const int nQuarter = supported.width() / 4;
-    for (int c = 0; c < 4; ++c)
-        EXPECT_GT(DarkPixels(models, QRect(supported.left() + c * nQuarter + 10, supported.top() + 55, nQuarter - 20, 80)),
-                  100)
-            << "column " << c;
+    for (int c = 0; c < 4; ++c) {
+        const int nLeft = supported.left() + c * nQuarter + 10;
+        EXPECT_GT(DarkPixels(models, QRect(nLeft, supported.top() + 52, nQuarter - 20, 25)), 30) << "column " << c;
+        EXPECT_EQ(DarkPixels(models, QRect(nLeft, supported.top() + 108, nQuarter - 20, 150)), 0) << "column " << c;
+    }
     XDoTool({"mousemove", QString::number(supported.right() - 50), QString::number(supported.bottom() - 22), "click",
              "1"});
 

@@ -60,10 +60,10 @@ platform::SMenuItem Item(const char* p_szSelector)
     return item;
 }
 
+// Real receivers only: the simulator's models are the tests' own.
 const TGrid kShipped = {
-    {"eTrex", "GPS II Plus", "NMEA", "Simulated D109 unit"},
-    {"eTrex Vista", "GPSMAP 60CSx", "Simulated D103 unit", "Simulated D110 unit"},
-    {"GPS 12", "GPSMAP 76", "Simulated D108 unit", "Simulated D154 unit"},
+    {"eTrex", "GPS 12", "GPSMAP 60CSx", "NMEA"},
+    {"eTrex Vista", "GPS II Plus", "GPSMAP 76", ""},
 };
 
 }  // namespace
@@ -97,6 +97,16 @@ TEST(SupportedGPS, TheShippedFileSortedIgnoringCase)
     SupportedGPSDialog dialog;
     dialog.SetSupportedGPS(OrografView::SupportedGPSNames(strFile.c_str()));
     EXPECT_EQ(Cells(dialog), kShipped);
+    // The tests' copy: the same with the simulator's models.
+    auto psvTests = OrografView::SupportedGPSNames(OROGRAF_SIMULATOR_RESOURCES "/GPSProtocols.xml");
+    ASSERT_NE(psvTests, nullptr);
+    std::vector<std::string> astrTests;
+    for (int i = 0; i < psvTests->Count(); ++i)
+        astrTests.emplace_back(psvTests->GetAtConst(i));
+    EXPECT_EQ(astrTests, (std::vector<std::string>{"eTrex", "eTrex Vista", "GPS 12", "GPS II Plus", "GPSMAP 60CSx",
+                                                   "GPSMAP 76", "NMEA", "Simulated D103 unit", "Simulated D108 unit",
+                                                   "Simulated D109 unit", "Simulated D110 unit",
+                                                   "Simulated D154 unit"}));
     testsupport::CTempFolder tmp;
     EXPECT_EQ(OrografView::SupportedGPSNames(tmp.File("none.xml").c_str()), nullptr);
     testsupport::WriteWholeFile(tmp.File("other.xml"), "<GPSProtocols><Other><Model><Name>x</Name></Model></Other></GPSProtocols>");
@@ -131,9 +141,9 @@ protected:
     {
         m_gps.volumes = {m_tmp.File("mountinfo"), {m_tmp.Path() + "/media"}};
         testsupport::WriteWholeFile(m_tmp.File("mountinfo"), "");
-        // The shipped supported-receiver file in the home's resources.
-        fs::copy_file(std::string(OROGRAF_SOURCE_DIR) + "/resources/data/GPSProtocols.xml",
-                      m_home.ResourceFolder() + "/GPSProtocols.xml", fs::copy_options::overwrite_existing);
+        // The supported receivers with the simulator's models among them.
+        fs::copy_file(OROGRAF_SIMULATOR_RESOURCES "/GPSProtocols.xml", m_home.ResourceFolder() + "/GPSProtocols.xml",
+                      fs::copy_options::overwrite_existing);
         m_run.Start();
     }
     // The alert shown for the receiver on that port.
@@ -226,6 +236,8 @@ TEST_F(ReceiverInformation, NoFileNoWindow)
 
 TEST_F(ReceiverInformation, TheWindowFromItsLayoutShowsTheShippedModels)
 {
+    fs::copy_file(std::string(OROGRAF_SOURCE_DIR) + "/resources/data/GPSProtocols.xml",
+                  m_home.ResourceFolder() + "/GPSProtocols.xml", fs::copy_options::overwrite_existing);
     apptest::RegisterLayouts();
     RegisterDialogLayouts();
     platform::CQtWindowSystem qt;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -63,32 +64,56 @@ TEST(FoldersTest, LayoutBelowTheSystemFolders)
     EXPECT_FALSE(GetExePath().IsEmpty());
 }
 
+// The map-folder file as users write it (echo, an editor): its first line
+// without the blanks around it. A folder that is not there is said once on
+// stderr; a long path is read whole, never cut to another folder.
 TEST(FoldersTest, InstalledMapPathFollowsTheMapFile)
 {
     const std::string strDefault = Take(DefaultMapPath());
     const std::string strMapFile = Env("XDG_DATA_HOME") + "/Tarnwick/DefaultMapPath.txt";
     testsupport::CTempFolder maps;
-    // A path longer than 63 bytes is cut after its 63rd byte before the test.
-    std::string strLong = maps.Path() + "/";
-    strLong += std::string(63 - strLong.size(), 'L');
+    // A folder of exactly 63 bytes, and one below it.
+    std::string strCut = maps.Path() + "/";
+    strCut += std::string(63 - strCut.size(), 'L');
+    const std::string strLong = strCut + "/below";
     ASSERT_TRUE(platform::MakeFolders(strLong));
     ASSERT_TRUE(platform::MakeFolders(Env("XDG_DATA_HOME") + "/Tarnwick"));
+    const std::string strMissing = maps.Path() + "/missing";
 
     struct SCase {
         std::string strContent;
         std::string strExpected;
+        std::string strSaid;  // a part of the line on stderr; empty: nothing said
     };
     const std::vector<SCase> cases = {
-        {maps.Path(), maps.Path()},
-        {maps.Path() + "\n", strDefault},
-        {maps.Path() + "/missing", strDefault},
-        {"", strDefault},
-        {strLong + "/beyond", strLong},
+        {maps.Path(), maps.Path(), ""},
+        {maps.Path() + "\n", maps.Path(), ""},
+        {maps.Path() + "\r\n", maps.Path(), ""},
+        {"  \t" + maps.Path() + " \t\n\n", maps.Path(), ""},
+        {"\n" + maps.Path() + "\nsecond line\n", maps.Path(), ""},
+        {strLong + "\n", strLong, ""},
+        {"", strDefault, ""},
+        {" \n", strDefault, ""},
+        {strMissing + "\n", strDefault, "\"" + strMissing + "\" named in \"" + strMapFile + "\" does not exist"},
+        // Its first 63 bytes name a folder that exists: not taken.
+        {strCut + "/beyond", strDefault, "\"" + strCut + "/beyond\" named in"},
+        {"/" + std::string(PATH_MAX, 'x'), strDefault, "is longer than 4095 bytes"},
     };
     EXPECT_EQ(Take(InstalledMapPath()), strDefault);  // no map file
     for (auto const& c : cases) {
+        SCOPED_TRACE(c.strContent.substr(0, 100));
         ASSERT_TRUE(testsupport::WriteWholeFile(strMapFile, c.strContent));
-        EXPECT_EQ(Take(InstalledMapPath()), c.strExpected) << c.strContent;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Take(InstalledMapPath()), c.strExpected);
+        EXPECT_EQ(Take(InstalledMapPath()), c.strExpected);
+        const std::string strSaid = testing::internal::GetCapturedStderr();
+        if (c.strSaid.empty()) {
+            EXPECT_EQ(strSaid, "");
+        } else {
+            EXPECT_NE(strSaid.find(c.strSaid), std::string::npos) << strSaid;
+            EXPECT_NE(strSaid.find("the maps are looked for in \"" + strDefault + "\""), std::string::npos) << strSaid;
+            EXPECT_EQ(std::count(strSaid.begin(), strSaid.end(), '\n'), 1) << "said once: " << strSaid;
+        }
     }
     unlink(strMapFile.c_str());
 }

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -310,6 +312,20 @@ bool CReceiverSimulator::Start()
         tcsetattr(m_nMaster, TCSANOW, &tio);
     }
     fcntl(m_nMaster, F_SETFL, fcntl(m_nMaster, F_GETFL) | O_NONBLOCK);
+    m_nWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_nWake < 0) {
+        Stop();
+        return false;
+    }
+    // Once the host has hung up, the master side reports nothing but the
+    // hang-up until a host opens the slave side again, which only the
+    // file's open events tell.
+    m_nOpenWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_nOpenWatch >= 0 && inotify_add_watch(m_nOpenWatch, m_strSlave.c_str(), IN_OPEN) < 0) {
+        close(m_nOpenWatch);
+        m_nOpenWatch = -1;
+    }
+    m_bHungUp = false;
     m_bStop = false;
     m_thread = std::thread(&CReceiverSimulator::Loop, this);
     return true;
@@ -323,17 +339,72 @@ void CReceiverSimulator::Run()
 void CReceiverSimulator::Stop()
 {
     m_bStop = true;
+    Wake();
     if (m_thread.joinable())
         m_thread.join();
-    if (m_nMaster >= 0)
-        close(m_nMaster);
-    m_nMaster = -1;
+    for (int* pfd : {&m_nMaster, &m_nWake, &m_nOpenWatch}) {
+        if (*pfd >= 0)
+            close(*pfd);
+        *pfd = -1;
+    }
+}
+
+void CReceiverSimulator::Wake()
+{
+    if (m_nWake >= 0)
+        eventfd_write(m_nWake, 1);
 }
 
 void CReceiverSimulator::WriteRaw(std::string const& p_str)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_vbRawOut.insert(m_vbRawOut.end(), p_str.begin(), p_str.end());
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vbRawOut.insert(m_vbRawOut.end(), p_str.begin(), p_str.end());
+    }
+    Wake();
+}
+
+void CReceiverSimulator::WaitForLine(int p_nMilliseconds)
+{
+    pollfd afd[2] = {{m_nWake, POLLIN, 0}, {-1, POLLIN, 0}};
+    if (!m_bHungUp)
+        afd[1].fd = m_nMaster;
+    else if (m_nOpenWatch >= 0)
+        afd[1].fd = m_nOpenWatch;
+    else if (p_nMilliseconds < 0 || p_nMilliseconds > 50)
+        p_nMilliseconds = 50;  // no open events: look at the line again now and then
+    const int n = poll(afd, 2, p_nMilliseconds);
+    ++m_nWakeups;
+    if (afd[0].revents & POLLIN) {
+        eventfd_t nIgnored;
+        eventfd_read(m_nWake, &nIgnored);
+    }
+    if (m_bHungUp) {
+        if (afd[1].fd >= 0 && (afd[1].revents & POLLIN)) {
+            alignas(inotify_event) char ab[4096];
+            while (read(m_nOpenWatch, ab, sizeof ab) > 0) {
+            }
+        }
+        // An open event, or no way to hear one: the line is looked at again.
+        if (afd[1].fd < 0 || (afd[1].revents & POLLIN))
+            m_bHungUp = false;
+        return;
+    }
+    if (n <= 0 || afd[1].revents == 0)
+        return;
+    if (afd[1].revents & POLLIN) {
+        unsigned char ab[4096];
+        const ssize_t nRead = read(m_nMaster, ab, sizeof ab);
+        if (nRead > 0) {
+            m_vbInput.insert(m_vbInput.end(), ab, ab + nRead);
+            m_nBytesIn += nRead;
+            return;
+        }
+        if (nRead < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+    }
+    // The host closed the slave side (a read gives EIO then).
+    m_bHungUp = true;
 }
 
 void CReceiverSimulator::SendRaw(std::vector<unsigned char> const& p_bytes)
@@ -352,17 +423,22 @@ void CReceiverSimulator::SendRaw(std::vector<unsigned char> const& p_bytes)
         } else if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) {
             return;
         } else {
-            pollfd fd{m_nMaster, POLLOUT, 0};
-            poll(&fd, 1, 20);
+            pollfd afd[2] = {{m_nMaster, POLLOUT, 0}, {m_nWake, POLLIN, 0}};
+            poll(afd, 2, -1);
+            ++m_nWakeups;
+            // Nobody on the line: what is sent now is lost, as on a cable
+            // with nothing at its end.
+            if (afd[0].revents & (POLLHUP | POLLERR))
+                return;
         }
     }
 }
 
-// Reads what the host sent for up to the time; true with one complete,
-// good packet. Broken frames are refused with a NAK.
+// Reads what the host sent for up to the time (without end when negative);
+// true with one complete, good packet. Broken frames are refused with a NAK.
 bool CReceiverSimulator::Poll(int p_nMilliseconds, SPacket* p_pPacket)
 {
-    const auto tEnd = Clock::now() + std::chrono::milliseconds(p_nMilliseconds);
+    const auto tEnd = Clock::now() + std::chrono::milliseconds(std::max(p_nMilliseconds, 0));
     for (;;) {
         {
             std::vector<unsigned char> vbRaw;
@@ -397,19 +473,17 @@ bool CReceiverSimulator::Poll(int p_nMilliseconds, SPacket* p_pPacket)
             if (packet.PacketID() != kPidAck && packet.PacketID() != kPidNak && !m_bSilent && !m_bNmea)
                 Acknowledge(packet.PacketID(), true);
         }
-        const auto tNow = Clock::now();
-        if (tNow >= tEnd || m_bStop)
+        if (m_bStop)
             return false;
-        pollfd fd{m_nMaster, POLLIN, 0};
-        const int nWait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - tNow).count());
-        if (poll(&fd, 1, nWait < 20 ? nWait : 20) > 0 && (fd.revents & POLLIN)) {
-            unsigned char ab[4096];
-            const ssize_t n = read(m_nMaster, ab, sizeof ab);
-            if (n > 0) {
-                m_vbInput.insert(m_vbInput.end(), ab, ab + n);
-                m_nBytesIn += n;
-            }
+        if (p_nMilliseconds < 0) {
+            WaitForLine(-1);
+            continue;
         }
+        const auto tNow = Clock::now();
+        if (tNow >= tEnd)
+            return false;
+        // Rounded up, so that the wait never ends just before the time.
+        WaitForLine(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(tEnd - tNow).count()));
     }
 }
 
@@ -681,7 +755,11 @@ void CReceiverSimulator::Loop()
     auto tNextPvt = Clock::now();
     while (!m_bStop) {
         SPacket packet;
-        const bool bGot = Poll(50, &packet);
+        // Asleep until the host speaks, unless position records are due.
+        const int nWait = m_bPvt ? static_cast<int>(std::max<long long>(
+                                       0, std::chrono::ceil<std::chrono::milliseconds>(tNextPvt - Clock::now()).count()))
+                                 : -1;
+        const bool bGot = Poll(nWait, &packet);
         if (bGot && packet.nID == kPidProductRequest) {
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_nProductRequests;

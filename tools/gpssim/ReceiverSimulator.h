@@ -90,11 +90,19 @@ public:
     long long BytesIn() const { return m_nBytesIn; }
     // Frames the host sent, good or broken.
     long long FramesIn() const { return m_nFramesIn; }
+    // How often the unit woke to look at its line: a unit that nobody asks
+    // anything sleeps, whether a host holds the port open or not.
+    long long Wakeups() const { return m_nWakeups; }
 
 private:
     enum class ECategory { eWaypoints, eProximity, eRoutes, eTracks };
     void Loop();
+    // Up to the time (without end when negative); true with a packet.
     bool Poll(int p_nMilliseconds, SPacket* p_pPacket);
+    // Sleeps until the host writes, comes back after hanging up, the time
+    // passes (without end when negative) or Stop or WriteRaw wakes it.
+    void WaitForLine(int p_nMilliseconds);
+    void Wake();
     void HandleHostPacket(SPacket const& p_packet);
     void CommitUpload();
     void SendRaw(std::vector<unsigned char> const& p_bytes);
@@ -121,6 +129,10 @@ private:
 
     int m_nMaster = -1;
     std::string m_strSlave;
+    int m_nWake = -1;       // an eventfd: Stop and WriteRaw
+    int m_nOpenWatch = -1;  // inotify: a host opening the slave side
+    bool m_bHungUp = false; // no host holds the slave side open
+    std::atomic<long long> m_nWakeups{0};
     std::thread m_thread;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bNmea{false};

@@ -1,0 +1,156 @@
+#include "platform/system/WholeFile.h"
+
+#include "platform/system/NumberText.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+std::atomic<FileRenameFunction> g_pfnRename{nullptr};
+
+bool WriteAll(int p_fd, unsigned char const* p_p, size_t p_n)
+{
+    while (p_n > 0) {
+        const ssize_t n = write(p_fd, p_p, p_n);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p_p += n;
+        p_n -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool SyncPath(const std::string& p_strPath, int p_nFlags)
+{
+    const int fd = open(p_strPath.c_str(), p_nFlags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool bSynced = fsync(fd) == 0;
+    return close(fd) == 0 && bSynced;
+}
+
+// What the write replaces: the path itself, or the file a link names.
+// False when the path holds anything that is not to be replaced.
+bool FindTarget(std::string& p_strPath, struct stat& p_st, bool& p_bExists)
+{
+    p_bExists = false;
+    if (lstat(p_strPath.c_str(), &p_st) != 0)
+        return errno == ENOENT;
+    if (S_ISLNK(p_st.st_mode)) {
+        char* szReal = realpath(p_strPath.c_str(), nullptr);
+        if (!szReal)
+            return false;
+        p_strPath = szReal;
+        free(szReal);
+        if (stat(p_strPath.c_str(), &p_st) != 0)
+            return false;
+    }
+    p_bExists = true;
+    return S_ISREG(p_st.st_mode);
+}
+
+// A new, empty file beside the target under a hidden name of its own, so
+// that the rename stays on one file system and no half-written file ever
+// shows under the real name; made as any new file is, under the umask.
+std::string NewFileBeside(const std::string& p_strFolder, const std::string& p_strName, struct stat& p_st)
+{
+    std::random_device device;
+    std::mt19937_64 random((static_cast<uint64_t>(device()) << 32) ^ device() ^ static_cast<uint64_t>(getpid()));
+    for (int iTry = 0; iTry < 100; ++iTry) {
+        const std::string strTemp = p_strFolder + (p_strFolder == "/" ? "." : "/.") + p_strName +
+                                    FormatNumber(".%016llx.tmp", static_cast<unsigned long long>(random()));
+        const int fd = open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return {};
+        }
+        const bool bStat = fstat(fd, &p_st) == 0;
+        if (close(fd) != 0 || !bStat) {
+            unlink(strTemp.c_str());
+            return {};
+        }
+        return strTemp;
+    }
+    return {};
+}
+
+}  // namespace
+
+FileRenameFunction SetFileRenameFunction(FileRenameFunction p_pfn)
+{
+    return g_pfnRename.exchange(p_pfn);
+}
+
+bool WriteFileWhole(const std::string& p_strPath, const std::function<bool(const std::string&)>& p_fnWrite)
+{
+    const size_t iSlash = p_strPath.rfind('/');
+    if (iSlash == std::string::npos || iSlash + 1 == p_strPath.size())
+        return false;
+    std::error_code ec;
+    std::filesystem::create_directories(p_strPath.substr(0, iSlash == 0 ? 1 : iSlash), ec);
+    std::string strTarget = p_strPath;
+    struct stat stOld {};
+    bool bReplaces = false;
+    if (!FindTarget(strTarget, stOld, bReplaces))
+        return false;
+    const size_t iTargetSlash = strTarget.rfind('/');
+    const std::string strFolder = iTargetSlash == 0 ? "/" : strTarget.substr(0, iTargetSlash);
+
+    struct stat stNew {};
+    const std::string strTemp = NewFileBeside(strFolder, strTarget.substr(iTargetSlash + 1), stNew);
+    if (strTemp.empty())
+        return false;
+    bool bOk = p_fnWrite(strTemp);
+    if (bOk && bReplaces) {
+        // The group first (changing it may clear the set-id bits); one the
+        // user is not in stays the user's own.
+        if (stOld.st_gid != stNew.st_gid) {
+            [[maybe_unused]] const int nIgnored = chown(strTemp.c_str(), static_cast<uid_t>(-1), stOld.st_gid);
+        }
+        bOk = chmod(strTemp.c_str(), stOld.st_mode & 07777) == 0;
+    } else if (bOk) {
+        // Some writers make their file afresh under the same name.
+        bOk = chmod(strTemp.c_str(), stNew.st_mode & 07777) == 0;
+    }
+    bOk = bOk && SyncPath(strTemp, O_RDONLY);
+    // What came in the target's place while the file was written is kept.
+    struct stat stNow {};
+    if (bOk && lstat(strTarget.c_str(), &stNow) == 0 && !S_ISREG(stNow.st_mode))
+        bOk = false;
+    if (bOk) {
+        const FileRenameFunction pfn = g_pfnRename.load();
+        bOk = (pfn ? pfn : &std::rename)(strTemp.c_str(), strTarget.c_str()) == 0;
+    }
+    if (!bOk) {
+        unlink(strTemp.c_str());
+        return false;
+    }
+    SyncPath(strFolder, O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+bool WriteFileWhole(const std::string& p_strPath, const void* p_pData, size_t p_nSize)
+{
+    return WriteFileWhole(p_strPath, [&](const std::string& p_strTemp) {
+        const int fd = open(p_strTemp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool bWritten = WriteAll(fd, static_cast<unsigned char const*>(p_pData), p_nSize);
+        return close(fd) == 0 && bWritten;
+    });
+}
+
+}  // namespace platform

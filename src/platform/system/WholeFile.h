@@ -1,0 +1,29 @@
+#pragma once
+// Writing a file whole or not at all, as every file the program writes for
+// its user is written: the content goes into a new file beside the target,
+// reaches the disk, and only then is renamed over the target, so a failure
+// or a crash never leaves half a file under the real name. The result has
+// the mode of a file newly made under the process's umask or, when it
+// replaces a file, that file's mode (and group, where the user may keep it).
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// p_fnWrite fills the new file, given its path (the file exists and is
+// empty); it answers false when it could not. Missing folders above the
+// target are made. A link is followed to the file it names; a target that
+// is anything else but a file (a folder, a device, a link to nothing) is not
+// replaced. A relative path, or one ending in "/", is refused. Nothing but
+// the target changes unless the answer is true.
+bool WriteFileWhole(const std::string& p_strPath, const std::function<bool(const std::string&)>& p_fnWrite);
+bool WriteFileWhole(const std::string& p_strPath, const void* p_pData, size_t p_nSize);
+
+// Test seam: the rename that puts the new file in place (a full disk, a
+// folder that went). Returns the previous function; null restores rename.
+using FileRenameFunction = int (*)(char const* p_szFrom, char const* p_szTo);
+FileRenameFunction SetFileRenameFunction(FileRenameFunction p_pfn);
+
+}  // namespace platform

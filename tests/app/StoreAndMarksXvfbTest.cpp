@@ -1,0 +1,163 @@
+// The program itself on its own X server, driven from its menus with
+// xdotool as a user drives it: File > Compact Database gives the store's
+// free pages back, and View > Dubious Track Spacing shows and takes away the
+// marks on the map at once.
+
+#include "AppTestSupport.h"
+#include "FeatureStoreTestSupport.h"
+#include "ProgramUnderXvfb.h"
+#include "ViewFeatures.h"
+
+#include "app/UserFeatureClass.h"
+#include "features/OrografObjectManager.h"
+#include "features/UserFeature.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+
+using apptest::CAppHome;
+using apptest::CProgram;
+using apptest::Grab;
+using apptest::kMapArea;
+using apptest::WaitForWindow;
+using apptest::Xdotool;
+
+namespace {
+
+// The program's main window, focused as a user's click would.
+bool FocusMainWindow()
+{
+    const QString strMain = WaitForWindow("^Orograf");
+    return !strMain.isEmpty() && Xdotool({"windowfocus", "--sync", strMain});
+}
+
+long long PageCount(const CAppHome& p_home)
+{
+    return std::stoll(featuretest::Sqlite3(p_home.StoreFile(), "PRAGMA page_count"));
+}
+
+// The map area of the screen once it differs from (or, with p_bSame, equals)
+// the picture given: ten seconds at most, for the repaint to reach the
+// server.
+QImage MapOnceItChanges(const QImage& p_before, bool p_bSame, const std::string& p_strGrab)
+{
+    QImage map;
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        map = Grab(p_strGrab).copy(kMapArea);
+        if ((map == p_before) == p_bSame)
+            break;
+        QThread::msleep(200);
+    } while (timer.elapsed() < 10000);
+    return map;
+}
+
+}  // namespace
+
+TEST(StoreAndMarksProgram, FileCompactDatabaseGivesTheDeletedFeaturesSpaceBack)
+{
+    ASSERT_STREQ(qgetenv("QT_QPA_PLATFORM").constData(), "xcb") << "runs on the X server of run-xvfb";
+    CAppHome home;
+    {
+        COrografObjectManager manager(UserFeatureClass());
+        ASSERT_TRUE(manager.InitDatabase(home.DatabaseFolder().c_str()));
+        apptest::TFeature pHut = apptest::NewPoint("Kept Hut", 200, 0);
+        ASSERT_NE(apptest::SaveNewFeature(manager, pHut.get()), 0u);
+    }
+    // Many features stored and deleted again: the file keeps their pages.
+    featuretest::Sqlite3(home.StoreFile(),
+                         "BEGIN; WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000) "
+                         "INSERT INTO UserFeatures(Id, Name, Description, Attributes, Path) SELECT 100000 + x, "
+                         "'F' || x, 'row ' || x, randomblob(300), randomblob(1200) FROM c; "
+                         "DELETE FROM UserFeatures WHERE Id > 100000; COMMIT;");
+    const long long nBefore = PageCount(home);
+    const std::string strRows = featuretest::Sqlite3(home.StoreFile(), "SELECT Id, Name FROM UserFeatures");
+
+    CProgram program(home);
+    ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
+    ASSERT_TRUE(FocusMainWindow());
+    // File > Compact Database: ten items up from Quit, past Options, Manage
+    // Map Images and the six print items.
+    ASSERT_TRUE(apptest::OpenMenuBarMenu(0));
+    QStringList astrKeys{"key"};
+    for (int i = 0; i < 10; ++i)
+        astrKeys << "Up";
+    ASSERT_TRUE(Xdotool(astrKeys));
+    QThread::msleep(300);
+    Grab("orograf-file-menu-compact");
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
+    const QString strAlert = WaitForWindow("^Information$");
+    ASSERT_FALSE(strAlert.isEmpty()) << program.Errors();
+    QThread::msleep(300);
+    Grab("orograf-compact-complete");
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", strAlert}));
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
+    EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
+
+    const long long nAfter = PageCount(home);
+    EXPECT_LT(nAfter * 10, nBefore) << nBefore << " pages before, " << nAfter << " after";
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Id, Name FROM UserFeatures"), strRows);
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "PRAGMA integrity_check"), "ok\n");
+}
+
+TEST(StoreAndMarksProgram, DubiousTrackSpacingMarksComeAndGoWithoutAPan)
+{
+    CAppHome home;
+    const CWorldPoint wptCentre = apptest::DemoPoint(0, 0);
+    home.WriteState("MapCenterDemo", {{"WLongitude", std::to_string(wptCentre.Longitude())},
+                                      {"WLatitude", std::to_string(wptCentre.Latitude())}});
+    {
+        COrografObjectManager manager(UserFeatureClass());
+        ASSERT_TRUE(manager.InitDatabase(home.DatabaseFolder().c_str()));
+        // Points 40 m apart, then one step of 500 m (the spacing is 80 m).
+        apptest::TFeature pTrack = apptest::NewPoint("Gap", -600, 0, eFeatureTrack);
+        for (const int nDEast : {-600, -560, -520, -480, 20, 60, 100})
+            pTrack->AddPathPoint(apptest::DemoPoint(nDEast, 0));
+        pTrack->SetTrackColor(0x0000FF);
+        pTrack->SetLineStyle(eLineStyleThick);
+        ASSERT_NE(apptest::SaveNewFeature(manager, pTrack.get()), 0u);
+    }
+    CProgram program(home);
+    ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
+    ASSERT_TRUE(FocusMainWindow());
+    const QImage plain = apptest::GrabShownMap("orograf-track-plain").copy(kMapArea);
+
+    // View > Dubious Track Spacing: three items up from the end, past Legend
+    // and 3D.
+    auto Toggle = [&] {
+        ASSERT_TRUE(apptest::OpenMenuBarMenu(3));
+        ASSERT_TRUE(Xdotool({"key", "Up", "Up", "Up", "Return"}));
+    };
+    Toggle();
+    const QImage marked = MapOnceItChanges(plain, false, "orograf-track-marked");
+    EXPECT_EQ(home.StateValue("Options", "ShowDubiousSpacing"), "1");
+    ASSERT_FALSE(marked == plain) << "the marks did not appear";
+    // What changed is the wide line along the 500 m step: one band a few
+    // pixels high, between the 40 m steps on either side.
+    int nChanged = 0, nTop = kMapArea.height(), nBottom = -1, nLeft = kMapArea.width(), nRight = -1;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (plain.pixel(x, y) != marked.pixel(x, y)) {
+                ++nChanged;
+                nTop = std::min(nTop, y);
+                nBottom = std::max(nBottom, y);
+                nLeft = std::min(nLeft, x);
+                nRight = std::max(nRight, x);
+            }
+    EXPECT_GT(nChanged, 50);
+    EXPECT_LT(nBottom - nTop, 12) << nTop << ".." << nBottom;
+    EXPECT_GT(nRight - nLeft, 40) << nLeft << ".." << nRight;
+
+    FocusMainWindow();
+    Toggle();
+    const QImage again = MapOnceItChanges(plain, true, "orograf-track-unmarked");
+    EXPECT_EQ(home.StateValue("Options", "ShowDubiousSpacing"), "");
+    EXPECT_TRUE(again == plain) << "the marks stayed";
+    EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
+}
