@@ -16,6 +16,9 @@
 #include "DrawingTestSupport.h"
 #include "TestSupport.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -742,6 +745,33 @@ TEST(MapSegment3D, Load3DDrapesTheMeshOverTheAltitudeGridFromTheNorthWestCorner)
         // Without an OpenGL context the GL members do nothing.
         EXPECT_TRUE(pTile->RenderOGL(0x80E1, true)) << c.szName;
         EXPECT_FALSE(pTile->BindTexture(0x80E1)) << c.szName;
+    }
+}
+
+TEST(MapSegment3D, ThePowerOfTwoFlagReachesTheBitmapAndTheTextureCoordinates)
+{
+    // A tile of 48 x 40 pixels: a rectangle texture keeps its size and pixel
+    // coordinates; a GL without rectangle textures gets 64 x 64 and 0 to 1.
+    QImage image(48, 40, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "JPG"));
+    for (const bool bPowerOfTwo : {false, true}) {
+        SCOPED_TRACE(bPowerOfTwo ? "power of two" : "rectangle");
+        CTileSeries raster(false, false, true);
+        raster.WriteTile(WithTrailer(bytes.toStdString(), 3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        auto pTile = raster.Tile(CSize(48, 40));
+        pTile->Load3D(1, bPowerOfTwo);
+        ASSERT_NE(pTile->BitmapContext(), nullptr);
+        EXPECT_EQ(pTile->BitmapContext()->Width(), bPowerOfTwo ? 64 : 48);
+        EXPECT_EQ(pTile->BitmapContext()->Height(), bPowerOfTwo ? 64 : 40);
+        const std::vector<float>& afTex = pTile->Mesh().m_afTexCoords;
+        ASSERT_FALSE(afTex.empty());
+        // The last vertex is the south-east corner: the far end of the bitmap.
+        EXPECT_FLOAT_EQ(afTex[afTex.size() - 2], bPowerOfTwo ? 1.0f : 48.0f);
+        EXPECT_FLOAT_EQ(afTex[afTex.size() - 1], bPowerOfTwo ? 1.0f : 40.0f);
     }
 }
 
