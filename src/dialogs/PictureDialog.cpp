@@ -74,6 +74,8 @@ void PictureDialog::LoadDialogData()
     }
     if (pView)
         pView->SetPicture(m_picture);
+    // Resizing keeps the picture's proportions.
+    m_pWindow->SetContentAspectRatio(m_picture.size.width(), m_picture.size.height());
     LoadData();
 }
 

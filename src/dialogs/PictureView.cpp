@@ -87,6 +87,10 @@ QRect PictureView::PictureRect(QSize p_view, QSize p_picture)
     if (p_view.isEmpty() || p_picture.isEmpty())
         return {};
     const QSize scaled = p_picture.scaled(p_view, Qt::KeepAspectRatio);
+    // The window keeps the picture's shape within a pixel: then the picture
+    // fills it, without a band of a pixel.
+    if (p_view.width() - scaled.width() <= 1 && p_view.height() - scaled.height() <= 1)
+        return QRect(QPoint(0, 0), p_view);
     return QRect(QPoint((p_view.width() - scaled.width()) / 2, (p_view.height() - scaled.height()) / 2), scaled);
 }
 

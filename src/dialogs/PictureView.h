@@ -36,7 +36,9 @@ public:
     int PictureWidth() const { return m_picture.size.width(); }
     int PictureHeight() const { return m_picture.size.height(); }
     const QImage& Image() const { return m_picture.image; }
-    // Where the picture goes in a view of that size: its ratio, centred.
+    // Where the picture goes in a view of that size: the whole view when it
+    // has the picture's shape within a pixel, else at the picture's ratio,
+    // centred (a maximised window).
     static QRect PictureRect(QSize p_view, QSize p_picture);
 
 protected:

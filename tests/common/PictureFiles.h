@@ -11,6 +11,18 @@
 
 namespace testsupport {
 
+// White with a red square in the middle (the middle third across, the
+// middle half down): where the picture lies in a window shows in a grab.
+inline QImage RedSquareOnWhite(int p_nWidth, int p_nHeight)
+{
+    QImage image(p_nWidth, p_nHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = p_nHeight / 4; y < p_nHeight * 3 / 4; ++y)
+        for (int x = p_nWidth / 3; x < p_nWidth * 2 / 3; ++x)
+            image.setPixel(x, y, qRgb(220, 0, 0));
+    return image;
+}
+
 inline std::string PictureBytes(int p_nWidth, int p_nHeight, const char* p_szFormat)
 {
     QImage image(p_nWidth, p_nHeight, QImage::Format_RGB32);

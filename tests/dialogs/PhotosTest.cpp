@@ -215,11 +215,14 @@ protected:
 TEST_F(PictureWindow, FirstAThirdOfTheParentAtTheBottomLeftThenTheRememberedWidthAndPlace)
 {
     const std::string strWide = Write("wide.jpg", PictureBytes(4000, 3000, "JPG"));
-    platform::SFrame frame = Open(strWide, 1200, [](CDialogWindow& p_window) {
+    platform::SFrame aspect;
+    platform::SFrame frame = Open(strWide, 1200, [&aspect](CDialogWindow& p_window) {
+        aspect = p_window.ContentAspectRatio();
         // The user makes it 600 wide and moves it.
         p_window.SetFrame({250, 300, 600, 450});
     });
     EXPECT_EQ(frame, (platform::SFrame{0, Screen().height - 300, 400, 300}));
+    EXPECT_EQ(aspect, (platform::SFrame{0, 0, 4000, 3000})) << "resizing keeps the picture's shape";
     EXPECT_EQ(m_strTitle, "wide.jpg");
     EXPECT_TRUE(StateWritten(PictureDialog::kszLandscape));
     EXPECT_FALSE(StateWritten(PictureDialog::kszPortrait));
