@@ -63,7 +63,7 @@ void PictureDialog::LoadDialogData()
         pView = pWindow->findChild<PictureView*>(kszView);
     SetTitle(FileName(m_strPicturePath));
     if (m_picture.image.isNull()) {
-        m_strMessage = "The file \"" + FileName(m_strPicturePath) + "\" cannot be shown: it is no JPEG or PNG picture that can be read.";
+        m_strMessage = "The file \"" + FileName(m_strPicturePath) + "\" cannot be shown: " + m_picture.strError + ".";
         if (pView)
             pView->SetMessage(QString::fromStdString(m_strMessage));
         platform::SFrame frame = m_pWindow->Frame();

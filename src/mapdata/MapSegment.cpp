@@ -5,6 +5,7 @@
 #include "foundation/SystemUtilities.h"
 #include "mapdata/DrawOrder.h"
 #include "mapdata/JPEGFile.h"
+#include "mapdata/Scaling.h"
 #include "mapdata/SourceMap.h"
 #include "mapdata/TileAddressing.h"
 #include "platform/graphics/BitmapContext.h"
@@ -254,11 +255,18 @@ void CMapSegment::LoadRaster(const char* p_szName, CSize p_sizeRequested)
 {
     CJPEGFile reader(m_pSourceMap->Encrypted());
     OpenRasterTile(m_pSourceMap, p_szName, reader);
+    // A tile's picture is its series' tile size, and the series' deepest
+    // zoom draws it that many times larger at most: a picture larger still
+    // holds pixels nothing shows, and is refused before decoding as damage
+    // (a series of unknown tile size: the picture budget alone).
+    const int nSeriesSide = m_pSourceMap->SourceSegmentPixelSize().cx;
+    const double dDeepestZoom = std::max(1.0, ScalingAsDouble(m_pSourceMap->MaxScale()));
+    const int nMaxSide = nSeriesSide > 0 ? static_cast<int>(std::ceil(dDeepestZoom * nSeriesSide)) : 0;
     // Damaged or cut-off JPEG data gives no picture at all: a half-decoded
     // tile would show as map.
     platform::CImage image;
-    if (reader.Data() && reader.JpegSize() > 0
-        && platform::DecodeJpeg(reader.Data(), static_cast<size_t>(reader.JpegSize()), image))
+    if (reader.Data() && reader.JpegSize() > 0 &&
+        platform::DecodeJpeg(reader.Data(), static_cast<size_t>(reader.JpegSize()), image, nullptr, nMaxSide))
         image.SetShouldInterpolate(false);
     else
         image = platform::CImage();

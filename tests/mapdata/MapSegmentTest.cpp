@@ -114,12 +114,7 @@ const Points kSquare = {{1200100, 5000100}, {1200900, 5000100}, {1200900, 500090
 
 std::string Encipher(std::string p_str)
 {
-    unsigned char abKey[8], abIV[8];
-    GetTileCipher(abKey, abIV);
-    CDesKey key(abKey);
-    key.SetMode(eModeCBC);
-    key.SetInitialisationVector(abIV);
-    key.Encrypt(reinterpret_cast<unsigned char*>(p_str.data()), p_str.size(), 256);
+    EncipherTile(reinterpret_cast<unsigned char*>(p_str.data()), p_str.size());
     return p_str;
 }
 
@@ -485,6 +480,36 @@ TEST(MapSegmentRaster, DamagedJpegGivesNoPicture)
         platform::CRecordingContext context;
         pTile->Draw(&context, platform::CRect2D(0, 0, 64, 64));
         EXPECT_EQ(Count(context.Log(), "DrawImage"), 0) << c.szName;
+    }
+}
+
+TEST(MapSegmentRaster, APictureLargerThanItsSeriesDeepestZoomDrawsIsRefused)
+{
+    // The 64-pixel tile in series of other tile sizes and deepest zooms.
+    const std::string strJpeg = NorthRedJpeg();
+    const struct {
+        int nSeriesSide;
+        EScaling eDeepest;
+        bool bShown;
+    } aCases[] = {
+        {64, eScaling100, true},
+        {16, eScaling400, true},   // drawn 64 wide at 400 %
+        {15, eScaling400, false},  // 60 at most: pixels nothing shows
+        {8, eScaling800, true},
+        {8, eScaling600, false},
+        {0, eScaling400, true},  // a series of unknown tile size: the picture budget alone
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(std::to_string(c.nSeriesSide) + " at zoom step " + std::to_string(c.eDeepest));
+        CTileSeries series(false, true);
+        series.Map().SetSourceSegmentPixelSize(CSize(c.nSeriesSide, c.nSeriesSide));
+        series.Map().SetMaxScale(c.eDeepest);
+        series.WriteTile(Encipher(strJpeg));
+        auto pTile = series.Tile(CSize(64, 64));
+        pTile->Load(false, false);
+        EXPECT_EQ(!pTile->Image().IsNull(), c.bShown);
+        pTile->Load(true, true);
+        EXPECT_EQ(pTile->BitmapContext() != nullptr, c.bShown) << "the 3D view's texture";
     }
 }
 
