@@ -392,6 +392,8 @@ TEST_F(PhotosTest, EveryReaderOfOutsidePicturesRefusesAHugeClaimUnread)
         {"the reported photo", Photo("reported.jpg", ReportedJpeg()), false},
         {"a photo claiming 60000 x 60000 in colour", Photo("colour.jpg", JpegClaiming(60000, 60000, 3, true)), false},
         {"a PNG photo claiming 60000 x 60000", Photo("huge.png", PngClaiming(60000, 60000)), false},
+        {"a 16-bit PNG photo claiming the most PNG allows", Photo("vast.png", PngClaiming(0x7FFFFFFF, 0x7FFFFFFF, 16)),
+         false},
         {"a map tile", Tile(strTile, false), true},
         {"a map tile claiming 60000 x 30000", Tile(ReportedJpeg(), false), false},
         {"an enciphered map tile", Tile(strTile, true), true},

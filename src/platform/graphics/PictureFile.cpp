@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,8 +78,11 @@ SDecodedPicture DecodePictureFile(const std::string& p_strPath, EPictureFormat p
     const QSize raw(header.nWidth, header.nHeight);
     const bool bScaled = raw.width() > p_maxSize.width() || raw.height() > p_maxSize.height();
     const QSize scaled = bScaled ? raw.scaled(p_maxSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)) : raw;
-    const int64_t nDecoded = bJpeg && bScaled ? int64_t{4} * scaled.width() * scaled.height()
-                                              : int64_t{raw.width()} * raw.height();
+    // (Held just past the pixel budget, which refuses such a picture first:
+    // a PNG may claim 2^62 pixels.)
+    const int64_t nDecoded = std::min(bJpeg && bScaled ? int64_t{4} * scaled.width() * scaled.height()
+                                                       : int64_t{raw.width()} * raw.height(),
+                                      kMaxPicturePixels + 1);
     const int64_t nOutputBytes = nDecoded * header.nBytesPerPixel + int64_t{4} * scaled.width() * scaled.height() +
                                  static_cast<int64_t>(nSize);
     strWhy = PictureOverBudget(header, nOutputBytes);
