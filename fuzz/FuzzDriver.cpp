@@ -35,6 +35,9 @@ int main(int argc, char** argv)
         LLVMFuzzerInitialize(&argc, &argv);
     int nFiles = 0, nErrors = 0;
     for (int i = 1; i < argc; ++i) {
+        // libFuzzer's options (a target may set its own) mean nothing here.
+        if (argv[i][0] == '-')
+            continue;
         const std::filesystem::path path(argv[i]);
         if (std::filesystem::is_directory(path)) {
             std::vector<std::filesystem::path> files;

@@ -1,7 +1,10 @@
 // Any bytes saved as a ".jpg" and as a ".png" file load as the photo window
-// loads them: a picture within the window's largest size, or none; nothing
-// ends the process or allocates the size a header claims.
+// loads them: a picture within the window's largest size, or none and the
+// reason; nothing ends the process or allocates the size a header claims
+// (an allocation past the picture budget is reported at once).
+#include "../FuzzOptions.h"
 #include "dialogs/PictureView.h"
+#include "platform/graphics/PictureBudget.h"
 
 #include <QCoreApplication>
 
@@ -19,6 +22,7 @@ std::string g_strFolder;
 
 extern "C" int LLVMFuzzerInitialize(int* p_pArgc, char*** p_pArgv)
 {
+    fuzzsupport::DefaultOption(p_pArgc, p_pArgv, "malloc_limit_mb", std::to_string(platform::kMaxPictureBytes >> 20));
     // Image plugins are found through the application's library paths.
     static QCoreApplication app(*p_pArgc, *p_pArgv);
     const char* szTemp = getenv("TMPDIR");
@@ -41,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
         if (!image.isNull() && (image.width() < 1 || image.height() < 1 || image.width() > PictureView::kMaxSide ||
                                 image.height() > PictureView::kMaxSide || picture.size.isEmpty()))
             abort();
-        if (image.isNull() && !picture.size.isEmpty())
+        if (image.isNull() && (!picture.size.isEmpty() || picture.strError.empty()))
+            abort();
+        if (!image.isNull() && !picture.strError.empty())
             abort();
         unlink(strPath.c_str());
     }

@@ -63,7 +63,7 @@ void PictureDialog::LoadDialogData()
         pView = pWindow->findChild<PictureView*>(kszView);
     SetTitle(FileName(m_strPicturePath));
     if (m_picture.image.isNull()) {
-        m_strMessage = "The file \"" + FileName(m_strPicturePath) + "\" cannot be shown: it is no JPEG or PNG picture that can be read.";
+        m_strMessage = "The file \"" + FileName(m_strPicturePath) + "\" cannot be shown: " + m_picture.strError + ".";
         if (pView)
             pView->SetMessage(QString::fromStdString(m_strMessage));
         platform::SFrame frame = m_pWindow->Frame();
@@ -74,6 +74,8 @@ void PictureDialog::LoadDialogData()
     }
     if (pView)
         pView->SetPicture(m_picture);
+    // Resizing keeps the picture's proportions.
+    m_pWindow->SetContentAspectRatio(m_picture.size.width(), m_picture.size.height());
     LoadData();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // PictureView: the view of the photo window. It decodes a JPEG or PNG file
 // (chosen by the file's extension, any letter case) within bounds: never more
-// than the window's largest size, never past the image reader's allocation
-// limit, only from a regular file. It draws the picture at the picture's own
-// ratio, centred, scaled to the view; without a picture it shows its message.
+// than the window's largest size, never past the picture budget, only from a
+// regular file. It draws the picture scaled to fill the view, which the
+// window keeps at the picture's shape; without a picture it shows its message.
+
+#include "platform/graphics/PictureFile.h"
 
 #include <QImage>
 #include <QSize>
@@ -12,11 +14,9 @@
 #include <string>
 
 // A decoded photo: the picture (scaled down to fit) and the picture's own
-// size, turned by its orientation. Both empty when the file cannot be shown.
-struct SDecodedPicture {
-    QImage image;
-    QSize size;
-};
+// size, turned by its orientation. Both empty when the file cannot be shown,
+// and then the reason why.
+using SDecodedPicture = platform::SDecodedPicture;
 
 class PictureView : public QWidget {
 public:
@@ -28,7 +28,6 @@ public:
     // Only "jpg", "jpeg" and "png" files that are regular files decode.
     static SDecodedPicture DecodePicture(const std::string& p_strPath, QSize p_maxSize = QSize(kMaxSide, kMaxSide));
 
-    bool LoadPicture(const std::string& p_strPath);
     void SetPicture(const SDecodedPicture& p_picture);
     // Shown in place of a picture.
     void SetMessage(const QString& p_str);
@@ -36,7 +35,9 @@ public:
     int PictureWidth() const { return m_picture.size.width(); }
     int PictureHeight() const { return m_picture.size.height(); }
     const QImage& Image() const { return m_picture.image; }
-    // Where the picture goes in a view of that size: its ratio, centred.
+    // Where the picture goes in a view of that size: the whole view when it
+    // has the picture's shape within a pixel, else at the picture's ratio,
+    // centred (a maximised window).
     static QRect PictureRect(QSize p_view, QSize p_picture);
 
 protected:

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <strings.h>
 
@@ -104,6 +105,29 @@ void GetTileCipher(unsigned char* p_pKey, unsigned char* p_pIV)
     memcpy(p_pIV, cipher.m_abIV, sizeof(cipher.m_abIV));
 }
 
+namespace {
+
+// The pair in force as a key in CBC mode; the copies of its bytes are wiped.
+std::unique_ptr<CDesKey> TileKey()
+{
+    unsigned char abKey[8], abIV[8];
+    GetTileCipher(abKey, abIV);
+    auto pKey = std::make_unique<CDesKey>(abKey);
+    pKey->SetMode(eModeCBC);
+    pKey->SetInitialisationVector(abIV);
+    explicit_bzero(abKey, sizeof(abKey));
+    explicit_bzero(abIV, sizeof(abIV));
+    return pKey;
+}
+
+}  // namespace
+
+void EncipherTile(unsigned char* p_pData, uint64_t p_nSize)
+{
+    if (p_pData && p_nSize > 0)
+        TileKey()->Encrypt(p_pData, p_nSize, kCipherStride);
+}
+
 // ------------------------------------------------------------------ CJPEGFile
 
 CJPEGFile::CJPEGFile(bool p_bEncrypted)
@@ -155,16 +179,8 @@ void CJPEGFile::Open(bool p_bTrailer)
 {
     if (m_nFileSize > m_vData.size())
         m_nFileSize = m_vData.size();
-    if (m_bEncrypted && m_nFileSize > 0) {
-        unsigned char abKey[8], abIV[8];
-        GetTileCipher(abKey, abIV);
-        CDesKey key(abKey);
-        key.SetMode(eModeCBC);
-        key.SetInitialisationVector(abIV);
-        explicit_bzero(abKey, sizeof(abKey));
-        explicit_bzero(abIV, sizeof(abIV));
-        key.Decrypt(m_vData.data(), m_nFileSize, kCipherStride);
-    }
+    if (m_bEncrypted && m_nFileSize > 0)
+        TileKey()->Decrypt(m_vData.data(), m_nFileSize, kCipherStride);
     m_nJpegSize = m_nFileSize;
     if (p_bTrailer && m_nFileSize >= 4) {
         const unsigned char* pEnd = m_vData.data() + m_nFileSize;

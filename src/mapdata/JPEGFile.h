@@ -71,3 +71,7 @@ bool SetTileCipher(const char* p_szKeyHex, const char* p_szIVHex);
 bool LoadTileCipher(CParameterStreamer* p_pParameters);
 // The pair in force.
 void GetTileCipher(unsigned char* p_pKey, unsigned char* p_pIV);
+// Enciphers tile bytes in place with the pair in force, as an enciphered
+// series stores them (what opening an enciphered tile undoes): for what
+// writes such tiles.
+void EncipherTile(unsigned char* p_pData, uint64_t p_nSize);

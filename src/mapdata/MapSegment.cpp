@@ -5,6 +5,7 @@
 #include "foundation/SystemUtilities.h"
 #include "mapdata/DrawOrder.h"
 #include "mapdata/JPEGFile.h"
+#include "mapdata/Scaling.h"
 #include "mapdata/SourceMap.h"
 #include "mapdata/TileAddressing.h"
 #include "platform/graphics/BitmapContext.h"
@@ -19,6 +20,10 @@ namespace {
 // Vector bitmaps are square, their side the requested width held in this range.
 constexpr int kMinVectorSide = 128;
 constexpr int kMaxVectorSide = 8192;
+
+// How many times its series' pixels (each way) a raster tile file may hold:
+// the JPEG decoder reduces by 1/2, 1/4 or 1/8 while decoding.
+constexpr double kDensestTileFile = 8;
 
 // The grid lines' colour.
 constexpr platform::CColor kGridColour{0.3, 0.3, 0.3, 0.6};
@@ -254,6 +259,15 @@ void CMapSegment::LoadRaster(const char* p_szName, CSize p_sizeRequested)
 {
     CJPEGFile reader(m_pSourceMap->Encrypted());
     OpenRasterTile(m_pSourceMap, p_szName, reader);
+    // A tile's picture is its series' tile size; the series' deepest zoom
+    // draws it that many times larger, and a file kept denser for paper is
+    // decoded down for the screen by at most kDensestTileFile. A picture
+    // larger still holds pixels nothing shows, and is refused before
+    // decoding as damage (a series of unknown tile size: the picture budget
+    // alone).
+    const int nSeriesSide = m_pSourceMap->SourceSegmentPixelSize().cx;
+    const double dLargest = std::max(kDensestTileFile, ScalingAsDouble(m_pSourceMap->MaxScale()));
+    const int nMaxSide = nSeriesSide > 0 ? static_cast<int>(std::ceil(dLargest * nSeriesSide)) : 0;
     // Damaged or cut-off JPEG data gives no picture at all: a half-decoded
     // tile would show as map. A tile file with more pixels than its series
     // says (a legend kept sharp for paper) is decoded at the series' size for
@@ -264,9 +278,9 @@ void CMapSegment::LoadRaster(const char* p_szName, CSize p_sizeRequested)
     const int nMinWidth = bSeriesSize ? m_pSourceMap->SourceSegmentPixelSize().cx : 0;
     const int nMinHeight = bSeriesSize ? m_pSourceMap->SourceSegmentPixelSize().cy : 0;
     platform::CImage image;
-    if (reader.Data() && reader.JpegSize() > 0
-        && platform::DecodeJpeg(reader.Data(), static_cast<size_t>(reader.JpegSize()), image, nullptr, nMinWidth,
-                                nMinHeight))
+    if (reader.Data() && reader.JpegSize() > 0 &&
+        platform::DecodeJpeg(reader.Data(), static_cast<size_t>(reader.JpegSize()), image, nullptr, nMaxSide,
+                             nMinWidth, nMinHeight))
         image.SetShouldInterpolate(false);
     else
         image = platform::CImage();

@@ -200,10 +200,12 @@ public:
     const CMapWordToPtr& ClassLists() const { return m_mapClasses; }
     EDrawLayer DrawLayerOfTile() const { return m_eDrawLayer; }
 
-    // The 3D view: a tile loaded as a texture over its terrain mesh.
-    // Load3D and BuildMesh make no OpenGL call (scene-loading thread); the
-    // others need the 3D view's context current and do nothing without one.
-    void Load3D(int p_nStep, bool p_bUnused);
+    // The 3D view: a tile loaded as a texture over its terrain mesh, its
+    // bitmap with power-of-two sides when p_bPowerOfTwo (a GL without
+    // rectangle textures). Load3D and BuildMesh make no OpenGL call
+    // (scene-loading thread); the others need the 3D view's context current
+    // and do nothing without one.
+    void Load3D(int p_nStep, bool p_bPowerOfTwo);
     void BuildMesh(int p_nStep);
     // Keeps the picture in a texture object, made again when the picture
     // changed since (PictureChanged).

@@ -27,10 +27,11 @@ platform::CTextureBitmap TextureOf(platform::CBitmapContext* p_pBitmap, unsigned
 
 }  // namespace
 
-void CMapSegment::Load3D(int p_nStep, bool)
+void CMapSegment::Load3D(int p_nStep, bool p_bPowerOfTwo)
 {
     if (!m_bBlank) {
-        Load(true, false);
+        // Without rectangle textures the GL takes only power-of-two ones.
+        Load(true, p_bPowerOfTwo);
         if (m_mesh.Empty() && !m_bBlank && m_nAltitudeColumns > 0)
             BuildMesh(p_nStep);
     }

@@ -64,32 +64,7 @@ std::string FileName(const std::string& p_strPath)
 }
 
 using testsupport::PictureBytes;
-
-uint32_t Crc32(const std::string& p_str)
-{
-    uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char b : p_str) {
-        c ^= b;
-        for (int k = 0; k < 8; ++k)
-            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-    }
-    return ~c;
-}
-
-// A small PNG whose header claims p_nSide × p_nSide pixels (checksum right).
-std::string PngClaiming(int p_nSide)
-{
-    std::string str = PictureBytes(4, 4, "PNG");
-    // Signature (8), IHDR length (4), "IHDR" (4), width, height at 16 and 20.
-    for (int i = 0; i < 4; ++i) {
-        str[static_cast<size_t>(16 + i)] = static_cast<char>((p_nSide >> (24 - 8 * i)) & 0xFF);
-        str[static_cast<size_t>(20 + i)] = static_cast<char>((p_nSide >> (24 - 8 * i)) & 0xFF);
-    }
-    const uint32_t nCrc = Crc32(str.substr(12, 17));
-    for (int i = 0; i < 4; ++i)
-        str[static_cast<size_t>(29 + i)] = static_cast<char>((nCrc >> (24 - 8 * i)) & 0xFF);
-    return str;
-}
+using testsupport::PngClaiming;
 
 long MaxResidentKb()
 {
@@ -466,8 +441,8 @@ TEST_F(OrografViewPresentation, PicturesThatDoNotDecodeGiveASmallEmptyWindow)
         // Missing rows come out grey.
         {"truncated.jpg", strJpeg.substr(0, strJpeg.size() / 2), 64, 48, true},
         {"header.jpg", strJpeg.substr(0, 20), 320, 240, false},
-        {"huge.png", PngClaiming(60000), 320, 240, false},
-        {"huge-as.jpg", PngClaiming(60000), 320, 240, false},
+        {"huge.png", PngClaiming(60000, 60000), 320, 240, false},
+        {"huge-as.jpg", PngClaiming(60000, 60000), 320, 240, false},
         {"garbage.jpg", testsupport::RandomBytes(2000, 7), 320, 240, false},
         {"empty.png", "", 320, 240, false},
     };
@@ -499,6 +474,37 @@ TEST_F(OrografViewPresentation, PicturesThatDoNotDecodeGiveASmallEmptyWindow)
     }
     // A header's claim allocates nothing like its 14 GB.
     EXPECT_LT(MaxResidentKb() - nKbBefore, 300 * 1024);
+}
+
+TEST_F(OrografViewPresentation, AJpegClaimingGigabytesIsRefusedUnreadAndACameraPhotoIsShown)
+{
+    // A user's report: 119 bytes claiming 60000 x 30000 grey pixels,
+    // progressive, took 3.6 GB and 12 s before showing nothing.
+    const std::string strClaims =
+        testsupport::ReadWholeFile(OROGRAF_SOURCE_DIR "/fuzz/corpus/picture_file/progressive_claims_60000x30000.jpg");
+    ASSERT_EQ(strClaims.size(), 119u);
+    Write("claims.jpg", strClaims);
+    Write("camera.jpg", testsupport::CameraJpeg(4000, 3000, true));
+    Start(Walk({Photo("claims.jpg"), Photo("camera.jpg")}));
+    m_pView->SetClosestFeature(Feature("Hut A"));
+
+    const long nKbBefore = MaxResidentKb();
+    Command("OnPhotos:");
+    EXPECT_LT(MaxResidentKb() - nKbBefore, 50 * 1024) << "the claim was believed";
+    ASSERT_EQ(Photos(), "claims.jpg");
+    EXPECT_TRUE(Picture()->Picture().isNull());
+    EXPECT_NE(Picture()->Message().find("cannot be shown: it claims 60000 x 30000 pixels"), std::string::npos)
+        << Picture()->Message();
+    EXPECT_EQ(PictureWindow()->Frame().width, PictureDialog::kEmptyWidth);
+
+    // The next photo, 12 megapixels from a camera, is shown as ever.
+    Arrow(true);
+    ASSERT_EQ(Photos(), "camera.jpg");
+    EXPECT_EQ(Picture()->PictureSize(), QSize(4000, 3000));
+    EXPECT_FALSE(Picture()->Picture().isNull());
+    EXPECT_TRUE(Picture()->Message().empty());
+    EXPECT_EQ(PictureWindow()->ContentAspectRatio(), (platform::SFrame{0, 0, 4000, 3000}));
+    m_pView->OnStopPresentingPhotos();
 }
 
 TEST_F(OrografViewPresentation, NavigationRoutesOfNoneOneAndThreeRoutePoints)

@@ -1,6 +1,6 @@
 // The photo layouts with Qt's own widgets (offscreen), driven as a user
 // would with QTest: the chooser's table and buttons, and the photo window
-// that draws its picture at the picture's ratio, centred, or says why not.
+// that keeps the picture's shape as it is resized, or says why it shows none.
 #include "QtDialogSupport.h"
 #include "dialogs/ChangePhotoPathDialog.h"
 #include "dialogs/ChoosePhotosDialog.h"
@@ -10,12 +10,14 @@
 #include "foundation/StringLists.h"
 #include "platform/ui/QtWindowSystem.h"
 
+#include "PictureFiles.h"
 #include "TestSupport.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <cstdio>
+#include <cstdlib>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -52,15 +54,10 @@ protected:
     CStateManager m_psm;
 };
 
-TEST_F(PhotosQt, ThePictureKeepsItsRatioCentredAndClosingTellsTheViewOnce)
+TEST_F(PhotosQt, ResizingKeepsThePicturesShapeSoItFillsTheWindowAndClosingTellsTheViewOnce)
 {
-    QImage image(600, 400, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    for (int y = 100; y < 300; ++y)
-        for (int x = 200; x < 400; ++x)
-            image.setPixel(x, y, qRgb(200, 30, 30));
     const std::string strPath = m_tmp.File("hut.jpg");
-    ASSERT_TRUE(image.save(QString::fromStdString(strPath), "JPG"));
+    ASSERT_TRUE(testsupport::RedSquareOnWhite(600, 400).save(QString::fromStdString(strPath), "JPG"));
     CClosings closings;
     std::unique_ptr<PictureDialog> p = Show(strPath, closings);
     QWidget* pWindow = platform::WidgetOf(p->Window());
@@ -71,19 +68,42 @@ TEST_F(PhotosQt, ThePictureKeepsItsRatioCentredAndClosingTellsTheViewOnce)
     ASSERT_NE(pView, nullptr);
     EXPECT_EQ(pView->PictureWidth(), 600);
     EXPECT_EQ(pView->PictureHeight(), 400);
-    // The user makes the window square: the picture keeps its shape, centred.
-    pWindow->resize(400, 400);
-    QCoreApplication::processEvents();
+    // The content's shape is the photo's within a pixel.
+    const auto PhotosShape = [](QSize p_size) { return std::abs(p_size.width() * 400 - p_size.height() * 600) <= 600; };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PhotosShape(pWindow->size()); }, 5000));
+    const QSize start = pWindow->size();
+
+    // The user makes the window 200 pixels wider, higher, or both.
+    const struct {
+        const char* szWhat;
+        QSize grow;
+    } aCases[] = {{"wider", {200, 0}}, {"higher", {0, 200}}, {"both", {200, 200}}};
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.szWhat);
+        pWindow->resize(start);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pWindow->size() == start; }, 5000));
+        pWindow->resize(start + c.grow);
+        const auto Grown = [&](QSize p_size) {
+            return p_size.width() >= start.width() + c.grow.width() &&
+                   p_size.height() >= start.height() + c.grow.height();
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return PhotosShape(pWindow->size()) && Grown(pWindow->size()); }, 5000))
+            << pWindow->width() << " x " << pWindow->height();
+        EXPECT_EQ(pView->size(), pWindow->size()) << "the picture fills the window";
+    }
+    // No empty bands: the picture reaches every edge.
     const QImage shown = pWindow->grab().toImage();
     if (const char* szOut = getenv("OROGRAF_PICTURE_OUT"))
         shown.save(szOut);
-    ASSERT_EQ(shown.size(), QSize(400, 400));
+    EXPECT_EQ(PictureView::PictureRect(shown.size(), QSize(600, 400)), shown.rect());
+    // Where the window system will not take the shape (a maximised window),
+    // the picture keeps its own, centred.
     EXPECT_EQ(PictureView::PictureRect(QSize(400, 400), QSize(600, 400)), QRect(0, 67, 400, 266));
-    EXPECT_GT(qRed(shown.pixel(200, 200)), 150) << "the red square in the middle";
-    EXPECT_LT(qGreen(shown.pixel(200, 200)), 80);
-    EXPECT_GT(qGreen(shown.pixel(20, 100)), 200) << "white picture around it";
-    EXPECT_NE(shown.pixel(200, 20), shown.pixel(20, 100)) << "the window's own background above the picture";
-    EXPECT_EQ(shown.pixel(200, 20), shown.pixel(200, 380)) << "and the same below it";
+    const QPoint centre(shown.width() / 2, shown.height() / 2);
+    EXPECT_GT(qRed(shown.pixel(centre)), 150) << "the red square in the middle";
+    EXPECT_LT(qGreen(shown.pixel(centre)), 80);
+    for (const QPoint& corner : {QPoint(2, 2), QPoint(shown.width() - 3, shown.height() - 3)})
+        EXPECT_GT(qGreen(shown.pixel(corner)), 200) << "white picture at the edge " << corner.x() << "," << corner.y();
 
     pWindow->close();
     EXPECT_EQ(closings.apClosed, std::vector<DialogController*>{p.get()});

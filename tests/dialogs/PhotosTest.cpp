@@ -8,6 +8,10 @@
 #include "foundation/ParameterStreamer.h"
 #include "foundation/StateManager.h"
 #include "foundation/StringLists.h"
+#include "mapdata/JPEGFile.h"
+#include "mapdata/MapSegment.h"
+#include "mapdata/SourceMap.h"
+#include "mapdata/TileAddressing.h"
 #include "platform/ui/fakes/FakeWindowSystem.h"
 
 #include "PictureFiles.h"
@@ -31,7 +35,50 @@ std::vector<std::string> Paths(const CAsciiStringVector& p_list)
     return astr;
 }
 
+using testsupport::JpegClaiming;
 using testsupport::PictureBytes;
+using testsupport::PngClaiming;
+
+long MaxResidentKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+std::string ReportedJpeg()
+{
+    return testsupport::ReadWholeFile(OROGRAF_SOURCE_DIR "/fuzz/corpus/picture_file/progressive_claims_60000x30000.jpg");
+}
+
+// Whether the one tile of a raster series of 400-pixel tiles, whose file
+// holds the JPEG (enciphered when the series is), loads with a picture.
+bool TileShown(const std::string& p_strRoot, const std::string& p_strJpeg, bool p_bEncrypted)
+{
+    constexpr int kRow = 400, kColumn = 800;
+    CSourceMap series;
+    series.SetSeriesDirectory("Topo");
+    series.SetEncrypted(p_bEncrypted);
+    CProjectedSize size;
+    size.Set(1000, 1000);
+    series.SetGridSize(size);
+    series.SetSourceSegmentSize(size);
+    series.SetSourceSegmentPixelSize(CSize(400, 400));
+    series.SetPath(p_strRoot.c_str());
+    const std::string strPath =
+        std::string(series.SourcePath()) + std::string(SegmentRelativeName(kRow, kColumn, SegmentExtension(&series)));
+    std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
+    std::string strTile = p_strJpeg;
+    if (p_bEncrypted)
+        EncipherTile(reinterpret_cast<unsigned char*>(strTile.data()), strTile.size());
+    EXPECT_TRUE(testsupport::WriteWholeFile(strPath, strTile));
+    CMapSegment tile;
+    tile.SetSourceMap(&series);
+    tile.SetBounds(1200000, 5001000, 1201000, 5000000);
+    tile.Init(kRow, kColumn, CSize(400, 400), false, kDrawLayer2);
+    tile.Load(false, false);
+    return !tile.Image().IsNull();
+}
 
 class PhotosTest : public testing::Test {
 protected:
@@ -215,11 +262,14 @@ protected:
 TEST_F(PictureWindow, FirstAThirdOfTheParentAtTheBottomLeftThenTheRememberedWidthAndPlace)
 {
     const std::string strWide = Write("wide.jpg", PictureBytes(4000, 3000, "JPG"));
-    platform::SFrame frame = Open(strWide, 1200, [](CDialogWindow& p_window) {
+    platform::SFrame aspect;
+    platform::SFrame frame = Open(strWide, 1200, [&aspect](CDialogWindow& p_window) {
+        aspect = p_window.ContentAspectRatio();
         // The user makes it 600 wide and moves it.
         p_window.SetFrame({250, 300, 600, 450});
     });
     EXPECT_EQ(frame, (platform::SFrame{0, Screen().height - 300, 400, 300}));
+    EXPECT_EQ(aspect, (platform::SFrame{0, 0, 4000, 3000})) << "resizing keeps the picture's shape";
     EXPECT_EQ(m_strTitle, "wide.jpg");
     EXPECT_TRUE(StateWritten(PictureDialog::kszLandscape));
     EXPECT_FALSE(StateWritten(PictureDialog::kszPortrait));
@@ -285,6 +335,7 @@ TEST_F(PictureWindow, EveryKindOfPhotoFileGetsItsWindowAndTheBadOnesRememberNoth
         {"fifo.jpg", std::nullopt, false},
         {"header.jpg", strJpeg.substr(0, 20), false},
         {"huge.png", strClaims, false},
+        {"reported.jpg", ReportedJpeg(), false},
         {"picture.txt", strJpeg, false},
     };
     rusage usage{};
@@ -313,6 +364,49 @@ TEST_F(PictureWindow, EveryKindOfPhotoFileGetsItsWindowAndTheBadOnesRememberNoth
     }
     getrusage(RUSAGE_SELF, &usage);
     EXPECT_LT(usage.ru_maxrss - nKbBefore, 300 * 1024) << "a header's claim allocates nothing like its 14 GB";
+}
+
+TEST_F(PhotosTest, EveryReaderOfOutsidePicturesRefusesAHugeClaimUnread)
+{
+    struct SCase {
+        const char* szWhat;
+        std::function<bool()> read;  // true: a picture came out
+        bool bShown;
+    };
+    int nFolder = 0;
+    const auto Photo = [&](const char* p_szName, const std::string& p_strBytes) {
+        return [=, this] {
+            SDecodedPicture picture = PictureView::DecodePicture(Write(p_szName, p_strBytes));
+            EXPECT_EQ(picture.image.isNull(), !picture.strError.empty()) << picture.strError;
+            return !picture.image.isNull();
+        };
+    };
+    const auto Tile = [&](const std::string& p_strJpeg, bool p_bEncrypted) {
+        return [=, this, &nFolder] {
+            return TileShown(m_tmp.File("maps" + std::to_string(nFolder++)), p_strJpeg, p_bEncrypted);
+        };
+    };
+    const std::string strTile = PictureBytes(400, 400, "JPG");
+    const SCase aCases[] = {
+        {"a camera photo", Photo("camera.jpg", testsupport::CameraJpeg(4000, 3000, false)), true},
+        {"the reported photo", Photo("reported.jpg", ReportedJpeg()), false},
+        {"a photo claiming 60000 x 60000 in colour", Photo("colour.jpg", JpegClaiming(60000, 60000, 3, true)), false},
+        {"a PNG photo claiming 60000 x 60000", Photo("huge.png", PngClaiming(60000, 60000)), false},
+        {"a 16-bit PNG photo claiming the most PNG allows", Photo("vast.png", PngClaiming(0x7FFFFFFF, 0x7FFFFFFF, 16)),
+         false},
+        {"a map tile", Tile(strTile, false), true},
+        {"a map tile claiming 60000 x 30000", Tile(ReportedJpeg(), false), false},
+        {"an enciphered map tile", Tile(strTile, true), true},
+        {"an enciphered map tile claiming 60000 x 60000", Tile(JpegClaiming(60000, 60000, 3, true), true), false},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szWhat);
+        const long nKbBefore = MaxResidentKb();
+        EXPECT_EQ(c.read(), c.bShown);
+        if (!c.bShown) {
+            EXPECT_LT(MaxResidentKb() - nKbBefore, 50 * 1024) << "the claim was believed";
+        }
+    }
 }
 
 // ---- The path prompt -------------------------------------------------------

@@ -16,6 +16,9 @@
 #include "DrawingTestSupport.h"
 #include "TestSupport.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -111,12 +114,7 @@ const Points kSquare = {{1200100, 5000100}, {1200900, 5000100}, {1200900, 500090
 
 std::string Encipher(std::string p_str)
 {
-    unsigned char abKey[8], abIV[8];
-    GetTileCipher(abKey, abIV);
-    CDesKey key(abKey);
-    key.SetMode(eModeCBC);
-    key.SetInitialisationVector(abIV);
-    key.Encrypt(reinterpret_cast<unsigned char*>(p_str.data()), p_str.size(), 256);
+    EncipherTile(reinterpret_cast<unsigned char*>(p_str.data()), p_str.size());
     return p_str;
 }
 
@@ -526,6 +524,38 @@ TEST(MapSegmentRaster, DamagedJpegGivesNoPicture)
     }
 }
 
+TEST(MapSegmentRaster, APictureLargerThanItsSeriesDeepestZoomDrawsIsRefused)
+{
+    // The 64-pixel tile in series of other tile sizes and deepest zooms: a
+    // file may hold eight times its series' pixels (decoded down for the
+    // screen) or what the deepest zoom draws, whichever is more.
+    const std::string strJpeg = NorthRedJpeg();
+    const struct {
+        int nSeriesSide;
+        EScaling eDeepest;
+        bool bShown;
+    } aCases[] = {
+        {64, eScaling100, true},
+        {8, eScaling100, true},    // eight times denser than its series
+        {7, eScaling400, false},   // 56 at most: pixels nothing shows
+        {6, eScaling1200, true},   // drawn 72 wide at 1200 %
+        {5, eScaling1200, false},  // 60 at most
+        {0, eScaling400, true},    // a series of unknown tile size: the picture budget alone
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(std::to_string(c.nSeriesSide) + " at zoom step " + std::to_string(c.eDeepest));
+        CTileSeries series(false, true);
+        series.Map().SetSourceSegmentPixelSize(CSize(c.nSeriesSide, c.nSeriesSide));
+        series.Map().SetMaxScale(c.eDeepest);
+        series.WriteTile(Encipher(strJpeg));
+        auto pTile = series.Tile(CSize(64, 64));
+        pTile->Load(false, false);
+        EXPECT_EQ(!pTile->Image().IsNull(), c.bShown);
+        pTile->Load(true, true);
+        EXPECT_EQ(pTile->BitmapContext() != nullptr, c.bShown) << "the 3D view's texture";
+    }
+}
+
 // ------------------------------------------------------------------ altitude
 
 TEST(MapSegmentAltitude, CentreOfAThreeByThreeGridIsTheMiddleSample)
@@ -783,6 +813,33 @@ TEST(MapSegment3D, Load3DDrapesTheMeshOverTheAltitudeGridFromTheNorthWestCorner)
         // Without an OpenGL context the GL members do nothing.
         EXPECT_TRUE(pTile->RenderOGL(0x80E1, true)) << c.szName;
         EXPECT_FALSE(pTile->BindTexture(0x80E1)) << c.szName;
+    }
+}
+
+TEST(MapSegment3D, ThePowerOfTwoFlagReachesTheBitmapAndTheTextureCoordinates)
+{
+    // A tile of 48 x 40 pixels: a rectangle texture keeps its size and pixel
+    // coordinates; a GL without rectangle textures gets 64 x 64 and 0 to 1.
+    QImage image(48, 40, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "JPG"));
+    for (const bool bPowerOfTwo : {false, true}) {
+        SCOPED_TRACE(bPowerOfTwo ? "power of two" : "rectangle");
+        CTileSeries raster(false, false, true);
+        raster.WriteTile(WithTrailer(bytes.toStdString(), 3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        auto pTile = raster.Tile(CSize(48, 40));
+        pTile->Load3D(1, bPowerOfTwo);
+        ASSERT_NE(pTile->BitmapContext(), nullptr);
+        EXPECT_EQ(pTile->BitmapContext()->Width(), bPowerOfTwo ? 64 : 48);
+        EXPECT_EQ(pTile->BitmapContext()->Height(), bPowerOfTwo ? 64 : 40);
+        const std::vector<float>& afTex = pTile->Mesh().m_afTexCoords;
+        ASSERT_FALSE(afTex.empty());
+        // The last vertex is the south-east corner: the far end of the bitmap.
+        EXPECT_FLOAT_EQ(afTex[afTex.size() - 2], bPowerOfTwo ? 1.0f : 48.0f);
+        EXPECT_FLOAT_EQ(afTex[afTex.size() - 1], bPowerOfTwo ? 1.0f : 40.0f);
     }
 }
 

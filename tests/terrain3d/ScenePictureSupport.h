@@ -3,6 +3,7 @@
 // (tests/fixtures/terrain3d/NAME.png); the new picture is written beside the
 // build for a look, with where it first differs.
 
+#include "ScenePainter.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,30 @@
 #include <string>
 
 namespace scenepicture {
+
+// The checked-in scenes of the demo Topo50 ("scene-NAME.png"), 320 x 240.
+constexpr int kSceneWidth = 320, kSceneHeight = 240;
+
+struct SPicture {
+    const char* szName;
+    scenerender::SCamera camera;
+};
+
+inline scenerender::SCamera Camera(int p_nEast, int p_nNorth, short p_nClearance, double p_dX, double p_dY,
+                                   double p_dZ)
+{
+    scenerender::SCamera camera;
+    camera.ptLookAt.Set(p_nEast, p_nNorth);
+    camera.nClearance = p_nClearance;
+    camera.vDirectionToEye = C3DVector(p_dX, p_dY, p_dZ, 1);
+    return camera;
+}
+
+inline const SPicture kPictures[] = {
+    {"steep", Camera(1692000, 5648000, 4000, 0.05, 1, -0.1)},
+    {"oblique", Camera(1690000, 5652000, 2000, -0.4, 0.35, -0.8)},
+    {"edge", Camera(1692000, 5658000, 2500, 0.2, 0.5, -0.8)},
+};
 
 inline std::string OutputFolder()
 {

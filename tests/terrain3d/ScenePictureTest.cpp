@@ -23,27 +23,10 @@
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240;
-
-struct SPicture {
-    const char* szName;
-    scenerender::SCamera camera;
-};
-
-scenerender::SCamera Camera(int p_nEast, int p_nNorth, short p_nClearance, double p_dX, double p_dY, double p_dZ)
-{
-    scenerender::SCamera camera;
-    camera.ptLookAt.Set(p_nEast, p_nNorth);
-    camera.nClearance = p_nClearance;
-    camera.vDirectionToEye = C3DVector(p_dX, p_dY, p_dZ, 1);
-    return camera;
-}
-
-const SPicture kPictures[] = {
-    {"steep", Camera(1692000, 5648000, 4000, 0.05, 1, -0.1)},
-    {"oblique", Camera(1690000, 5652000, 2000, -0.4, 0.35, -0.8)},
-    {"edge", Camera(1692000, 5658000, 2500, 0.2, 0.5, -0.8)},
-};
+constexpr int kWidth = scenepicture::kSceneWidth, kHeight = scenepicture::kSceneHeight;
+using scenepicture::Camera;
+using scenepicture::kPictures;
+using scenepicture::SPicture;
 
 class CScenePictureTest : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 #include "platform/graphics/Jpeg.h"
 
+#include "platform/graphics/PictureBudget.h"
+
 #include <turbojpeg.h>
 
 namespace platform {
@@ -33,13 +35,16 @@ bool Fail(CImage& p_image, std::string* p_pstrError, const std::string& p_strRea
 
 }  // namespace
 
-bool DecodeJpeg(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::string* p_pstrError, int p_nMinWidth,
-                int p_nMinHeight)
+bool DecodeJpeg(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::string* p_pstrError, int p_nMaxSide,
+                int p_nMinWidth, int p_nMinHeight)
 {
-    if (!p_pData || p_nSize == 0)
-        return Fail(p_image, p_pstrError, "no JPEG data");
-    if (p_nSize > 0xFFFFFFFFu)
-        return Fail(p_image, p_pstrError, "JPEG data too large");
+    SPictureHeader header;
+    std::string strError;
+    if (!ReadJpegHeader(p_pData, p_nSize, header, &strError))
+        return Fail(p_image, p_pstrError, strError);
+    strError = PictureOverBudget(header, int64_t{header.nWidth} * header.nHeight * 4, p_nMaxSide);
+    if (!strError.empty())
+        return Fail(p_image, p_pstrError, strError);
     thread_local CDecompressor t_decompressor;
     tjhandle handle = t_decompressor.Handle();
     if (!handle)
@@ -48,9 +53,9 @@ bool DecodeJpeg(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::st
     const auto nSize = static_cast<unsigned long>(p_nSize);
     if (tjDecompressHeader3(handle, p_pData, nSize, &nWidth, &nHeight, &nSubsampling, &nColourspace) != 0)
         return Fail(p_image, p_pstrError, std::string("JPEG header: ") + tjGetErrorStr2(handle));
-    if (nWidth < 1 || nHeight < 1 || nWidth > kJpegMaxSide || nHeight > kJpegMaxSide ||
-        int64_t{nWidth} * nHeight > kJpegMaxPixels)
-        return Fail(p_image, p_pstrError, "JPEG image too large");
+    // The same library read the header above; a disagreement is damage.
+    if (nWidth != header.nWidth || nHeight != header.nHeight)
+        return Fail(p_image, p_pstrError, "JPEG header read two ways");
     for (const tjscalingfactor factor : {tjscalingfactor{1, 8}, tjscalingfactor{1, 4}, tjscalingfactor{1, 2}}) {
         const int nScaledWidth = TJSCALED(nWidth, factor), nScaledHeight = TJSCALED(nHeight, factor);
         if (p_nMinWidth > 0 && p_nMinHeight > 0 && nScaledWidth >= p_nMinWidth && nScaledHeight >= p_nMinHeight) {

@@ -43,6 +43,10 @@ public:
     virtual void SetDelegate(IDialogWindowDelegate* p_pDelegate) = 0;
     virtual bool Resizable() const = 0;
     virtual void SetFrame(const SFrame& p_frame) = 0;
+    // While the user resizes the window, its content keeps this width to
+    // height (KeepAspectRatio in FrameStore.h); 0 by 0, the default, lets
+    // it take any shape.
+    virtual void SetContentAspectRatio(int p_nWidth, int p_nHeight) = 0;
     virtual void SetTopLeft(SScreenPoint p_point) = 0;
     // Restores the frame kept under the name (an empty name keeps none) and
     // keeps the frame there from now on, when the window closes.

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -96,6 +98,44 @@ SFrame PlaceSavedFrame(const SFrame& p_saved, const SFrame& p_current, bool p_bR
     frame.height = std::min(frame.height, pScreen->height);
     frame.x = std::clamp(frame.x, pScreen->x, pScreen->x + pScreen->width - frame.width);
     frame.y = std::clamp(frame.y, pScreen->y, pScreen->y + pScreen->height - frame.height);
+    return frame;
+}
+
+SFrame KeepAspectRatio(const SFrame& p_old, const SFrame& p_new, int p_nRatioWidth, int p_nRatioHeight,
+                       const SFrame& p_limit)
+{
+    if (p_nRatioWidth <= 0 || p_nRatioHeight <= 0 || p_new.IsEmpty())
+        return p_new;
+    const long long nRatioWidth = p_nRatioWidth, nRatioHeight = p_nRatioHeight;
+    // Height for a width and width for a height, rounded to the nearest pixel.
+    const auto HeightFor = [&](long long p_nWidth) {
+        return static_cast<int>(std::max(1LL, (2 * p_nWidth * nRatioHeight + nRatioWidth) / (2 * nRatioWidth)));
+    };
+    const auto WidthFor = [&](long long p_nHeight) {
+        return static_cast<int>(std::max(1LL, (2 * p_nHeight * nRatioWidth + nRatioHeight) / (2 * nRatioHeight)));
+    };
+    SFrame frame = p_new;
+    const long long nOff = std::llabs(frame.width * nRatioHeight - frame.height * nRatioWidth);
+    if (nOff > std::max(nRatioWidth, nRatioHeight)) {
+        const double dWidthChange =
+            p_old.width > 0 ? std::abs(p_new.width - p_old.width) / static_cast<double>(p_old.width) : 1;
+        const double dHeightChange =
+            p_old.height > 0 ? std::abs(p_new.height - p_old.height) / static_cast<double>(p_old.height) : 0;
+        if (dWidthChange >= dHeightChange)
+            frame.height = HeightFor(frame.width);
+        else
+            frame.width = WidthFor(frame.height);
+    }
+    if (!p_limit.IsEmpty() && (frame.width > p_limit.width || frame.height > p_limit.height)) {
+        // The side that meets the limit first decides.
+        if (p_limit.width * nRatioHeight <= p_limit.height * nRatioWidth) {
+            frame.width = p_limit.width;
+            frame.height = HeightFor(frame.width);
+        } else {
+            frame.height = p_limit.height;
+            frame.width = WidthFor(frame.height);
+        }
+    }
     return frame;
 }
 

@@ -24,6 +24,14 @@ std::string FormatFrames(const std::map<std::string, SFrame>& p_mapFrames);
 SFrame PlaceSavedFrame(const SFrame& p_saved, const SFrame& p_current, bool p_bResizable,
                        const std::vector<SFrame>& p_aScreens);
 
+// The frame a window whose content keeps the aspect ratio p_nRatioWidth by
+// p_nRatioHeight takes when resized from p_old to p_new: the side the resize
+// changed most, in proportion, stays and the other follows it (from the
+// top-left corner); a frame within a pixel of the ratio stays as it is.
+// Never larger than p_limit (the screen's usable part; empty for no limit).
+SFrame KeepAspectRatio(const SFrame& p_old, const SFrame& p_new, int p_nRatioWidth, int p_nRatioHeight,
+                       const SFrame& p_limit);
+
 class CFrameStore {
 public:
     // The file in the program's state folder.

@@ -38,6 +38,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -726,6 +727,33 @@ bool CQtDialogWindow::Resizable() const
 void CQtDialogWindow::SetFrame(const SFrame& p_frame)
 {
     setGeometry(p_frame.x, p_frame.y, p_frame.width, p_frame.height);
+}
+
+void CQtDialogWindow::SetContentAspectRatio(int p_nWidth, int p_nHeight)
+{
+    m_sizeAspect = QSize(p_nWidth, p_nHeight);
+    m_sizeAsked = QSize();
+}
+
+void CQtDialogWindow::resizeEvent(QResizeEvent* p_pEvent)
+{
+    QDialog::resizeEvent(p_pEvent);
+    if (m_sizeAspect.isEmpty() || isMaximized() || isFullScreen())
+        return;
+    const QSize sizeOld = p_pEvent->oldSize(), sizeNew = p_pEvent->size();
+    const SFrame limit = screen() ? FrameOf(screen()->availableGeometry()) : SFrame{};
+    const SFrame fitted =
+        KeepAspectRatio({0, 0, sizeOld.width(), sizeOld.height()}, {0, 0, sizeNew.width(), sizeNew.height()},
+                        m_sizeAspect.width(), m_sizeAspect.height(), limit);
+    const QSize sizeFitted(fitted.width, fitted.height);
+    if (sizeFitted == sizeNew) {
+        m_sizeAsked = QSize();
+        return;
+    }
+    if (sizeFitted == m_sizeAsked)
+        return;
+    m_sizeAsked = sizeFitted;
+    resize(sizeFitted);
 }
 
 IViewHost* CQtDialogWindow::ViewHost(const std::string& p_strName)

@@ -45,6 +45,7 @@ public:
     void SetDelegate(IDialogWindowDelegate* p_pDelegate) override { m_pDelegate = p_pDelegate; }
     bool Resizable() const override;
     void SetFrame(const SFrame& p_frame) override;
+    void SetContentAspectRatio(int p_nWidth, int p_nHeight) override;
     void SetTopLeft(SScreenPoint p_point) override;
     void SetAutosaveName(const std::string& p_strName) override;
     bool IsVisible() const override { return isVisible(); }
@@ -83,6 +84,9 @@ protected:
     void closeEvent(QCloseEvent* p_pEvent) override;
     void hideEvent(QHideEvent* p_pEvent) override;
     void showEvent(QShowEvent* p_pEvent) override;
+    // Qt has no aspect ratio for a top-level window: a resize that leaves
+    // the ratio is answered with one that keeps it.
+    void resizeEvent(QResizeEvent* p_pEvent) override;
 
 private:
     template <typename TControl, typename TWidget> TControl* Control(const std::string& p_strName);
@@ -99,6 +103,10 @@ private:
     bool m_bInSession = false;
     bool m_bInClose = false;
     bool m_bClosed = false;
+    QSize m_sizeAspect;
+    // The size last asked for to keep the ratio; not asked again when the
+    // window system answers with another (a maximised or tiled window).
+    QSize m_sizeAsked;
     std::map<std::string, std::unique_ptr<class CQtControlBase>> m_mapControls;
     std::map<std::string, std::unique_ptr<ITabView>> m_mapTabViews;
     std::map<std::string, std::unique_ptr<IToolbar>> m_mapToolbars;

@@ -1,9 +1,13 @@
 // JPEG decoding against djpeg (libjpeg-turbo-progs), byte for byte, and the
-// failures that must come back as failures rather than end the process.
+// failures that must come back as failures rather than end the process; the
+// picture budget every decoder of outside pictures checks a header against.
+#include "PictureFiles.h"
 #include "TestSupport.h"
 #include "platform/graphics/Jpeg.h"
+#include "platform/graphics/PictureBudget.h"
 
 #include <QProcess>
+#include <algorithm>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -79,7 +83,7 @@ TEST(Jpeg, DecodesExactlyAsDjpeg)
             const int nMinHeight = static_cast<int>(std::ceil(whole.Height() * scale.dMinimum));
             CImage image;
             std::string strError;
-            ASSERT_TRUE(DecodeJpeg(Bytes(strJpeg), strJpeg.size(), image, &strError, nMinWidth, nMinHeight))
+            ASSERT_TRUE(DecodeJpeg(Bytes(strJpeg), strJpeg.size(), image, &strError, 0, nMinWidth, nMinHeight))
                 << strError;
             EXPECT_GE(image.Width(), nMinWidth);
             EXPECT_GE(image.Height(), nMinHeight);
@@ -139,4 +143,99 @@ TEST(Jpeg, BadDataFailsWithAReason)
     CImage image;
     EXPECT_FALSE(DecodeJpeg(nullptr, 10, image));
     EXPECT_TRUE(DecodeJpeg(Bytes(strGood), strGood.size(), image));  // the decoder is still usable
+}
+
+TEST(PictureBudget, HeadersAreCheckedForPixelsScansAndTheDecodersMemory)
+{
+    using testsupport::JpegClaiming;
+    using testsupport::PngClaiming;
+    const std::string strReported = testsupport::ReadWholeFile(
+        std::string(OROGRAF_SOURCE_DIR) + "/fuzz/corpus/picture_file/progressive_claims_60000x30000.jpg");
+    const std::string strCamera = testsupport::CameraJpeg(4000, 3000, true);
+    // What the photo window decodes at most for a picture it scales to 1024.
+    constexpr int64_t kShown = int64_t{4} * 2048 * 2048;
+    const struct {
+        const char* szWhat;
+        std::string strBytes;
+        bool bJpeg;
+        int64_t nOutputBytes;  // -1: the whole picture at 4 bytes a pixel
+        const char* szRefusal;  // nullptr: within the budget
+    } aCases[] = {
+        {"the reported photo", strReported, true, kShown, "it claims 60000 x 30000 pixels, more than the 268 million"},
+        {"a colour JPEG claiming 60000 x 60000", JpegClaiming(60000, 60000, 3, false), true, kShown,
+         "it claims 60000 x 60000 pixels"},
+        {"a progressive 144 megapixels keeps 864 MB of coefficients", JpegClaiming(12000, 12000, 3, true), true,
+         kShown, "decoding it would take"},
+        {"a baseline 144 megapixels scaled while decoding", JpegClaiming(12000, 12000, 3, false), true, kShown,
+         nullptr},
+        {"the same decoded whole", JpegClaiming(12000, 12000, 3, false), true, -1, "decoding it would take"},
+        {"a JPEG of a thousand scans", JpegClaiming(64, 64, 1, true, 1000), true, -1,
+         "it is a JPEG of 1000 scans, more than the 64"},
+        {"a JPEG of ten scans", JpegClaiming(64, 64, 1, true, 10), true, -1, nullptr},
+        {"a 12-megapixel camera photo, progressive", strCamera, true, kShown, nullptr},
+        {"a PNG claiming 60000 x 60000", PngClaiming(60000, 60000), false, -1, "it claims 60000 x 60000 pixels"},
+        {"a 16-bit PNG of 100 megapixels", PngClaiming(10000, 10000, 16), false, -1,
+         "decoding it would take"},
+        {"an 8-bit PNG of 100 megapixels", PngClaiming(10000, 10000, 8), false, -1, nullptr},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.szWhat);
+        SPictureHeader header;
+        std::string strError;
+        const bool bRead = c.bJpeg ? ReadJpegHeader(Bytes(c.strBytes), c.strBytes.size(), header, &strError)
+                                   : ReadPngHeader(Bytes(c.strBytes), c.strBytes.size(), header, &strError);
+        ASSERT_TRUE(bRead) << strError;
+        const int64_t nOutput =
+            c.nOutputBytes >= 0 ? c.nOutputBytes : int64_t{header.nWidth} * header.nHeight * header.nBytesPerPixel;
+        const std::string strRefusal = PictureOverBudget(header, nOutput);
+        if (c.szRefusal)
+            EXPECT_EQ(strRefusal.rfind(c.szRefusal, 0), 0u) << strRefusal;
+        else
+            EXPECT_EQ(strRefusal, "");
+    }
+}
+
+TEST(PictureBudget, ScansAreCountedAsTheDecoderMeetsThem)
+{
+    // djpeg's trace lists every start of scan: the count must agree, and the
+    // scans inside an embedded thumbnail (an APP segment) are not the file's.
+    const std::string strPath = testsupport::Fixture("graphics/colour_422_progressive.jpg");
+    QProcess process;
+    process.start("djpeg", QStringList{"-verbose", "-verbose", QString::fromStdString(strPath)});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const int nTraced = static_cast<int>(process.readAllStandardError().count("Start Of Scan"));
+    const std::string strJpeg = testsupport::ReadWholeFile(strPath);
+    SPictureHeader header;
+    ASSERT_TRUE(ReadJpegHeader(Bytes(strJpeg), strJpeg.size(), header, nullptr));
+    EXPECT_GT(nTraced, 1);
+    EXPECT_EQ(header.nScans, nTraced);
+    EXPECT_GT(header.nDecoderBytes, 0) << "progressive: every coefficient is kept";
+
+    const std::string strBaseline = JpegFixture("colour_420.jpg");
+    std::string strThumbnailed = strBaseline.substr(0, 2);
+    // An APP1 segment holding a whole progressive JPEG, as cameras embed previews.
+    const std::string strPreview = strJpeg;
+    strThumbnailed += "\xFF\xE1";
+    strThumbnailed.push_back(static_cast<char>((strPreview.size() + 2) >> 8));
+    strThumbnailed.push_back(static_cast<char>((strPreview.size() + 2) & 0xFF));
+    strThumbnailed += strPreview + strBaseline.substr(2);
+    ASSERT_TRUE(ReadJpegHeader(Bytes(strThumbnailed), strThumbnailed.size(), header, nullptr));
+    EXPECT_EQ(header.nScans, 1);
+    EXPECT_EQ(header.nDecoderBytes, 0) << "baseline: decoded row by row";
+    CImage image;
+    EXPECT_TRUE(DecodeJpeg(Bytes(strThumbnailed), strThumbnailed.size(), image));
+}
+
+TEST(PictureBudget, ATileDecoderRefusesAPictureLargerThanItTakes)
+{
+    const std::string strJpeg = JpegFixture("colour_420.jpg");
+    SPictureHeader header;
+    ASSERT_TRUE(ReadJpegHeader(Bytes(strJpeg), strJpeg.size(), header, nullptr));
+    const int nSide = std::max(header.nWidth, header.nHeight);
+    CImage image;
+    std::string strError;
+    EXPECT_FALSE(DecodeJpeg(Bytes(strJpeg), strJpeg.size(), image, &strError, nSide - 1));
+    EXPECT_NE(strError.find("more than the " + std::to_string(nSide - 1) + " either way"), std::string::npos)
+        << strError;
+    EXPECT_TRUE(DecodeJpeg(Bytes(strJpeg), strJpeg.size(), image, &strError, nSide)) << strError;
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace platform;
 
 TEST(FrameStore, ParsesGoodLinesAndIgnoresDamagedOnes)
@@ -80,6 +82,36 @@ TEST(FrameStore, SavedFramePlacedOnAPresentScreen)
         SCOPED_TRACE(c.szWhat);
         EXPECT_EQ(PlaceSavedFrame(c.saved, current, c.bResizable, aScreens), c.expected);
     }
+}
+
+TEST(FrameStore, AResizeKeepsTheContentRatioByTheSideChangedMost)
+{
+    // A 600 x 400 photo window; the screen's usable part is 1280 x 1000.
+    const SFrame old{40, 50, 600, 400}, screen{0, 0, 1280, 1000};
+    struct Case {
+        const char* szWhat;
+        SFrame resized;
+        SFrame expected;
+    } const aCases[] = {
+        {"200 wider: the height follows", {40, 50, 800, 400}, {40, 50, 800, 533}},
+        {"200 higher: the width follows", {40, 50, 600, 600}, {40, 50, 900, 600}},
+        {"both 200 larger: the height changed more", {40, 50, 800, 600}, {40, 50, 900, 600}},
+        {"200 narrower", {40, 50, 400, 400}, {40, 50, 400, 267}},
+        {"dragged by the left edge: the corner moved stays", {-160, 50, 800, 400}, {-160, 50, 800, 533}},
+        {"within a pixel of the ratio: kept", {40, 50, 601, 400}, {40, 50, 601, 400}},
+        {"past the screen: the largest that fits", {40, 50, 600, 1400}, {40, 50, 1280, 853}},
+        {"a pixel wide: never below a pixel high", {40, 50, 1, 400}, {40, 50, 1, 1}},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.szWhat);
+        const SFrame fitted = KeepAspectRatio(old, c.resized, 600, 400, screen);
+        EXPECT_EQ(fitted, c.expected);
+        EXPECT_LE(std::abs(fitted.width * 400 - fitted.height * 600), 600) << "within a pixel of 3:2";
+    }
+    // No ratio: any shape.
+    EXPECT_EQ(KeepAspectRatio(old, {0, 0, 300, 900}, 0, 0, screen), (SFrame{0, 0, 300, 900}));
+    // A panorama keeps its shape too.
+    EXPECT_EQ(KeepAspectRatio({0, 0, 1200, 300}, {0, 0, 1200, 500}, 4000, 1000, {}), (SFrame{0, 0, 2000, 500}));
 }
 
 TEST(SavePanel, NameGetsTheFirstAllowedTypeWhenOthersAreNotAllowed)

@@ -212,6 +212,9 @@ public:
     void SetDelegate(IDialogWindowDelegate* p_pDelegate) override { m_pDelegate = p_pDelegate; }
     bool Resizable() const override { return m_bResizable; }
     void SetFrame(const SFrame& p_frame) override { m_frame = p_frame; }
+    void SetContentAspectRatio(int p_nWidth, int p_nHeight) override { m_aspect = {0, 0, p_nWidth, p_nHeight}; }
+    // The ratio the controller asked the content to keep (width, height).
+    SFrame ContentAspectRatio() const { return m_aspect; }
     void SetTopLeft(SScreenPoint p_point) override;
     void SetAutosaveName(const std::string& p_strName) override;
     bool IsVisible() const override { return m_bVisible; }
@@ -281,6 +284,7 @@ private:
     std::string m_strLayout;
     std::string m_strTitle;
     SFrame m_frame{200, 150, 320, 180};
+    SFrame m_aspect;
     bool m_bResizable = true;
     bool m_bVisible = false;
     bool m_bClosed = false;

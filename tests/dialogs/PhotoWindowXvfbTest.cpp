@@ -1,0 +1,126 @@
+// The photo window on an X server (Xvfb, no window manager), resized from
+// outside the program as a window manager does when the user drags its
+// edge: the X server's own account of the window's size keeps the photo's
+// shape, and the photo fills the window (checked in a grab of the screen).
+#include "QtDialogSupport.h"
+#include "dialogs/DialogsWiring.h"
+#include "dialogs/PictureDialog.h"
+#include "foundation/StateManager.h"
+#include "platform/ui/QtWindowSystem.h"
+
+#include "PictureFiles.h"
+#include "TestSupport.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+struct CClosings : IDialogClosingListener {
+    void NotifyClosing(DialogController*) override {}
+};
+
+// The window's size as the X server has it.
+QSize XSize(WId p_id)
+{
+    QProcess xdotool;
+    xdotool.start("xdotool", {"getwindowgeometry", "--shell", QString::number(p_id)});
+    xdotool.waitForFinished(10000);
+    QSize size;
+    for (const QString& strLine : QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n')) {
+        if (strLine.startsWith("WIDTH="))
+            size.setWidth(strLine.mid(6).toInt());
+        else if (strLine.startsWith("HEIGHT="))
+            size.setHeight(strLine.mid(7).toInt());
+    }
+    return size;
+}
+
+// The content's shape is the photo's (600 x 400) within a pixel.
+bool PhotosShape(QSize p_size)
+{
+    return p_size.isValid() && std::abs(p_size.width() * 400 - p_size.height() * 600) <= 600;
+}
+
+}  // namespace
+
+TEST(PhotoWindowXvfb, ResizedFromOutsideItKeepsThePhotosShape)
+{
+    ASSERT_STREQ(qgetenv("QT_QPA_PLATFORM").constData(), "xcb") << "runs on the X server of run-xvfb";
+    apptest::RegisterLayouts();
+    RegisterDialogLayouts();
+    platform::CQtWindowSystem system;
+    platform::IWindowSystem* pPrevious = platform::SetWindowSystem(&system);
+    testsupport::CTempFolder tmp;
+
+    const std::string strPath = tmp.File("tarn.jpg");
+    ASSERT_TRUE(testsupport::RedSquareOnWhite(600, 400).save(QString::fromStdString(strPath), "JPG", 95));
+    CStateManager states;
+    CClosings closings;
+    PictureDialog dialog;
+    dialog.SetStateManager(&states);
+    dialog.SetPicturePath(strPath);
+    dialog.SetListener(&closings);
+    dialog.SetDontAutoRelease(true);
+    ASSERT_TRUE(dialog.Create(PictureDialog::kLayout, nullptr));
+    dialog.Show(true);
+    QWidget* pWindow = platform::WidgetOf(dialog.Window());
+    ASSERT_NE(pWindow, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pWindow));
+    const WId id = pWindow->winId();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PhotosShape(XSize(id)); }, 10000)) << "opens in the photo's shape";
+    const QSize start = XSize(id);
+    // It opened at the screen's bottom-left; up, so that growing keeps it on the screen.
+    ASSERT_EQ(QProcess::execute("xdotool", {"windowmove", QString::number(id), "20", "20"}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pWindow->pos() == QPoint(20, 20); }, 10000));
+    const auto Resize = [id](QSize p_size) {
+        return QProcess::execute("xdotool", {"windowsize", QString::number(id), QString::number(p_size.width()),
+                                             QString::number(p_size.height())}) == 0;
+    };
+
+    const struct {
+        const char* szWhat;
+        QSize grow;
+    } aCases[] = {{"wider", {200, 0}}, {"higher", {0, 200}}, {"both", {200, 200}}};
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.szWhat);
+        ASSERT_TRUE(Resize(start));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return XSize(id) == start && pWindow->size() == start; }, 10000));
+        ASSERT_TRUE(Resize(start + c.grow));
+        const auto Settled = [&] {
+            const QSize size = XSize(id);
+            return PhotosShape(size) && size.width() >= start.width() + c.grow.width() &&
+                   size.height() >= start.height() + c.grow.height() && pWindow->size() == size;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(Settled, 10000))
+            << "X has " << XSize(id).width() << " x " << XSize(id).height() << ", Qt " << pWindow->width() << " x "
+            << pWindow->height();
+    }
+
+    // The photo reaches every edge of the window: no bands beside it. The
+    // screen is grabbed until the last resize's paint has reached it.
+    const char* szKeep = getenv("OROGRAF_GRAB_DIR");
+    const std::string strGrab = (szKeep && *szKeep ? std::string(szKeep) : tmp.Path()) + "/photo-window-xvfb.png";
+    const QPoint aCorners[] = {{1, 1}, {-2, 1}, {1, -2}, {-2, -2}};
+    QImage shown;
+    const auto Painted = [&] {
+        if (QProcess::execute(OROGRAF_SCREENGRAB, {QString::fromStdString(strGrab)}) != 0)
+            return false;
+        shown = QImage(QString::fromStdString(strGrab)).convertToFormat(QImage::Format_RGB32).copy(pWindow->geometry());
+        if (shown.size() != pWindow->size())
+            return false;
+        for (const QPoint& at : aCorners)
+            if (qGray(shown.pixel((at.x() + shown.width()) % shown.width(), (at.y() + shown.height()) % shown.height())) <= 240)
+                return false;
+        const QRgb centre = shown.pixel(shown.width() / 2, shown.height() / 2);
+        return qRed(centre) > 180 && qGreen(centre) < 60;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(Painted, 10000)) << "the photo does not fill the window: see " << strGrab;
+
+    dialog.Show(false);
+    platform::SetWindowSystem(pPrevious);
+}
