@@ -327,6 +327,19 @@ void CQtTable::SelectAll()
     --m_nQuiet;
 }
 
+void CQtTable::SelectRows(const std::vector<int>& p_aiRows)
+{
+    std::vector<int> ai;
+    for (int i : p_aiRows)
+        if (i >= 0 && i < m_pModel->Rows())
+            ai.push_back(i);
+    if (m_pView->selectionMode() == QAbstractItemView::SingleSelection && ai.size() > 1)
+        ai.resize(1);
+    ++m_nQuiet;
+    Select(ai, ai.empty() ? -1 : ai.back());
+    --m_nQuiet;
+}
+
 void CQtTable::DeselectAll()
 {
     ++m_nQuiet;
@@ -336,8 +349,13 @@ void CQtTable::DeselectAll()
 
 void CQtTable::ScrollRowToVisible(int p_iRow)
 {
-    if (p_iRow >= 0 && p_iRow < m_pModel->Rows())
-        m_pView->scrollTo(m_pModel->index(p_iRow, 0));
+    if (p_iRow < 0 || p_iRow >= m_pModel->Rows())
+        return;
+    // Right after new data the view has not yet laid out its rows: the
+    // scroll bar still has the old range, and a scroll past it would stop
+    // at its end (the top of a table that was empty).
+    m_pView->doItemsLayout();
+    m_pView->scrollTo(m_pModel->index(p_iRow, 0));
 }
 
 void CQtTable::SetSortIndicator(const std::string& p_strColumn, bool p_bAscending)
