@@ -17,9 +17,15 @@ int FieldSlot(const char* p_szField)
 
 }  // namespace
 
-std::string SummaryTextKey(const char* p_szText)
+uint64_t SummaryTextHash(const char* p_szText)
 {
-    return static_cast<const char*>(CAsciiString(p_szText ? p_szText : "").MakeLower());
+    // FNV-1a over the folded bytes.
+    uint64_t n = 14695981039346656037ull;
+    for (const char* p = p_szText ? p_szText : ""; *p; ++p) {
+        const char c = *p >= 'A' && *p <= 'Z' ? static_cast<char>(*p - 'A' + 'a') : *p;
+        n = (n ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return n;
 }
 
 CFeatureBatch::CFeatureBatch(OrografView& p_view) : m_view(p_view)
@@ -73,19 +79,33 @@ bool CFeatureBatch::Save(CUserFeature* p_pFeature)
         p_pFeature->AddRef();
         m_apSaved.push_back(p_pFeature);
         m_abNew.push_back(bNew);
-        if (bNew) {
-            m_amapNew[0][SummaryTextKey(p_pFeature->Name())].push_back(p_pFeature);
-            m_amapNew[1][SummaryTextKey(p_pFeature->ShortName())].push_back(p_pFeature);
-        }
+        if (bNew && m_bIndexed)
+            IndexNew(p_pFeature);
     }
     return true;
 }
 
-std::vector<CUserFeature*> CFeatureBatch::NewFeaturesWith(const char* p_szField, const char* p_szText) const
+void CFeatureBatch::IndexNew(CUserFeature* p_pFeature)
 {
-    const auto& mapNew = m_amapNew[FieldSlot(p_szField)];
-    auto it = mapNew.find(SummaryTextKey(p_szText));
-    return it == mapNew.end() ? std::vector<CUserFeature*>{} : it->second;
+    m_amapNew[0][SummaryTextHash(p_pFeature->Name())].push_back(p_pFeature);
+    m_amapNew[1][SummaryTextHash(p_pFeature->ShortName())].push_back(p_pFeature);
+}
+
+std::vector<CUserFeature*> CFeatureBatch::NewFeaturesWith(const char* p_szField, const char* p_szText)
+{
+    if (!m_bIndexed) {
+        m_bIndexed = true;
+        for (size_t i = 0; i < m_apSaved.size(); ++i)
+            if (m_abNew[i])
+                IndexNew(m_apSaved[i]);
+    }
+    const int iSlot = FieldSlot(p_szField);
+    std::vector<CUserFeature*> apFound;
+    if (auto it = m_amapNew[iSlot].find(SummaryTextHash(p_szText)); it != m_amapNew[iSlot].end())
+        for (CUserFeature* p : it->second)
+            if (TextCompareNoCase(iSlot == 0 ? p->Name() : p->ShortName(), p_szText) == 0)
+                apFound.push_back(p);
+    return apFound;
 }
 
 bool CFeatureBatch::End()

@@ -11,7 +11,6 @@
 // names the refused feature.
 
 #include <cstdint>
-#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -19,9 +18,10 @@
 class CUserFeature;
 class OrografView;
 
-// A text as the summary's equality (ecEqual) compares it: ASCII letters
-// folded, every other byte as it is.
-std::string SummaryTextKey(const char* p_szText);
+// A hash of a text as the summary's equality (ecEqual) compares it: ASCII
+// letters folded, every other byte as it is. Texts equal that way hash
+// alike.
+uint64_t SummaryTextHash(const char* p_szText);
 
 class CFeatureBatch {
 public:
@@ -47,7 +47,7 @@ public:
     // The features saved as new whose "Name" or "Short name" (p_szField)
     // equals the text, letter case aside as the summary compares, in the
     // order saved.
-    std::vector<CUserFeature*> NewFeaturesWith(const char* p_szField, const char* p_szText) const;
+    std::vector<CUserFeature*> NewFeaturesWith(const char* p_szField, const char* p_szText);
 
 private:
     OrografView& m_view;
@@ -56,9 +56,14 @@ private:
     CUserFeature* m_pRefused = nullptr;
     uint32_t m_nNextId = 0;
     int m_nIdsLeft = 0;
+    void IndexNew(CUserFeature* p_pFeature);
+
     // Each feature once, in the order first saved, with one reference of the batch's.
     std::vector<CUserFeature*> m_apSaved;
     std::unordered_set<CUserFeature*> m_setSaved;
     std::vector<bool> m_abNew;
-    std::unordered_map<std::string, std::vector<CUserFeature*>> m_amapNew[2];
+    // The new ones by the hash of their name and of their short name; made
+    // at the first look-up (an import without routes makes none).
+    bool m_bIndexed = false;
+    std::unordered_map<uint64_t, std::vector<CUserFeature*>> m_amapNew[2];
 };

@@ -24,7 +24,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -243,7 +242,7 @@ public:
     // null when there is none. The caller releases what it gets. The
     // features a batch has saved as new count as stored (after the rows of
     // the summary).
-    CUserFeature* GetExistingFeature(CUserFeature* p_pCandidate, const CFeatureBatch* p_pBatch = nullptr);
+    CUserFeature* GetExistingFeature(CUserFeature* p_pCandidate, CFeatureBatch* p_pBatch = nullptr);
     CUserFeature* GetExistingTrackFeature(const char* p_szName);
     CUserFeature* GetExistingRouteFeature(const char* p_szName);
     bool FeatureNameExists(const char* p_szName);
@@ -867,10 +866,10 @@ private:
     // reference for the caller).
     CUserFeature* FindStoredFeature(const char* p_szField, const char* p_szText,
                                     const std::function<bool(CUserFeature*)>& p_match,
-                                    const CFeatureBatch* p_pBatch = nullptr);
+                                    CFeatureBatch* p_pBatch = nullptr);
     // The ids of the summary rows whose "Name" (p_iKey 0) or "Short name"
-    // (1) equals the text, letter case aside, in the summary's order: one
-    // hash look-up, the table walked once after each change of it.
+    // (1) equals the text, letter case aside, in the summary's order: a
+    // binary search, the table walked once after each change of it.
     std::vector<uint32_t> SummaryIdsWith(int p_iKey, const char* p_szText);
     void ShowReadout(const std::string& p_strText);
     // The proximity dialog, then p_act on the features within its distance
@@ -933,12 +932,13 @@ private:
     IPictureDialog* m_dlgPhotoPresentation = nullptr;
     std::vector<ITrackProfileDialog*> m_apdlgTrackProfiles;
     ProgressDialog* m_dlgProgress = nullptr;
-    // The summary's rows by folded name and short name, for matching; made
-    // again when the table's version moves on.
+    // The summary's rows by the hash of their name and of their short name
+    // (SummaryTextHash), sorted, for matching; made again when the table's
+    // version moves on.
     struct SSummaryNames {
         const CMemoryTable* pTable = nullptr;
         uint64_t nVersion = 0;
-        std::unordered_map<std::string, std::vector<int>> amapRows[2];
+        std::vector<std::pair<uint64_t, int>> aRows[2];
     } m_summaryNames;
 
     // Undo and redo (owned); the window's companions (not owned).

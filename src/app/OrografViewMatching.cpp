@@ -11,6 +11,7 @@
 #include "features/FeatureVocabulary.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
+#include "foundation/AsciiString.h"
 #include "foundation/Locks.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/Options.h"
@@ -76,29 +77,37 @@ std::vector<uint32_t> OrografView::SummaryIdsWith(int p_iKey, const char* p_szTe
     std::vector<uint32_t> anIds;
     CLocker lock(m_pmtUserFeatures->TableLock());
     const int iId = m_pmtUserFeatures->FieldIndexOf("Id");
+    const char* const aszFields[] = {"Name", "Short name"};
+    const int iField = m_pmtUserFeatures->FieldIndexOf(aszFields[p_iKey]);
+    if (iId < 0 || iField < 0)
+        return anIds;
     if (m_summaryNames.pTable != m_pmtUserFeatures || m_summaryNames.nVersion != m_pmtUserFeatures->Version()) {
         // An import looks up every one of its features, each several
-        // times: one walk of the table now, one look-up a name after.
+        // times: one walk of the table now, one binary search a name after.
         m_summaryNames.pTable = m_pmtUserFeatures;
         m_summaryNames.nVersion = m_pmtUserFeatures->Version();
-        const char* const aszFields[] = {"Name", "Short name"};
-        for (int k = 0; k < 2; ++k) {
-            m_summaryNames.amapRows[k].clear();
-            const int iField = m_pmtUserFeatures->FieldIndexOf(aszFields[k]);
-            for (int r = 0; iField >= 0 && r < m_pmtUserFeatures->Count(); ++r)
-                m_summaryNames.amapRows[k][SummaryTextKey(m_pmtUserFeatures->AsConstString(r, iField))].push_back(r);
-        }
+        m_summaryNames.aRows[0].clear();
+        m_summaryNames.aRows[1].clear();
     }
-    const auto& mapRows = m_summaryNames.amapRows[p_iKey];
-    if (auto it = mapRows.find(SummaryTextKey(p_szText)); it != mapRows.end() && iId >= 0)
-        for (int r : it->second)
-            anIds.push_back(static_cast<uint32_t>(m_pmtUserFeatures->AsInt(r, iId)));
+    std::vector<std::pair<uint64_t, int>>& aRows = m_summaryNames.aRows[p_iKey];
+    if (aRows.empty() && m_pmtUserFeatures->Count() > 0) {
+        aRows.reserve(static_cast<size_t>(m_pmtUserFeatures->Count()));
+        for (int r = 0; r < m_pmtUserFeatures->Count(); ++r)
+            aRows.emplace_back(SummaryTextHash(m_pmtUserFeatures->AsConstString(r, iField)), r);
+        // Rows of one hash stay in the table's order.
+        std::sort(aRows.begin(), aRows.end());
+    }
+    const uint64_t nHash = SummaryTextHash(p_szText);
+    auto it = std::lower_bound(aRows.begin(), aRows.end(), std::pair<uint64_t, int>(nHash, -1));
+    for (; it != aRows.end() && it->first == nHash; ++it)
+        if (TextCompareNoCase(m_pmtUserFeatures->AsConstString(it->second, iField), p_szText) == 0)
+            anIds.push_back(static_cast<uint32_t>(m_pmtUserFeatures->AsInt(it->second, iId)));
     return anIds;
 }
 
 CUserFeature* OrografView::FindStoredFeature(const char* p_szField, const char* p_szText,
                                              const std::function<bool(CUserFeature*)>& p_match,
-                                             const CFeatureBatch* p_pBatch)
+                                             CFeatureBatch* p_pBatch)
 {
     if (!m_pmtUserFeatures || !m_pom || !p_szText)
         return nullptr;
@@ -120,7 +129,7 @@ CUserFeature* OrografView::FindStoredFeature(const char* p_szField, const char* 
     return nullptr;
 }
 
-CUserFeature* OrografView::GetExistingFeature(CUserFeature* p_pCandidate, const CFeatureBatch* p_pBatch)
+CUserFeature* OrografView::GetExistingFeature(CUserFeature* p_pCandidate, CFeatureBatch* p_pBatch)
 {
     if (!p_pCandidate)
         return nullptr;

@@ -225,6 +225,30 @@ TEST_F(ImportReview, NewFeaturesModeAddsASecondCopyWithItsOwnId)
     EXPECT_STREQ(Load(pRoute->NavigationPoints()->ItemId(0))->Group1(), "Override");
 }
 
+TEST_F(ImportReview, RoutesThroughOneNewPointShareItsStoredCopy)
+{
+    // Neither the col nor the imported waypoint on it is stored before.
+    std::vector<TFeature> apImported;
+    apImported.push_back(Imported(eFeatureHut, "Col", 5000, 5000));
+    apImported.push_back(ImportedRoute("East route", Imported(eFeatureHut, "Col", 5010, 5000),
+                                       Imported(eFeatureHut, "Tarn", 7000, 500)));
+    apImported.push_back(ImportedRoute("West route", Imported(eFeatureHut, "Col", 5000, 5010),
+                                       Imported(eFeatureHut, "Lake", 1000, 500)));
+    Run(apImported, [&](CDialogWindow& p_window) { Import(p_window, {"Col", "East route", "West route"}); });
+    EXPECT_EQ(astrMessages, (std::vector<std::string>{"Import information: 3 new feature(s) imported"}));
+    // The waypoint saved first is the point of both routes, moved to where
+    // the last route has it.
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT count(*) FROM UserFeatures WHERE Name = 'Col'"), "1\n");
+    const uint32_t nCol = apImported[0]->Id();
+    for (size_t i : {1u, 2u}) {
+        TFeature pRoute = Load(apImported[i]->Id());
+        ASSERT_TRUE(pRoute);
+        ASSERT_EQ(pRoute->NavigationPoints()->Count(), 2);
+        EXPECT_EQ(pRoute->NavigationPoints()->ItemId(0), nCol);
+    }
+    EXPECT_EQ(Load(nCol)->Root().ProjectedPoint(), Metres(5000, 5010));
+}
+
 TEST_F(ImportReview, TheDuplicateSearchFillsItsBarAndTheReviewShowsItsLastRow)
 {
     // Every value the progress window's bar was given, and its caption then.
