@@ -56,7 +56,7 @@ EExportResult CXmlfFile::Write(CDatabaseObjectCollection* p_pFeatures, char cons
         }
     }
     if (p_pProgress)
-        p_pProgress->Progress("Saving file", -1);
+        p_pProgress->Progress("Saving file", kProgressUnknown);
     CXmlObjectDocument document;
     document.SetDocumentName("Orograf");
     document.AddCollection(pCollection.release());
