@@ -241,10 +241,7 @@ void OrografView::CollectGarbage()
 
 void OrografView::Restart()
 {
-    ProgressDialog progress;
-    progress.Create("ProgressDialog", m_env.pWindow ? m_env.pWindow->Window() : nullptr);
-    progress.DoShow(false, "Restarting");
-    progress.Progress("Restarting", -1);
+    CScopedProgress progress(m_env.pWindow ? m_env.pWindow->Window() : nullptr, "Restarting");
 
     SaveData();
     if (m_pmvp && m_bInitSucceeded) {
@@ -260,7 +257,6 @@ void OrografView::Restart()
         m_companions.p3D->Start3D();
     if (m_env.pHost)
         m_env.pHost->InvalidateAll();
-    progress.Close();
 }
 
 void OrografView::PartialCleanup()

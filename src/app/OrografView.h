@@ -10,6 +10,7 @@
 #include "app/ToolTipView.h"
 #include "app/UndoStack.h"
 #include "app/ViewCompanions.h"
+#include "foundation/FeatureStyle.h"
 #include "geodesy/ProjectedPoint.h"
 #include "geodesy/ProjectedRect.h"
 #include "geodesy/WorldPoint.h"
@@ -51,6 +52,7 @@ class CTrackPresentation;
 class CWorldBounds;
 class CWorldPath;
 class IOptionsGPS;
+class CFeatureBatch;
 class ProgressDialog;
 
 namespace platform {
@@ -237,8 +239,10 @@ public:
     // ------------------------------------------------------------ matching and nearby features (OrografViewMatching.cpp)
     // The stored feature an incoming one stands for, found through the
     // summary table by name or by short name (points also within 50 m);
-    // null when there is none. The caller releases what it gets.
-    CUserFeature* GetExistingFeature(CUserFeature* p_pCandidate);
+    // null when there is none. The caller releases what it gets. The
+    // features a batch has saved as new count as stored (after the rows of
+    // the summary).
+    CUserFeature* GetExistingFeature(CUserFeature* p_pCandidate, CFeatureBatch* p_pBatch = nullptr);
     CUserFeature* GetExistingTrackFeature(const char* p_szName);
     CUserFeature* GetExistingRouteFeature(const char* p_szName);
     bool FeatureNameExists(const char* p_szName);
@@ -811,8 +815,9 @@ private:
     // Adds p_nDelta for each group text of the rows; the table's lock held.
     void CountGroups(const std::vector<int>& p_aiRows, int p_nDelta);
     std::unique_ptr<CGarminGPS> FindSupportedGPS(platform::IWindow* p_pParent, bool* p_pbMass);
-    void ApplyImportedLineOptions(CUserFeature* p_pFeature);
-    CUserFeature* ImportedPoint(const char* p_szName, CWorldPoint p_wpt, int p_nSymbol);
+    // The options' defaults with the receiver's colour.
+    void ApplyImportedOptions(CUserFeature* p_pFeature, TGPSColor p_nGPSColor);
+    CUserFeature* ImportedPoint(const char* p_szName, CWorldPoint p_wpt, int p_nSymbol, TGPSColor p_nGPSColor);
     void AddImportedRoutes(CGarminObjectArray* p_pArray, CDatabaseObjectCollection* p_pCollection);
     void AddImportedWayPoints(CGarminObjectArray* p_pArray, CDatabaseObjectCollection* p_pCollection);
     void AddImportedTracks(CGarminObjectArray* p_pArray, CDatabaseObjectCollection* p_pCollection);
@@ -862,9 +867,15 @@ private:
     void DrawViewFeature(platform::CGraphicsContext& p_context, CUserFeature* p_pFeature);
     void ReleaseFeature(CUserFeature*& p_pFeature);
     // The first stored feature, among the summary rows whose p_szField equals
-    // p_szText, that p_match accepts (one reference for the caller).
+    // p_szText, then the batch's new features, that p_match accepts (one
+    // reference for the caller).
     CUserFeature* FindStoredFeature(const char* p_szField, const char* p_szText,
-                                    const std::function<bool(CUserFeature*)>& p_match);
+                                    const std::function<bool(CUserFeature*)>& p_match,
+                                    CFeatureBatch* p_pBatch = nullptr);
+    // The ids of the summary rows whose "Name" (p_iKey 0) or "Short name"
+    // (1) equals the text, letter case aside, in the summary's order: a
+    // binary search, the table walked once after each change of it.
+    std::vector<uint32_t> SummaryIdsWith(int p_iKey, const char* p_szText);
     void ShowReadout(const std::string& p_strText);
     // The proximity dialog, then p_act on the features within its distance
     // of the context point, or an "Information" alert when there are none.
@@ -878,6 +889,8 @@ private:
     // Whether a series folder may name a state: a relative path that stays
     // inside the settings folder.
     static bool SafeStateName(const char* p_szName);
+
+    friend class CFeatureBatch;
 
     SEnvironment m_env;
     std::unique_ptr<CRuntimeClass> m_pUserFeatureClass;
@@ -924,6 +937,14 @@ private:
     IPictureDialog* m_dlgPhotoPresentation = nullptr;
     std::vector<ITrackProfileDialog*> m_apdlgTrackProfiles;
     ProgressDialog* m_dlgProgress = nullptr;
+    // The summary's rows by the hash of their name and of their short name
+    // (SummaryTextHash), sorted, for matching; made again when the table's
+    // version moves on.
+    struct SSummaryNames {
+        const CMemoryTable* pTable = nullptr;
+        uint64_t nVersion = 0;
+        std::vector<std::pair<uint64_t, int>> aRows[2];
+    } m_summaryNames;
 
     // Undo and redo (owned); the window's companions (not owned).
     CUndoStack* m_pauiUndoStack = nullptr;

@@ -8,6 +8,8 @@
 #include "features/UserFeature.h"
 #include "platform/graphics/GraphicsContext.h"
 
+#include <optional>
+
 namespace {
 
 constexpr const char* kszStarting3D = "Starting 3D";
@@ -33,30 +35,17 @@ void OrografView::OnView3D()
 {
     if (!m_companions.p3D)
         return;
-    ProgressDialog* pProgress = nullptr;
+    std::optional<CScopedProgress> progress;
     if (Is3DRunning()) {
         m_companions.p3D->Stop3D();
     } else {
-        if (m_dlgProgress) {
-            m_dlgProgress->Close();
-            m_dlgProgress = nullptr;
-        }
-        pProgress = new ProgressDialog();
-        pProgress->Create("ProgressDialog", m_env.pWindow ? m_env.pWindow->Window() : nullptr);
-        pProgress->DoShow(false, kszStarting3D);
-        pProgress->Progress(kszStarting3D, -1);
-        m_dlgProgress = pProgress;
+        progress.emplace(m_env.pWindow ? m_env.pWindow->Window() : nullptr, kszStarting3D, false, &m_dlgProgress);
         m_companions.p3D->Start3D();
     }
     ValidateToolbar();
     ValidateMenus();
     if (m_env.pHost)
         m_env.pHost->InvalidateAll();
-    if (m_dlgProgress) {
-        m_dlgProgress->Close();
-        m_dlgProgress = nullptr;
-    }
-    delete pProgress;
 }
 
 void OrografView::OnFly3D()

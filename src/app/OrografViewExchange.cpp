@@ -103,10 +103,10 @@ bool OrografView::ExportUserFeaturesToCsvFile(platform::IWindow*, CDatabaseObjec
     CSourceMap* pSeries = m_pmvp ? m_pmvp->SourceMap() : nullptr;
     const bool bDone = WriteCsvExport(p_pCollection, pSeries, m_popt, &points,
                                       strTracksPath.empty() ? nullptr : &tracks,
-                                      [this](const char* p_szText, double p_dFraction) {
+                                      [this](const char* p_szText, double p_dPercent) {
                                           if (!m_dlgProgress)
                                               return true;
-                                          m_dlgProgress->Progress(p_szText, p_dFraction * 100);
+                                          m_dlgProgress->Progress(p_szText, p_dPercent);
                                           return !m_dlgProgress->Canceled();
                                       });
     if (!bDone)

@@ -6,6 +6,7 @@
 #include "display/BaseOrografViewPort.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
+#include "features/UserFeatureDefaults.h"
 #include "foundation/AsciiString.h"
 #include "foundation/ByteStream.h"
 #include "foundation/Options.h"
@@ -79,18 +80,13 @@ CUserFeature* OrografView::CreateDefaultUserFeature(CWorldPoint p_wpt, int p_nTy
     const bool bLine = bTrack || pFeature->IsNavigationRoute();
     if (bTrack)
         pFeature->AddPathPoint(pFeature->Root());
-    if (bLine && m_popt) {
-        pFeature->SetFlySpeed(m_popt->FlySpeed());
-        pFeature->SetFlyClearance(m_popt->FlyClearance());
-        pFeature->SetFlyPitchAngle(m_popt->FlyPitchAngle());
-        pFeature->SetLineStyle(m_popt->LineStyle());
-    }
     pFeature->SetLayout(bLine ? eLayoutCentreDown : eLayoutRightLevel);
     if (m_popt) {
-        pFeature->SetFontSize(m_popt->FeatureFontHeight());
-        pFeature->SetFontColor(m_popt->FeatureFontColor());
-        pFeature->SetTrackColor(bTrack ? m_popt->TrackColor() : m_popt->PointColor());
-        pFeature->SetGPSColor(m_popt->GPSColor());
+        SetOptionDefaults(*pFeature, *m_popt);
+        // A route made here starts in the point colour; the command that
+        // builds it may give it another.
+        if (pFeature->IsNavigationRoute())
+            pFeature->SetTrackColor(m_popt->PointColor());
     }
     pFeature->SetDefaultName(FindConversionNumberRange(1));
     pFeature->SetShortName(pFeature->Name());
@@ -125,12 +121,8 @@ int OrografView::MakePointFeature(const char* p_szName, const char* p_szDescript
         return 0;
     CUserFeature* pFeature = NewFeatureAt(wpt, eFeaturePlace);
     SetSeriesAltitude(pFeature);
-    if (m_popt) {
-        pFeature->SetFontSize(m_popt->FeatureFontHeight());
-        pFeature->SetFontColor(m_popt->FeatureFontColor());
-        pFeature->SetTrackColor(m_popt->PointColor());
-        pFeature->SetGPSColor(m_popt->GPSColor());
-    }
+    if (m_popt)
+        SetOptionDefaults(*pFeature, *m_popt);
     pFeature->SetName(p_szName ? p_szName : "");
     pFeature->SetDescription(p_szDescription ? p_szDescription : "");
     std::unique_ptr<CAsciiString> pstrShort(CUserFeature::MakeShortName(

@@ -19,14 +19,11 @@ namespace {
 
 constexpr char kszExportFailed[] = "Export failed";
 
-// The progress window as the writers see it: fractions become percents.
-class CProgressReport : public IExportProgress {
+// The progress window as the readers and writers see it.
+class CProgressReport : public IExchangeProgress {
 public:
     explicit CProgressReport(ProgressDialog* p_pDialog) : m_pDialog(p_pDialog) {}
-    void Progress(char const* p_szCaption, double p_dFraction) override
-    {
-        m_pDialog->Progress(p_szCaption, p_dFraction < 0 ? -1 : p_dFraction * 100);
-    }
+    void Progress(char const* p_szCaption, double p_dPercent) override { m_pDialog->Progress(p_szCaption, p_dPercent); }
     bool Canceled() override { return m_pDialog->Canceled(); }
 
 private:
@@ -106,7 +103,8 @@ CDatabaseObjectCollection* OrografView::ImportUserFeaturesFromFITFile(const char
 CDatabaseObjectCollection* OrografView::ImportUserFeaturesFromXMLFile(const char* p_szPath)
 {
     CDatabaseObjectCollection* pCollection = m_pom->NewUserFeatureCollection();
-    const CAsciiString strError = CXmlfFile::Read(p_szPath, pCollection);
+    CProgressReport progress(m_dlgProgress);
+    const CAsciiString strError = CXmlfFile::Read(p_szPath, pCollection, m_dlgProgress ? &progress : nullptr);
     if (!strError.IsEmpty())
         ShowFileError(strError, p_szPath);
     MatchProjection(pCollection);

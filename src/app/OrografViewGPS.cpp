@@ -13,6 +13,7 @@
 #include "features/DatabaseObjectCollection.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
+#include "features/UserFeatureDefaults.h"
 #include "foundation/AsciiString.h"
 #include "foundation/DateTime.h"
 #include "foundation/Options.h"
@@ -210,30 +211,22 @@ std::unique_ptr<CGarminGPS> OrografView::FindSupportedGPS(platform::IWindow* p_p
 
 // ---------------------------------------------------------------- import
 
-void OrografView::ApplyImportedLineOptions(CUserFeature* p_pFeature)
+void OrografView::ApplyImportedOptions(CUserFeature* p_pFeature, TGPSColor p_nGPSColor)
 {
-    if (!m_popt)
-        return;
-    p_pFeature->SetFontColor(m_popt->FeatureFontColor());
-    p_pFeature->SetFontSize(m_popt->FeatureFontHeight());
-    p_pFeature->SetLineStyle(m_popt->LineStyle());
-    p_pFeature->SetFlySpeed(m_popt->FlySpeed());
-    p_pFeature->SetFlyPitchAngle(m_popt->FlyPitchAngle());
-    p_pFeature->SetFlyClearance(m_popt->FlyClearance());
+    if (m_popt)
+        SetOptionDefaults(*p_pFeature, *m_popt);
+    // The receiver's colour, not the options'.
+    p_pFeature->SetGPSColor(p_nGPSColor);
 }
 
-CUserFeature* OrografView::ImportedPoint(const char* p_szName, CWorldPoint p_wpt, int p_nSymbol)
+CUserFeature* OrografView::ImportedPoint(const char* p_szName, CWorldPoint p_wpt, int p_nSymbol, TGPSColor p_nGPSColor)
 {
     CUserFeature* pPoint = NewFeatureAt(p_wpt, eFeaturePlace);
     pPoint->SetRoot(p_wpt);
     pPoint->SetName(p_szName);
     pPoint->SetShortName(p_szName);
     pPoint->SetSymbol(p_nSymbol);
-    if (m_popt) {
-        pPoint->SetFontColor(m_popt->FeatureFontColor());
-        pPoint->SetTrackColor(m_popt->PointColor());
-        pPoint->SetFontSize(m_popt->FeatureFontHeight());
-    }
+    ApplyImportedOptions(pPoint, p_nGPSColor);
     pPoint->SetLayout(eLayoutRightLevel);
     return pPoint;
 }
@@ -245,13 +238,12 @@ void OrografView::AddImportedRoutes(CGarminObjectArray* p_pArray, CDatabaseObjec
         CUserFeature* pRoute = NewFeatureAt(CWorldPoint(), eFeatureNavigationRoute);
         pRoute->SetName(pGarmin->Name());
         pRoute->SetShortName(pGarmin->Name());
-        ApplyImportedLineOptions(pRoute);
-        if (m_popt)
-            pRoute->SetTrackColor(m_popt->RouteColor());
+        ApplyImportedOptions(pRoute, static_cast<TGPSColor>(pGarmin->Color()));
         pRoute->SetLayout(eLayoutLeftLevel);
-        pRoute->SetGPSColor(static_cast<TGPSColor>(pGarmin->Color()));
         for (int j = 0; j < pGarmin->Count(); ++j) {
-            CUserFeature* pPoint = ImportedPoint(pGarmin->Name(j), pGarmin->Position(j), pGarmin->GetSymbol(j));
+            // A route's point has no colour of its own on the receiver.
+            CUserFeature* pPoint = ImportedPoint(pGarmin->Name(j), pGarmin->Position(j), pGarmin->GetSymbol(j),
+                                                 static_cast<TGPSColor>(0));
             pPoint->SetDontShowNameOnMap(true);
             pRoute->AddNavigationPoint(pPoint);
             pPoint->Release();
@@ -268,8 +260,8 @@ void OrografView::AddImportedWayPoints(CGarminObjectArray* p_pArray, CDatabaseOb
 {
     for (int i = 0; i < p_pArray->GetSize(); ++i) {
         CGarminObject* pGarmin = p_pArray->GetAt(i);
-        CUserFeature* pPoint = ImportedPoint(pGarmin->Name(), pGarmin->Position(), pGarmin->Symbol());
-        pPoint->SetGPSColor(static_cast<TGPSColor>(pGarmin->Color()));
+        CUserFeature* pPoint = ImportedPoint(pGarmin->Name(), pGarmin->Position(), pGarmin->Symbol(),
+                                             static_cast<TGPSColor>(pGarmin->Color()));
         pPoint->SetGPSProximity(pGarmin->Proximity());
         pPoint->SetDescription(pGarmin->Comment());
         p_pCollection->Add(pPoint);
@@ -286,12 +278,9 @@ void OrografView::AddImportedTracks(CGarminObjectArray* p_pArray, CDatabaseObjec
         pTrack->SetRoot(pGarmin->Position());
         pTrack->SetName(pGarmin->Name());
         pTrack->SetShortName(pGarmin->Name());
-        ApplyImportedLineOptions(pTrack);
-        if (m_popt)
-            pTrack->SetTrackColor(m_popt->TrackColor());
+        ApplyImportedOptions(pTrack, static_cast<TGPSColor>(pGarmin->Color()));
         for (int j = 0; j < pGarmin->Count(); ++j)
             pTrack->AddPathPoint(pGarmin->Position(j));
-        pTrack->SetGPSColor(static_cast<TGPSColor>(pGarmin->Color()));
         pTrack->SetLayout(eLayoutRightLevel);
         p_pCollection->Add(pTrack);
         pTrack->Release();
@@ -592,16 +581,8 @@ CUserFeature* OrografView::NewCaptureFeature()
 {
     CUserFeature* pFeature = NewFeatureAt(CWorldPoint(), eFeatureRoute);
     pFeature->SetProjection(static_cast<EProjection>(Projection()));
-    if (m_popt) {
-        pFeature->SetFontSize(m_popt->FeatureFontHeight());
-        pFeature->SetFontColor(m_popt->FeatureFontColor());
-        pFeature->SetTrackColor(m_popt->TrackColor());
-        pFeature->SetGPSColor(m_popt->GPSColor());
-        pFeature->SetLineStyle(m_popt->LineStyle());
-        pFeature->SetFlySpeed(m_popt->FlySpeed());
-        pFeature->SetFlyClearance(m_popt->FlyClearance());
-        pFeature->SetFlyPitchAngle(m_popt->FlyPitchAngle());
-    }
+    if (m_popt)
+        SetOptionDefaults(*pFeature, *m_popt);
     pFeature->SetLayout(eLayoutRightLevel);
     std::unique_ptr<CAsciiString> pstrNow(COleDateTime(m_env.fnExchangeClock ? m_env.fnExchangeClock()
                                                                               : static_cast<double>(COleDateTime::Now()))

@@ -43,32 +43,6 @@ std::string UpperExtension(const std::string& p_strPath)
     return str;
 }
 
-// The progress window of one command: shown at once, closed and forgotten
-// by the view on every way out.
-class CCommandProgress {
-public:
-    CCommandProgress(ProgressDialog*& p_dlgSlot, platform::IWindow* p_pParent, bool p_bWithCancel,
-                     const char* p_szCaption)
-        : m_dlgSlot(p_dlgSlot), m_pDialog(std::make_unique<ProgressDialog>())
-    {
-        m_pDialog->Create("ProgressDialog", p_pParent);
-        m_pDialog->DoShow(p_bWithCancel, p_szCaption);
-        m_dlgSlot = m_pDialog.get();
-    }
-    ~CCommandProgress()
-    {
-        m_pDialog->Close();
-        m_dlgSlot = nullptr;
-    }
-    CCommandProgress(const CCommandProgress&) = delete;
-    CCommandProgress& operator=(const CCommandProgress&) = delete;
-    ProgressDialog* Dialog() const { return m_pDialog.get(); }
-
-private:
-    ProgressDialog*& m_dlgSlot;
-    std::unique_ptr<ProgressDialog> m_pDialog;
-};
-
 }  // namespace
 
 void OrografView::SetImportReader(const std::string& p_strType, FImportReader p_fn)
@@ -112,8 +86,7 @@ void OrografView::OnImportFromXMLFile()
 
     std::unique_ptr<CDatabaseObjectCollection> pCollection;
     {
-        CCommandProgress progress(m_dlgProgress, pParent, false, "Loading features");
-        progress.Dialog()->Progress("Loading features", -1);
+        CScopedProgress progress(pParent, "Loading features", false, &m_dlgProgress);
         // The readers tell their own errors; anything thrown out of one
         // (a failed allocation, a reader fault) is told here, once, and
         // ends the command.
@@ -153,7 +126,7 @@ bool OrografView::ExportUserFeaturesToFile(platform::IWindow* p_pParent, CDataba
     if (!strPath)
         return false;
     const std::string strType = UpperExtension(*strPath);
-    CCommandProgress progress(m_dlgProgress, p_pParent, true, "Export features");
+    CScopedProgress progress(p_pParent, "Export features", true, &m_dlgProgress);
     if (strType == "GPX")
         return ExportUserFeaturesToGpxFile(p_pParent, p_pFeatures, strPath->c_str(), nullptr, false);
     if (strType == "XMLF")

@@ -4,12 +4,14 @@
 
 #include "app/OrografView.h"
 
+#include "app/FeatureBatch.h"
 #include "app/ToolTipView.h"
 #include "display/BaseOrografViewPort.h"
 #include "features/DatabaseObjectCollection.h"
 #include "features/FeatureVocabulary.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
+#include "foundation/AsciiString.h"
 #include "foundation/Locks.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/Options.h"
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,22 +72,47 @@ struct SSummaryRow {
 
 // ------------------------------------------------------------ matching
 
+std::vector<uint32_t> OrografView::SummaryIdsWith(int p_iKey, const char* p_szText)
+{
+    std::vector<uint32_t> anIds;
+    CLocker lock(m_pmtUserFeatures->TableLock());
+    const int iId = m_pmtUserFeatures->FieldIndexOf("Id");
+    const char* const aszFields[] = {"Name", "Short name"};
+    const int iField = m_pmtUserFeatures->FieldIndexOf(aszFields[p_iKey]);
+    if (iId < 0 || iField < 0)
+        return anIds;
+    if (m_summaryNames.pTable != m_pmtUserFeatures || m_summaryNames.nVersion != m_pmtUserFeatures->Version()) {
+        // An import looks up every one of its features, each several
+        // times: one walk of the table now, one binary search a name after.
+        m_summaryNames.pTable = m_pmtUserFeatures;
+        m_summaryNames.nVersion = m_pmtUserFeatures->Version();
+        m_summaryNames.aRows[0].clear();
+        m_summaryNames.aRows[1].clear();
+    }
+    std::vector<std::pair<uint64_t, int>>& aRows = m_summaryNames.aRows[p_iKey];
+    if (aRows.empty() && m_pmtUserFeatures->Count() > 0) {
+        aRows.reserve(static_cast<size_t>(m_pmtUserFeatures->Count()));
+        for (int r = 0; r < m_pmtUserFeatures->Count(); ++r)
+            aRows.emplace_back(SummaryTextHash(m_pmtUserFeatures->AsConstString(r, iField)), r);
+        // Rows of one hash stay in the table's order.
+        std::sort(aRows.begin(), aRows.end());
+    }
+    const uint64_t nHash = SummaryTextHash(p_szText);
+    auto it = std::lower_bound(aRows.begin(), aRows.end(), std::pair<uint64_t, int>(nHash, -1));
+    for (; it != aRows.end() && it->first == nHash; ++it)
+        if (TextCompareNoCase(m_pmtUserFeatures->AsConstString(it->second, iField), p_szText) == 0)
+            anIds.push_back(static_cast<uint32_t>(m_pmtUserFeatures->AsInt(it->second, iId)));
+    return anIds;
+}
+
 CUserFeature* OrografView::FindStoredFeature(const char* p_szField, const char* p_szText,
-                                             const std::function<bool(CUserFeature*)>& p_match)
+                                             const std::function<bool(CUserFeature*)>& p_match,
+                                             CFeatureBatch* p_pBatch)
 {
     if (!m_pmtUserFeatures || !m_pom || !p_szText)
         return nullptr;
     // The ids first, under the summary's lock; the features load afterwards.
-    std::vector<uint32_t> anIds;
-    {
-        CLocker lock(m_pmtUserFeatures->TableLock());
-        if (m_pmtUserFeatures->LocateRecord(new CSelectCriteria(p_szField, p_szText, ecEqual)) < 0)
-            return nullptr;
-        CQuery* pQuery = m_pmtUserFeatures->GetQuery(new CSelectCriteria(p_szField, p_szText, ecEqual));
-        for (int i = 0; pQuery && i < pQuery->Count(); ++i)
-            anIds.push_back(static_cast<uint32_t>(pQuery->AsInt(i, "Id")));
-    }
-    for (uint32_t nId : anIds) {
+    for (uint32_t nId : SummaryIdsWith(std::strcmp(p_szField, "Short name") == 0 ? 1 : 0, p_szText)) {
         CUserFeature* pStored = m_pom->UserFeatureFactory(nId);
         if (!pStored)
             continue;
@@ -92,10 +120,16 @@ CUserFeature* OrografView::FindStoredFeature(const char* p_szField, const char* 
             return pStored;
         pStored->Release();
     }
+    if (p_pBatch)
+        for (CUserFeature* pSaved : p_pBatch->NewFeaturesWith(p_szField, p_szText))
+            if (p_match(pSaved)) {
+                pSaved->AddRef();
+                return pSaved;
+            }
     return nullptr;
 }
 
-CUserFeature* OrografView::GetExistingFeature(CUserFeature* p_pCandidate)
+CUserFeature* OrografView::GetExistingFeature(CUserFeature* p_pCandidate, CFeatureBatch* p_pBatch)
 {
     if (!p_pCandidate)
         return nullptr;
@@ -105,14 +139,20 @@ CUserFeature* OrografView::GetExistingFeature(CUserFeature* p_pCandidate)
     auto isClose = [&](CUserFeature* p_pStored) {
         return wptRoot.SemiCircleDistanceSqrd(p_pStored->Root()) < kdSamePointSqrd;
     };
-    if (CUserFeature* p = FindStoredFeature("Name", strName, [&](CUserFeature* p_pStored) {
-            return !IsTrackType(p_pStored) && isClose(p_pStored) && NameMatches(p_pStored, strName, nMax);
-        }))
+    if (CUserFeature* p = FindStoredFeature(
+            "Name", strName,
+            [&](CUserFeature* p_pStored) {
+                return !IsTrackType(p_pStored) && isClose(p_pStored) && NameMatches(p_pStored, strName, nMax);
+            },
+            p_pBatch))
         return p;
     // A unit keeps short names: the candidate's name may be a stored short name.
-    return FindStoredFeature("Short name", strName, [&](CUserFeature* p_pStored) {
-        return p_pStored->IsPointFeature() && isClose(p_pStored) && NameMatches(p_pStored, strName, nMax);
-    });
+    return FindStoredFeature(
+        "Short name", strName,
+        [&](CUserFeature* p_pStored) {
+            return p_pStored->IsPointFeature() && isClose(p_pStored) && NameMatches(p_pStored, strName, nMax);
+        },
+        p_pBatch);
 }
 
 CUserFeature* OrografView::GetExistingTrackFeature(const char* p_szName)

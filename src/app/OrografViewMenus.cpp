@@ -20,6 +20,7 @@
 #include "platform/ui/WindowSystem.h"
 
 #include <array>
+#include <optional>
 #include <memory>
 #include <utility>
 
@@ -162,24 +163,15 @@ void OrografView::Zoom(int p_nStep)
 {
     if (!m_pmvp)
         return;
-    std::unique_ptr<ProgressDialog> pProgress;
-    if (p_nStep != m_scCurrent && m_pmvp->SourceMap()->IsSQLite() && platform::WindowSystem()) {
-        if (m_dlgProgress)
-            m_dlgProgress->Close();
-        pProgress = std::make_unique<ProgressDialog>();
-        m_dlgProgress = pProgress.get();
-        pProgress->Create("ProgressDialog", m_env.pWindow ? m_env.pWindow->Window() : nullptr);
-        pProgress->DoShow(false, "Zooming map");
-        pProgress->Progress("Zooming map", -1);
-    }
-    // The centre of the view stays where it is.
-    m_scCurrent = p_nStep;
-    m_pmvp->SetScale(static_cast<EScaling>(p_nStep), false);
-    if (m_env.pHost)
-        m_env.pHost->InvalidateAll();
-    if (pProgress) {
-        pProgress->Close();
-        m_dlgProgress = nullptr;
+    {
+        std::optional<CScopedProgress> progress;
+        if (p_nStep != m_scCurrent && m_pmvp->SourceMap()->IsSQLite())
+            progress.emplace(m_env.pWindow ? m_env.pWindow->Window() : nullptr, "Zooming map", false, &m_dlgProgress);
+        // The centre of the view stays where it is.
+        m_scCurrent = p_nStep;
+        m_pmvp->SetScale(static_cast<EScaling>(p_nStep), false);
+        if (m_env.pHost)
+            m_env.pHost->InvalidateAll();
     }
     if (m_companions.pPrint && m_companions.pPrint->NavigatorOpen())
         m_companions.pPrint->SetNavigatorScale(p_nStep);

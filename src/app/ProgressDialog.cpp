@@ -32,10 +32,18 @@ void ProgressDialog::DoShow(bool p_bWithCancel, const char* p_szCaption)
 
 void ProgressDialog::Progress(const char* p_szCaption, double p_dPercent)
 {
+    CheckedProgress(p_dPercent);
+    // The window is drawn again only when what it shows changes, or now and
+    // then for Cancel: a job reporting every few features would otherwise
+    // spend more time drawing the bar than working.
+    const int nShown = p_dPercent == kProgressUnknown ? -1 : static_cast<int>(p_dPercent);
+    const auto now = std::chrono::steady_clock::now();
+    const bool bPump = nShown != m_nShown || m_strCaption != (p_szCaption ? p_szCaption : "") ||
+                       now - m_lastPump >= kPumpInterval;
     SetCaption(p_szCaption);
     if (m_pWindow) {
         if (platform::IProgressIndicator* pBar = m_pWindow->ProgressIndicator("m_prog")) {
-            if (p_dPercent < 0) {
+            if (p_dPercent == kProgressUnknown) {
                 pBar->SetIndeterminate(true);
             } else {
                 pBar->SetIndeterminate(false);
@@ -43,6 +51,10 @@ void ProgressDialog::Progress(const char* p_szCaption, double p_dPercent)
             }
         }
     }
+    if (!bPump)
+        return;
+    m_nShown = nShown;
+    m_lastPump = now;
     ProcessMessages();
 }
 
@@ -83,4 +95,34 @@ void ProgressDialog::UserCancelled()
 {
     if (platform::IWindowSystem* pSystem = platform::WindowSystem())
         pSystem->Alerts().Run({m_strCaption, "User cancelled", {"OK"}}, m_pwndParent);
+}
+
+CScopedProgress::CScopedProgress(platform::IWindow* p_pParent, const char* p_szCaption, bool p_bWithCancel,
+                                 ProgressDialog** p_pSlot)
+    : m_pSlot(p_pSlot)
+{
+    if (platform::WindowSystem())
+        m_dialog.Create("ProgressDialog", p_pParent);
+    m_dialog.DoShow(p_bWithCancel, p_szCaption);
+    // Until the job's first step there is no share done to show.
+    m_dialog.Progress(p_szCaption, kProgressUnknown);
+    if (m_pSlot) {
+        m_pBefore = *m_pSlot;
+        *m_pSlot = &m_dialog;
+    }
+}
+
+CScopedProgress::~CScopedProgress()
+{
+    Close();
+}
+
+void CScopedProgress::Close()
+{
+    if (!m_bOpen)
+        return;
+    m_bOpen = false;
+    if (m_pSlot)
+        *m_pSlot = m_pBefore;
+    m_dialog.Close();
 }

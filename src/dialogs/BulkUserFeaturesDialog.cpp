@@ -470,10 +470,7 @@ void BulkUserFeaturesDialog::SaveDialogData(bool p_bOk)
 {
     if (!p_bOk || !Window() || !m_pmvw || !m_pdboclUserFeatures)
         return;
-    ProgressDialog progress;
-    progress.Create("ProgressDialog", ParentWindow());
-    progress.DoShow(false, "Updating database");
-    progress.Progress("Updating database", -1);
+    CScopedProgress progress(ParentWindow(), "Updating database");
     // One undo step, pushed only when the store took every feature; a
     // refusal puts the features back and tells once.
     m_pmvw->InvalidateFeatures(m_pdboclUserFeatures);
@@ -481,5 +478,4 @@ void BulkUserFeaturesDialog::SaveDialogData(bool p_bOk)
         for (CUserFeature* p : Features(m_pdboclUserFeatures))
             Apply(p);
     });
-    progress.Close();
 }

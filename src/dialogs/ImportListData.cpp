@@ -93,7 +93,8 @@ void CImportListData::Sort(char const* p_szColumn, bool p_bDescending)
 {
     using TItem = std::unique_ptr<CImportListDataItem>;
     auto compareNumbers = [](double p_d1, double p_d2) { return p_d1 < p_d2 ? -1 : (p_d1 > p_d2 ? 1 : 0); };
-    auto compareTexts = [](char const* p_sz1, char const* p_sz2) { return CAsciiString(p_sz1).CompareNoCase(p_sz2); };
+    // No copy of either text: a sort of thousands of rows compares each many times.
+    auto compareTexts = [](char const* p_sz1, char const* p_sz2) { return TextCompareNoCase(p_sz1, p_sz2); };
     std::function<int(CImportListDataItem const&, CImportListDataItem const&)> fnCompare;
     switch (ColumnOf(p_szColumn)) {
     case eicEast: fnCompare = [=](auto const& a, auto const& b) { return compareNumbers(a.East(), b.East()); }; break;

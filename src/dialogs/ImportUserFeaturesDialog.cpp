@@ -1,8 +1,9 @@
 #include "dialogs/ImportUserFeaturesDialog.h"
 
+#include "dialogs/ImportWriter.h"
+
 #include "app/OrografView.h"
 #include "app/ProgressDialog.h"
-#include "app/UndoStack.h"
 #include "features/DatabaseObjectCollection.h"
 #include "features/FeatureVocabulary.h"
 #include "features/OrografObjectManager.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/WindowSystem.h"
 
-#include <set>
 #include <vector>
 
 namespace {
@@ -36,108 +36,6 @@ struct SFeatureRelease {
 };
 // One reference on a feature, given up with the holder.
 using TFeatureRef = std::unique_ptr<CUserFeature, SFeatureRelease>;
-
-TFeatureRef NewFeature()
-{
-    auto* p = new CUserFeature;
-    p->AddRef();
-    return TFeatureRef(p);
-}
-
-// A detached copy of a feature's persistent values.
-TFeatureRef Snapshot(CUserFeature* p_pFeature)
-{
-    TFeatureRef p = NewFeature();
-    p->Assign(*p_pFeature);
-    return p;
-}
-
-// One target of the import: the stored feature it overwrites (with its
-// values before) or the new feature it adds, and the imported feature.
-struct STarget {
-    TFeatureRef pTarget;
-    CUserFeature* pImported = nullptr;
-    TFeatureRef pBefore;  // overwritten features only
-};
-
-// Fills the values an imported feature leaves unset with the options' defaults.
-void SetNewFeatureDefaults(CUserFeature* p_pTarget, CUserFeature* p_pImported, COrografOptions* p_popt)
-{
-    if (*p_pTarget->Name() == 0)
-        p_pTarget->SetName(p_pTarget->ShortName());
-    if (p_pTarget->FontSize() == 0)
-        p_pTarget->SetFontSize(p_popt->FeatureFontHeight());
-    if (p_pTarget->FontColor() == kColorNotSet)
-        p_pTarget->SetFontColor(p_popt->FeatureFontColor());
-    if (p_pTarget->GPSColor() == 0)
-        p_pTarget->SetGPSColor(p_popt->GPSColor());
-    if (p_pImported->IsNavigationRoute()) {
-        if (p_pTarget->TrackColor() == kColorNotSet)
-            p_pTarget->SetTrackColor(p_popt->RouteColor());
-        if (p_pTarget->Layout() == 0)
-            p_pTarget->SetLayout(eLayoutLeftLevel);
-        CDatabaseObjectCollection* pPoints = p_pImported->NavigationPoints();
-        for (int i = 0; i < pPoints->Count(); ++i) {
-            auto* pPoint = dynamic_cast<CUserFeature*>(pPoints->Item(i));
-            if (!pPoint)
-                continue;
-            if (*pPoint->Name() == 0)
-                pPoint->SetName(pPoint->ShortName());
-            if (pPoint->TrackColor() == kColorNotSet)
-                pPoint->SetTrackColor(p_popt->PointColor());
-            if (pPoint->FontSize() == 0)
-                pPoint->SetFontSize(p_popt->FeatureFontHeight());
-            if (pPoint->FontColor() == kColorNotSet)
-                pPoint->SetFontColor(p_popt->FeatureFontColor());
-            if (pPoint->GPSColor() == 0)
-                pPoint->SetGPSColor(p_popt->GPSColor());
-        }
-    } else if (p_pTarget->TrackColor() == kColorNotSet) {
-        p_pTarget->SetTrackColor(p_pImported->CanDraw() ? p_popt->TrackColor() : p_popt->PointColor());
-    }
-}
-
-void ApplyGroups(CUserFeature* p_pTarget, const std::string& p_strGroup1, const std::string& p_strGroup2,
-                 CUserFeature* p_pImported)
-{
-    if (!p_strGroup1.empty())
-        p_pTarget->SetGroup1(p_strGroup1.c_str());
-    else if (p_pImported && *p_pImported->Group1())
-        p_pTarget->SetGroup1(p_pImported->Group1());
-    if (!p_strGroup2.empty())
-        p_pTarget->SetGroup2(p_strGroup2.c_str());
-    else if (p_pImported && *p_pImported->Group2())
-        p_pTarget->SetGroup2(p_pImported->Group2());
-}
-
-// What an imported point, track or route brings to its target.
-void CopyImportedValues(CUserFeature* p_pTarget, CUserFeature* p_pImported, EProjection p_proj,
-                        const std::string& p_strGroup1, const std::string& p_strGroup2)
-{
-    if (p_pTarget->CanDraw())
-        *p_pTarget->Path() = *p_pImported->Path();
-    p_pTarget->SetRoot(p_pImported->Root());
-    p_pTarget->SetProjection(p_proj);
-    ApplyGroups(p_pTarget, p_strGroup1, p_strGroup2, p_pImported);
-    if (*p_pImported->Description())
-        p_pTarget->SetDescription(p_pImported->Description());
-    if (p_pImported->GPSProximity() != 0)
-        p_pTarget->SetGPSProximity(p_pImported->GPSProximity());
-    if (p_pImported->Symbol() != 0)
-        p_pTarget->SetSymbol(p_pImported->Symbol());
-    if (p_pImported->GPSColor() != 0)
-        p_pTarget->SetGPSColor(p_pImported->GPSColor());
-    if (*p_pImported->Url())
-        p_pTarget->SetUrl(p_pImported->Url());
-    if (*p_pImported->PopupFile())
-        p_pTarget->SetPopupFile(p_pImported->PopupFile());
-    if (p_pImported->TrackColor() != kColorNotSet)
-        p_pTarget->SetTrackColor(p_pImported->TrackColor());
-    if (p_pImported->FontColor() != kColorNotSet)
-        p_pTarget->SetFontColor(p_pImported->FontColor());
-    if (p_pImported->FontSize() != 0)
-        p_pTarget->SetFontSize(p_pImported->FontSize());
-}
 
 }  // namespace
 
@@ -198,14 +96,8 @@ void ImportUserFeaturesDialog::LoadDialogData()
 
 void ImportUserFeaturesDialog::OnDialogVisible()
 {
-    ProgressDialog progress;
-    if (progress.Create("ProgressDialog", m_pWindow.get())) {
-        progress.DoShow(false, "Searching for duplicates");
-        m_dlgProgress = &progress;
-    }
+    CScopedProgress progress(m_pWindow.get(), "Searching for duplicates", false, &m_dlgProgress);
     SetupData();
-    progress.Close();
-    m_dlgProgress = nullptr;
 }
 
 void ImportUserFeaturesDialog::SaveDialogData(bool p_bOk)
@@ -262,7 +154,7 @@ void ImportUserFeaturesDialog::SetupData()
         pRow->Set(pFeature, m_wpointReference, i);
         m_pild->Add(pRow);
         if (m_dlgProgress && i % kProgressStep == 0)
-            m_dlgProgress->Progress("Searching for duplicates", static_cast<double>(i) / nCount);
+            m_dlgProgress->Progress("Searching for duplicates", ProgressPercent(i, nCount));
     }
     m_sort = SColumnSort();
     m_pild->Sort(m_sort.strColumn.c_str(), m_sort.bDescending);
@@ -326,11 +218,13 @@ void ImportUserFeaturesDialog::OnGoto()
     m_pmvw->Goto(wpt.ProjectedPoint());
 }
 
+// Both select in one step: a row at a time, each step would select every
+// row chosen before it again, a number of steps that grows with the square
+// of the rows.
 void ImportUserFeaturesDialog::OnSelectAll()
 {
-    platform::ITable* pTable = Table();
-    for (int i = 0; pTable && i < m_pild->Count(); ++i)
-        pTable->SelectRow(i, true);
+    if (platform::ITable* pTable = Table())
+        pTable->SelectAll();
 }
 
 void ImportUserFeaturesDialog::OnSelectNew()
@@ -338,10 +232,11 @@ void ImportUserFeaturesDialog::OnSelectNew()
     platform::ITable* pTable = Table();
     if (!pTable)
         return;
-    pTable->DeselectAll();
+    std::vector<int> aiNew;
     for (int i = 0; i < m_pild->Count(); ++i)
         if (CUserFeature* pFeature = FeatureOfRow(i); pFeature && pFeature->Id() == 0)
-            pTable->SelectRow(i, true);
+            aiNew.push_back(i);
+    pTable->SelectRows(aiNew);
 }
 
 void ImportUserFeaturesDialog::OnTableContextClick(int p_iRow, platform::SScreenPoint p_point)
@@ -378,26 +273,15 @@ void ImportUserFeaturesDialog::OnImport()
         return;
     // On every way out: the progress window closed, the buttons back.
     SetButtonsEnabled(false);
-    ProgressDialog progress;
-    if (progress.Create("ProgressDialog", m_pWindow.get())) {
-        progress.DoShow(false, "Saving to database");
-        progress.Progress("Saving to database", -1);
-        m_dlgProgress = &progress;
-    }
     struct SEnd {
         ImportUserFeaturesDialog* pDialog;
-        ProgressDialog* pProgress;
-        ~SEnd()
-        {
-            pProgress->Close();
-            pDialog->m_dlgProgress = nullptr;
-            pDialog->SetButtonsEnabled(true);
-        }
-    } end{this, &progress};
+        ~SEnd() { pDialog->SetButtonsEnabled(true); }
+    } end{this};
+    CScopedProgress progress(m_pWindow.get(), "Saving to database", false, &m_dlgProgress);
 
     const std::vector<int> aiSelected = pTable->SelectedRows();
+    SImportWriter writer;
     // One question for the whole import, when a picked row has a stored duplicate.
-    bool bOverwrite = true;
     for (int iRow : aiSelected) {
         CUserFeature* pFeature = FeatureOfRow(iRow);
         if (!pFeature || pFeature->Id() == 0)
@@ -410,177 +294,34 @@ void ImportUserFeaturesDialog::OnImport()
         const int nAnswer = pSystem ? pSystem->Alerts().Run(alert, m_pWindow.get()) : -1;
         if (nAnswer != 0 && nAnswer != 1)
             return;
-        bOverwrite = nAnswer == 0;
+        writer.bOverwrite = nAnswer == 0;
         break;
     }
-
-    CUndoItem* pUndo = m_pmvw->PushUndoItem("", emrImportUserFeatures);
-    COrografObjectManager* pom = m_pmvw->ObjectManager();
-    COrografOptions* popt = m_pmvw->Options();
-    const EProjection proj = static_cast<EProjection>(m_pmvw->Projection());
-    const std::string strGroup1 = m_pWindow->ComboBox(kGroup1) ? m_pWindow->ComboBox(kGroup1)->Text() : "";
-    const std::string strGroup2 = m_pWindow->ComboBox(kGroup2) ? m_pWindow->ComboBox(kGroup2)->Text() : "";
-
-    std::vector<STarget> aReplaced;
-    std::vector<STarget> aNew;
-    std::vector<STarget> aReplacedRoutes;
-    std::vector<STarget> aNewRoutes;
-    // A stored feature is overwritten at most once: a later row for it is new.
-    std::set<uint32_t> setOverwritten;
+    writer.strGroup1 = m_pWindow->ComboBox(kGroup1) ? m_pWindow->ComboBox(kGroup1)->Text() : "";
+    writer.strGroup2 = m_pWindow->ComboBox(kGroup2) ? m_pWindow->ComboBox(kGroup2)->Text() : "";
+    std::vector<CUserFeature*> apPicked;
     int iLastRow = -1;
-    for (int iRow : aiSelected) {
-        CUserFeature* pImported = FeatureOfRow(iRow);
-        if (!pImported)
-            continue;
-        iLastRow = iRow;
-        STarget target;
-        target.pImported = pImported;
-        if (bOverwrite && pImported->Id() != 0 && setOverwritten.count(pImported->Id()) == 0) {
-            target.pTarget.reset(pom->UserFeatureFactory(pImported->Id()));
-            if (target.pTarget)
-                setOverwritten.insert(pImported->Id());
+    for (int iRow : aiSelected)
+        if (CUserFeature* pFeature = FeatureOfRow(iRow)) {
+            apPicked.push_back(pFeature);
+            iLastRow = iRow;
         }
-        if (!target.pTarget) {
-            target.pTarget = NewFeature();
-            target.pTarget->Assign(*pImported);
-            // The copy must not carry the stored duplicate's id.
-            target.pTarget->SetId(0);
-            SetNewFeatureDefaults(target.pTarget.get(), pImported, popt);
-        } else {
-            target.pBefore = Snapshot(target.pTarget.get());
-        }
-        const bool bNew = target.pBefore == nullptr;
-        if (pImported->IsNavigationRoute()) {
-            target.pTarget->NavigationPoints()->Clear();
-            target.pTarget->Path()->Clear();
-            (bNew ? aNewRoutes : aReplacedRoutes).push_back(std::move(target));
-        } else {
-            CopyImportedValues(target.pTarget.get(), pImported, proj, strGroup1, strGroup2);
-            (bNew ? aNew : aReplaced).push_back(std::move(target));
-        }
-    }
+    const SImportResult result = writer.Run(*m_pmvw, apPicked);
 
-    // Saved one by one, so that a refused write stops the import at a known
-    // place: what was written is in the undo item and the count, what was
-    // changed in memory but not written gets its values back.
-    int nNew = 0;
-    int nReplaced = 0;
-    bool bFailed = false;
-    std::set<uint32_t> setAdded;
-    std::set<uint32_t> setSnapshotted;
-    std::vector<std::pair<CUserFeature*, CUserFeature*>> aUnwritten;  // stored feature, its values before
-    for (STarget& target : aReplaced) {
-        if (bFailed || !m_pmvw->MaintainUserFeature(target.pTarget.get())) {
-            bFailed = true;
-            aUnwritten.emplace_back(target.pTarget.get(), target.pBefore.get());
-            continue;
-        }
-        pUndo->AddChange(target.pBefore.get());
-        setSnapshotted.insert(target.pTarget->Id());
-        ++nReplaced;
-    }
-    for (STarget& target : aNew) {
-        if (bFailed || !m_pmvw->MaintainUserFeature(target.pTarget.get())) {
-            bFailed = true;
-            continue;
-        }
-        pUndo->AddAddition(target.pTarget.get());
-        setAdded.insert(target.pTarget->Id());
-        if (target.pImported->Id() == 0)
-            target.pImported->SetId(target.pTarget->Id());
-        ++nNew;
-    }
-    std::vector<TFeatureRef> apKeepAlive;
-    auto rebuildRoute = [&](STarget& p_route) {
-        CUserFeature* pRoute = p_route.pTarget.get();
-        if (p_route.pBefore)
-            pRoute->SetProjection(proj);
-        CDatabaseObjectCollection* pPoints = p_route.pImported->NavigationPoints();
-        std::set<uint32_t> setInRoute;
-        for (int i = 0; i < pPoints->Count(); ++i) {
-            auto* pPoint = dynamic_cast<CUserFeature*>(pPoints->Item(i));
-            if (!pPoint)
-                continue;
-            TFeatureRef pStored(m_pmvw->GetExistingFeature(pPoint));
-            // A point the route visits twice gets a second stored copy.
-            if (pStored && setInRoute.count(pStored->Id()) != 0)
-                pStored.reset();
-            const bool bFound = pStored != nullptr;
-            TFeatureRef pBefore;
-            if (!bFound) {
-                pStored = NewFeature();
-                pStored->Assign(*pPoint);
-                pStored->SetId(0);
-                if (pStored->FontSize() == 0)
-                    pStored->SetFontSize(popt->FeatureFontHeight());
-            } else if (setSnapshotted.count(pStored->Id()) == 0 && setAdded.count(pStored->Id()) == 0) {
-                pBefore = Snapshot(pStored.get());
-            }
-            pPoint->SetProjection(proj);
-            pStored->SetProjection(proj);
-            pStored->SetRoot(pPoint->Root());
-            ApplyGroups(pStored.get(), strGroup1, strGroup2, nullptr);
-            if (!m_pmvw->MaintainUserFeature(pStored.get())) {
-                if (pBefore)
-                    pStored->Assign(*pBefore);
-                return false;
-            }
-            if (!bFound) {
-                pUndo->AddAddition(pStored.get());
-                setAdded.insert(pStored->Id());
-            } else if (pBefore) {
-                pUndo->AddChange(pBefore.get());
-                setSnapshotted.insert(pStored->Id());
-            }
-            setInRoute.insert(pStored->Id());
-            pRoute->AddNavigationPoint(pStored.get());
-            // The route's path runs through the point as it now is.
-            CDatabaseObjectCollection* pRoutePoints = pRoute->NavigationPoints();
-            pRoutePoints->SetItem(pRoutePoints->Count() - 1, pStored.get());
-            apKeepAlive.push_back(std::move(pStored));
-        }
-        if (pRoute->Path()->Count() > 0)
-            pRoute->SetRoot(pRoute->First());
-        ApplyGroups(pRoute, strGroup1, strGroup2, nullptr);
-        pRoute->SetProjection(proj);
-        // Its extent is that of the points it has now.
-        pRoute->SetBoundsValid(false);
-        if (!m_pmvw->MaintainUserFeature(pRoute))
-            return false;
-        if (p_route.pBefore) {
-            pUndo->AddChange(p_route.pBefore.get());
-            ++nReplaced;
-        } else {
-            pUndo->AddAddition(pRoute);
-            ++nNew;
-        }
-        return true;
-    };
-    for (std::vector<STarget>* paRoutes : {&aReplacedRoutes, &aNewRoutes})
-        for (STarget& route : *paRoutes) {
-            if (!bFailed && rebuildRoute(route))
-                continue;
-            bFailed = true;
-            if (route.pBefore)
-                aUnwritten.emplace_back(route.pTarget.get(), route.pBefore.get());
-        }
-    for (auto [pStored, pBefore] : aUnwritten)
-        pStored->Assign(*pBefore);
-
-    if (nNew != 0 || nReplaced != 0) {
+    if (result.nNew != 0 || result.nReplaced != 0) {
         std::string strMessage;
-        if (nNew != 0)
-            strMessage += std::to_string(nNew) + " new feature(s) imported";
-        if (nNew != 0 && nReplaced != 0)
+        if (result.nNew != 0)
+            strMessage += std::to_string(result.nNew) + " new feature(s) imported";
+        if (result.nNew != 0 && result.nReplaced != 0)
             strMessage += "\n";
-        if (nReplaced != 0)
-            strMessage += std::to_string(nReplaced) + " replacement feature(s) imported";
+        if (result.nReplaced != 0)
+            strMessage += std::to_string(result.nReplaced) + " replacement feature(s) imported";
         SetupData();
         progress.Close();
         if (iLastRow >= 0)
             pTable->ScrollRowToVisible(iLastRow);
         DisplayMessage("Import information", strMessage, nullptr);
-    } else if (bFailed) {
+    } else if (result.bFailed) {
         // The store's error has been shown; nothing was written.
         progress.Close();
     } else {

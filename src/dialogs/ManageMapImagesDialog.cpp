@@ -61,12 +61,12 @@ protected:
         ManageMapImagesDialog* pDialog = m_pDialog;
         pDialog->OnMainThread([pDialog, p_strText] { pDialog->SetStatus(p_strText); });
     }
-    void ReportProgress(double p_dFraction) override
+    void ReportProgress(double p_dPercent) override
     {
         ProgressDialog* pProgress = m_pDialog->m_dlgProgress;
         if (!pProgress)
             return;
-        pProgress->Progress(kszCopyCaption, p_dFraction < 0 ? -1.0 : p_dFraction * 100.0);
+        pProgress->Progress(kszCopyCaption, p_dPercent);
         if (pProgress->Canceled())
             Cancel();
     }
@@ -355,12 +355,7 @@ void ManageMapImagesDialog::DoCopyMaps()
                 aJobs.emplace_back(strHardDrive + "/" + m_pasmapDVD->GetAt(i)->SeriesDirectory(), strFolder);
                 break;
             }
-    auto pProgress = std::make_unique<ProgressDialog>();
-    pProgress->SetStateManager(StateManager());
-    pProgress->Create("ProgressDialog", Window());
-    pProgress->DoShow(true, kszCopyCaption);
-    m_dlgProgress = pProgress.get();
-    pProgress->Progress(kszCopyCaption, -1);
+    CScopedProgress progress(Window(), kszCopyCaption, true, &m_dlgProgress);
     for (const auto& [strTarget, strSource] : aJobs) {
         // A link inside either folder may still bring the two together.
         if (CMapImageFiles::FoldersOverlap(strTarget, strSource)) {
@@ -370,13 +365,12 @@ void ManageMapImagesDialog::DoCopyMaps()
         }
         m_pFiles->MergePaths(strTarget, strSource);
         RefreshListBoxes();
-        if (pProgress->Canceled())
+        if (progress.Canceled())
             m_pFiles->Cancel();
         if (m_pFiles->Canceled())
             break;
     }
-    m_dlgProgress = nullptr;
-    pProgress->Close();
+    progress.Close();
     m_bRunning = false;
     DoEnableDisable();
     SetStatus(m_pFiles->Canceled() ? "User canceled" : "Map copying completed");

@@ -525,12 +525,10 @@ void ManageUserFeaturesDialog::OnDeleteUserFeatures()
         pSystem->Alerts().Run({"Verify", "Would you like to delete " + std::to_string(c->Count()) + " user features",
                                {"Yes", "No"}},
                               m_pWindow.get()) == 0) {
-        ProgressDialog progress;
-        progress.Create("ProgressDialog", m_pWindow.get());
-        progress.DoShow(false, "Updating database");
-        progress.Progress("Updating database", -1);
-        m_pmvw->DeleteUserFeatures(c.get());
-        progress.Close();
+        {
+            CScopedProgress progress(m_pWindow.get(), "Updating database");
+            m_pmvw->DeleteUserFeatures(c.get());
+        }
         RefreshAll();
     }
     m_bOperationInProgress = false;

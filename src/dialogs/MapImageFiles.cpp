@@ -1,5 +1,7 @@
 #include "dialogs/MapImageFiles.h"
 
+#include "foundation/Progress.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -238,7 +240,7 @@ bool CMapImageFiles::CopyFileWithProgress(const std::string& p_strTarget, const 
             break;
         }
         if (nDone++ % 10 == 0)
-            ReportProgress(nBlocks <= 20 ? -1.0 : static_cast<double>(nDone) / static_cast<double>(nBlocks));
+            ReportProgress(nBlocks <= 20 ? kProgressUnknown : ProgressPercent(nDone, nBlocks));
     }
     const bool bWhole = !bFailed && !Canceled() && nRead == nSize && fdTarget.Close() &&
                         rename(strPartial.c_str(), p_strTarget.c_str()) == 0;

@@ -60,9 +60,10 @@ public:
 protected:
     // Status text: the file being copied or deleted.
     virtual void ShowProgress(const std::string& /*p_strText*/) {}
-    // The copy's progress: the fraction of blocks done, -1 when unknown.
+    // The copy's progress: the percentage of blocks done, or
+    // kProgressUnknown for a file of a few blocks (foundation/Progress.h).
     // The caller's progress window may set Canceled() here.
-    virtual void ReportProgress(double /*p_dFraction*/) {}
+    virtual void ReportProgress(double /*p_dPercent*/) {}
     // A file could not be copied (nothing of it is left at the target).
     virtual ECopyError CopyError(const std::string& /*p_strFile*/) { return eSkipFile; }
     // A removal failed: the message for the system log.

@@ -1,10 +1,11 @@
 #pragma once
 // What the exchange-file readers and writers (XMLF, GPX, TCX, FIT) share:
-// the progress-and-cancel seam of the writers, the property names of the
+// the progress-and-cancel seam of the long ones, the property names of the
 // feature's XML object form, the reading of a whole file, the times of GPX
 // and TCX files, and the duplicate test of the readers.
 
 #include "foundation/AsciiString.h"
+#include "foundation/Progress.h"
 
 #include <functional>
 #include <memory>
@@ -14,15 +15,15 @@ class CFileMapper;
 class CUserFeature;
 class CXmlObjectCollection;
 
-// A writer reports its progress here and asks whether to stop.
-class IExportProgress {
+// A writer or reader reports its progress here; a writer asks whether to stop.
+class IExchangeProgress {
 public:
-    // p_dFraction: 0 to 1, or -1 when there is no fraction to show.
-    virtual void Progress(char const* p_szCaption, double p_dFraction) = 0;
+    // p_dPercent: 0 to 100, or kProgressUnknown (foundation/Progress.h).
+    virtual void Progress(char const* p_szCaption, double p_dPercent) = 0;
     virtual bool Canceled() = 0;
 
 protected:
-    ~IExportProgress() = default;
+    ~IExchangeProgress() = default;
 };
 
 // How an export ended: cancelled writes nothing and reports nothing.

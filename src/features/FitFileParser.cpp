@@ -3,6 +3,7 @@
 #include "features/DatabaseObjectCollection.h"
 #include "features/ExchangeFile.h"
 #include "features/UserFeature.h"
+#include "features/UserFeatureDefaults.h"
 #include "foundation/DateTime.h"
 #include "foundation/FileMapper.h"
 #include "foundation/Options.h"
@@ -87,15 +88,8 @@ void CFitFileParser::OnRecord(SFitRecord const& p_record)
         std::unique_ptr<CAsciiString> pstrShort(
             CUserFeature::MakeShortName(*pstrName, m_pOptions->MaxPointName(), m_pOptions->GPSExtendedCharSet()));
         m_pFeature->SetShortName(*pstrShort);
-        m_pFeature->SetFontColor(m_pOptions->FeatureFontColor());
-        m_pFeature->SetFontSize(m_pOptions->FeatureFontHeight());
-        m_pFeature->SetTrackColor(m_pOptions->TrackColor());
-        m_pFeature->SetFlySpeed(m_pOptions->FlySpeed());
-        m_pFeature->SetFlyClearance(m_pOptions->FlyClearance());
-        m_pFeature->SetFlyPitchAngle(m_pOptions->FlyPitchAngle());
-        m_pFeature->SetLineStyle(m_pOptions->LineStyle());
+        SetOptionDefaults(*m_pFeature, *m_pOptions);
         m_pFeature->SetLayout(eLayoutCentreDown);
-        m_pFeature->SetGPSColor(m_pOptions->GPSColor());
     }
     m_pFeature->AddPathPoint(pt);
 }

@@ -277,7 +277,7 @@ void CUserFeature::SaveToGPX(CByteStream* p_pStream, bool p_bCmtBug)
 }
 
 bool CGPXFileWriter::WriteToStream(CDatabaseObjectCollection* p_pFeatures, CByteStream* p_pStream, bool p_bCmtBug,
-                                   IExportProgress* p_pProgress)
+                                   IExchangeProgress* p_pProgress)
 {
     p_pFeatures->Load(0, -1);
     Chars(p_pStream, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
@@ -304,9 +304,9 @@ bool CGPXFileWriter::WriteToStream(CDatabaseObjectCollection* p_pFeatures, CByte
         double dShare;
     };
     static constexpr SPass kaPasses[] = {
-        {eFeatureClassPoint, "Exporting points", 0.0, 0.25},
-        {eFeatureClassNavigationRoute, "Exporting nav routes", 0.25, 0.25},
-        {eFeatureClassLine, "Exporting tracks", 0.5, 0.5},
+        {eFeatureClassPoint, "Exporting points", 0, 25},
+        {eFeatureClassNavigationRoute, "Exporting nav routes", 25, 25},
+        {eFeatureClassLine, "Exporting tracks", 50, 50},
     };
     const int nCount = p_pFeatures->Count();
     for (const SPass& pass : kaPasses) {
@@ -315,7 +315,7 @@ bool CGPXFileWriter::WriteToStream(CDatabaseObjectCollection* p_pFeatures, CByte
             if (pFeature && FeatureClass(pFeature->Type()) == pass.eClass)
                 pFeature->SaveToGPX(p_pStream, p_bCmtBug);
             if (p_pProgress && i % kProgressStep == 0) {
-                p_pProgress->Progress(pass.szCaption, pass.dStart + static_cast<double>(i) / nCount * pass.dShare);
+                p_pProgress->Progress(pass.szCaption, pass.dStart + ProgressPercent(i, nCount) / 100 * pass.dShare);
                 if (p_pProgress->Canceled())
                     return false;
             }
@@ -326,7 +326,7 @@ bool CGPXFileWriter::WriteToStream(CDatabaseObjectCollection* p_pFeatures, CByte
 }
 
 EExportResult CGPXFileWriter::Write(CDatabaseObjectCollection* p_pFeatures, char const* p_szPath, bool p_bCmtBug,
-                                    IExportProgress* p_pProgress)
+                                    IExchangeProgress* p_pProgress)
 {
     CByteStream stream;
     if (!WriteToStream(p_pFeatures, &stream, p_bCmtBug, p_pProgress))

@@ -23,10 +23,10 @@ public:
     // Points, then navigation routes, then tracks and routes, each in
     // collection order; the file is replaced in one piece.
     static EExportResult Write(CDatabaseObjectCollection* p_pFeatures, char const* p_szPath, bool p_bCmtBug,
-                               IExportProgress* p_pProgress);
+                               IExchangeProgress* p_pProgress);
     // The whole file in a stream; false when cancelled.
     static bool WriteToStream(CDatabaseObjectCollection* p_pFeatures, CByteStream* p_pStream, bool p_bCmtBug,
-                              IExportProgress* p_pProgress);
+                              IExchangeProgress* p_pProgress);
 
     // Appends the text XML-escaped, as well-formed UTF-8 without control
     // characters: those are dropped (tab, line feed and carriage return

@@ -78,8 +78,8 @@ SCsvImportResult ImportCsvFeatures(char const* p_szPath, CDatabaseObjectCollecti
                                    CSourceMap* p_pSeries, COrografOptions* p_pOptions,
                                    CWorldPoint p_ptReference = CWorldPoint());
 
-// Progress text and fraction; answers false to cancel.
-using TCsvProgress = std::function<bool(char const* p_szText, double p_dFraction)>;
+// Progress text and percentage (foundation/Progress.h); answers false to cancel.
+using TCsvProgress = std::function<bool(char const* p_szText, double p_dPercent)>;
 
 // Whether the collection holds a track, route or navigation route (then a
 // track-points file may be written). Loads the collection.

@@ -7,6 +7,7 @@
 #include "features/ImportCsvFile.h"
 #include "foundation/ByteStream.h"
 #include "foundation/DateTime.h"
+#include "foundation/Progress.h"
 #include "mapdata/SourceMap.h"
 
 #include <cstring>
@@ -146,23 +147,24 @@ bool WriteCsvExport(CDatabaseObjectCollection* p_pCollection, CSourceMap* p_pSer
 {
     p_pCollection->Load(0, -1);
     const int nCount = p_pCollection->Count();
-    auto report = [&](int p_j, char const* p_szText, double p_dFraction) {
-        return p_j % 20 != 0 || !p_progress || p_progress(p_szText, p_dFraction);
+    // With a tracks file the tracks take the first half of the bar.
+    const double dPointsShare = p_pTracks ? 50 : 100;
+    auto report = [&](int p_j, char const* p_szText, double p_dPercent) {
+        return p_j % 20 != 0 || !p_progress || p_progress(p_szText, p_dPercent);
     };
     if (p_pTracks) {
         CUserFeature::WriteCsvTracksHeader(p_pTracks, p_pSeries);
         for (int j = 0; j < nCount; ++j) {
-            if (!report(j, "Exporting tracks", static_cast<double>(j) / nCount / 2))
+            if (!report(j, "Exporting tracks", ProgressPercent(j, nCount) / 2))
                 return false;
             auto* pFeature = dynamic_cast<CUserFeature*>(p_pCollection->Item(j));
             if (pFeature && pFeature->IsTrackOrNavRoute())
                 pFeature->WriteCsvTracksData(p_pTracks, p_pSeries, p_pOptions);
         }
     }
-    const double a = p_pTracks ? 2 : 1;
     CUserFeature::WriteCsvPointsHeader(p_pPoints, p_pSeries);
     for (int j = 0; j < nCount; ++j) {
-        if (!report(j, "Exporting points", static_cast<double>(j) / nCount / a + 1 - 1 / a))
+        if (!report(j, "Exporting points", 100 - dPointsShare + ProgressPercent(j, nCount) / 100 * dPointsShare))
             return false;
         if (auto* pFeature = dynamic_cast<CUserFeature*>(p_pCollection->Item(j)))
             pFeature->WriteCsvPointsData(p_pPoints, p_pSeries, p_pOptions);

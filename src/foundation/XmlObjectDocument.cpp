@@ -202,11 +202,17 @@ char const* CXmlObject::AsConstString(char const* p_szName) const
     return AsConstString(m_pCollection->IndexOf(p_szName));
 }
 
+char const* CXmlObject::Value(int p_iIndex) const
+{
+    const std::unique_ptr<CAsciiString>& pstr = m_values[static_cast<size_t>(p_iIndex)];
+    return pstr ? static_cast<char const*>(*pstr) : "";
+}
+
 char const* CXmlObject::AsConstString(int p_iIndex) const
 {
-    if (p_iIndex < 0 || p_iIndex >= m_values.Count())
+    if (p_iIndex < 0 || p_iIndex >= static_cast<int>(m_values.size()))
         return nullptr;
-    return m_values.GetAtConst(p_iIndex);
+    return Value(p_iIndex);
 }
 
 CAsciiString CXmlObject::AsString(char const* p_szName) const
@@ -228,7 +234,7 @@ int CXmlObject::AsInteger(char const* p_szName) const
 int CXmlObject::AsInteger(int p_iIndex) const
 {
     char const* sz = AsConstString(p_iIndex);
-    return sz == nullptr || *sz == '\0' ? 0 : m_values.GetAt(p_iIndex)->AsInteger();
+    return sz == nullptr || *sz == '\0' ? 0 : m_values[static_cast<size_t>(p_iIndex)]->AsInteger();
 }
 
 long long CXmlObject::AsLongLong(char const* p_szName) const
@@ -239,14 +245,14 @@ long long CXmlObject::AsLongLong(char const* p_szName) const
 long long CXmlObject::AsLongLong(int p_iIndex) const
 {
     char const* sz = AsConstString(p_iIndex);
-    return sz == nullptr || *sz == '\0' ? 0 : m_values.GetAt(p_iIndex)->AsLongLong();
+    return sz == nullptr || *sz == '\0' ? 0 : m_values[static_cast<size_t>(p_iIndex)]->AsLongLong();
 }
 
 double CXmlObject::AsDouble(char const* p_szName) const
 {
     int i = m_pCollection->IndexOf(p_szName);
     char const* sz = AsConstString(i);
-    return sz == nullptr || *sz == '\0' ? 0.0 : m_values.GetAt(i)->AsDouble();
+    return sz == nullptr || *sz == '\0' ? 0.0 : m_values[static_cast<size_t>(i)]->AsDouble();
 }
 
 bool CXmlObject::AsBoolean(char const* p_szName) const
@@ -296,9 +302,9 @@ void CXmlObject::SetProperty(char const* p_szName, CXmlObjectCollection* p_pColl
 
 void CXmlObject::SetProperty(int p_iIndex, char const* p_szValue)
 {
-    if (p_szValue == nullptr || p_iIndex < 0 || p_iIndex >= m_values.Count())
+    if (p_szValue == nullptr || p_iIndex < 0 || p_iIndex >= static_cast<int>(m_values.size()))
         return;
-    m_values.SetString(p_iIndex, p_szValue);
+    m_values[static_cast<size_t>(p_iIndex)] = std::make_unique<CAsciiString>(p_szValue);
 }
 
 void CXmlObject::AddPropertyName(char const* p_szName)
@@ -311,15 +317,15 @@ void CXmlObject::AddPropertyName(char const* p_szName)
 
 void CXmlObject::ExpandPropertyValues()
 {
-    while (m_values.Count() < m_pCollection->PropertyCount())
-        m_values.AddString("");
+    if (static_cast<int>(m_values.size()) < m_pCollection->PropertyCount())
+        m_values.resize(static_cast<size_t>(m_pCollection->PropertyCount()));
 }
 
 int CXmlObject::EstimatedXmlSize() const
 {
     int nSize = 0;
-    for (int i = 0; i < m_values.Count() && i < m_pCollection->PropertyCount(); ++i) {
-        char const* szValue = m_values.GetAtConst(i);
+    for (int i = 0; i < static_cast<int>(m_values.size()) && i < m_pCollection->PropertyCount(); ++i) {
+        char const* szValue = Value(i);
         if (*szValue != '\0')
             nSize += 7 + 2 * static_cast<int>(std::strlen(m_pCollection->PropertyName(i))) +
                      Escaped(szValue).GetLength();
@@ -331,8 +337,8 @@ int CXmlObject::EstimatedXmlSize() const
 
 void CXmlObject::SaveToByteStream(CByteStream* p_pStream) const
 {
-    for (int i = 0; i < m_values.Count() && i < m_pCollection->PropertyCount(); ++i) {
-        char const* szValue = m_values.GetAtConst(i);
+    for (int i = 0; i < static_cast<int>(m_values.size()) && i < m_pCollection->PropertyCount(); ++i) {
+        char const* szValue = Value(i);
         if (*szValue == '\0')
             continue;
         CAsciiString strName(m_pCollection->PropertyName(i));

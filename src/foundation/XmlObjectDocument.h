@@ -8,6 +8,7 @@
 #include "foundation/StringLists.h"
 #include "foundation/XmlParser.h"
 
+#include <memory>
 #include <vector>
 
 class CByteStream;
@@ -160,8 +161,14 @@ public:
     void SaveToByteStream(CByteStream* p_pStream) const;
 
 private:
+    // The value of a property by index; "" for one never set.
+    char const* Value(int p_iIndex) const;
+
     CXmlObjectCollection* m_pCollection;
-    CAsciiStringVector m_values;
+    // One entry a property of the collection, null until the property is
+    // set: an object of a file uses few of its thirty, and a file of many
+    // thousand objects made and freed thirty texts each.
+    std::vector<std::unique_ptr<CAsciiString>> m_values;
     CXmlObjectCollectionArray m_subCollections;
     int m_nCurrentProperty;
 };

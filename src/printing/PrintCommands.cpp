@@ -166,18 +166,10 @@ bool CPrintCommands::CreateWindow(DialogController& p_dialog, const char* p_szLa
 {
     // The progress window is on screen while the page is laid out.
     platform::IWindow* pParent = m_view.ParentWindow();
-    ProgressDialog progress;
-    const bool bProgress = platform::WindowSystem() && progress.Create("ProgressDialog", pParent);
-    if (bProgress) {
-        progress.DoShow(false, p_szCaption);
-        progress.Progress(p_szCaption, -1);
-    }
+    CScopedProgress progress(pParent, p_szCaption);
     p_dialog.SetDontAutoRelease(true);
     p_dialog.SetStateManager(m_view.StateStore());
-    const bool bCreated = p_dialog.Create(p_szLayout, pParent);
-    if (bProgress)
-        progress.Close();
-    return bCreated;
+    return p_dialog.Create(p_szLayout, pParent);
 }
 
 PrintPreviewDialog* CPrintCommands::OpenPreview(const SPageSource& p_source, const char* p_szTitle)

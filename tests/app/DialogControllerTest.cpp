@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using platform::fake::CDialogWindow;
 using platform::fake::CFakeWindowSystem;
 
@@ -502,6 +504,40 @@ TEST_F(DialogTest, ProgressShowsBarOrAnimationAndCancelEndsWithUserCancelled)
     m_system.alerts.Expect(0);
     closed.Close();
     EXPECT_EQ(m_system.alerts.aShown.back().strMessage, "User cancelled");
+}
+
+TEST_F(DialogTest, AScopedProgressWindowLendsItselfToItsSlotUntilItCloses)
+{
+    ProgressDialog* pSlot = nullptr;
+    {
+        CScopedProgress outer(nullptr, "Loading features", false, &pSlot);
+        ASSERT_TRUE(pSlot);
+        ProgressDialog* pOuter = pSlot;
+        CDialogWindow* pWindow = m_system.Window("ProgressDialog");
+        ASSERT_TRUE(pWindow);
+        // A busy bar until the job's first step.
+        EXPECT_TRUE(pWindow->ProgressIndicator("m_prog")->IsIndeterminate());
+        EXPECT_TRUE(pWindow->InSession());
+        {
+            // A job within the job shows its own window, then the slot is the outer's again.
+            CScopedProgress inner(nullptr, "Searching for duplicates", false, &pSlot);
+            EXPECT_NE(pSlot, pOuter);
+            pSlot->Progress("Searching for duplicates", ProgressPercent(1, 4));
+            EXPECT_EQ(m_system.Window("ProgressDialog")->ProgressIndicator("m_prog")->Value(), 25);
+        }
+        EXPECT_EQ(pSlot, pOuter);
+        // A job that fails part way closes its window on the way out.
+        try {
+            CScopedProgress failing(nullptr, "Saving to database", false, &pSlot);
+            // A fraction where a percentage belongs is the caller's error.
+            failing.Progress("Saving to database", 1.5 * 100);
+        } catch (const std::out_of_range&) {
+        }
+        EXPECT_EQ(pSlot, pOuter);
+        EXPECT_TRUE(pWindow->InSession());
+    }
+    EXPECT_EQ(pSlot, nullptr);
+    EXPECT_TRUE(platform::CRunLoopModes::InDefaultMode());
 }
 
 namespace {

@@ -155,5 +155,6 @@ TEST_F(OrografViewFiles, TheProgressWindowGetsPercents)
     EXPECT_TRUE(m_pView->ExportUserFeaturesToXmlFile(nullptr, pFeatures.get(), m_folder.File("p.xmlf").c_str()));
     m_pView->SetProgressDialog(nullptr);
     progress.Close();
-    EXPECT_EQ(adValues, (std::vector<double>{0, 25, 50, 75, -1}));
+    // Full once the last feature is serialised, then busy while the file is written.
+    EXPECT_EQ(adValues, (std::vector<double>{25, 50, 75, 100, -1}));
 }

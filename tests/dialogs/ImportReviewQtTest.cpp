@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +36,17 @@ protected:
         m_pPrevious = platform::SetWindowSystem(&m_qt);
     }
     ~ImportReviewQt() override { platform::SetWindowSystem(m_pPrevious); }
+
+    // The review over the features, modal until the test's window code closes it.
+    void RunReview(CDatabaseObjectCollection* p_pFeatures)
+    {
+        ImportUserFeaturesDialog dialog;
+        dialog.SetStateManager(&run.states);
+        dialog.SetUserFeatures(p_pFeatures);
+        dialog.SetView(&View());
+        dialog.SetReferencePoint(At(0, 0));
+        dialog.DoModal(ImportUserFeaturesDialog::kLayout, nullptr);
+    }
 
     platform::CQtWindowSystem m_qt;
     platform::IWindowSystem* m_pPrevious = nullptr;
@@ -77,16 +89,34 @@ TEST_F(ImportReviewQt, SelectNewThenImport)
         astrAfter = Column(pTable, 0);
         QTest::mouseClick(Child<QPushButton>(pWindow, ImportUserFeaturesDialog::kCloseButton), Qt::LeftButton);
     });
-    ImportUserFeaturesDialog dialog;
-    dialog.SetStateManager(&run.states);
-    dialog.SetUserFeatures(pCollection.get());
-    dialog.SetView(&View());
-    dialog.SetReferencePoint(At(0, 0));
-    dialog.DoModal(ImportUserFeaturesDialog::kLayout, nullptr);
+    RunReview(pCollection.get());
     EXPECT_EQ(astrShown, (std::vector<std::string>{"**Top Hut", "Spring"}));
     EXPECT_EQ(strMessage, "Import information: 1 new feature(s) imported");
     EXPECT_EQ(astrAfter, (std::vector<std::string>{"**Spring", "**Top Hut"}));
     EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Name FROM UserFeatures ORDER BY Id"), "Top Hut\nSpring\n");
+}
+
+TEST_F(ImportReviewQt, TheReviewShowsItsLastRowOnceTheSearchIsDone)
+{
+    // More rows than the table shows at once.
+    std::unique_ptr<CDatabaseObjectCollection> pCollection(Manager()->NewUserFeatureCollection());
+    for (int i = 0; i < 400; ++i) {
+        routetest::TFeature p = NewFeature(eFeatureHut, ("Spring " + std::to_string(1000 + i)).c_str());
+        p->SetRoot(At(10 * i, 0));
+        pCollection->Add(p.get());
+    }
+    std::string strLastShown;
+    bool bBottom = false;
+    WhenModalLayout(ImportUserFeaturesDialog::kLayout, [&](QWidget* pWindow) {
+        auto* pTable = Child<QTableView>(pWindow, ImportUserFeaturesDialog::kTable);
+        const int iLast = pTable->rowAt(pTable->viewport()->height() - 1);
+        strLastShown = iLast >= 0 ? pTable->model()->index(iLast, 0).data().toString().toStdString() : "";
+        bBottom = pTable->verticalScrollBar()->value() == pTable->verticalScrollBar()->maximum();
+        QTest::mouseClick(Child<QPushButton>(pWindow, ImportUserFeaturesDialog::kCloseButton), Qt::LeftButton);
+    });
+    RunReview(pCollection.get());
+    EXPECT_EQ(strLastShown, "Spring 1399");
+    EXPECT_TRUE(bBottom);
 }
 
 namespace {

@@ -4,11 +4,13 @@
 // store refusing a write part way through.
 #include "RoutesTestSupport.h"
 
+#include "app/ProgressDialog.h"
 #include "dialogs/ImportUserFeaturesDialog.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,60 @@ TEST_F(ImportReview, NewFeaturesModeAddsASecondCopyWithItsOwnId)
     EXPECT_STREQ(pRoute->Group1(), "Override");
     ASSERT_EQ(pRoute->NavigationPoints()->Count(), 1);
     EXPECT_STREQ(Load(pRoute->NavigationPoints()->ItemId(0))->Group1(), "Override");
+}
+
+TEST_F(ImportReview, RoutesThroughOneNewPointShareItsStoredCopy)
+{
+    // Neither the col nor the imported waypoint on it is stored before.
+    std::vector<TFeature> apImported;
+    apImported.push_back(Imported(eFeatureHut, "Col", 5000, 5000));
+    apImported.push_back(ImportedRoute("East route", Imported(eFeatureHut, "Col", 5010, 5000),
+                                       Imported(eFeatureHut, "Tarn", 7000, 500)));
+    apImported.push_back(ImportedRoute("West route", Imported(eFeatureHut, "Col", 5000, 5010),
+                                       Imported(eFeatureHut, "Lake", 1000, 500)));
+    Run(apImported, [&](CDialogWindow& p_window) { Import(p_window, {"Col", "East route", "West route"}); });
+    EXPECT_EQ(astrMessages, (std::vector<std::string>{"Import information: 3 new feature(s) imported"}));
+    // The waypoint saved first is the point of both routes, moved to where
+    // the last route has it.
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT count(*) FROM UserFeatures WHERE Name = 'Col'"), "1\n");
+    const uint32_t nCol = apImported[0]->Id();
+    for (size_t i : {1u, 2u}) {
+        TFeature pRoute = Load(apImported[i]->Id());
+        ASSERT_TRUE(pRoute);
+        ASSERT_EQ(pRoute->NavigationPoints()->Count(), 2);
+        EXPECT_EQ(pRoute->NavigationPoints()->ItemId(0), nCol);
+    }
+    EXPECT_EQ(Load(nCol)->Root().ProjectedPoint(), Metres(5000, 5010));
+}
+
+TEST_F(ImportReview, TheDuplicateSearchFillsItsBarAndTheReviewShowsItsLastRow)
+{
+    // Every value the progress window's bar was given, and its caption then.
+    std::vector<double> adValues;
+    std::string strCaption;
+    run.System().OnSessionTurn("ProgressDialog", [&](CDialogWindow& p_window, int) {
+        adValues = static_cast<platform::fake::CProgress*>(p_window.ProgressIndicator("m_prog"))->adValues;
+        strCaption = p_window.Label("m_lblTitle")->Text();
+    });
+    std::vector<TFeature> apImported;
+    for (int i = 0; i < 200; ++i)
+        apImported.push_back(Imported(eFeatureHut, ("Spring " + std::to_string(i)).c_str(), 100 * i, 0));
+    int iScrolledTo = -1;
+    Run(apImported, [&](CDialogWindow& p_window) {
+        iScrolledTo = p_window.Rows(ImportUserFeaturesDialog::kTable).iScrolledTo;
+        p_window.Press("OnCancel");
+    });
+    // A percentage at every 20th feature: from the start to nearly full.
+    EXPECT_EQ(strCaption, "Searching for duplicates");
+    ASSERT_EQ(adValues.size(), 10u);
+    for (size_t i = 0; i < adValues.size(); ++i)
+        EXPECT_DOUBLE_EQ(adValues[i], 10.0 * static_cast<double>(i));
+    EXPECT_EQ(iScrolledTo, 199);
+    // A value no bar can show is the caller's error.
+    ProgressDialog progress;
+    EXPECT_THROW(progress.Progress("Searching for duplicates", 0.5 - 1), std::out_of_range);
+    EXPECT_THROW(progress.Progress("Searching for duplicates", 100.5), std::out_of_range);
+    EXPECT_NO_THROW(progress.Progress("Searching for duplicates", kProgressUnknown));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // answers on an injected read failure, nothing partial after a cancel, the
 // overlap rule, and deletions that never reach outside their folder.
 #include "dialogs/MapImageFiles.h"
+#include "foundation/Progress.h"
 
 #include "MapImagesTestSupport.h"
 #include "TestSupport.h"
@@ -28,7 +29,7 @@ namespace {
 class CScriptedFiles : public CMapImageFiles {
 public:
     std::vector<std::string> astrProgress;
-    std::vector<double> adFractions;
+    std::vector<double> adPercents;
     std::vector<size_t> anReads;
     std::deque<ECopyError> answers;
     std::vector<std::string> astrErrors;
@@ -42,8 +43,8 @@ protected:
     void ShowProgress(const std::string& p_str) override { astrProgress.push_back(p_str); }
     void ReportProgress(double p_d) override
     {
-        adFractions.push_back(p_d);
-        if (nCancelAt > 0 && static_cast<int>(adFractions.size()) == nCancelAt)
+        adPercents.push_back(p_d);
+        if (nCancelAt > 0 && static_cast<int>(adPercents.size()) == nCancelAt)
             Cancel();
     }
     ECopyError CopyError(const std::string& p_strFile) override
@@ -125,7 +126,7 @@ TEST_F(MapImageFilesTest, BlockSizeAndProgressFollowTheFileSize)
         size_t nBlock;
         size_t nReads;       // the last read finds the end
         size_t nReports;     // every tenth block from the first
-        bool bKnownFraction; // more than 20 blocks
+        bool bKnownPercent; // more than 20 blocks: a percentage, else a busy bar
     };
     const SCase aCases[] = {
         {0, 0x8000, 1, 0, false},
@@ -142,15 +143,15 @@ TEST_F(MapImageFilesTest, BlockSizeAndProgressFollowTheFileSize)
         ASSERT_TRUE(files.CopyFileWithProgress(m_tmp.File("out.jpg"), m_tmp.File("in.jpg")));
         EXPECT_EQ(ReadWholeFile(m_tmp.File("out.jpg")), ReadWholeFile(m_tmp.File("in.jpg")));
         EXPECT_EQ(files.anReads, std::vector<size_t>(c.nReads, c.nBlock));
-        ASSERT_EQ(files.adFractions.size(), c.nReports);
+        ASSERT_EQ(files.adPercents.size(), c.nReports);
         if (c.nReports > 0) {
-            EXPECT_EQ(files.adFractions.back() >= 0, c.bKnownFraction);
+            EXPECT_EQ(files.adPercents.back() >= 0, c.bKnownPercent);
         }
     }
     // 26 blocks: reports after blocks 1, 11 and 21.
     CScriptedFiles files;
     ASSERT_TRUE(files.CopyFileWithProgress(m_tmp.File("out.jpg"), m_tmp.File("in.jpg")));
-    EXPECT_EQ(files.adFractions, (std::vector<double>{1.0 / 26, 11.0 / 26, 21.0 / 26}));
+    EXPECT_EQ(files.adPercents, (std::vector<double>{ProgressPercent(1, 26), ProgressPercent(11, 26), ProgressPercent(21, 26)}));
 }
 
 TEST_F(MapImageFilesTest, ReadFailureAnswersSkipRetryAndCancel)

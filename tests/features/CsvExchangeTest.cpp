@@ -300,7 +300,7 @@ TEST_F(CsvExchange, CancellingTheExportStopsAtTheFirstReport)
                                    return true;
                                }));
     EXPECT_EQ(aReports, (std::vector<std::pair<std::string, double>>{{"Exporting tracks", 0.0},
-                                                                        {"Exporting points", 0.5}}));
+                                                                        {"Exporting points", 50.0}}));
     EXPECT_FALSE(WriteCsvExport(features.Collection(), pSeries.get(), &m_options, &points, nullptr,
                                 [](const char*, double) { return false; }));
     EXPECT_TRUE(CsvHasTracks(features.Collection()));

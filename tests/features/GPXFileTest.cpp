@@ -274,7 +274,7 @@ TEST(GPXFile, TextsAreWellFormedUtf8WithoutControlCharacters)
 
 TEST(GPXFile, ProgressByPassAndCancel)
 {
-    struct CProgress : IExportProgress {
+    struct CProgress : IExchangeProgress {
         void Progress(char const* p_sz, double p_d) override { astr.emplace_back(p_sz, p_d); }
         bool Canceled() override { return bCancel; }
         std::vector<std::pair<std::string, double>> astr;
@@ -286,8 +286,8 @@ TEST(GPXFile, ProgressByPassAndCancel)
     CByteStream stream;
     ASSERT_TRUE(CGPXFileWriter::WriteToStream(pFeatures.get(), &stream, false, &progress));
     const std::vector<std::pair<std::string, double>> aExpected = {
-        {"Exporting points", 0.0},      {"Exporting points", 0.125}, {"Exporting nav routes", 0.25},
-        {"Exporting nav routes", 0.375}, {"Exporting tracks", 0.5},   {"Exporting tracks", 0.75}};
+        {"Exporting points", 0.0},      {"Exporting points", 12.5}, {"Exporting nav routes", 25.0},
+        {"Exporting nav routes", 37.5}, {"Exporting tracks", 50.0}, {"Exporting tracks", 75.0}};
     EXPECT_EQ(progress.astr, aExpected);
     testsupport::CTempFolder folder;
     progress.bCancel = true;

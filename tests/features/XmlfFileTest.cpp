@@ -16,16 +16,16 @@ using namespace exchangetest;
 
 namespace {
 
-class CScriptedProgress : public IExportProgress {
+class CScriptedProgress : public IExchangeProgress {
 public:
-    void Progress(char const* p_szCaption, double p_dFraction) override
+    void Progress(char const* p_szCaption, double p_dPercent) override
     {
         astrCaptions.push_back(p_szCaption);
-        adFractions.push_back(p_dFraction);
+        adPercents.push_back(p_dPercent);
     }
     bool Canceled() override { return ++nAsked > nCancelAfter; }
     std::vector<std::string> astrCaptions;
-    std::vector<double> adFractions;
+    std::vector<double> adPercents;
     int nAsked = 0;
     int nCancelAfter = 1 << 30;
 };
@@ -186,10 +186,39 @@ TEST(XmlfFile, CancelWritesNothingAndAFailedWriteSaysSo)
 
     CScriptedProgress whole;
     EXPECT_EQ(CXmlfFile::Write(pFeatures.get(), folder.File("whole.xmlf").c_str(), &whole), eExportWritten);
-    EXPECT_EQ(whole.adFractions, (std::vector<double>{0.0, 1.0 / 3, 2.0 / 3, -1}));
+    // The bar fills as the features are serialised; then it is busy while the file is written.
+    EXPECT_EQ(whole.adPercents, (std::vector<double>{ProgressPercent(1, 3), ProgressPercent(2, 3), 100, kProgressUnknown}));
     EXPECT_EQ(whole.astrCaptions.back(), "Saving file");
 
     testsupport::WriteWholeFile(folder.File("plain"), "x");
     EXPECT_EQ(CXmlfFile::Write(pFeatures.get(), folder.File("plain/x.xmlf").c_str(), nullptr), eExportFailed);
     EXPECT_EQ(CXmlfFile::Write(pFeatures.get(), folder.Path().c_str(), nullptr), eExportFailed);
+}
+
+TEST(XmlfFile, ReadingMovesTheBarFromStartToFull)
+{
+    // A file of 200 features, as a back-up of many points writes it.
+    testsupport::CTempFolder folder;
+    auto pFeatures = NewCollection();
+    for (int i = 0; i < 200; ++i)
+        pFeatures->Add(NewFullPoint());
+    const std::string strPath = folder.File("many.xmlf");
+    ASSERT_EQ(CXmlfFile::Write(pFeatures.get(), strPath.c_str(), nullptr), eExportWritten);
+
+    CScriptedProgress progress;
+    auto pRead = NewCollection();
+    ASSERT_TRUE(CXmlfFile::Read(strPath.c_str(), pRead.get(), &progress).IsEmpty());
+    EXPECT_EQ(pRead->Count(), 200);
+    // Percentages only, each further on than the last, from early on to full.
+    ASSERT_GT(progress.adPercents.size(), 20u);
+    EXPECT_LT(progress.adPercents.front(), 10);
+    EXPECT_EQ(progress.adPercents.back(), 100);
+    for (size_t i = 0; i < progress.adPercents.size(); ++i) {
+        EXPECT_GE(progress.adPercents[i], 0) << i;
+        EXPECT_LE(progress.adPercents[i], 100) << i;
+        if (i > 0)
+            EXPECT_GT(progress.adPercents[i], progress.adPercents[i - 1]) << i;
+    }
+    EXPECT_EQ(progress.astrCaptions.front(), "Loading features");
+    EXPECT_EQ(progress.nAsked, 0);
 }

@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QTimer>
 #include <algorithm>
 
 // ---- OrografTableView ------------------------------------------------------
@@ -353,6 +354,19 @@ void CQtTable::SelectAll()
     --m_nQuiet;
 }
 
+void CQtTable::SelectRows(const std::vector<int>& p_aiRows)
+{
+    std::vector<int> ai;
+    for (int i : p_aiRows)
+        if (i >= 0 && i < m_pModel->Rows())
+            ai.push_back(i);
+    if (m_pView->selectionMode() == QAbstractItemView::SingleSelection && ai.size() > 1)
+        ai.resize(1);
+    ++m_nQuiet;
+    Select(ai, ai.empty() ? -1 : ai.back());
+    --m_nQuiet;
+}
+
 void CQtTable::DeselectAll()
 {
     ++m_nQuiet;
@@ -362,8 +376,21 @@ void CQtTable::DeselectAll()
 
 void CQtTable::ScrollRowToVisible(int p_iRow)
 {
-    if (p_iRow >= 0 && p_iRow < m_pModel->Rows())
-        m_pView->scrollTo(m_pModel->index(p_iRow, 0));
+    if (p_iRow < 0 || p_iRow >= m_pModel->Rows())
+        return;
+    // Right after new data the view has not yet laid out its rows: the
+    // scroll bar still has the old range, and a scroll past it would stop
+    // at its end (the top of a table that was empty). A scroll bar that the
+    // layout then adds (the columns wider than the table) takes height from
+    // the rows again: once the window has settled the row is scrolled to
+    // once more.
+    m_pView->doItemsLayout();
+    m_pView->scrollTo(m_pModel->index(p_iRow, 0));
+    QTableView* pView = m_pView;
+    QTimer::singleShot(0, pView, [pView, p_iRow] {
+        if (QAbstractItemModel* pModel = pView->model(); pModel && p_iRow < pModel->rowCount())
+            pView->scrollTo(pModel->index(p_iRow, 0));
+    });
 }
 
 void CQtTable::SetSortIndicator(const std::string& p_strColumn, bool p_bAscending)

@@ -61,6 +61,7 @@ public:
     std::vector<int> SelectedRows() const override;
     void SelectRow(int p_iRow, bool p_bExtend) override;
     void SelectAll() override;
+    void SelectRows(const std::vector<int>& p_aiRows) override;
     void DeselectAll() override;
     void ScrollRowToVisible(int p_iRow) override;
     void SetSortIndicator(const std::string& p_strColumn, bool p_bAscending) override;

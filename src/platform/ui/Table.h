@@ -76,6 +76,14 @@ public:
         for (int i = 0; i < NumberOfRows(); ++i)
             SelectRow(i, i > 0);
     }
+    // Exactly these rows (ascending; the table allowing several), in one
+    // step however many there are; rows out of range are left out.
+    virtual void SelectRows(const std::vector<int>& p_aiRows)
+    {
+        DeselectAll();
+        for (int i : p_aiRows)
+            SelectRow(i, true);
+    }
     virtual void ScrollRowToVisible(int p_iRow) = 0;
     // The arrow in a column's header: the dialog's sort (empty: none).
     virtual void SetSortIndicator(const std::string& p_strColumn, bool p_bAscending) = 0;

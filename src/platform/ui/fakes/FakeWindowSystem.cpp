@@ -100,6 +100,25 @@ void CTable::SelectRow(int p_iRow, bool p_bExtend)
     iLastSelected = p_iRow;
 }
 
+void CTable::SelectAll()
+{
+    std::vector<int> ai(static_cast<size_t>(std::max(nRows, 0)));
+    for (int i = 0; i < nRows; ++i)
+        ai[static_cast<size_t>(i)] = i;
+    SelectRows(ai);
+}
+
+void CTable::SelectRows(const std::vector<int>& p_aiRows)
+{
+    DeselectAll();
+    for (int i : p_aiRows)
+        if (i >= 0 && i < nRows && (bMultiple || aiSelected.empty()))
+            aiSelected.push_back(i);
+    std::sort(aiSelected.begin(), aiSelected.end());
+    aiSelected.erase(std::unique(aiSelected.begin(), aiSelected.end()), aiSelected.end());
+    iLastSelected = aiSelected.empty() ? -1 : aiSelected.back();
+}
+
 void CTable::DeselectAll()
 {
     aiSelected.clear();

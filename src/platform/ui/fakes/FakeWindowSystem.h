@@ -87,6 +87,8 @@ struct CTable : ITable {
     int SelectedRow() const override { return iLastSelected; }
     std::vector<int> SelectedRows() const override { return aiSelected; }
     void SelectRow(int p_iRow, bool p_bExtend) override;
+    void SelectAll() override;
+    void SelectRows(const std::vector<int>& p_aiRows) override;
     void DeselectAll() override;
     void ScrollRowToVisible(int p_iRow) override { iScrolledTo = p_iRow; }
     void SetSortIndicator(const std::string& p_strColumn, bool p_bAscending) override
@@ -128,9 +130,15 @@ struct CTable : ITable {
 struct CProgress : IProgressIndicator {
     bool bIndeterminate = false;
     double dValue = 0;
+    // Every value the bar was given, in order.
+    std::vector<double> adValues;
     void SetIndeterminate(bool p_b) override { bIndeterminate = p_b; }
     bool IsIndeterminate() const override { return bIndeterminate; }
-    void SetValue(double p_d) override { dValue = p_d; }
+    void SetValue(double p_d) override
+    {
+        dValue = p_d;
+        adValues.push_back(p_d);
+    }
     double Value() const override { return dValue; }
 };
 

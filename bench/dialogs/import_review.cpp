@@ -1,0 +1,408 @@
+// File > Import of a GPX file through the import review, from the file to
+// the "imported" message: the GPX read, the duplicate search and table of
+// the review, and the store of every row (Select all, Import), on the real
+// view over the demo installation with its store on a RAM file system and
+// the scripted window system. Cases: 3 000 and 30 000 waypoints, and 300
+// tracks of 1 000 points; each imported new (undone between runs, not
+// timed) and then again over the features the first import stored, all
+// overwritten with identical values.
+// Reference, measured in the same run on the same file: gpsbabel reading
+// the file to nothing, plus SQLite inserting the rows the import stored in
+// one transaction with one prepared statement (into a copy of the store).
+// Aim: ours at most 5 times the reference; overwriting at most the time of
+// importing new (counter overwrite_to_new). Each case prints its ratio and
+// the aim beside it. Nothing is asserted.
+#include "ViewFeatures.h"
+#include "ViewRun.h"
+
+#include "app/FeatureDialogs.h"
+#include "app/OrografView.h"
+#include "app/UndoStack.h"
+#include "dialogs/DialogsWiring.h"
+#include "dialogs/ImportUserFeaturesDialog.h"
+#include "features/DatabaseObjectCollection.h"
+#include "features/OrografDatabaseManager.h"
+#include "features/OrografObjectManager.h"
+#include "foundation/SQLiteDatabase.h"
+#include "foundation/MemoryTable.h"
+#include "platform/system/NumberText.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr double kAim = 5.0;
+
+using TClock = std::chrono::steady_clock;
+
+double Ms(TClock::time_point p_start)
+{
+    return std::chrono::duration<double, std::milli>(TClock::now() - p_start).count();
+}
+
+// Degrees of a demo point, as a GPX file writes them.
+std::string LatLon(int p_nDEast, int p_nDNorth)
+{
+    constexpr double kDegrees = 180.0 / 2147483648.0;
+    const CWorldPoint wpt = apptest::DemoPoint(p_nDEast, p_nDNorth);
+    return platform::FormatNumber("lat=\"%.7f\" lon=\"%.7f\"", wpt.Latitude() * kDegrees, wpt.Longitude() * kDegrees);
+}
+
+const char* const kaszWords[] = {"Totara", "Rata", "Matai", "Rimu", "Beech", "Tawa", "Kauri",
+                                 "Miro", "Hinau", "Manuka", "Kanuka", "Tutu", "Karaka", "Nikau"};
+
+// Waypoints spread over the demo series, each with a name, an elevation,
+// a comment and a symbol, as a receiver writes them.
+std::string Waypoints(int p_nCount)
+{
+    std::string str;
+    for (int i = 0; i < p_nCount; ++i) {
+        const int nEast = (i * 7919) % 20000 - 10000;
+        const int nNorth = (i * 104729) % 18000 - 10000;
+        str += "<wpt " + LatLon(nEast, nNorth) + "><ele>" + std::to_string(200 + i % 900) + "</ele><name>" +
+               kaszWords[i % std::size(kaszWords)] + " " + std::to_string(i) + "</name><cmt>Camp " +
+               std::to_string(i % 97) + "</cmt><sym>Flag, Blue</sym></wpt>\n";
+    }
+    return str;
+}
+
+// Tracks of points 20 m apart, each point with an elevation and a time.
+std::string Tracks(int p_nCount, int p_nPoints)
+{
+    std::string str;
+    for (int i = 0; i < p_nCount; ++i) {
+        str += "<trk><name>" + std::string(kaszWords[i % std::size(kaszWords)]) + " walk " + std::to_string(i) +
+               "</name><trkseg>\n";
+        const int nEast = (i * 7919) % 20000 - 10000;
+        const int nNorth = (i * 104729) % 18000 - 10000;
+        for (int k = 0; k < p_nPoints; ++k) {
+            const int nSecond = k * 10;
+            str += "<trkpt " + LatLon(nEast + (k % 200) * 20, nNorth + k / 200 * 50) + "><ele>" +
+                   std::to_string(300 + k % 400) + "</ele><time>" +
+                   platform::FormatNumber("2019-03-%02dT%02d:%02d:%02dZ", 1 + i % 28, nSecond / 3600 % 24,
+                                          nSecond / 60 % 60, nSecond % 60) +
+                   "</time></trkpt>\n";
+        }
+        str += "</trkseg></trk>\n";
+    }
+    return str;
+}
+
+std::string WriteGpx(const std::string& p_strPath, const std::string& p_strBody)
+{
+    std::ofstream file(p_strPath, std::ios::binary);
+    file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"bench\" "
+            "xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+         << p_strBody << "</gpx>\n";
+    return p_strPath;
+}
+
+// gpsbabel reading the file's waypoints, routes and tracks, writing nothing;
+// milliseconds, or -1 when it failed.
+double GpsbabelReads(const std::string& p_strPath)
+{
+    std::vector<std::string> astr = {"gpsbabel", "-w", "-r", "-t", "-i", "gpx", "-f", p_strPath};
+    std::vector<char*> apsz;
+    for (std::string& str : astr)
+        apsz.push_back(str.data());
+    apsz.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const TClock::time_point start = TClock::now();
+    pid_t pid = 0;
+    const int nError = posix_spawnp(&pid, "gpsbabel", &actions, nullptr, apsz.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int nStatus = 0;
+    const bool bOk = nError == 0 && waitpid(pid, &nStatus, 0) == pid && WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
+    return bOk ? Ms(start) : -1;
+}
+
+// The view over the demo installation in a home on /dev/shm, with the
+// import review wired, and a copy of its empty store for the reference.
+class CEnvironment {
+public:
+    static CEnvironment& Get()
+    {
+        if (!s_pEnvironment)
+            s_pEnvironment = new CEnvironment;
+        return *s_pEnvironment;
+    }
+    static void Destroy()
+    {
+        delete s_pEnvironment;
+        s_pEnvironment = nullptr;
+    }
+    ~CEnvironment()
+    {
+        sqlite3_close(m_pReference);
+        m_pRun.reset();
+        m_pHome.reset();
+    }
+
+    OrografView& View() { return *m_pRun->pView; }
+    platform::fake::CFakeWindowSystem& System() { return m_pRun->System(); }
+    sqlite3* Reference() const { return m_pReference; }
+    std::string File(const char* p_szName) const { return m_pHome->Root() + "/" + p_szName; }
+    sqlite3* Store() { return View().ObjectManager()->Store()->Database()->Handle(); }
+
+private:
+    CEnvironment()
+    {
+        static int s_nArgc = 1;
+        static char s_szName[] = "bench_import_review";
+        static char* s_apsz[] = {s_szName, nullptr};
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Never destroyed: the window system's statics outlive main.
+        static QGuiApplication* s_pApp = new QGuiApplication(s_nArgc, s_apsz);
+        (void)s_pApp;
+        if (access("/dev/shm", W_OK) == 0)
+            setenv("TMPDIR", "/dev/shm", 1);
+        m_pHome = std::make_unique<apptest::CAppHome>();
+        m_pRun = std::make_unique<apptest::CRun>(*m_pHome);
+        m_pRun->Start();
+        SFeatureDialogs dialogs;
+        FillFeatureDialogs(dialogs);
+        View().SetFeatureDialogs(dialogs);
+        const std::string strReference = m_pHome->Root() + "/reference.sqlite";
+        sqlite3_exec(Store(), ("VACUUM INTO '" + strReference + "'").c_str(), nullptr, nullptr, nullptr);
+        sqlite3_open(strReference.c_str(), &m_pReference);
+    }
+
+    static inline CEnvironment* s_pEnvironment = nullptr;
+    std::unique_ptr<apptest::CAppHome> m_pHome;
+    std::unique_ptr<apptest::CRun> m_pRun;
+    sqlite3* m_pReference = nullptr;
+};
+
+// The rows of the store above an id, as values; inserted into the
+// reference's store in one transaction, then taken out again.
+class CReferenceRows {
+public:
+    CReferenceRows(sqlite3* p_pStore, sqlite3* p_pReference, int64_t p_nAboveId) : m_pReference(p_pReference)
+    {
+        sqlite3_stmt* pRead = nullptr;
+        sqlite3_prepare_v2(p_pStore, "SELECT * FROM UserFeatures WHERE Id > ? ORDER BY Id", -1, &pRead, nullptr);
+        sqlite3_bind_int64(pRead, 1, p_nAboveId);
+        m_nColumns = sqlite3_column_count(pRead);
+        while (sqlite3_step(pRead) == SQLITE_ROW) {
+            for (int i = 0; i < m_nColumns; ++i)
+                m_apValues.push_back(sqlite3_value_dup(sqlite3_column_value(pRead, i)));
+            ++m_nRows;
+        }
+        sqlite3_finalize(pRead);
+        std::string strInsert = "INSERT INTO UserFeatures VALUES (?";
+        for (int i = 1; i < m_nColumns; ++i)
+            strInsert += ", ?";
+        sqlite3_prepare_v2(m_pReference, (strInsert + ")").c_str(), -1, &m_pInsert, nullptr);
+        m_strDelete = "DELETE FROM UserFeatures WHERE Id > " + std::to_string(p_nAboveId);
+    }
+    ~CReferenceRows()
+    {
+        for (sqlite3_value* p : m_apValues)
+            sqlite3_value_free(p);
+        sqlite3_finalize(m_pInsert);
+    }
+    CReferenceRows(CReferenceRows const&) = delete;
+    CReferenceRows& operator=(CReferenceRows const&) = delete;
+    int Rows() const { return m_nRows; }
+    // Milliseconds of the insert.
+    double Insert()
+    {
+        const TClock::time_point start = TClock::now();
+        sqlite3_exec(m_pReference, "BEGIN", nullptr, nullptr, nullptr);
+        for (size_t k = 0; m_nColumns > 0 && k < m_apValues.size(); k += static_cast<size_t>(m_nColumns)) {
+            sqlite3_reset(m_pInsert);
+            for (int i = 0; i < m_nColumns; ++i)
+                sqlite3_bind_value(m_pInsert, i + 1, m_apValues[k + static_cast<size_t>(i)]);
+            sqlite3_step(m_pInsert);
+        }
+        sqlite3_exec(m_pReference, "COMMIT", nullptr, nullptr, nullptr);
+        const double d = Ms(start);
+        sqlite3_exec(m_pReference, m_strDelete.c_str(), nullptr, nullptr, nullptr);
+        return d;
+    }
+
+private:
+    sqlite3* m_pReference;
+    int m_nColumns = 0;
+    int m_nRows = 0;
+    std::vector<sqlite3_value*> m_apValues;
+    sqlite3_stmt* m_pInsert = nullptr;
+    std::string m_strDelete;
+};
+
+int64_t LargestId(sqlite3* p_pStore)
+{
+    sqlite3_stmt* p = nullptr;
+    sqlite3_prepare_v2(p_pStore, "SELECT coalesce(max(Id), 0) FROM UserFeatures", -1, &p, nullptr);
+    const int64_t n = sqlite3_step(p) == SQLITE_ROW ? sqlite3_column_int64(p, 0) : 0;
+    sqlite3_finalize(p);
+    return n;
+}
+
+// File > Import as the user does it, the file panel answered with the file:
+// the review selects every row and imports them (overwriting, when asked),
+// the message is read and the review closed. The message shown.
+std::string ImportAll(CEnvironment& p_env, const std::string& p_strPath, bool p_bOverwrite)
+{
+    std::string strMessage;
+    p_env.System().panels.ExpectOpen({p_strPath});
+    p_env.System().ExpectModal(ImportUserFeaturesDialog::kLayout, [&](platform::fake::CDialogWindow& p_window) {
+        p_window.Press("OnSelectAll:");
+        if (p_bOverwrite)
+            p_env.System().alerts.Expect(0);
+        p_env.System().ExpectModal("MessageDialog", [&](platform::fake::CDialogWindow& p_message) {
+            strMessage = p_message.Label("m_tfMessage")->Text();
+            return 0;
+        });
+        p_window.Press("OnImport:");
+        p_window.Press("OnCancel");
+        return 0;
+    });
+    p_env.View().OnImportFromXMLFile();
+    return strMessage;
+}
+
+// Takes the features above the id out of the store and the summary again
+// (one transaction), and forgets the undo items.
+void RemoveAbove(CEnvironment& p_env, int64_t p_nAboveId)
+{
+    std::unique_ptr<CDatabaseObjectCollection> c(p_env.View().ObjectManager()->NewUserFeatureCollection());
+    CMemoryTable* pSummary = p_env.View().UserFeatureMemoryTable();
+    for (int i = 0; i < pSummary->Count(); ++i)
+        if (const int nId = pSummary->AsInt(i, "Id"); nId > p_nAboveId)
+            c->AddDefinition(static_cast<uint32_t>(nId));
+    c->Load(0, -1);
+    if (c->Count() > 0)
+        p_env.View().DeleteUserFeatures(c.get());
+    p_env.View().UndoStack()->Clear();
+}
+
+void Report(benchmark::State& p_state, double p_dOurs, double p_dGpsbabel, double p_dSqlite, int p_nRows)
+{
+    const double dN = static_cast<double>(p_state.iterations());
+    p_state.counters["rows"] = p_nRows;
+    p_state.counters["ours_ms"] = p_dOurs / dN;
+    p_state.counters["gpsbabel_ms"] = p_dGpsbabel / dN;
+    p_state.counters["sqlite_ms"] = p_dSqlite / dN;
+    const double dReference = p_dGpsbabel + p_dSqlite;
+    p_state.counters["ratio"] = dReference > 0 ? p_dOurs / dReference : 0;
+    p_state.counters["aim"] = kAim;
+}
+
+struct SCase {
+    const char* szFile;
+    int nWaypoints;
+    int nTracks;
+    int nTrackPoints;
+};
+
+const SCase kaCases[] = {{"waypoints3000.gpx", 3000, 0, 0}, {"waypoints30000.gpx", 30000, 0, 0}, {"tracks300.gpx", 0, 300, 1000}};
+
+std::string CaseFile(CEnvironment& p_env, const SCase& p_case)
+{
+    const std::string strPath = p_env.File(p_case.szFile);
+    if (access(strPath.c_str(), R_OK) != 0)
+        WriteGpx(strPath, Waypoints(p_case.nWaypoints) + Tracks(p_case.nTracks, p_case.nTrackPoints));
+    return strPath;
+}
+
+// The mean of ours importing new, kept for the overwrite's comparison.
+double g_adNewMs[std::size(kaCases)] = {};
+
+// Every row imported new; undone (not timed) after each run.
+void BM_ImportNew(benchmark::State& p_state)
+{
+    CEnvironment& env = CEnvironment::Get();
+    const size_t iCase = static_cast<size_t>(p_state.range(0));
+    const std::string strPath = CaseFile(env, kaCases[iCase]);
+    const int64_t nBefore = LargestId(env.Store());
+    double dOurs = 0, dGpsbabel = 0, dSqlite = 0;
+    int nRows = 0;
+    std::string strMessage;
+    for (auto _ : p_state) {
+        dGpsbabel += GpsbabelReads(strPath);
+        const TClock::time_point start = TClock::now();
+        strMessage = ImportAll(env, strPath, false);
+        dOurs += Ms(start);
+        p_state.PauseTiming();
+        {
+            CReferenceRows rows(env.Store(), env.Reference(), nBefore);
+            nRows = rows.Rows();
+            dSqlite += rows.Insert();
+        }
+        RemoveAbove(env, nBefore);
+        p_state.ResumeTiming();
+    }
+    p_state.SetLabel(strMessage);
+    Report(p_state, dOurs, dGpsbabel, dSqlite, nRows);
+    g_adNewMs[iCase] = dOurs / static_cast<double>(p_state.iterations());
+}
+BENCHMARK(BM_ImportNew)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same file again over what its first import stored: every row a
+// duplicate, overwritten with identical values.
+void BM_ImportOverwrite(benchmark::State& p_state)
+{
+    CEnvironment& env = CEnvironment::Get();
+    const size_t iCase = static_cast<size_t>(p_state.range(0));
+    const std::string strPath = CaseFile(env, kaCases[iCase]);
+    const int64_t nBefore = LargestId(env.Store());
+    ImportAll(env, strPath, false);
+    double dOurs = 0, dGpsbabel = 0, dSqlite = 0;
+    int nRows = 0;
+    std::string strMessage;
+    {
+        CReferenceRows rows(env.Store(), env.Reference(), nBefore);
+        nRows = rows.Rows();
+        for (auto _ : p_state) {
+            dGpsbabel += GpsbabelReads(strPath);
+            dSqlite += rows.Insert();
+            const TClock::time_point start = TClock::now();
+            strMessage = ImportAll(env, strPath, true);
+            dOurs += Ms(start);
+            p_state.PauseTiming();
+            env.View().UndoStack()->Clear();
+            p_state.ResumeTiming();
+        }
+    }
+    RemoveAbove(env, nBefore);
+    p_state.SetLabel(strMessage);
+    Report(p_state, dOurs, dGpsbabel, dSqlite, nRows);
+    const double dNew = g_adNewMs[iCase];
+    p_state.counters["overwrite_to_new"] = dNew > 0 ? dOurs / static_cast<double>(p_state.iterations()) / dNew : 0;
+}
+BENCHMARK(BM_ImportOverwrite)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int p_nArgc, char** p_apszArgv)
+{
+    benchmark::Initialize(&p_nArgc, p_apszArgv);
+    if (benchmark::ReportUnrecognizedArguments(p_nArgc, p_apszArgv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CEnvironment::Destroy();
+    std::printf("aim: ratio at most %.0f (ours / (gpsbabel reading the file + SQLite inserting the stored rows in one "
+                "transaction)); overwrite_to_new at most 1\n",
+                kAim);
+    return 0;
+}

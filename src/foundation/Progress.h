@@ -1,0 +1,20 @@
+#pragma once
+// How far a long job has come, as every progress bar of the program takes
+// it and every job reports it: a percentage from 0 to 100, or
+// kProgressUnknown for a busy bar without a value. A job works out its
+// percentage with ProgressPercent; a bar refuses any other value.
+
+#include <cstdint>
+
+inline constexpr double kProgressUnknown = -1;
+
+// p_nDone of p_nTotal steps as a percentage; 0 for a job of no steps.
+constexpr double ProgressPercent(int64_t p_nDone, int64_t p_nTotal)
+{
+    return p_nTotal > 0 ? 100.0 * static_cast<double>(p_nDone) / static_cast<double>(p_nTotal) : 0;
+}
+
+// The value itself when a bar can show it (0 to 100, or kProgressUnknown);
+// anything else is the calling job's error, thrown as std::out_of_range
+// (a fraction of 0 to 1 given for a percentage would leave the bar empty).
+double CheckedProgress(double p_dPercent);
