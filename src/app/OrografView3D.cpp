@@ -11,6 +11,7 @@
 namespace {
 
 constexpr const char* kszStarting3D = "Starting 3D";
+constexpr const char* kszCannotStart3D = "The 3D view could not be started.";
 constexpr double kPositionRadius = 5;
 constexpr double kFullCircle = 2 * 3.1415926535;
 
@@ -34,6 +35,7 @@ void OrografView::OnView3D()
     if (!m_companions.p3D)
         return;
     ProgressDialog* pProgress = nullptr;
+    bool bStartFailed = false;
     if (Is3DRunning()) {
         m_companions.p3D->Stop3D();
     } else {
@@ -46,7 +48,11 @@ void OrografView::OnView3D()
         pProgress->DoShow(false, kszStarting3D);
         pProgress->Progress(kszStarting3D, -1);
         m_dlgProgress = pProgress;
-        m_companions.p3D->Start3D();
+        bStartFailed = !m_companions.p3D->Start3D();
+        // A failed start may have found that 3D cannot run here: the menus
+        // below say so from now on.
+        if (bStartFailed)
+            RefreshCanDo3D();
     }
     ValidateToolbar();
     ValidateMenus();
@@ -57,6 +63,10 @@ void OrografView::OnView3D()
         m_dlgProgress = nullptr;
     }
     delete pProgress;
+    if (bStartFailed) {
+        const std::string strWhy = m_companions.p3D->Start3DFailure();
+        ShowAlert("Error", strWhy.empty() ? kszCannotStart3D : std::string(kszCannotStart3D) + "\n" + strWhy);
+    }
 }
 
 void OrografView::OnFly3D()
