@@ -2,8 +2,8 @@
 // (the first-paint line on stderr), against a QApplication that shows an
 // empty window of the same size, both on one private X server (Xvfb) that
 // this program starts. Each iteration starts and ends both programs once;
-// the counters give both times and their ratio (aimed under 5) and the
-// program's time in seconds against the 1-second goal. Nothing is asserted.
+// the counters give both times and their ratio (aim: at most 2.5). A
+// program that never paints ends the run with what it last wrote on stderr.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -21,7 +21,11 @@ class CXServer {
 public:
     CXServer()
     {
-        m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        // -noreset: when its last client goes, a server resets and refuses
+        // connections meanwhile, and each run ends both programs. Unread,
+        // its warnings would fill the pipe and stall it.
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
         if (m_server.waitForStarted(5000) && m_server.waitForReadyRead(10000))
             m_strDisplay = ":" + QString::fromLatin1(m_server.readLine()).trimmed();
     }
@@ -31,15 +35,20 @@ public:
         m_server.waitForFinished(5000);
     }
     const QString& Display() const { return m_strDisplay; }
+    bool Running() const { return m_server.state() == QProcess::Running; }
 
 private:
     QProcess m_server;
     QString m_strDisplay;
 };
 
+constexpr double kAimRatio = 2.5;
+
 // Milliseconds from the start of the program to its first-paint line, or a
-// negative number when it never came.
-double TimeToFirstPaint(const QString& p_strProgram, const QProcessEnvironment& p_env, const char* p_szLine)
+// negative number when it never came (then p_strWhy says what the program
+// wrote last, or how it ended).
+double TimeToFirstPaint(const QString& p_strProgram, const QProcessEnvironment& p_env, const char* p_szLine,
+                        std::string& p_strWhy)
 {
     QProcess process;
     process.setProcessEnvironment(p_env);
@@ -57,6 +66,14 @@ double TimeToFirstPaint(const QString& p_strProgram, const QProcessEnvironment& 
         }
         if (process.state() == QProcess::NotRunning)
             break;
+    }
+    if (dMs < 0) {
+        const QList<QByteArray> aLines = err.trimmed().split('\n');
+        p_strWhy = p_strProgram.toStdString() + ": " +
+                   (process.state() == QProcess::NotRunning
+                        ? "ended with " + std::to_string(process.exitCode())
+                        : std::string("no first paint within a minute")) +
+                   (aLines.isEmpty() ? "" : "; last said: " + aLines.last().toStdString());
     }
     if (process.state() != QProcess::NotRunning) {
         ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
@@ -92,10 +109,13 @@ void BM_StartToFirstPaint(benchmark::State& p_state)
     double dProgram = 0, dEmpty = 0;
     int nRuns = 0;
     for (auto _ : p_state) {
-        const double dOne = TimeToFirstPaint(OROGRAF_PROGRAM, env, "orograf: first paint after");
-        const double dReference = TimeToFirstPaint(OROGRAF_EMPTY_WINDOW, env, "first paint");
+        std::string strWhy;
+        const double dOne = TimeToFirstPaint(OROGRAF_PROGRAM, env, "orograf: first paint after", strWhy);
+        const double dReference = dOne < 0 ? -1 : TimeToFirstPaint(OROGRAF_EMPTY_WINDOW, env, "first paint", strWhy);
         if (dOne < 0 || dReference < 0) {
-            p_state.SkipWithError("a program did not paint");
+            strWhy += " (run " + std::to_string(nRuns + 1) + "; the X server " + server.Display().toStdString() +
+                      (server.Running() ? " runs)" : " has ended)");
+            p_state.SkipWithError(strWhy.c_str());
             return;
         }
         p_state.SetIterationTime(dOne / 1000);
@@ -106,7 +126,7 @@ void BM_StartToFirstPaint(benchmark::State& p_state)
     p_state.counters["orograf_ms"] = dProgram / nRuns;
     p_state.counters["empty_window_ms"] = dEmpty / nRuns;
     p_state.counters["ratio"] = dProgram / dEmpty;
-    p_state.counters["of_1s_goal"] = dProgram / nRuns / 1000;
+    p_state.counters["aim_ratio"] = kAimRatio;
 }
 
 }  // namespace

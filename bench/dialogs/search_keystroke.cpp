@@ -1,9 +1,12 @@
 // One keystroke of the search dialog that lists 1999 hits, on a 2-million-row
 // table of four text fields: through the controller (query, distances,
 // projection, sort) and the Qt model of its table in the dialog's window
-// (offscreen, painted), against the table query of the same keystroke alone,
-// in the same run and the same pool state. Counters: both times in
-// milliseconds and their ratio. Nothing is asserted.
+// (offscreen, painted), against the table query of the same keystroke alone.
+// Two keystrokes: a fresh scan ("kowh" with nothing pooled to narrow) and a
+// narrowed one ("kowha" after "kowh"). The reference runs on a second table
+// with the same rows, so that neither side ever reuses a result the other
+// pooled; both pools are emptied before each fresh scan. Counters: each
+// side's milliseconds and their ratio per keystroke. Nothing is asserted.
 #include "AppTestSupport.h"
 #include "app/AppLayouts.h"
 #include "app/MainWindow.h"
@@ -43,7 +46,7 @@ QApplication& App()
 // Name, Category, Region, Note (texts), East, North: kHits "Kowhai" huts
 // spread within 50 km of the centre among places whose words never begin
 // with "kowh".
-void Load(CMemoryTable& p_table, CWorldPoint p_wptCentre)
+void Load(CMemoryTable& p_table, CMemoryTable& p_reference, CWorldPoint p_wptCentre)
 {
     static const char* const aszWords[] = {"Totara", "Rata",  "Matai", "Rimu",   "Beech", "Tawa",  "Kauri",
                                            "Miro",   "Hinau", "Manuka", "Kanuka", "Tutu", "Karaka", "Nikau"};
@@ -70,11 +73,26 @@ void Load(CMemoryTable& p_table, CWorldPoint p_wptCentre)
         stream.WriteInteger(p_wptCentre.Longitude() + static_cast<int>(random() % 8000001) - 4000000);
         stream.WriteInteger(p_wptCentre.Latitude() + static_cast<int>(random() % 8000001) - 4000000);
     }
-    stream.SetPosition(0);
     CAsciiStringVector visible;
     visible.SetAsCommaText("Name,Category,Region,Note,East,North");
-    p_table.LoadFromStreamReader(&stream, &visible);
+    for (CMemoryTable* pTable : {&p_table, &p_reference}) {
+        stream.SetPosition(0);
+        pTable->LoadFromStreamReader(&stream, &visible);
+    }
 }
+
+// Nothing left for the next query to narrow.
+void EmptyPool(CMemoryTable& p_table)
+{
+    while (p_table.PoolCount() > 0)
+        p_table.DeleteQueryFromPool(p_table.PooledQuery(0));
+}
+
+// Milliseconds of the side's two keystrokes, summed over the iterations.
+struct STimes {
+    double dFresh = 0;
+    double dNarrowed = 0;
+};
 
 void BM_SearchKeystroke1999Hits(benchmark::State& p_state)
 {
@@ -92,7 +110,8 @@ void BM_SearchKeystroke1999Hits(benchmark::State& p_state)
         wptCentre.SetFromProjectedCoordinates(window.View().ViewPort()->Center(), 0, 0,
                                               static_cast<EProjection>(window.View().Projection()));
         CMemoryTable table("Bench places");
-        Load(table, wptCentre);
+        CMemoryTable reference("Bench places, reference");
+        Load(table, reference, wptCentre);
         SearchDialog dialog;
         dialog.SetView(&window.View());
         dialog.SetMemoryTable(&table);
@@ -100,36 +119,49 @@ void BM_SearchKeystroke1999Hits(benchmark::State& p_state)
         dialog.Show(true);
         QApplication::processEvents();
         platform::IComboBox* pCombo = dialog.Window()->ComboBox(SearchDialog::kSearchText);
-        const char* const aszKeys[] = {"kowh", "kowha"};
-        double dDialogNs = 0;
-        double dQueryNs = 0;
+        STimes keystrokes, queries;
         int nRows = 0;
-        int nStep = 0;
+        int nReferenceRows = 0;
         QElapsedTimer timer;
-        for (auto _ : p_state) {
-            const char* szKey = aszKeys[nStep++ % 2];
-            // The query alone, then the keystroke, on the same pool.
+        auto query = [&](const char* p_szKey) {
             timer.start();
-            CQuery* pQuery = table.GetQuery(new CSelectCriteria("", szKey, ecWordStartsWith));
-            benchmark::DoNotOptimize(pQuery->Count());
-            dQueryNs += static_cast<double>(timer.nsecsElapsed());
-            pCombo->SetText(szKey);
+            CQuery* pQuery = reference.GetQuery(new CSelectCriteria("", p_szKey, ecWordStartsWith));
+            nReferenceRows = pQuery->Count();
+            return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        };
+        auto keystroke = [&](const char* p_szKey) {
+            pCombo->SetText(p_szKey);
             timer.start();
             dialog.ProcessSearchChange();
             QApplication::processEvents();
-            dDialogNs += static_cast<double>(timer.nsecsElapsed());
+            const double dMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
             nRows = dialog.Rows()->Count();
+            return dMs;
+        };
+        for (auto _ : p_state) {
+            EmptyPool(table);
+            EmptyPool(reference);
+            queries.dFresh += query("kowh");
+            keystrokes.dFresh += keystroke("kowh");
+            queries.dNarrowed += query("kowha");
+            keystrokes.dNarrowed += keystroke("kowha");
         }
+        if (nRows != nReferenceRows)
+            p_state.SkipWithError("the dialog and the query found different rows");
         const double dN = static_cast<double>(p_state.iterations());
         p_state.counters["rows"] = nRows;
-        p_state.counters["keystroke_ms"] = dDialogNs / dN / 1e6;
-        p_state.counters["query_ms"] = dQueryNs / dN / 1e6;
-        p_state.counters["keystroke_per_query"] = dQueryNs > 0 ? dDialogNs / dQueryNs : 0;
+        p_state.counters["fresh_keystroke_ms"] = keystrokes.dFresh / dN;
+        p_state.counters["fresh_query_ms"] = queries.dFresh / dN;
+        p_state.counters["fresh_keystroke_per_query"] = queries.dFresh > 0 ? keystrokes.dFresh / queries.dFresh : 0;
+        p_state.counters["narrowed_keystroke_ms"] = keystrokes.dNarrowed / dN;
+        p_state.counters["narrowed_query_ms"] = queries.dNarrowed / dN;
+        p_state.counters["narrowed_keystroke_per_query"] =
+            queries.dNarrowed > 0 ? keystrokes.dNarrowed / queries.dNarrowed : 0;
         dialog.Show(false);
     }
     platform::SetWindowSystem(pPrevious);
 }
-BENCHMARK(BM_SearchKeystroke1999Hits)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SearchKeystroke1999Hits)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

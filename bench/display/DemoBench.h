@@ -1,6 +1,8 @@
 #pragma once
 // The demo installation the display benchmarks draw: written once per
-// program into a temporary folder, with one of its series opened.
+// program into a temporary folder, with one of its series opened, and
+// removed when the program ends. Made on first use only: listing the
+// benchmarks makes nothing.
 
 #include "foundation/MemoryTable.h"
 #include "mapdata/SourceMap.h"
@@ -11,24 +13,37 @@
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace bench {
 
+// A folder removed with its content when the object goes.
+struct SRemovedFolder {
+    std::string strPath;
+    ~SRemovedFolder()
+    {
+        std::error_code error;
+        if (!strPath.empty())
+            std::filesystem::remove_all(strPath, error);
+    }
+};
+
 struct SDemoInstallation {
+    // First, so that it goes last, after the series has let go of its files.
+    SRemovedFolder root;
     CMemoryTable table{"Series"};
     CSourceMap series;
     std::string strError;
-    std::string strRoot;
 };
 
 // Writes the installation under a folder named after the program and opens
 // the series of that name; false with the reason in strError.
 inline bool MakeDemoInstallation(SDemoInstallation& p_demo, const char* p_szProgram, const char* p_szSeries)
 {
-    p_demo.strRoot =
+    p_demo.root.strPath =
         (std::filesystem::temp_directory_path() / (std::string(p_szProgram) + "." + std::to_string(getpid()))).string();
-    if (!demo::WriteDemoInstallation(p_demo.strRoot.c_str(), platform::ResourceFolder().c_str(), demo::kDefaultSeed,
+    if (!demo::WriteDemoInstallation(p_demo.root.strPath.c_str(), platform::ResourceFolder().c_str(), demo::kDefaultSeed,
                                      p_demo.strError))
         return false;
     if (!p_demo.table.LoadFromBinFile((platform::ResourceFolder() + "/Series.dat").c_str(), "")) {
@@ -38,7 +53,7 @@ inline bool MakeDemoInstallation(SDemoInstallation& p_demo, const char* p_szProg
     for (int i = 0; i < p_demo.table.Count(); ++i)
         if (p_demo.table.AsString(i, "sSeriesName").CompareNoCase(p_szSeries) == 0) {
             p_demo.series.LoadFromMemoryTable(&p_demo.table, i);
-            p_demo.series.SetPath(p_demo.strRoot.c_str());
+            p_demo.series.SetPath(p_demo.root.strPath.c_str());
             return true;
         }
     p_demo.strError = std::string("no ") + p_szSeries;

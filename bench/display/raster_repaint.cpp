@@ -18,8 +18,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -117,12 +117,15 @@ void BM_Repaint_Cold(benchmark::State& p_state)
         return;
     platform::SetProcessorCountForTesting(static_cast<int>(p_state.range(0)));
     platform::CBitmapContext picture(kWidth, kHeight, platform::EPixelFormat::kRGBX);
+    int nLoaders = 0;
     for (auto _ : p_state) {
         COrografViewPort view(&pDemo->series);
         Place(view);
         view.Draw(&picture, false, view.CGViewPort());
+        nLoaders = std::max(nLoaders, view.LoadersStarted());
     }
     p_state.counters["processors"] = static_cast<double>(platform::ProcessorCount());
+    p_state.counters["most_loaders"] = nLoaders;
     platform::SetProcessorCountForTesting(0);
 }
 
@@ -202,6 +205,5 @@ BENCHMARK(BM_Repaint_Warm)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     bench::RunGuiBenchmarks(argc, argv);
-    std::filesystem::remove_all(Demo().strRoot);
     return 0;
 }

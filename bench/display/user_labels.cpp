@@ -14,7 +14,6 @@
 #include "DemoBench.h"
 
 #include <benchmark/benchmark.h>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -170,6 +169,5 @@ BENCHMARK(BM_VectorRepaintWarm_Reference)->Arg(1)->Arg(4)->Unit(benchmark::kMill
 int main(int argc, char** argv)
 {
     bench::RunGuiBenchmarks(argc, argv);
-    std::filesystem::remove_all(Demo().strRoot);
     return 0;
 }

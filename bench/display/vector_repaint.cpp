@@ -26,8 +26,8 @@
 #include "DemoBench.h"
 #include "DemoMaps.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -124,6 +124,7 @@ void BM_VectorRepaint_Cold(benchmark::State& p_state)
         return;
     platform::CBitmapContext picture(kWidth, kHeight, platform::EPixelFormat::kRGBX);
     const bool bSerial = p_state.range(0) == 1;
+    int nLoaders = 0;
     for (auto _ : p_state) {
         auto pView = Place(pDemo->series);
         // The paint alone: no ring preloaded after it.
@@ -131,8 +132,10 @@ void BM_VectorRepaint_Cold(benchmark::State& p_state)
         if (bSerial)
             pView->SegmentManager()->SetThreadStarter([](void* (*)(void*), void*) { return false; });
         pView->Draw(&picture, false, pView->CGViewPort());
+        nLoaders = std::max(nLoaders, pView->SegmentManager()->LoadersStarted());
     }
     p_state.counters["processors"] = static_cast<double>(platform::ProcessorCount());
+    p_state.counters["most_loaders"] = nLoaders;
 }
 
 void BM_VectorRepaint_Warm(benchmark::State& p_state)
@@ -193,6 +196,5 @@ BENCHMARK(BM_VectorDragStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Use
 int main(int argc, char** argv)
 {
     bench::RunGuiBenchmarks(argc, argv);
-    std::filesystem::remove_all(Demo().strRoot);
     return 0;
 }

@@ -1,7 +1,7 @@
 // Importing a 100 000-point track, to NZTM features, from GPX and from FIT.
 // References, measured in the same run on the same files: gpsbabel
-// converting the GPX file to GPX (goal: ours at least 2 × its speed) and
-// gpsbabel reading the FIT file (goal: at least its speed). Each side's
+// converting the GPX file to GPX (aim: ours at least 4 × its speed) and
+// gpsbabel reading the FIT file (aim: at least its speed). Each side's
 // peak memory is that of a child process doing one import.
 //   bench_exchange_import [--points=N] [benchmark flags]
 #include "features/DatabaseObjectCollection.h"
@@ -154,7 +154,7 @@ void BM_GpxImportAgainstGpsbabelGpxToGpx(benchmark::State& p_state)
 {
     Compare(
         p_state, [] { return ImportGpx(Files().strGpx); },
-        [] { return Gpsbabel({"-t", "-i", "gpx", "-f", Files().strGpx, "-o", "gpx", "-F", Files().strOut}); }, 2.0);
+        [] { return Gpsbabel({"-t", "-i", "gpx", "-f", Files().strGpx, "-o", "gpx", "-F", Files().strOut}); }, 4.0);
 }
 BENCHMARK(BM_GpxImportAgainstGpsbabelGpxToGpx)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

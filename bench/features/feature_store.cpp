@@ -257,7 +257,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     auto& map = Seconds();
-    for (auto [szName, dGoal] : {std::pair{"save", 1.3}, {"load", 3.0}, {"load shuffled", 3.0}}) {
+    for (auto [szName, dGoal] : {std::pair{"save", 1.1}, {"load", 3.0}, {"load shuffled", 3.0}}) {
         const std::string strReference = std::string(szName) + " reference";
         if (map.count(szName) && map.count(strReference) && map[strReference] > 0)
             printf("%-14s ours / reference = %.2f (goal <= %.1f)\n", szName, map[szName] / map[strReference], dGoal);

@@ -139,6 +139,5 @@ int main(int argc, char** argv)
     const double dPicture = reporter.Time("BM_PictureReference/iterations:3/real_time");
     if (dPdf > 0 && dPicture > 0)
         std::printf("PDF page / picture of the same ground: %.2f (goal: at most 3)\n", dPdf / dPicture);
-    std::filesystem::remove_all(Demo().strRoot);
     return 0;
 }

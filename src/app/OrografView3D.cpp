@@ -13,6 +13,7 @@
 namespace {
 
 constexpr const char* kszStarting3D = "Starting 3D";
+constexpr const char* kszCannotStart3D = "The 3D view could not be started.";
 constexpr double kPositionRadius = 5;
 constexpr double kFullCircle = 2 * 3.1415926535;
 
@@ -36,16 +37,27 @@ void OrografView::OnView3D()
     if (!m_companions.p3D)
         return;
     std::optional<CScopedProgress> progress;
+    bool bStartFailed = false;
     if (Is3DRunning()) {
         m_companions.p3D->Stop3D();
     } else {
         progress.emplace(m_env.pWindow ? m_env.pWindow->Window() : nullptr, kszStarting3D, false, &m_dlgProgress);
-        m_companions.p3D->Start3D();
+        bStartFailed = !m_companions.p3D->Start3D();
+        // A failed start may have found that 3D cannot run here: the menus
+        // below say so from now on.
+        if (bStartFailed)
+            RefreshCanDo3D();
     }
     ValidateToolbar();
     ValidateMenus();
     if (m_env.pHost)
         m_env.pHost->InvalidateAll();
+    // The progress window goes before the alert.
+    progress.reset();
+    if (bStartFailed) {
+        const std::string strWhy = m_companions.p3D->Start3DFailure();
+        ShowAlert("Error", strWhy.empty() ? kszCannotStart3D : std::string(kszCannotStart3D) + "\n" + strWhy);
+    }
 }
 
 void OrografView::OnFly3D()

@@ -56,6 +56,9 @@ public:
     // Starts the 3D view in the 2D view's place over the 2D centre; false
     // (nothing changed) when it cannot run.
     virtual bool Start3D() { return false; }
+    // Why the last Start3D failed, a sentence for the user; empty when it
+    // did not fail or no reason is known.
+    virtual std::string Start3DFailure() const { return {}; }
     // Saves the camera ("3DState"), centres the 2D map where the middle of
     // the 3D view meets the ground and gives the place back to the 2D view.
     virtual void Stop3D() {}

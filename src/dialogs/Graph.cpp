@@ -12,17 +12,10 @@
 
 namespace {
 
-// Days of this many or fewer are no time.
-constexpr double kNoTimeLimit = 30000;
 // The angle of the y title.
 constexpr double kQuarterTurn = 1.5707963268;
 // The answer of DistanceSqrd for a series without points.
 constexpr double kNoDistance = 9999999;
-
-bool ValidTime(double p_d)
-{
-    return std::isfinite(p_d) && p_d > kNoTimeLimit;
-}
 
 bool IsTimeKind(TPathGraphType p_e)
 {
@@ -121,7 +114,7 @@ void CGraph::AddToGraph(CWorldPath* p_pPath, CSeries* p_pSeries, TPathGraphType 
     double dT0 = 0;
     if (bTime) {
         int i = 0;
-        while (i < n && !ValidTime(p_pPath->Item(static_cast<unsigned long>(i)).Time()))
+        while (i < n && !p_pPath->Item(static_cast<unsigned long>(i)).HasTime())
             ++i;
         if (i == n)
             return;
@@ -135,7 +128,7 @@ void CGraph::AddToGraph(CWorldPath* p_pPath, CSeries* p_pSeries, TPathGraphType 
         const CWorldPoint& pt = p_pPath->Item(static_cast<unsigned long>(i));
         if (i > 0)
             dMetres += p_pPath->Item(static_cast<unsigned long>(i - 1)).ProjectedDistance(pt);
-        if (bTime && !ValidTime(pt.Time()))
+        if (bTime && !pt.HasTime())
             continue;
         const double dDistance = profileunits::Distance(dMetres, options);
         const double dX = bTime ? pt.Time() - dT0 : dDistance;

@@ -110,26 +110,17 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
 
     m_pLoadEvent = new CPosixEvent(true, false);
     m_nLoadersStarted = 0;
-    // One loader when any tile waits to be read, more for longer queues,
-    // never more than processors; none when every tile is loaded (a pan's
-    // strip, a repaint from the cache): starting threads would cost more
-    // than drawing.
     const int nProcessors = platform::ProcessorCount();
-    bool bAnyQueued;
-    {
-        CLocker lock(&m_csQueue);
-        bAnyQueued = !m_apLoadQueue.empty();
-    }
-    if (bAnyQueued)
-        StartSegmentLoadThread();
-    for (int n = 1; bAnyQueued && n < kMaxLoaders; ++n) {
+    for (int nAsked = 0;; ++nAsked) {
+        // Read afresh each time: loaders already started take tiles.
         size_t nQueued;
         {
             CLocker lock(&m_csQueue);
             nQueued = m_apLoadQueue.size();
         }
-        if (nQueued > static_cast<size_t>(n) && nProcessors > n)
-            StartSegmentLoadThread();
+        if (!WantsAnotherLoader(nAsked, nQueued, nProcessors))
+            break;
+        StartSegmentLoadThread();
     }
     while (CMapSegment* pSegment = GetLoadedSegment()) {
         pSegment->Draw(p_pContext, pSegment->NextDrawRect());
@@ -143,6 +134,11 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
     m_pLoadEvent = nullptr;
 
     DrawUserFeatures(p_pContext, p_rectDirty);
+}
+
+bool COrografViewPort::WantsAnotherLoader(int p_nAsked, size_t p_nQueued, int p_nProcessors)
+{
+    return p_nAsked < kMaxLoaders && p_nQueued > static_cast<size_t>(p_nAsked) && p_nProcessors > p_nAsked;
 }
 
 void COrografViewPort::QueueSegment(CMapSegment* p_pSegment)

@@ -35,6 +35,13 @@ public:
     // Into the loaded list when the tile is loaded already, else into the
     // load queue.
     void QueueSegment(CMapSegment* p_pSegment);
+    // Whether a paint that has asked for p_nAsked loaders asks for another,
+    // with p_nQueued tiles still waiting: one whenever a tile waits, each
+    // further one while more tiles wait than loaders were asked for and the
+    // processors outnumber them, never more than kMaxLoaders. Nothing when
+    // every tile is loaded (a pan's strip, a repaint from the cache):
+    // starting a thread would cost more than drawing.
+    static bool WantsAnotherLoader(int p_nAsked, size_t p_nQueued, int p_nProcessors);
     // Starts one loader; when no thread can be started the queue is loaded
     // on the calling thread. True when a thread was started.
     bool StartSegmentLoadThread();

@@ -109,6 +109,7 @@ bool COrografDatabaseManager::Init()
     auto* pCounter = new CUniqueId();
     pCounter->SetId(CUniqueId::kCounterId);
     pCounter->SetNextId(1);
+    const bool bHadCounter = pStored != nullptr;
     if (pStored) {
         pCounter->Assign(*pStored);
         pStored->Release();
@@ -120,10 +121,13 @@ bool COrografDatabaseManager::Init()
     long long nMaximum = 0;
     if (!m_pDatabase->MaximumId(UserFeatureTableName, &nMaximum))
         return false;
-    const long long nNext = std::max<long long>({m_pCounter->NextId(), nMaximum + 1, 1});
+    const int nStoredNext = m_pCounter->NextId();
+    const long long nNext = std::max<long long>({nStoredNext, nMaximum + 1, 1});
     m_pCounter->SetNextId(static_cast<int>(std::min<long long>(nNext, INT_MAX)));
-    // Written on every open: a store that cannot write its counter cannot
-    // keep features either.
+    // Written when it was missing or stale, not at every open: a write
+    // waits for the disk (fsync) while the program starts.
+    if (bHadCounter && m_pCounter->NextId() == nStoredNext)
+        return true;
     return MaintainDatabaseObject(m_pCounter, eMaintainSave);
 }
 

@@ -484,14 +484,23 @@ void CUserFeature::Assign(CDatabaseObject const& p_object)
 {
     if (&p_object == this)
         return;
-    CDatabaseObject::Assign(p_object);
-    auto* pOther = const_cast<CUserFeature*>(dynamic_cast<CUserFeature const*>(&p_object));
-    if (!pOther)
+    auto* pOther = dynamic_cast<CUserFeature const*>(&p_object);
+    if (!pOther) {
+        CDatabaseObject::Assign(p_object);
         return;
+    }
+    AssignAllButPath(*pOther);
+    m_path = pOther->m_path;
+}
+
+void CUserFeature::AssignAllButPath(CUserFeature const& p_other)
+{
+    CDatabaseObject::Assign(p_other);
+    auto* pOther = const_cast<CUserFeature*>(&p_other);
     m_runtimeClass = pOther->m_runtimeClass;
     m_strDescription = pOther->m_strDescription;
     SetType(pOther->m_nType);
-    m_path = pOther->m_path;
+    m_path.Clear();
     m_strGroup1 = pOther->m_strGroup1;
     m_strGroup2 = pOther->m_strGroup2;
     m_wpointRoot = pOther->m_wpointRoot;

@@ -348,6 +348,8 @@ public:
     void SetDuplicateImport(bool p_b) { m_bDuplicateImport = p_b; }
 
 private:
+    // Assign but for the path, which is left empty (no projection).
+    void AssignAllButPath(CUserFeature const& p_other);
     void ReadRoutePoints(CByteStream* p_pStream);
     void ProjectRoutePoint(EProjection p_proj);
     // Metres and bearing from one route point to another, in the route's grid.

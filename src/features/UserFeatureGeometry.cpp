@@ -403,44 +403,37 @@ CDatabaseObjectCollection* CUserFeature::TimeSplit(double p_dHours)
     if (n == 0)
         return pCollection;
     const double dLimit = p_dHours / kHoursPerDay;
-    // Every section starts as a copy of this feature without its path: the
-    // path is copied once here, not once per section.
-    CUserFeature model;
-    model.Assign(*this);
-    model.m_path.Clear();
-    model.m_path.SetProjection(m_proj);
-    CUserFeature* pCurrent = nullptr;
-    auto close = [&] {
-        if (!pCurrent)
+    // The points p_iFirst up to, not including, p_iEnd, as a copy of this
+    // feature when more than one of them is left in its projection. The
+    // path is never copied whole.
+    auto addSection = [&](int p_iFirst, int p_iEnd) {
+        if (p_iEnd - p_iFirst < 2)
             return;
-        if (pCurrent->m_path.Count() > 1)
-            pCollection->Add(pCurrent);
+        auto* pSection = new CUserFeature();
+        pSection->AssignAllButPath(*this);
+        pSection->SetId(0);
+        pSection->m_path.SetProjection(m_proj);
+        pSection->m_path.Add(m_path, p_iFirst, p_iEnd);
+        pSection->m_wpointRoot = m_path.Item(static_cast<unsigned long>(p_iFirst));
+        pSection->m_bBoundsValid = false;
+        if (pSection->m_path.Count() > 1)
+            pCollection->Add(pSection);
         else
-            delete pCurrent;
-        pCurrent = nullptr;
+            delete pSection;
     };
+    int iFirst = 0;
     double dPrevious = m_path.Item(0).Time();
-    for (int i = 0; i < n; ++i) {
-        const CWorldPoint& pt = m_path.Item(static_cast<unsigned long>(i));
-        const double t = pt.Time();
+    for (int i = 1; i < n; ++i) {
+        const double t = m_path.Item(static_cast<unsigned long>(i)).Time();
         // A gap (also a time going back, a limit of 0 or less, or a time
         // that is no number) ends the section; the point starts the next.
-        if (pCurrent && !(std::fabs(dPrevious - t) < dLimit))
-            close();
-        if (!pCurrent) {
-            pCurrent = new CUserFeature();
-            pCurrent->Assign(model);
-            pCurrent->SetId(0);
-            pCurrent->m_path.SetProjection(m_proj);
-            pCurrent->m_path.Add(pt);
-            pCurrent->m_wpointRoot = pt;
-            pCurrent->m_bBoundsValid = false;
-        } else {
-            pCurrent->m_path.Add(pt);
+        if (!(std::fabs(dPrevious - t) < dLimit)) {
+            addSection(iFirst, i);
+            iFirst = i;
         }
         dPrevious = t;
     }
-    close();
+    addSection(iFirst, n);
     return pCollection;
 }
 

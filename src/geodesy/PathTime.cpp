@@ -7,8 +7,6 @@
 
 namespace {
 
-// Times of this many days or less (before 1982) are "no time" in Time().
-constexpr double kNoTimeLimit = 30000;
 // The windows around a point widen at most this often.
 constexpr int kMaxWidenings = 50;
 // Squared metres the window ends must lie apart: 100 m for a gradient, 80 m for a mean altitude.
@@ -141,7 +139,7 @@ double CWorldPath::Time() const
     double dEarliest = 999999999, dLatest = 0;
     for (const CWorldPoint& pt : m_apt) {
         const double t = pt.Time();
-        if (t > kNoTimeLimit) {
+        if (IsTime(t)) {
             dEarliest = std::min(dEarliest, t);
             dLatest = std::max(dLatest, t);
         }

@@ -3,6 +3,7 @@
 #include "foundation/ByteStream.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -52,6 +53,38 @@ void CWorldPath::Add(CWorldPath* p_pPath)
         return;
     }
     m_apt.insert(m_apt.end(), p_pPath->m_apt.begin(), p_pPath->m_apt.end());
+}
+
+void CWorldPath::Add(CWorldPath const& p_path, int p_iFirst, int p_iEnd)
+{
+    if (p_iEnd <= p_iFirst)
+        return;
+    // The range is checked once; the other path may be this one.
+    const CWorldPoint* pFirst = &p_path.m_apt.at(static_cast<size_t>(p_iFirst));
+    const size_t nCount = static_cast<size_t>(p_iEnd - p_iFirst);
+    if (static_cast<size_t>(p_iEnd) > p_path.m_apt.size())
+        throw std::out_of_range("CWorldPath::Add");
+    std::vector<CWorldPoint> aptFrom;
+    if (&p_path == this) {
+        aptFrom.assign(pFirst, pFirst + nCount);
+        pFirst = aptFrom.data();
+    }
+    // Room at once, still doubling for a path that grows by many ranges.
+    const size_t nNeeded = m_apt.size() + nCount;
+    if (nNeeded > m_apt.capacity())
+        m_apt.reserve(std::max(nNeeded, 2 * m_apt.capacity()));
+    // Runs of points already in this path's projection are copied as they
+    // are (what Add leaves them); each other point goes through Add.
+    const CWorldPoint* const pEnd = pFirst + nCount;
+    for (const CWorldPoint* p = pFirst; p < pEnd;) {
+        const CWorldPoint* pRun = p;
+        while (pRun < pEnd && pRun->Projection() == m_proj)
+            ++pRun;
+        m_apt.insert(m_apt.end(), p, pRun);
+        if (pRun < pEnd)
+            Add(*pRun++);
+        p = pRun;
+    }
 }
 
 void CWorldPath::Insert(int p_i, CWorldPoint p_pt)

@@ -118,6 +118,9 @@ public:
     void Add(int p_nLatitude, int p_nLongitude, int p_nAltitude, double p_dTime);
     // Appends the other path's points as they are.
     void Add(CWorldPath* p_pPath);
+    // Appends the other path's points from p_iFirst up to, not including,
+    // p_iEnd, each as Add(CWorldPoint) appends it, making room once.
+    void Add(CWorldPath const& p_path, int p_iFirst, int p_iEnd);
     // The positions given must lie inside the path (Insert also takes Count()).
     void Insert(int p_i, CWorldPoint p_pt);
     void InsertAtStart(CWorldPoint p_pt);

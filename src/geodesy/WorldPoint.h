@@ -6,7 +6,18 @@
 #include "geodesy/ProjectedPoint.h"
 #include "geodesy/Projection.h"
 
+#include <cmath>
 #include <cstdint>
+
+// A point's time is a day count since 1899-12-30; counts of this many days or
+// fewer mean "no time" (the stored files' convention).
+constexpr double kNoTimeLimit = 30000;
+
+// Whether a day count is a time: a number above kNoTimeLimit.
+inline bool IsTime(double p_dDays)
+{
+    return std::isfinite(p_dDays) && p_dDays > kNoTimeLimit;
+}
 
 class COrografOptions;
 enum EDisplayFormat : int32_t;
@@ -24,8 +35,9 @@ public:
     int Longitude() const { return m_nLongitude; }
     int Latitude() const { return m_nLatitude; }
     EProjection Projection() const { return m_proj; }
-    // Days since 1899-12-30; 30000 or less means the point has no time.
+    // Days since 1899-12-30; see IsTime for the counts that mean no time.
     double Time() const { return m_dTime; }
+    bool HasTime() const { return IsTime(m_dTime); }
     void SetAltitude(int p_nAltitude) { m_nAltitude = p_nAltitude; }
     void SetTime(double p_dTime) { m_dTime = p_dTime; }
     CProjectedPoint ProjectedPoint() const { return CProjectedPoint(m_nEast, m_nNorth); }

@@ -105,24 +105,36 @@ int main(int argc, char** argv)
             window.Terminate();
         });
 #endif
-        if (std::getenv("OROGRAF_FIRST_PAINT")) {
-            window.View().SetPaintListener([&sinceStart, bPrinted = false](bool p_bMap) mutable {
-                if (bPrinted)
-                    return;
-                bPrinted = true;
-                std::fprintf(stderr, "orograf: first paint after %lld ms (%s)\n",
-                             static_cast<long long>(sinceStart.elapsed()), p_bMap ? "map" : "no map");
-                std::fflush(stderr);
-            });
-        }
-        window.show();
-        window.Start();
-        // Launching has finished once the event loop runs.
-        if (!std::getenv("OROGRAF_NO_SPLASH"))
+        // Launching finishes after the map's first paint and after the
+        // start-up (with any alert it shows): the splash and the help page (a
+        // browser starting) would otherwise hold the map back.
+        const bool bFirstPaintLine = std::getenv("OROGRAF_FIRST_PAINT") != nullptr;
+        bool bLaunching = std::getenv("OROGRAF_NO_SPLASH") == nullptr;
+        bool bPainted = false, bStarted = false;
+        auto finishLaunching = [&] {
+            if (!bLaunching || !bPainted || !bStarted)
+                return;
+            bLaunching = false;
             QTimer::singleShot(0, &app, [&] {
                 if (!bEnded)
                     window.App().ApplicationDidFinishLaunching();
             });
+        };
+        window.View().SetPaintListener([&](bool p_bMap) {
+            if (bPainted)
+                return;
+            bPainted = true;
+            if (bFirstPaintLine) {
+                std::fprintf(stderr, "orograf: first paint after %lld ms (%s)\n",
+                             static_cast<long long>(sinceStart.elapsed()), p_bMap ? "map" : "no map");
+                std::fflush(stderr);
+            }
+            finishLaunching();
+        });
+        window.show();
+        window.Start();
+        bStarted = true;
+        finishLaunching();
         // A signal may have ended the program while a start-up alert ran.
         if (!bEnded)
             nResult = app.exec();

@@ -116,7 +116,7 @@ C3DViewWindow::~C3DViewWindow()
 void C3DViewWindow::SetFormatProbe(FormatProbe p_probe)
 {
     m_probe = std::move(p_probe);
-    m_bFormatFound.reset();
+    m_bFormatFound = PixelFormat().has_value();
 }
 
 std::optional<platform::SGLFormat> C3DViewWindow::PixelFormat(std::string* p_pstrExtensions)
@@ -129,7 +129,11 @@ std::optional<platform::SGLFormat> C3DViewWindow::PixelFormat(std::string* p_pst
 
 void C3DViewWindow::RefreshCanDo3D()
 {
-    m_bFormatFound = PixelFormat().has_value();
+    // Asking the display loads the OpenGL driver, which costs more than the
+    // rest of the start-up: it is asked when 3D first starts, and again here
+    // only once it has been asked.
+    if (m_bFormatFound)
+        m_bFormatFound = PixelFormat().has_value();
 }
 
 bool C3DViewWindow::CanDo3D() const
@@ -137,23 +141,31 @@ bool C3DViewWindow::CanDo3D() const
     CBaseOrografViewPort* p2D = m_view.ViewPort();
     if (!p2D || !p2D->SourceMap() || !p2D->SourceMap()->Is3D())
         return false;
-    if (!m_bFormatFound)
-        const_cast<C3DViewWindow*>(this)->RefreshCanDo3D();
-    return *m_bFormatFound;
+    return m_bFormatFound.value_or(true);
 }
 
 // ------------------------------------------------------------------ start and stop
 
 bool C3DViewWindow::Start3D()
 {
+    m_strStartFailure.clear();
     if (Running())
         return true;
     CBaseOrografViewPort* p2D = m_view.ViewPort();
-    if (!m_pHost || !p2D || !p2D->SourceMap() || !p2D->SourceMap()->Is3D())
+    if (!m_pHost || !p2D || !p2D->SourceMap() || !p2D->SourceMap()->Is3D()) {
+        m_strStartFailure = kszNo3DSeries;
         return false;
+    }
     std::string strExtensions;
-    if (!PixelFormat(&strExtensions) || !MakeGLView())
+    m_bFormatFound = PixelFormat(&strExtensions).has_value();
+    if (!*m_bFormatFound) {
+        m_strStartFailure = kszNoOpenGL;
         return false;
+    }
+    if (!MakeGLView()) {
+        m_strStartFailure = kszNoOpenGLView;
+        return false;
+    }
     m_bTextureRectangles = HasToken(strExtensions, kszTextureRectangle);
     m_pGLView->setGeometry(m_pHost->rect());
     m_pGLView->show();
@@ -385,10 +397,10 @@ CProjectedPoint C3DViewWindow::PositionPoint() const
 
 std::unique_ptr<C3DViewWindow> Install3DView(OrografView& p_view)
 {
+    // The OpenGL view is made when 3D first starts: a window holding one is
+    // composed through OpenGL, which a user who never looks at 3D should
+    // not wait for.
     auto pWindow = std::make_unique<C3DViewWindow>(p_view, dynamic_cast<QWidget*>(p_view.Host()));
-    // Made now, before the window shows: an OpenGL view added to a shown
-    // window makes the window system build the window again.
-    pWindow->MakeGLView();
     SViewCompanions companions = p_view.Companions();
     companions.p3D = pWindow.get();
     p_view.SetCompanions(companions);

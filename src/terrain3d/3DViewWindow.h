@@ -28,6 +28,10 @@ public:
     static constexpr const char* kszStateName = "3DState";
     static constexpr const char* kszTextureRectangle = "GL_EXT_texture_rectangle";
     static constexpr short kInitialClearance = 3000;
+    // Why 3D did not start.
+    static constexpr const char* kszNo3DSeries = "The map series shown has no heights.";
+    static constexpr const char* kszNoOpenGL = "This display makes no OpenGL context.";
+    static constexpr const char* kszNoOpenGLView = "The OpenGL view could not be made on this display.";
 
     // The first-choice format (four samples, a 32-bit depth buffer, double
     // buffered) and the fallback (16-bit depth).
@@ -41,10 +45,10 @@ public:
     C3DViewWindow(const C3DViewWindow&) = delete;
     C3DViewWindow& operator=(const C3DViewWindow&) = delete;
 
-    // Replaces the window system's answer (tests).
+    // Replaces the window system's answer (tests), and asks it at once.
     void SetFormatProbe(FormatProbe p_probe);
-    // The OpenGL view over the host, hidden until 3D starts; false when no
-    // context can be made.
+    // The OpenGL view over the host, made when 3D first starts and kept,
+    // hidden while 3D does not run; false when no context can be made.
     bool MakeGLView();
     // The first format a context can be made of, with its extensions.
     std::optional<platform::SGLFormat> PixelFormat(std::string* p_pstrExtensions = nullptr);
@@ -73,6 +77,7 @@ public:
     void SetViewHiddenFeatures(bool p_b) override;
     CBaseOrografViewPort* ViewPort3D() const override { return m_pViewPort.get(); }
     bool Start3D() override;
+    std::string Start3DFailure() const override { return m_strStartFailure; }
     void Stop3D() override;
     void SaveState() override;
     void RefreshCanDo3D() override;
@@ -100,7 +105,10 @@ private:
     OrografView& m_view;
     QWidget* m_pHost;
     FormatProbe m_probe;
+    // Whether the display makes a context of either format; not asked yet
+    // when empty (3D is offered until it is).
     std::optional<bool> m_bFormatFound;
+    std::string m_strStartFailure;
     bool m_bRunning = false;
     bool m_bTextureRectangles = false;
     std::unique_ptr<C3DOrografViewPort> m_pViewPort;

@@ -60,11 +60,21 @@ CWorldPoint WorldAt(double p_dX, double p_dY)
     return wpt;
 }
 
-// A 3D view that records the camera calls made of it.
+// A 3D view that records the camera calls made of it; one that cannot
+// start fails as a display without OpenGL does, and from then on says it
+// cannot run.
 class CFake3D : public I3DViewCompanion {
 public:
     bool Running() const override { return bRunning; }
-    bool CanDo3D() const override { return true; }
+    bool CanDo3D() const override { return bCanDo; }
+    bool Start3D() override
+    {
+        ++nStarts;
+        bCanDo = bCanDo && bStarts;
+        bRunning = bCanDo;
+        return bRunning;
+    }
+    std::string Start3DFailure() const override { return bCanDo ? "" : "This display makes no OpenGL context."; }
     bool Flying() const override { return bFlying; }
     void InvalidateFeatureRect(const CProjectedRect&) override {}
     void RefreshAllSegments() override {}
@@ -80,6 +90,9 @@ public:
     }
 
     bool bRunning = true;
+    bool bCanDo = true;
+    bool bStarts = true;
+    int nStarts = 0;
     bool bFlying = false;
     std::vector<std::pair<int, int>> aMoves;
     std::vector<std::pair<int, int>> aPitches;
@@ -613,6 +626,35 @@ TEST_F(ModesFixture, TheThreeDViewTakesPansAndKeysWhileItRuns)
     EXPECT_EQ(view3D.aMoves, (std::vector<std::pair<int, int>>{{120, 0}}));
     Key(platform::EKey::kEscape);
     EXPECT_EQ(view3D.nCancels, 1);
+}
+
+TEST_F(ModesFixture, AThreeDViewThatCannotStartSaysWhyAndIsOfferedNoMore)
+{
+    CFake3D view3D;
+    view3D.bRunning = false;
+    view3D.bStarts = false;
+    SViewCompanions companions;
+    companions.p3D = &view3D;
+    View().SetCompanions(companions);
+    platform::SMenuItem item;
+    item.strSelector = "OnView3D:";
+    ASSERT_TRUE(View().ValidateMenuItem(item));
+
+    run.System().alerts.Expect(0);
+    View().OnView3D();
+    EXPECT_EQ(view3D.nStarts, 1);
+    ASSERT_EQ(run.Alerts().size(), 1u);
+    EXPECT_EQ(run.Alerts()[0].strTitle, "Error");
+    EXPECT_EQ(run.Alerts()[0].strMessage, "The 3D view could not be started.\nThis display makes no OpenGL context.");
+    EXPECT_FALSE(View().Is3DRunning());
+    EXPECT_FALSE(View().ValidateMenuItem(item));
+
+    // Fly 3D from the 2D view tries the start again and says so again; it
+    // flies nothing.
+    run.System().alerts.Expect(0);
+    View().OnFly3D();
+    EXPECT_EQ(view3D.nStarts, 2);
+    EXPECT_EQ(run.Alerts().size(), 2u);
 }
 
 // ---------------------------------------------------------------- rubber band

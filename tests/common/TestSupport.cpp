@@ -87,4 +87,28 @@ CScopedUmask::~CScopedUmask()
     umask(static_cast<mode_t>(m_nOld));
 }
 
+CScopedAffinity::CScopedAffinity(int p_nProcessors)
+{
+    CPU_ZERO(&m_old);
+    if (sched_getaffinity(0, sizeof m_old, &m_old) != 0)
+        return;
+    m_bHadOld = true;
+    cpu_set_t narrowed;
+    CPU_ZERO(&narrowed);
+    int n = 0;
+    for (int i = 0; i < CPU_SETSIZE && n < p_nProcessors; ++i)
+        if (CPU_ISSET(i, &m_old)) {
+            CPU_SET(i, &narrowed);
+            ++n;
+        }
+    if (sched_setaffinity(0, sizeof narrowed, &narrowed) == 0)
+        m_nAllowed = n;
+}
+
+CScopedAffinity::~CScopedAffinity()
+{
+    if (m_bHadOld)
+        sched_setaffinity(0, sizeof m_old, &m_old);
+}
+
 }  // namespace testsupport

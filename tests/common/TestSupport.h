@@ -2,6 +2,7 @@
 // Helpers every test suite may use.
 
 #include <cstddef>
+#include <sched.h>
 #include <string>
 
 namespace testsupport {
@@ -59,6 +60,26 @@ public:
 
 private:
     unsigned m_nOld;
+};
+
+// Lets the calling thread run on at most p_nProcessors of the processors it
+// may use now, as taskset does (threads it starts inherit that); the old
+// mask comes back when the object goes. Assumes a machine of at most
+// CPU_SETSIZE processors.
+class CScopedAffinity {
+public:
+    explicit CScopedAffinity(int p_nProcessors);
+    ~CScopedAffinity();
+    CScopedAffinity(const CScopedAffinity&) = delete;
+    CScopedAffinity& operator=(const CScopedAffinity&) = delete;
+
+    // The processors allowed now; 0 when the mask could not be changed.
+    int Allowed() const { return m_nAllowed; }
+
+private:
+    cpu_set_t m_old;
+    bool m_bHadOld = false;
+    int m_nAllowed = 0;
 };
 
 }  // namespace testsupport

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -245,14 +246,34 @@ TEST(OrografViewPort, ADirtyRectangleInOneTileFetchesAndDrawsOnlyThatTile)
 
 TEST(OrografViewPort, LoaderThreadsFollowTheQueueAndTheProcessors)
 {
-    auto pMap = DemoSeries("Demo Topo50");
-    struct SCase {
-        int nProcessors;
-        int nExpected;
+    // How many loaders a paint asks for when no tile has been taken yet.
+    auto asked = [](size_t p_nQueued, int p_nProcessors) {
+        int n = 0;
+        while (COrografViewPort::WantsAnotherLoader(n, p_nQueued, p_nProcessors))
+            ++n;
+        return n;
     };
-    // 640 x 480 at 75 %: 3 x 3 or more tiles of 300 points, all cold.
-    for (const SCase& c : {SCase{1, 1}, SCase{2, 2}, SCase{3, 3}, SCase{4, 4}, SCase{16, 4}}) {
-        CProcessors processors(c.nProcessors);
+    struct SCase {
+        size_t nQueued;
+        int nProcessors;
+        int nLoaders;
+    };
+    for (const SCase& c : {SCase{0, 8, 0}, SCase{1, 8, 1}, SCase{2, 8, 2}, SCase{3, 8, 3}, SCase{10, 1, 1},
+                           SCase{10, 2, 2}, SCase{10, 3, 3}, SCase{10, 4, 4}, SCase{10, 16, 4}, SCase{4, 4, 4}})
+        EXPECT_EQ(asked(c.nQueued, c.nProcessors), c.nLoaders) << c.nQueued << " tiles, " << c.nProcessors
+                                                               << " processors";
+    // Loaders started meanwhile took tiles: fewer wait than were asked for.
+    EXPECT_FALSE(COrografViewPort::WantsAnotherLoader(2, 2, 8));
+    EXPECT_TRUE(COrografViewPort::WantsAnotherLoader(2, 3, 8));
+}
+
+TEST(OrografViewPort, APaintAsksNoMoreLoadersThanTheProcessorsAndNoneWhenAllIsCached)
+{
+    auto pMap = DemoSeries("Demo Topo50");
+    // 640 x 480 at 75 %: 3 x 3 or more tiles of 300 points, all cold. How
+    // many loaders start depends on how fast the first ones drain the
+    // queue: at least one, never more than p_nMost.
+    auto coldThenCached = [&](int p_nMost) {
         SStarts starts;
         COrografViewPort view(pMap.get());
         view.SetThreadStarter(starts.Starter());
@@ -260,18 +281,30 @@ TEST(OrografViewPort, LoaderThreadsFollowTheQueueAndTheProcessors)
         CPicture picture;
         DrawAll(view, picture);
         EXPECT_GE(view.CacheCount(), 9);
-        EXPECT_EQ(view.LoadersStarted(), c.nExpected) << c.nProcessors;
-        EXPECT_EQ(starts.nAsked, c.nExpected);
+        EXPECT_GE(view.LoadersStarted(), 1);
+        EXPECT_LE(view.LoadersStarted(), p_nMost);
+        EXPECT_EQ(starts.nAsked, view.LoadersStarted());
         EXPECT_EQ(PinnedCount(view, *pMap), 0);
 
         // Everything cached and loaded: no loader starts; the picture is
         // the same.
+        const int nAsked = starts.nAsked;
         CPicture again;
         DrawAll(view, again);
         EXPECT_EQ(view.LoadersStarted(), 0);
-        EXPECT_EQ(starts.nAsked, c.nExpected);
+        EXPECT_EQ(starts.nAsked, nAsked);
         EXPECT_TRUE(again.SameAs(picture));
+    };
+    for (int nProcessors : {1, 2, 4, 16}) {
+        SCOPED_TRACE(testing::Message() << nProcessors << " processors");
+        CProcessors processors(nProcessors);
+        coldThenCached(std::min(nProcessors, COrografViewPort::kMaxLoaders));
     }
+    // Two processors allowed (taskset -c 0,1) on a larger machine: at most two.
+    SCOPED_TRACE("two allowed");
+    testsupport::CScopedAffinity affinity(2);
+    ASSERT_GT(affinity.Allowed(), 0);
+    coldThenCached(affinity.Allowed());
 }
 
 TEST(OrografViewPort, RefusedThreadsStillDrawEveryTile)

@@ -217,6 +217,35 @@ TEST(FeatureStore, OpenCases)
     }
 }
 
+TEST(FeatureStore, ReopeningAStoreWritesNothingUntilSomethingChanges)
+{
+    // Every start opens the store: a write there would wait for the disk.
+    testsupport::CTempFolder root;
+    const std::string strFile = root.File("UserFeatures.sqlite");
+    uint32_t nId = 0;
+    {
+        COrografObjectManager manager(CTestFeature::Class());
+        ASSERT_TRUE(manager.InitDatabase(root.Path().c_str()));
+        CTestFeature* p = NewFeature(manager, "kept");
+        ASSERT_TRUE(manager.MaintainDatabaseObject(p, eMaintainSave));
+        nId = p->Id();
+    }
+    const std::string strBefore = testsupport::ReadWholeFile(strFile);
+    {
+        COrografObjectManager manager(CTestFeature::Class());
+        ASSERT_TRUE(manager.InitDatabase(root.Path().c_str()));
+        CDatabaseObject* p = manager.DatabaseObjectFactory(manager.UserFeatureClass(), nId);
+        ASSERT_NE(p, nullptr);
+        EXPECT_STREQ(p->Name(), "kept");
+        p->Release();
+    }
+    EXPECT_EQ(testsupport::ReadWholeFile(strFile), strBefore);
+    // The next id still follows the stored ones.
+    COrografObjectManager manager(CTestFeature::Class());
+    ASSERT_TRUE(manager.InitDatabase(root.Path().c_str()));
+    EXPECT_EQ(manager.GetNextId(1), static_cast<int>(nId) + 1);
+}
+
 TEST_F(FeatureStoreOpen, FailedStatementsAreReportedAndChangeNothing)
 {
     CTestFeature* pStored = NewFeature(manager, "stored");

@@ -143,6 +143,49 @@ TEST(WorldPath, ProjectionInvariant)
     EXPECT_EQ(path.Projection(), eProjUTM4);
 }
 
+TEST(WorldPath, ARangeIsAddedAsAddAddsEachOfItsPoints)
+{
+    // Points as a stream or an insertion leaves them: some in the grid,
+    // one in no grid yet, one the grid cannot take.
+    CWorldPath raw;
+    raw.Add(At(-41, 174, 1));
+    raw.Add(At(-42, 173, 2));
+    raw.Add(At(51.5, 0, 3));
+    raw.Add(At(-43, 172, 4));
+    raw.Add(At(-44, 171, 5));
+    EXPECT_FALSE(raw.SetProjection(eProjNZTM));
+    ASSERT_EQ(raw[1].Projection(), eProjNZTM);
+    ASSERT_EQ(raw[2].Projection(), eProjNone);
+    ASSERT_EQ(raw[3].Projection(), eProjNone);
+    auto pointByPoint = [&](CWorldPath& p_to, int p_iFirst, int p_iEnd) {
+        for (int i = p_iFirst; i < p_iEnd; ++i)
+            p_to.Add(raw[static_cast<unsigned long>(i)]);
+    };
+    for (const auto& [iFirst, iEnd] : {std::pair{0, 5}, {1, 4}, {2, 3}, {3, 5}, {4, 4}}) {
+        CWorldPath expected, got;
+        for (CWorldPath* p : {&expected, &got}) {
+            ASSERT_TRUE(p->SetProjection(eProjNZTM));
+            p->Add(At(-40, 175, 100));
+        }
+        pointByPoint(expected, iFirst, iEnd);
+        got.Add(raw, iFirst, iEnd);
+        ASSERT_EQ(got.Count(), expected.Count()) << iFirst << ".." << iEnd;
+        for (int i = 0; i < got.Count(); ++i) {
+            EXPECT_EQ(got[i].Altitude(), expected[i].Altitude());
+            EXPECT_EQ(got[i].East(), expected[i].East());
+            EXPECT_EQ(got[i].North(), expected[i].North());
+            EXPECT_EQ(got[i].Projection(), eProjNZTM);
+        }
+    }
+    // A path's own points, and ranges outside it.
+    CWorldPath path = Numbered(4);
+    path.Add(path, 1, 3);
+    EXPECT_EQ(Altitudes(path), (std::vector<int>{0, 1, 2, 3, 1, 2}));
+    EXPECT_THROW(path.Add(raw, 3, 6), std::out_of_range);
+    EXPECT_THROW(path.Add(raw, -1, 2), std::out_of_range);
+    EXPECT_EQ(path.Count(), 6);
+}
+
 TEST(WorldPath, RectangleFromBounds)
 {
     const int w = Semi(170), n = Semi(-40), e = Semi(175), s = Semi(-45);

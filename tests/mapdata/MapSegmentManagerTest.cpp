@@ -219,6 +219,31 @@ TEST(MapSegmentManagerThreads, PreloadersAreHalfTheQueueAtMostThree)
     manager.WaitForPreloader();
 }
 
+TEST(MapSegmentManagerThreads, TwoAllowedProcessorsStartAtMostTwoLoadersAndPreloaders)
+{
+    // As under taskset -c 0,1 on a larger machine: the mask, not the
+    // processors online, bounds the workers.
+    testsupport::CScopedAffinity affinity(2);
+    ASSERT_GT(affinity.Allowed(), 0);
+    CSeries series(true);
+    CDeferredThreads threads;
+    CTestManager manager(series, threads);
+    for (int i = 0; i < 12; ++i)
+        manager.QueueOrPinMapSegment(Key(i), CSize(256, 256));
+    manager.StartLoading();
+    EXPECT_EQ(manager.LoadersStarted(), affinity.Allowed());
+    threads.RunAll();
+    manager.WaitForAllLoaders();
+    for (int i = 12; i < 24; ++i)
+        manager.QueuePreloadSegment(Key(i), CSize(256, 256));
+    manager.StartPreloadingSegments();
+    EXPECT_EQ(manager.PreloadersStarted(), affinity.Allowed());
+    threads.RunAll();
+    manager.WaitForPreloader();
+    EXPECT_EQ(manager.PinnedCount(), 12);
+    EXPECT_EQ(manager.CacheCount(), 12);
+}
+
 TEST(MapSegmentManagerThreads, WorkersThatCannotStartLoadOnTheCallingThread)
 {
     CProcessorCount processors(4);

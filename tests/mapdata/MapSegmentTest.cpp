@@ -469,7 +469,7 @@ TEST(MapSegmentRaster, DenserTilesAreDecodedAtTheSeriesSizeForTheScreenOnly)
     const SCase aCases[] = {
         {64, 64, false, false, 64}, {64, 20, false, false, 64}, {32, 32, false, false, 32},
         {24, 24, false, false, 32}, {16, 16, false, false, 16},  {16, 5, false, false, 16},
-        {5, 5, false, false, 8},    {16, 16, true, false, 64},   {16, 16, false, true, 64},
+        {8, 8, false, false, 8},    {16, 16, true, false, 64},   {16, 16, false, true, 64},
     };
     for (const SCase& c : aCases) {
         SCOPED_TRACE(std::to_string(c.nSeriesPixels) + " drawn at " + std::to_string(c.nRequested)

@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -142,15 +143,22 @@ TEST_F(C3DViewWindowXvfb, NoOpenGLOrNo3DSeriesMeansNo3D)
 {
     // On the offscreen platform no context can be made: the same answer.
     Open({"Topo50", "Topo250"});
+    // The display is asked when 3D first starts: until then 3D is offered,
+    // nothing of OpenGL is made and the window is composed without it.
+    EXPECT_TRUE(p3D->CanDo3D());
+    EXPECT_EQ(p3D->GLView(), nullptr);
+    ASSERT_NE(pWindow->windowHandle(), nullptr);
+    EXPECT_EQ(pWindow->windowHandle()->surfaceType(), QSurface::RasterSurface);
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        EXPECT_FALSE(p3D->CanDo3D());
         EXPECT_FALSE(p3D->Start3D());
+        EXPECT_EQ(p3D->Start3DFailure(), C3DViewWindow::kszNoOpenGL);
+        EXPECT_FALSE(p3D->CanDo3D());
         return;
     }
-    EXPECT_TRUE(p3D->CanDo3D());
     p3D->SetFormatProbe([](const platform::SGLFormat&, std::string*) { return false; });
     EXPECT_FALSE(p3D->CanDo3D());
     EXPECT_FALSE(p3D->Start3D());
+    EXPECT_EQ(p3D->Start3DFailure(), C3DViewWindow::kszNoOpenGL);
     EXPECT_FALSE(p3D->Running());
     p3D->SetFormatProbe(&platform::CGLView::Probe);
     for (int i = 0; i < 8 && View().ViewPort()->SourceMap()->SeriesName() != std::string("Demo Topo250"); ++i)
@@ -158,6 +166,10 @@ TEST_F(C3DViewWindowXvfb, NoOpenGLOrNo3DSeriesMeansNo3D)
     ASSERT_EQ(View().ViewPort()->SourceMap()->SeriesName(), std::string("Demo Topo250"));
     EXPECT_FALSE(p3D->CanDo3D());
     EXPECT_FALSE(p3D->Start3D());
+    EXPECT_EQ(p3D->Start3DFailure(), C3DViewWindow::kszNo3DSeries);
+    // No start succeeded: still no OpenGL in the window.
+    EXPECT_EQ(p3D->GLView(), nullptr);
+    EXPECT_EQ(pWindow->windowHandle()->surfaceType(), QSurface::RasterSurface);
 }
 
 TEST_F(C3DViewWindowXvfb, StartsWithTheSavedClearanceOr3000AndPowerOfTwoTexturesWithoutRectangles)

@@ -1,17 +1,43 @@
 #include "platform/system/SystemInfo.h"
 
 #include <atomic>
+#include <cerrno>
 #include <ctime>
+#include <sched.h>
 #include <unistd.h>
 
 namespace platform {
 namespace {
 std::atomic<int> g_nInjectedProcessors{0};
+
+// The processors the calling thread may run on (taskset, cgroup cpusets and
+// containers narrow it); 0 when the system does not say. A machine with more
+// processors than a default set holds needs a larger set.
+int AllowedProcessors()
+{
+    for (int nProcessors = CPU_SETSIZE; nProcessors <= 1 << 16; nProcessors *= 2) {
+        cpu_set_t* pSet = CPU_ALLOC(nProcessors);
+        if (!pSet)
+            return 0;
+        const size_t nSize = CPU_ALLOC_SIZE(nProcessors);
+        CPU_ZERO_S(nSize, pSet);
+        const bool bRead = sched_getaffinity(0, nSize, pSet) == 0;
+        const int nError = errno;
+        const int nAllowed = bRead ? CPU_COUNT_S(nSize, pSet) : 0;
+        CPU_FREE(pSet);
+        if (bRead || nError != EINVAL)
+            return nAllowed;
+    }
+    return 0;
 }
+
+}  // namespace
 
 int ProcessorCount()
 {
     if (const int n = g_nInjectedProcessors.load(); n > 0)
+        return n;
+    if (const int n = AllowedProcessors(); n > 0)
         return n;
     const long n = sysconf(_SC_NPROCESSORS_ONLN);
     return n > 0 ? static_cast<int>(n) : 1;

@@ -3,7 +3,10 @@
 
 namespace platform {
 
-// Processors online; at least 1. Tests may inject a count (0 restores the real one).
+// Processors this thread may run on (its affinity mask, which taskset,
+// cgroup cpusets and containers narrow), else those online; at least 1.
+// Threads started later inherit the mask. Tests may inject a count (0
+// restores the real one).
 int ProcessorCount();
 void SetProcessorCountForTesting(int p_nCount);
 

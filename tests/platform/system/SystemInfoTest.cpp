@@ -1,7 +1,10 @@
 #include "platform/system/SystemInfo.h"
 
+#include "TestSupport.h"
+
 #include <ctime>
 #include <gtest/gtest.h>
+#include <thread>
 
 TEST(SystemInfo, ProcessorCountCanBeInjected)
 {
@@ -11,6 +14,26 @@ TEST(SystemInfo, ProcessorCountCanBeInjected)
     EXPECT_EQ(platform::ProcessorCount(), 3);
     platform::SetProcessorCountForTesting(0);
     EXPECT_EQ(platform::ProcessorCount(), nReal);
+}
+
+TEST(SystemInfo, ProcessorCountFollowsTheAffinityMask)
+{
+    // As under taskset -c 0,1: the processors the thread may use, not those
+    // online; a thread started meanwhile inherits the mask.
+    const int nBefore = platform::ProcessorCount();
+    for (int nWanted : {1, 2}) {
+        testsupport::CScopedAffinity affinity(nWanted);
+        ASSERT_GT(affinity.Allowed(), 0);
+        EXPECT_EQ(platform::ProcessorCount(), affinity.Allowed());
+        int nInThread = 0;
+        std::thread([&] { nInThread = platform::ProcessorCount(); }).join();
+        EXPECT_EQ(nInThread, affinity.Allowed());
+        // An injected count still wins.
+        platform::SetProcessorCountForTesting(3);
+        EXPECT_EQ(platform::ProcessorCount(), 3);
+        platform::SetProcessorCountForTesting(0);
+    }
+    EXPECT_EQ(platform::ProcessorCount(), nBefore);
 }
 
 TEST(SystemInfo, AbsoluteTimeCountsFrom2001)
