@@ -87,6 +87,12 @@ void CUndoItem::AppendAll(CDatabaseObjectCollection* p_pTo, CDatabaseObjectColle
 void CUndoItem::AddDeletion(CUserFeature* p_pFeature) { Append(m_pcollDeletions, p_pFeature); }
 void CUndoItem::AddChange(CUserFeature* p_pFeature) { Append(m_pcollChanges, p_pFeature); }
 void CUndoItem::AddAddition(CUserFeature* p_pFeature) { Append(m_pcollAdditions, p_pFeature); }
+
+void CUndoItem::AdoptChange(CUserFeature* p_pSnapshot)
+{
+    if (p_pSnapshot)
+        m_pcollChanges->Add(p_pSnapshot);
+}
 void CUndoItem::AddDeletions(CDatabaseObjectCollection* p_pCollection) { AppendAll(m_pcollDeletions, p_pCollection); }
 void CUndoItem::AddChanges(CDatabaseObjectCollection* p_pCollection) { AppendAll(m_pcollChanges, p_pCollection); }
 void CUndoItem::AddAdditions(CDatabaseObjectCollection* p_pCollection) { AppendAll(m_pcollAdditions, p_pCollection); }

@@ -47,6 +47,9 @@ public:
     void AddDeletion(CUserFeature* p_pFeature);
     void AddChange(CUserFeature* p_pFeature);
     void AddAddition(CUserFeature* p_pFeature);
+    // Appends a snapshot made by Snapshot as it is, not copied once more;
+    // the item takes a reference of its own. The caller changes it no more.
+    void AdoptChange(CUserFeature* p_pSnapshot);
     // A snapshot of every entry that loads, in order.
     void AddDeletions(CDatabaseObjectCollection* p_pCollection);
     void AddChanges(CDatabaseObjectCollection* p_pCollection);

@@ -35,12 +35,11 @@ TFeatureRef NewFeature()
     return TFeatureRef(p);
 }
 
-// A detached copy of a feature's persistent values.
+// A detached copy of a feature's persistent values, as the undo item keeps
+// it: the values before that the item records are this copy itself.
 TFeatureRef Snapshot(CUserFeature* p_pFeature)
 {
-    TFeatureRef p = NewFeature();
-    p->Assign(*p_pFeature);
-    return p;
+    return TFeatureRef(CUndoItem::Snapshot(p_pFeature));
 }
 
 // One target of the import: the stored feature it overwrites (with its
@@ -212,7 +211,7 @@ private:
             m_undo.AddAddition(p_pFeature);
             m_setAdded.insert(p_pFeature->Id());
         } else if (p_pBefore) {
-            m_undo.AddChange(p_pBefore);
+            m_undo.AdoptChange(p_pBefore);
             m_setSnapshotted.insert(p_pFeature->Id());
             if (auto it = m_mapChanged.find(p_pFeature); it != m_mapChanged.end())
                 m_aChanged[it->second].bWritten = true;

@@ -194,6 +194,7 @@ CSQLiteRecordSet::CSQLiteRecordSet(char const* p_szTable, CAsciiStringIntVector*
 
 CSQLiteRecordSet::~CSQLiteRecordSet()
 {
+    FinalizeStatements();
     Clear();
     delete m_pColumns;
 }
@@ -366,19 +367,42 @@ int CSQLiteRecordSet::RecordCount(sqlite3* p_pDatabase, char const* p_szWhere, C
     return nResult == SQLITE_DONE ? 0 : -1;
 }
 
+sqlite3_stmt* CSQLiteRecordSet::WriteStatement(sqlite3* p_pDatabase)
+{
+    if (m_pWrite && m_pWriteDatabase == p_pDatabase)
+        return m_pWrite;
+    FinalizeStatements();
+    if (!p_pDatabase)
+        return nullptr;
+    CAsciiString strSql("INSERT OR REPLACE INTO ");
+    strSql += m_strName;
+    strSql += "(";
+    strSql += ColumnNames();
+    strSql += ") VALUES (";
+    for (int i = 0; i < FieldCount(); ++i)
+        strSql += i + 1 < FieldCount() ? "?," : "?)";
+    if (sqlite3_prepare_v3(p_pDatabase, strSql, strSql.GetLength(), SQLITE_PREPARE_PERSISTENT, &m_pWrite, nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(m_pWrite);
+        m_pWrite = nullptr;
+        return nullptr;
+    }
+    m_pWriteDatabase = p_pDatabase;
+    return m_pWrite;
+}
+
+void CSQLiteRecordSet::FinalizeStatements()
+{
+    sqlite3_finalize(m_pWrite);
+    m_pWrite = nullptr;
+    m_pWriteDatabase = nullptr;
+}
+
 bool CSQLiteRecordSet::Update(sqlite3* p_pDatabase)
 {
     bool bOk = true;
     if (Count() > 0) {
-        CAsciiString strSql("INSERT OR REPLACE INTO ");
-        strSql += m_strName;
-        strSql += "(";
-        strSql += ColumnNames();
-        strSql += ") VALUES (";
-        for (int i = 0; i < FieldCount(); ++i)
-            strSql += i + 1 < FieldCount() ? "?," : "?)";
-        CStatement statement(p_pDatabase, strSql);
-        sqlite3_stmt* p = statement.Get();
+        sqlite3_stmt* p = WriteStatement(p_pDatabase);
         if (!p)
             return false;
         for (CSQLiteRecord* pRecord : m_vpRecords) {
@@ -408,6 +432,8 @@ bool CSQLiteRecordSet::Update(sqlite3* p_pDatabase)
                 bOk = false;
             sqlite3_reset(p);
         }
+        // The copies of the last row's texts and blobs are not kept until the next write.
+        sqlite3_clear_bindings(p);
     }
     if (m_arrDeleteIds.GetSize() > 0) {
         CAsciiString strSql("DELETE FROM ");
@@ -459,6 +485,9 @@ CSQLiteDatabase::~CSQLiteDatabase()
 bool CSQLiteDatabase::Close()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // SQLite closes no connection that still has statements.
+    for (int i = 0; i < m_vRecordSets.Count(); ++i)
+        static_cast<CSQLiteRecordSet*>(m_vRecordSets.Pointer(i))->FinalizeStatements();
     if (m_pDatabase)
         sqlite3_close(m_pDatabase);
     m_pDatabase = nullptr;

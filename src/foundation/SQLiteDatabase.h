@@ -146,19 +146,30 @@ public:
     bool MaximumId(sqlite3* p_pDatabase, long long* p_pnMaximum);
     int RecordCount(sqlite3* p_pDatabase, char const* p_szWhere, CSQLiteValues const* p_pValues = nullptr);
     // Writes the records (INSERT OR REPLACE), then deletes the queued ids; the
-    // records and the queue stay for the caller to clear.
+    // records and the queue stay for the caller to clear. A record the
+    // database refuses is not written; the others are.
     bool Update(sqlite3* p_pDatabase);
     static int Execute(sqlite3* p_pDatabase, char const* p_szSql);
+    // Lets go of the statement kept for writing; before its connection closes.
+    void FinalizeStatements();
 
 private:
     // "c1, c2, ...", as the select and write statements name the columns.
     CAsciiString ColumnNames() const;
     CAsciiString WhereClause(char const* p_szWhere) const;
+    // The write statement of the connection, prepared at its first use and
+    // kept: a save of thousands of rows one at a time would compile it once
+    // a row. SQLite compiles a kept statement again by itself whenever its
+    // compilation may no longer hold (a schema or authorizer change). Null
+    // when it does not compile.
+    sqlite3_stmt* WriteStatement(sqlite3* p_pDatabase);
 
     std::vector<CSQLiteRecord*> m_vpRecords;
     CAsciiStringIntVector* m_pColumns;
     CAsciiString m_strName;
     CIntegerArray m_arrDeleteIds;
+    sqlite3* m_pWriteDatabase = nullptr;
+    sqlite3_stmt* m_pWrite = nullptr;
 };
 
 // One connection in SQLite's serialized threading mode, with the record sets

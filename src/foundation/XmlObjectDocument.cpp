@@ -11,6 +11,8 @@
 namespace {
 
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" ?>\r\n";
+// Room for the values a feature of an exchange file usually sets.
+constexpr size_t kValuesReserved = 8;
 
 void WriteText(CByteStream* p_pStream, char const* p_sz, int p_nLength)
 {
@@ -148,18 +150,31 @@ bool CXmlObjectDocument::LoadFromByteStream(CByteStream* p_pStream)
 
 int CXmlObjectCollection::AddPropertyName(char const* p_szName)
 {
-    m_propertyNames.AddString(p_szName);
-    for (int i = 0; i < m_objects.GetSize(); ++i)
-        m_objects.GetAt(i)->ExpandPropertyValues();
-    return m_propertyNames.Count() - 1;
+    m_apstrAddedNames.push_back(std::make_unique<CAsciiString>(p_szName));
+    m_aszPropertyNames.push_back(*m_apstrAddedNames.back());
+    return PropertyCount() - 1;
 }
 
 void CXmlObjectCollection::AddPropertyNames(char const* const* p_aszNames)
 {
     for (char const* const* p = p_aszNames; *p != nullptr && **p != '\0'; ++p)
-        m_propertyNames.AddString(*p);
-    for (int i = 0; i < m_objects.GetSize(); ++i)
-        m_objects.GetAt(i)->ExpandPropertyValues();
+        m_aszPropertyNames.push_back(*p);
+}
+
+char const* CXmlObjectCollection::PropertyName(int p_iIndex) const
+{
+    return p_iIndex >= 0 && p_iIndex < PropertyCount() ? m_aszPropertyNames[static_cast<size_t>(p_iIndex)] : nullptr;
+}
+
+int CXmlObjectCollection::IndexOf(char const* p_szName) const
+{
+    if (!p_szName)
+        p_szName = "";
+    const size_t nLength = std::strlen(p_szName);
+    for (size_t i = 0; i < m_aszPropertyNames.size(); ++i)
+        if (std::strlen(m_aszPropertyNames[i]) == nLength && TextCompareNoCase(m_aszPropertyNames[i], p_szName) == 0)
+            return static_cast<int>(i);
+    return -1;
 }
 
 CXmlObject* CXmlObjectCollection::CreateXmlObject()
@@ -192,25 +207,30 @@ void CXmlObjectCollection::SaveToByteStream(CByteStream* p_pStream) const
 
 // ---- Object ----
 
-CXmlObject::CXmlObject(CXmlObjectCollection* p_pCollection) : m_pCollection(p_pCollection), m_nCurrentProperty(-1)
-{
-    ExpandPropertyValues();
-}
+CXmlObject::CXmlObject(CXmlObjectCollection* p_pCollection) : m_pCollection(p_pCollection), m_nCurrentProperty(-1) {}
 
 char const* CXmlObject::AsConstString(char const* p_szName) const
 {
     return AsConstString(m_pCollection->IndexOf(p_szName));
 }
 
+CAsciiString const* CXmlObject::Find(int p_iIndex) const
+{
+    for (auto const& [i, str] : m_values)
+        if (i == p_iIndex)
+            return &str;
+    return nullptr;
+}
+
 char const* CXmlObject::Value(int p_iIndex) const
 {
-    const std::unique_ptr<CAsciiString>& pstr = m_values[static_cast<size_t>(p_iIndex)];
+    CAsciiString const* pstr = Find(p_iIndex);
     return pstr ? static_cast<char const*>(*pstr) : "";
 }
 
 char const* CXmlObject::AsConstString(int p_iIndex) const
 {
-    if (p_iIndex < 0 || p_iIndex >= static_cast<int>(m_values.size()))
+    if (p_iIndex < 0 || p_iIndex >= m_pCollection->PropertyCount())
         return nullptr;
     return Value(p_iIndex);
 }
@@ -233,8 +253,8 @@ int CXmlObject::AsInteger(char const* p_szName) const
 
 int CXmlObject::AsInteger(int p_iIndex) const
 {
-    char const* sz = AsConstString(p_iIndex);
-    return sz == nullptr || *sz == '\0' ? 0 : m_values[static_cast<size_t>(p_iIndex)]->AsInteger();
+    CAsciiString const* pstr = p_iIndex < m_pCollection->PropertyCount() ? Find(p_iIndex) : nullptr;
+    return pstr ? pstr->AsInteger() : 0;
 }
 
 long long CXmlObject::AsLongLong(char const* p_szName) const
@@ -244,21 +264,20 @@ long long CXmlObject::AsLongLong(char const* p_szName) const
 
 long long CXmlObject::AsLongLong(int p_iIndex) const
 {
-    char const* sz = AsConstString(p_iIndex);
-    return sz == nullptr || *sz == '\0' ? 0 : m_values[static_cast<size_t>(p_iIndex)]->AsLongLong();
+    CAsciiString const* pstr = p_iIndex < m_pCollection->PropertyCount() ? Find(p_iIndex) : nullptr;
+    return pstr ? pstr->AsLongLong() : 0;
 }
 
 double CXmlObject::AsDouble(char const* p_szName) const
 {
-    int i = m_pCollection->IndexOf(p_szName);
-    char const* sz = AsConstString(i);
-    return sz == nullptr || *sz == '\0' ? 0.0 : m_values[static_cast<size_t>(i)]->AsDouble();
+    CAsciiString const* pstr = Find(m_pCollection->IndexOf(p_szName));
+    return pstr ? pstr->AsDouble() : 0.0;
 }
 
 bool CXmlObject::AsBoolean(char const* p_szName) const
 {
     char const* sz = AsConstString(p_szName);
-    return sz != nullptr && *sz != '\0' && CAsciiString(sz).CompareNoCase("T") == 0;
+    return sz != nullptr && TextCompareNoCase(sz, "T") == 0;
 }
 
 void CXmlObject::SetProperty(char const* p_szName, char const* p_szValue)
@@ -302,9 +321,16 @@ void CXmlObject::SetProperty(char const* p_szName, CXmlObjectCollection* p_pColl
 
 void CXmlObject::SetProperty(int p_iIndex, char const* p_szValue)
 {
-    if (p_szValue == nullptr || p_iIndex < 0 || p_iIndex >= static_cast<int>(m_values.size()))
+    if (p_szValue == nullptr || p_iIndex < 0 || p_iIndex >= m_pCollection->PropertyCount())
         return;
-    m_values[static_cast<size_t>(p_iIndex)] = std::make_unique<CAsciiString>(p_szValue);
+    for (auto& [i, str] : m_values)
+        if (i == p_iIndex) {
+            str = p_szValue;
+            return;
+        }
+    if (m_values.empty())
+        m_values.reserve(kValuesReserved);
+    m_values.emplace_back(p_iIndex, p_szValue);
 }
 
 void CXmlObject::AddPropertyName(char const* p_szName)
@@ -315,16 +341,10 @@ void CXmlObject::AddPropertyName(char const* p_szName)
     m_nCurrentProperty = i;
 }
 
-void CXmlObject::ExpandPropertyValues()
-{
-    if (static_cast<int>(m_values.size()) < m_pCollection->PropertyCount())
-        m_values.resize(static_cast<size_t>(m_pCollection->PropertyCount()));
-}
-
 int CXmlObject::EstimatedXmlSize() const
 {
     int nSize = 0;
-    for (int i = 0; i < static_cast<int>(m_values.size()) && i < m_pCollection->PropertyCount(); ++i) {
+    for (int i = 0; i < m_pCollection->PropertyCount(); ++i) {
         char const* szValue = Value(i);
         if (*szValue != '\0')
             nSize += 7 + 2 * static_cast<int>(std::strlen(m_pCollection->PropertyName(i))) +
@@ -337,7 +357,7 @@ int CXmlObject::EstimatedXmlSize() const
 
 void CXmlObject::SaveToByteStream(CByteStream* p_pStream) const
 {
-    for (int i = 0; i < static_cast<int>(m_values.size()) && i < m_pCollection->PropertyCount(); ++i) {
+    for (int i = 0; i < m_pCollection->PropertyCount(); ++i) {
         char const* szValue = Value(i);
         if (*szValue == '\0')
             continue;

@@ -95,11 +95,16 @@ public:
 
     // Every existing object gains an empty value for the new name.
     int AddPropertyName(char const* p_szName);
-    // The list ends with an empty text (or a null pointer).
+    // The list ends with an empty text (or a null pointer). Its texts are
+    // used as they stand, not copied: the lists are the program's own static
+    // tables, and a file of many thousand objects makes as many collections
+    // of points.
     void AddPropertyNames(char const* const* p_aszNames);
-    int PropertyCount() const { return m_propertyNames.Count(); }
-    char const* PropertyName(int p_iIndex) const { return m_propertyNames.GetAtConst(p_iIndex); }
-    int IndexOf(char const* p_szName) const { return m_propertyNames.IndexOf(p_szName); }
+    int PropertyCount() const { return static_cast<int>(m_aszPropertyNames.size()); }
+    // Null outside 0 .. PropertyCount() - 1.
+    char const* PropertyName(int p_iIndex) const;
+    // The first name equal to the text, letter case aside; -1 for none.
+    int IndexOf(char const* p_szName) const;
 
     // A new object with an empty value per property, owned by the collection.
     CXmlObject* CreateXmlObject();
@@ -111,7 +116,9 @@ public:
     void SaveToByteStream(CByteStream* p_pStream) const;
 
 private:
-    CAsciiStringVector m_propertyNames;
+    std::vector<char const*> m_aszPropertyNames;
+    // The names added one at a time, which m_aszPropertyNames points into.
+    std::vector<std::unique_ptr<CAsciiString>> m_apstrAddedNames;
     CAsciiString m_strObjectName;
     CAsciiString m_strCollectionName;
     CXmlObjectArray m_objects;
@@ -155,7 +162,6 @@ public:
     char const* CurrentPropertyName() const { return m_pCollection->PropertyName(m_nCurrentProperty); }
     // Appends as it is; the object owns it.
     void AddCollection(CXmlObjectCollection* p_pCollection) { m_subCollections.Add(p_pCollection); }
-    void ExpandPropertyValues();
 
     int EstimatedXmlSize() const;
     void SaveToByteStream(CByteStream* p_pStream) const;
@@ -164,11 +170,14 @@ private:
     // The value of a property by index; "" for one never set.
     char const* Value(int p_iIndex) const;
 
+    // The value of a property by index; null for one never set.
+    CAsciiString const* Find(int p_iIndex) const;
+
     CXmlObjectCollection* m_pCollection;
-    // One entry a property of the collection, null until the property is
-    // set: an object of a file uses few of its thirty, and a file of many
-    // thousand objects made and freed thirty texts each.
-    std::vector<std::unique_ptr<CAsciiString>> m_values;
+    // The properties set, by the index of their name, in the order first
+    // set: an object of a file sets few of its thirty, and a file holds many
+    // thousand objects.
+    std::vector<std::pair<int, CAsciiString>> m_values;
     CXmlObjectCollectionArray m_subCollections;
     int m_nCurrentProperty;
 };

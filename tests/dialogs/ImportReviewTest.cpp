@@ -281,17 +281,28 @@ TEST_F(ImportReview, TheDuplicateSearchFillsItsBarAndTheReviewShowsItsLastRow)
 
 namespace {
 
-// Lets so many writes of the feature table through, then refuses each.
-int AllowThenRefuse(void* p_pLeft, int p_nAction, const char* p_szTable, const char*, const char*, const char*)
+// Lets so many rows written to the feature table through, then refuses
+// each, as a trigger of the connection that asks the count at every row.
+void RefuseAfter(sqlite3* p_pConnection, int* p_pnLeft)
 {
-    int& nLeft = *static_cast<int*>(p_pLeft);
-    if (p_nAction != SQLITE_INSERT || !p_szTable || std::strcmp(p_szTable, "UserFeatures") != 0)
-        return SQLITE_OK;
-    if (nLeft > 0) {
-        --nLeft;
-        return SQLITE_OK;
-    }
-    return SQLITE_DENY;
+    auto allow = [](sqlite3_context* p_pContext, int, sqlite3_value**) {
+        int& nLeft = *static_cast<int*>(sqlite3_user_data(p_pContext));
+        sqlite3_result_int(p_pContext, nLeft > 0 ? 1 : 0);
+        if (nLeft > 0)
+            --nLeft;
+    };
+    ASSERT_EQ(sqlite3_create_function(p_pConnection, "allow_write", 0, SQLITE_UTF8, p_pnLeft, allow, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(p_pConnection,
+                           "CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.UserFeatures WHEN NOT allow_write()"
+                           " BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+}
+
+void AllowAll(sqlite3* p_pConnection)
+{
+    sqlite3_exec(p_pConnection, "DROP TRIGGER IF EXISTS temp.refuse", nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -313,10 +324,10 @@ TEST_F(ImportReview, ARefusedWriteStopsTheImportAndTheUndoItemHoldsWhatWasWritte
         const int nUndo = View().UndoStack()->Count();
         int nLeft = nAllowed;
         Run(apImported, [&](CDialogWindow& p_window) {
-            sqlite3_set_authorizer(Connection(), &AllowThenRefuse, &nLeft);
+            RefuseAfter(Connection(), &nLeft);
             run.System().alerts.Expect(0);  // the store's "Error"
             Import(p_window, {"**Top Hut", "Spring", "Walk", "Route"}, 0, nAllowed > 0);
-            AllowStore();
+            AllowAll(Connection());
         });
         ASSERT_FALSE(run.Alerts().empty());
         EXPECT_EQ(run.Alerts().back().strTitle, "Error");

@@ -182,6 +182,46 @@ TEST(SQLiteDatabase, FailedStatementsAreReportedAsFailures)
     EXPECT_EQ(pCounter->Count(), 0);
 }
 
+// The write statement is compiled once and kept: it must still follow the
+// table it writes, and must not keep the connection from closing.
+TEST(SQLiteDatabase, TheKeptWriteStatementFollowsItsTableAndLetsTheConnectionClose)
+{
+    CSQLiteDatabase db(":memory:");
+    OpenFeatureTables(db);
+    CSQLiteRecordSet* pSet = db.RecordSet("UserFeatures");
+    auto write = [&](int p_nId) {
+        pSet->Clear();
+        AddFeature(pSet, p_nId, "Hut", "ab");
+        return db.UpdateRecordSet(pSet);
+    };
+    ASSERT_TRUE(write(1));
+    ASSERT_EQ(db.Execute("DROP TABLE UserFeatures"), SQLITE_OK);
+    EXPECT_FALSE(write(2));
+    // Another shape of the table: the statement is compiled again for it.
+    ASSERT_EQ(db.Execute("CREATE TABLE UserFeatures (Id INTEGER PRIMARY KEY,Name CHAR,Description CHAR,"
+                         "Attributes BLOB,Path BLOB,Extra INTEGER DEFAULT 7)"),
+              SQLITE_OK);
+    EXPECT_TRUE(write(3));
+    EXPECT_EQ(db.RecordCount("UserFeatures", "Id = 3 AND Extra = 7"), 1);
+    // A trigger refusing one row: that row alone is not written.
+    ASSERT_EQ(db.Execute("CREATE TRIGGER refuse BEFORE INSERT ON UserFeatures WHEN NEW.Id = 5"
+                         " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              SQLITE_OK);
+    pSet->Clear();
+    for (int nId : {4, 5, 6})
+        AddFeature(pSet, nId, "Hut", "ab");
+    EXPECT_FALSE(db.UpdateRecordSet(pSet));
+    EXPECT_EQ(db.RecordCount("UserFeatures", ""), 3);
+    EXPECT_EQ(db.RecordCount("UserFeatures", "Id = 5"), 0);
+
+    ASSERT_NE(sqlite3_next_stmt(db.Handle(), nullptr), nullptr);
+    EXPECT_TRUE(db.Close());
+    EXPECT_FALSE(db.IsConnected());
+    pSet->Clear();
+    AddFeature(pSet, 7, "Hut", "ab");
+    EXPECT_FALSE(db.UpdateRecordSet(pSet));
+}
+
 TEST(SQLiteDatabase, NullColumnsReadAsEmptyValues)
 {
     CSQLiteDatabase db(":memory:");
