@@ -225,6 +225,8 @@ public:
     // True once, when scenes were changing and none has been taken for a
     // second: time to refresh the 3D print preview.
     bool SceneChangingHasPaused();
+    // Scenes were taken since that last refresh: another is due.
+    bool ScenesChanging() const { return m_bScenesChanging; }
     // The current scene in the current OpenGL context: lights, material,
     // grey background, the camera and every tile (waiting for each to load).
     // Nothing without a context or a scene; true.

@@ -77,9 +77,11 @@ void InstallReceiverModels(const CAppHome& p_home)
 
 // The program started in the home: File > Capture GPS Track picked with
 // the keyboard, the transfer window, the pointer and the readout on the
-// screen grabbed as p_strGrab, then SIGTERM in the middle of the capture.
-// p_fnStarted runs once the command is picked.
+// screen grabbed as p_strGrab, then SIGTERM in the middle of the capture,
+// once p_fnFixesIn tells (from each grab of the screen) that the fixes the
+// test counts on are in. p_fnStarted runs once the command is picked.
 void CaptureFromTheMenuThenSigterm(const CAppHome& home, const std::string& p_strGrab,
+                                   const std::function<bool(const QImage&, const QRect&)>& p_fnFixesIn,
                                    const std::function<void()>& p_fnStarted = {})
 {
     CProgram program(home);
@@ -99,22 +101,26 @@ void CaptureFromTheMenuThenSigterm(const CAppHome& home, const std::string& p_st
     ASSERT_FALSE(strTransfer.isEmpty()) << program.Errors();
     const QRect rectTransfer = WindowGeometry(strTransfer);
     EXPECT_FALSE(rectTransfer.isEmpty());
-    // Some fixes in: the pointer, the track and the readout on the map.
-    QThread::msleep(3000);
-    const QImage shown = Grab(p_strGrab);
-    ASSERT_FALSE(shown.isNull());
     // Drawn, not a black screen: the transfer window's text on its
     // background, the map's many colours around it.
-    auto colours = [&shown](const QRect& p_rect) {
+    const auto colours = [](const QImage& p_screen, const QRect& p_rect) {
         QSet<QRgb> set;
-        const QRect rect = p_rect & shown.rect();
+        const QRect rect = p_rect & p_screen.rect();
         for (int y = rect.top(); y <= rect.bottom(); y += 2)
             for (int x = rect.left(); x <= rect.right(); x += 2)
-                set.insert(shown.pixel(x, y));
+                set.insert(p_screen.pixel(x, y));
         return set.size();
     };
-    EXPECT_GT(colours(rectTransfer), 2);
-    EXPECT_GT(colours(apptest::kMapArea), 100);
+    // Some fixes in: the pointer, the track and the readout on the map.
+    bool bFixesIn = false;
+    const QImage shown = apptest::GrabUntil(p_strGrab, [&](const QImage& p) {
+        bFixesIn = bFixesIn || p_fnFixesIn(p, rectTransfer);
+        return bFixesIn && colours(p, rectTransfer) > 2 && colours(p, apptest::kMapArea) > 100;
+    });
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(bFixesIn) << "the fixes did not come in";
+    EXPECT_GT(colours(shown, rectTransfer), 2);
+    EXPECT_GT(colours(shown, apptest::kMapArea), 100);
 
     QElapsedTimer timer;
     timer.start();
@@ -136,7 +142,12 @@ TEST(CaptureProgram, ACaptureFromTheMenuShowsItsWindowAndSurvivesSigterm)
     ASSERT_TRUE(sim.LoadFixtureText(Walk(), &strError)) << strError;
     ASSERT_TRUE(sim.Start());
     UseReceiver("Garmin", sim.SlavePath());
-    CaptureFromTheMenuThenSigterm(home, "orograf-capture");
+    // The program acknowledges each packet as it takes it: past the few of
+    // the start (the unit's identity, its protocols, the fixes asked for),
+    // one a fix.
+    const long long nFramesBefore = sim.FramesIn();
+    CaptureFromTheMenuThenSigterm(home, "orograf-capture",
+                                  [&](const QImage&, const QRect&) { return sim.FramesIn() >= nFramesBefore + 12; });
     ASSERT_FALSE(HasFatalFailure());
     // The path is a count and 20 bytes a point; fixes 40 m apart five times
     // a second make a point each.
@@ -176,7 +187,17 @@ TEST(CaptureProgram, AnNmeaCaptureFromTheMenuWhileGpsBabelPlays)
     }
     UseReceiver("NMEA", strA, "4800,N,8,1");
     QProcess babel;
-    CaptureFromTheMenuThenSigterm(home, "orograf-capture-nmea", [&] {
+    // NMEA is not acknowledged: each fix taken moves the pointer on the map.
+    // A change seen between two grabs is a fix taken meanwhile (or more).
+    QImage last;
+    int nChanges = 0;
+    const auto fixesIn = [&](const QImage& p_screen, const QRect& p_rectTransfer) {
+        if (!last.isNull() && apptest::MapChangedOutside(last, p_screen, p_rectTransfer))
+            ++nChanges;
+        last = p_screen;
+        return nChanges >= 5;
+    };
+    CaptureFromTheMenuThenSigterm(home, "orograf-capture-nmea", fixesIn, [&] {
         babel.start("gpsbabel", {"-t", "-i", "gpx", "-f", QString::fromStdString(strWalk), "-o",
                                  "nmea,gpvtg=0,gpgsa=0,pause=1", "-F", QString::fromStdString(strB)});
     });

@@ -33,6 +33,8 @@ void ClickToolbarView3D()
 {
     ASSERT_TRUE(apptest::MovePointerTo(kView3DX, kView3DY));
     ASSERT_TRUE(apptest::Xdotool({"click", "1"}));
+    // Off the window: the button's tip would come over the map a moment later.
+    ASSERT_TRUE(apptest::Xdotool({"mousemove", "--sync", "1250", "1000"}));
 }
 
 int Count(const QImage& p_image, const QRect& p_rect, const std::function<bool(QColor)>& p_test)
@@ -60,10 +62,13 @@ void ExpectTerrain(const QImage& p_image)
     EXPECT_LT(nBackground, map.width() * map.height() / 10);
 }
 
-// Waits until three grabs a second apart show the same map.
-QImage Settled(const std::string& p_strName)
+// Waits until the map differs from the picture given (the program has
+// taken what the test sent), then until three grabs a second apart show the
+// same map.
+QImage Settled(const std::string& p_strName, const QImage& p_before)
 {
-    QImage last = Grab(p_strName);
+    QImage last = apptest::GrabUntil(
+        p_strName, [&](const QImage& p_screen) { return p_screen.copy(kMapArea) != p_before.copy(kMapArea); });
     int nSame = 0;
     for (int i = 0; i < 40; ++i) {
         QThread::msleep(1000);
@@ -89,7 +94,7 @@ TEST(Orograf3DProgram, View3DShowsLitTerrainADragMovesItViewNormalCentresThe2DMa
     const QImage map2D = Grab("orograf-3d-2d");
 
     ClickToolbarView3D();
-    const QImage terrain = Settled("orograf-3d-view");
+    const QImage terrain = Settled("orograf-3d-view", map2D);
     EXPECT_FALSE(terrain.copy(kMapArea) == map2D.copy(kMapArea)) << "still the 2D map";
     ExpectTerrain(terrain);
     EXPECT_GT(Count(terrain, kArrowArea, [](QColor c) { return c == Qt::white; }), 50) << "no north arrow";
@@ -102,13 +107,13 @@ TEST(Orograf3DProgram, View3DShowsLitTerrainADragMovesItViewNormalCentresThe2DMa
         ASSERT_TRUE(apptest::Xdotool({"mousemove", "--sync", QString::number(apptest::kMapCentreX + 15 * i),
                                       QString::number(apptest::kMapCentreY + 8 * i)}));
     ASSERT_TRUE(apptest::Xdotool({"mouseup", "1"}));
-    const QImage moved = Settled("orograf-3d-dragged");
+    const QImage moved = Settled("orograf-3d-dragged", terrain);
     ExpectTerrain(moved);
     EXPECT_FALSE(moved.copy(kMapArea) == terrain.copy(kMapArea)) << "the drag did not move the terrain";
 
     // View normal: the camera saved, the 2D map back, centred elsewhere.
     ClickToolbarView3D();
-    const QImage back = Settled("orograf-3d-normal");
+    const QImage back = Settled("orograf-3d-normal", moved);
     EXPECT_FALSE(back.copy(kMapArea) == moved.copy(kMapArea));
     EXPECT_FALSE(back.copy(kMapArea) == map2D.copy(kMapArea)) << "the 2D map did not follow the 3D centre";
     EXPECT_EQ(home.StateValue("3DState", "Clearance"), "3000");

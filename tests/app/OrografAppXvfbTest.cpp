@@ -228,7 +228,12 @@ TEST(OrografProgram, TheOverviewOpensBesideTheMapWithItsSpotAtTheCentreAndAClick
     ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--window", strWindow, QString::number(nOriginX),
                                             QString::number(nOriginTop), "click", "1"}),
               0);
-    QThread::msleep(500);
+    // The centre is saved as the program ends: only once the map has moved
+    // has the program taken the click.
+    const QImage moved = apptest::GrabUntil("orograf-overview-clicked", [&](const QImage& p) {
+        return apptest::MapChangedOutside(screen, p, rectWindow);
+    });
+    EXPECT_TRUE(apptest::MapChangedOutside(screen, moved, rectWindow)) << "the map did not move";
     EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
     const CProjectedPoint ptClicked = SavedCentre(home);
     EXPECT_NEAR(ptClicked.East(), 2000000 + nOriginX * 5000, 2);

@@ -14,8 +14,9 @@
 
 #include <algorithm>
 #include <csignal>
-#include <set>
 #include <cstdlib>
+#include <functional>
+#include <set>
 #include <string>
 
 namespace apptest {
@@ -62,19 +63,44 @@ inline bool MapShown(const QImage& p_screen)
     return setAll.size() > 1000;
 }
 
-// The screen once the map area shows a map (half a minute at most): the program
-// reports its first paint a moment before the window, composed through
-// OpenGL since it holds the 3D view, reaches the X server.
-inline QImage GrabShownMap(const std::string& p_strName)
+// The screen once it shows what the test waits for (half a minute at most;
+// then the last grab, for the test's checks to tell what is missing): what
+// the program draws reaches the server a moment after the events that asked
+// for it, and a loaded machine may take seconds.
+inline QImage GrabUntil(const std::string& p_strName, const std::function<bool(const QImage&)>& p_fnShown)
 {
-    QImage screen;
-    for (int i = 0; i < 100; ++i) {
-        screen = Grab(p_strName);
-        if (MapShown(screen))
-            break;
+    QElapsedTimer timer;
+    timer.start();
+    QImage screen = Grab(p_strName);
+    while (!p_fnShown(screen) && timer.elapsed() < 30000) {
         QThread::msleep(200);
+        screen = Grab(p_strName);
     }
     return screen;
+}
+
+// The screen once the map area shows a map: the program reports its first
+// paint a moment before the window, composed through OpenGL since it holds
+// the 3D view, reaches the X server.
+inline QImage GrabShownMap(const std::string& p_strName)
+{
+    return GrabUntil(p_strName, MapShown);
+}
+
+// Whether the map area differs from the one of the earlier screen outside
+// the window given (a dialog over the map, which changes as the user types):
+// the map itself moved or was drawn anew.
+inline bool MapChangedOutside(const QImage& p_before, const QImage& p_screen, const QRect& p_rectWindow)
+{
+    QImage before = p_before.copy(kMapArea);
+    QImage now = p_screen.copy(kMapArea);
+    const QRect rectHidden = p_rectWindow.translated(-kMapArea.topLeft());
+    for (QImage* pImage : {&before, &now})
+        for (int y = 0; y < pImage->height(); ++y)
+            for (int x = 0; x < pImage->width(); ++x)
+                if (rectHidden.contains(x, y))
+                    pImage->setPixel(x, y, 0);
+    return before != now;
 }
 
 class CProgram {
@@ -141,16 +167,17 @@ private:
     std::string m_strErr;
 };
 
-// The id of the first window whose name matches, once there is one (a
-// minute at most). xdotool's own wait gives up with an X error when a window
-// it looks at goes meanwhile (a menu closing), so the search is repeated.
+// The id of the first window whose name matches, once one is on the screen
+// (a minute at most): keys sent to a window not yet shown go elsewhere.
+// xdotool's own wait gives up with an X error when a window it looks at goes
+// meanwhile (a menu closing), so the search is repeated.
 inline QString WaitForWindow(const QString& p_strName)
 {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 60000) {
         QProcess xdotool;
-        xdotool.start("xdotool", {"search", "--name", p_strName});
+        xdotool.start("xdotool", {"search", "--onlyvisible", "--name", p_strName});
         xdotool.waitForFinished(10000);
         const QString strWindow =
             QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n').first().trimmed();
@@ -159,6 +186,15 @@ inline QString WaitForWindow(const QString& p_strName)
         QThread::msleep(100);
     }
     return {};
+}
+
+// Whether a window whose name matches is on the screen now.
+inline bool WindowOnScreen(const QString& p_strName)
+{
+    QProcess xdotool;
+    xdotool.start("xdotool", {"search", "--onlyvisible", "--name", p_strName});
+    xdotool.waitForFinished(10000);
+    return !xdotool.readAllStandardOutput().trimmed().isEmpty();
 }
 
 // A window's frame on the screen, from xdotool.

@@ -12,12 +12,11 @@
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <string>
 
 using apptest::CAppHome;
@@ -41,21 +40,38 @@ long long PageCount(const CAppHome& p_home)
     return std::stoll(featuretest::Sqlite3(p_home.StoreFile(), "PRAGMA page_count"));
 }
 
-// The map area of the screen once it differs from (or, with p_bSame, equals)
-// the picture given: ten seconds at most, for the repaint to reach the
-// server.
-QImage MapOnceItChanges(const QImage& p_before, bool p_bSame, const std::string& p_strGrab)
+// What differs between two pictures of the map: how many pixels, and the
+// rectangle holding them.
+struct SChange {
+    int nChanged = 0;
+    QRect rect;
+};
+
+SChange Change(const QImage& p_before, const QImage& p_after)
 {
-    QImage map;
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        map = Grab(p_strGrab).copy(kMapArea);
-        if ((map == p_before) == p_bSame)
-            break;
-        QThread::msleep(200);
-    } while (timer.elapsed() < 10000);
-    return map;
+    SChange change;
+    for (int y = 0; y < p_before.height(); ++y)
+        for (int x = 0; x < p_before.width(); ++x)
+            if (p_before.pixel(x, y) != p_after.pixel(x, y)) {
+                ++change.nChanged;
+                change.rect |= QRect(x, y, 1, 1);
+            }
+    return change;
+}
+
+// The wide line along a step of the track: one band a few pixels high.
+bool OneBand(const SChange& p_change)
+{
+    return p_change.nChanged > 50 && p_change.rect.height() <= 12 && p_change.rect.width() > 41;
+}
+
+// The map area of the screen once it shows what the test waits for: the
+// repaint reaches the server a moment after the command, and until then
+// the menu that chose it, or what it left, may still be seen.
+QImage MapOnceItShows(const std::string& p_strGrab, const std::function<bool(const QImage&)>& p_fnShows)
+{
+    return apptest::GrabUntil(p_strGrab, [&](const QImage& p_screen) { return p_fnShows(p_screen.copy(kMapArea)); })
+        .copy(kMapArea);
 }
 
 }  // namespace
@@ -135,28 +151,20 @@ TEST(StoreAndMarksProgram, DubiousTrackSpacingMarksComeAndGoWithoutAPan)
         ASSERT_TRUE(Xdotool({"key", "Up", "Up", "Up", "Return"}));
     };
     Toggle();
-    const QImage marked = MapOnceItChanges(plain, false, "orograf-track-marked");
+    const QImage marked =
+        MapOnceItShows("orograf-track-marked", [&](const QImage& p) { return OneBand(Change(plain, p)); });
     EXPECT_EQ(home.StateValue("Options", "ShowDubiousSpacing"), "1");
     ASSERT_FALSE(marked == plain) << "the marks did not appear";
     // What changed is the wide line along the 500 m step: one band a few
     // pixels high, between the 40 m steps on either side.
-    int nChanged = 0, nTop = kMapArea.height(), nBottom = -1, nLeft = kMapArea.width(), nRight = -1;
-    for (int y = 0; y < plain.height(); ++y)
-        for (int x = 0; x < plain.width(); ++x)
-            if (plain.pixel(x, y) != marked.pixel(x, y)) {
-                ++nChanged;
-                nTop = std::min(nTop, y);
-                nBottom = std::max(nBottom, y);
-                nLeft = std::min(nLeft, x);
-                nRight = std::max(nRight, x);
-            }
-    EXPECT_GT(nChanged, 50);
-    EXPECT_LT(nBottom - nTop, 12) << nTop << ".." << nBottom;
-    EXPECT_GT(nRight - nLeft, 40) << nLeft << ".." << nRight;
+    const SChange change = Change(plain, marked);
+    EXPECT_GT(change.nChanged, 50);
+    EXPECT_LT(change.rect.bottom() - change.rect.top(), 12) << change.rect.top() << ".." << change.rect.bottom();
+    EXPECT_GT(change.rect.right() - change.rect.left(), 40) << change.rect.left() << ".." << change.rect.right();
 
     FocusMainWindow();
     Toggle();
-    const QImage again = MapOnceItChanges(plain, true, "orograf-track-unmarked");
+    const QImage again = MapOnceItShows("orograf-track-unmarked", [&](const QImage& p) { return p == plain; });
     EXPECT_EQ(home.StateValue("Options", "ShowDubiousSpacing"), "");
     EXPECT_TRUE(again == plain) << "the marks stayed";
     EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();

@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
@@ -103,9 +104,19 @@ TEST(XvfbWindows, ViewMarkerDialogFromFrameStoreAndMessageUnderTheField)
         Paint(pMessage, QColor(0, 0, 255));
         if (!QTest::qWaitForWindowExposed(pMessage))
             ADD_FAILURE() << "the message never showed";
-        QTest::qWait(300);
-        messageFrame = pMessage->geometry();
-        nGrab = QProcess::execute(OROGRAF_SCREENGRAB, {QString::fromStdString(strGrab)});
+        // Grabbed again until the server shows the message whole (half a
+        // minute at most): the paint reaches it a moment after the exposure.
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            QTest::qWait(50);
+            messageFrame = pMessage->geometry();
+            nGrab = QProcess::execute(OROGRAF_SCREENGRAB, {QString::fromStdString(strGrab)});
+            const QRect blue = Box(QImage(QString::fromStdString(strGrab)), qRgb(0, 0, 255));
+            if (nGrab == 0 && (blue.topLeft() - messageFrame.topLeft()).manhattanLength() <= 4 &&
+                (blue.bottomRight() - messageFrame.bottomRight()).manhattanLength() <= 4)
+                break;
+        } while (timer.elapsed() < 30000);
         QTest::mouseClick(pMessage->findChild<QPushButton*>("m_btnOk"), Qt::LeftButton);
     });
     QTest::mouseClick(pWindow->findChild<QPushButton*>("m_btnOk"), Qt::LeftButton);

@@ -3,13 +3,13 @@
 // player (GPSBabel) writes to one, the program reads from the other. The
 // links live in the given folder; socat ends with the object.
 
+#include "TestSupport.h"
+
 #include <QProcess>
 #include <QString>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace testsupport {
 
@@ -20,10 +20,8 @@ public:
     {
         m_socat.start("socat", {"pty,raw,echo=0,link=" + QString::fromStdString(m_strA),
                                 "pty,raw,echo=0,link=" + QString::fromStdString(m_strB)});
-        if (!m_socat.waitForStarted())
-            return;
-        for (int i = 0; i < 100 && !Ready(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (m_socat.waitForStarted())
+            WaitUntil([this] { return Ready(); });
     }
     ~CPtyPair()
     {

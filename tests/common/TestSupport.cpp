@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace testsupport {
 
@@ -23,6 +25,17 @@ CTempFolder::~CTempFolder()
 {
     std::error_code ec;
     std::filesystem::remove_all(m_strPath, ec);
+}
+
+bool WaitUntil(const std::function<bool()>& p_fnDone, double p_dSeconds)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(p_dSeconds);
+    while (!p_fnDone()) {
+        if (std::chrono::steady_clock::now() >= tEnd)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 std::string Fixture(const std::string& p_strRelative)

@@ -2,6 +2,7 @@
 // Helpers every test suite may use.
 
 #include <cstddef>
+#include <functional>
 #include <sched.h>
 #include <string>
 
@@ -22,6 +23,11 @@ public:
 private:
     std::string m_strPath;
 };
+
+// Polls until the condition holds or the bound passes (true when it held).
+// The bound only ends a failing test: a loaded machine may take seconds for
+// what takes milliseconds alone.
+bool WaitUntil(const std::function<bool()>& p_fnDone, double p_dSeconds = 30);
 
 // Path of a checked-in fixture below tests/fixtures/.
 std::string Fixture(const std::string& p_strRelative);

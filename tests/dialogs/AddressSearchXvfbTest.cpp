@@ -12,7 +12,6 @@
 #include "foundation/MemoryTable.h"
 
 #include <QImage>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -73,8 +72,9 @@ TEST(AddressSearchProgram, ADemoAddressFoundFromTheSearchMenuIsGoneTo)
     ASSERT_FALSE(strDialog.isEmpty()) << program.Errors();
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", strDialog}));
     ASSERT_TRUE(Xdotool({"type", "--delay", "20", "4/12 Queen Street, North Egmont"}));
-    QThread::msleep(800);
-    const QImage found = Grab("orograf-address-search");
+    // The pointer off the window, so that no tip comes and goes over the map.
+    ASSERT_TRUE(Xdotool({"mousemove", "--sync", "1250", "1000"}));
+    const QImage found = apptest::GrabSettled("orograf-address-search", apptest::kMapArea);
     ASSERT_FALSE(found.isNull());
     // A window with text over the map: many colours.
     std::set<QRgb> setColours;
@@ -85,9 +85,13 @@ TEST(AddressSearchProgram, ADemoAddressFoundFromTheSearchMenuIsGoneTo)
 
     // The one row is selected: Go there, by Return in the table (past
     // "Within (km)"; Return in the search box only searches).
+    const QRect rectDialog = apptest::WindowGeometry(strDialog);
     ASSERT_TRUE(Xdotool({"key", "Tab", "Tab", "Return"}));
-    QThread::msleep(1500);
-    Grab("orograf-address-gone-to");
+    // The state is written as the program ends: only once the map has moved
+    // has the program taken the keys.
+    const QImage gone = apptest::GrabUntil(
+        "orograf-address-gone-to", [&](const QImage& p) { return apptest::MapChangedOutside(found, p, rectDialog); });
+    EXPECT_TRUE(apptest::MapChangedOutside(found, gone, rectDialog)) << "the map did not move";
     EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
     const std::string strLat = home.StateValue("MapCenterDemo", "WLatitude");
     const std::string strLon = home.StateValue("MapCenterDemo", "WLongitude");

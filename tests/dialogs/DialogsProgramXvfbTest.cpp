@@ -76,8 +76,12 @@ TEST(DialogsProgram, SearchCoordinatesGoesToTheTypedPosition)
     QThread::msleep(300);
     const QImage dialog = Grab("orograf-coordinates-dialog");
     ASSERT_TRUE(Xdotool({"key", "Return"}));
-    QThread::msleep(1500);
-    const QImage after = Grab("orograf-after-goto");
+    // The state is written as the program ends: only once the map has moved
+    // and is drawn there has the program taken the key.
+    const QImage after = apptest::GrabUntil("orograf-after-goto", [&](const QImage& p) {
+        return !apptest::WindowOnScreen("^Go to Coordinates$") && !(before.copy(apptest::kMapArea) == p.copy(apptest::kMapArea)) &&
+               Colours(p, apptest::kMapArea) > 1000u;
+    });
     EXPECT_GT(Colours(after, apptest::kMapArea), 1000u) << "the map is drawn where it went";
     EXPECT_FALSE(before.copy(apptest::kMapArea) == after.copy(apptest::kMapArea)) << "the map moved";
     EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
@@ -114,13 +118,17 @@ TEST(DialogsProgram, PlaceSearchListsTheTypedPlaceMarksItOnTheOverviewAndGoesThe
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", strDialog}));
     // The search box has the focus.
     ASSERT_TRUE(Xdotool({"type", "--delay", "30", "pouakai h"}));
-    QThread::msleep(500);
     const QRect rectDialog = WindowGeometry(strDialog);
-    const QImage dialog = Grab("orograf-place-search").copy(rectDialog);
-    ASSERT_FALSE(dialog.isNull());
     // The overview (the dialog's right-hand side) shows its picture with the
     // hit's spot; the table its row.
-    const QImage overview = dialog.copy(dialog.width() - 220, 0, 220, 320);
+    const auto overviewOf = [](const QImage& p_dialog) { return p_dialog.copy(p_dialog.width() - 220, 0, 220, 320); };
+    const QImage dialog = apptest::GrabUntil("orograf-place-search", [&](const QImage& p) {
+                              const QImage shown = p.copy(rectDialog);
+                              return apptest::PureRedCentre(overviewOf(shown)).has_value() &&
+                                     Colours(shown, QRect(0, 40, shown.width() - 230, 100)) > 20u;
+                          }).copy(rectDialog);
+    ASSERT_FALSE(dialog.isNull());
+    const QImage overview = overviewOf(dialog);
     EXPECT_GT(Colours(overview, overview.rect()), 20u) << "the overview's picture is drawn";
     EXPECT_TRUE(apptest::PureRedCentre(overview)) << "the hit's spot";
     EXPECT_GT(Colours(dialog, QRect(0, 40, dialog.width() - 230, 100)), 20u) << "the table shows a row";
@@ -130,9 +138,12 @@ TEST(DialogsProgram, PlaceSearchListsTheTypedPlaceMarksItOnTheOverviewAndGoesThe
     ASSERT_TRUE(Xdotool({"key", "Return"}));
     ASSERT_TRUE(Xdotool({"type", "--delay", "30", "u"}));
     ASSERT_TRUE(Xdotool({"key", "Tab", "Tab", "Return"}));
-    QThread::msleep(1500);
-    const QImage after = Grab("orograf-after-place-search");
-    EXPECT_FALSE(before.copy(apptest::kMapArea) == after.copy(apptest::kMapArea)) << "the map moved";
+    // The state is written as the program ends: only once the map has moved
+    // has the program taken the keys.
+    const QImage after = apptest::GrabUntil("orograf-after-place-search", [&](const QImage& p) {
+        return apptest::MapChangedOutside(before, p, rectDialog);
+    });
+    EXPECT_TRUE(apptest::MapChangedOutside(before, after, rectDialog)) << "the map moved";
     EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
     // The typed text is the table's history; the map is at the hut (near
     // 1 687 935 E, 5 655 762 N in NZTM).

@@ -84,7 +84,8 @@ TEST(FeatureDialogsProgram, AHutsPropertiesOpenFromItsContextMenuAndOkStoresTheE
     QThread::msleep(300);
     Grab("orograf-hut-properties-edited");
     ASSERT_TRUE(Xdotool({"key", "Return"}));
-    QThread::msleep(1000);
+    // Stored once the program has taken the key.
+    testsupport::WaitUntil([&] { return Row(home, nId) != strBefore; });
     const std::string strAfter = Row(home, nId);
     EXPECT_NE(strAfter, strBefore);
     EXPECT_EQ(strAfter.substr(0, strAfter.find('|')), "Powell Hut new");

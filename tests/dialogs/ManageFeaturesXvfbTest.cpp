@@ -23,20 +23,17 @@ using apptest::Xdotool;
 
 namespace {
 
-// The window's top-left on the screen.
-QPoint WindowOrigin(const QString& p_strWindow)
+const std::string kStoredNames = "SELECT Name FROM UserFeatures ORDER BY Name";
+
+// Pixels dark enough to be text in the rectangle of the screen.
+int DarkPixels(const QImage& p_screen, const QRect& p_rect)
 {
-    QProcess xdotool;
-    xdotool.start("xdotool", {"getwindowgeometry", "--shell", p_strWindow});
-    xdotool.waitForFinished(10000);
-    QPoint pt;
-    for (const QString& strLine : QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n')) {
-        if (strLine.startsWith("X="))
-            pt.setX(strLine.mid(2).toInt());
-        else if (strLine.startsWith("Y="))
-            pt.setY(strLine.mid(2).toInt());
-    }
-    return pt;
+    int n = 0;
+    const QRect rect = p_rect & p_screen.rect();
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            n += qGray(p_screen.pixel(x, y)) < 100;
+    return n;
 }
 
 }  // namespace
@@ -74,28 +71,33 @@ TEST(ManageFeaturesProgram, ManageListsTheStoredFeaturesAndDeletesOne)
     ASSERT_TRUE(Xdotool({"key", "Return"}));
     const QString strManage = WaitForWindow("^Manage Features$");
     ASSERT_FALSE(strManage.isEmpty()) << program.Errors();
-    QThread::msleep(800);
-    const QImage list = Grab("orograf-manage-features");
-    ASSERT_FALSE(list.isNull());
     // The first row (sorted by name: Aorere Hut) lies under the toolbar and
-    // the header; a right click there selects it and opens the menu.
-    const QPoint ptWindow = WindowOrigin(strManage);
+    // the header; a right click there selects it and opens the menu, once
+    // the window shows the row.
+    QPoint ptWindow;
+    const auto rowAt = [](QPoint p_ptWindow) { return QRect(p_ptWindow.x() + 10, p_ptWindow.y() + 70, 150, 16); };
+    const QImage list = apptest::GrabUntil("orograf-manage-features", [&](const QImage& p_screen) {
+        ptWindow = apptest::WindowGeometry(strManage).topLeft();
+        return DarkPixels(p_screen, rowAt(ptWindow)) > 30;
+    });
+    ASSERT_GT(DarkPixels(list, rowAt(ptWindow)), 30) << "no first row";
     const int nRowY = ptWindow.y() + 78;
     ASSERT_TRUE(apptest::MovePointerTo(ptWindow.x() + 60, nRowY));
-    QThread::msleep(300);
+    const QStringList astrMenus = apptest::ShownMenus();
     ASSERT_TRUE(Xdotool({"click", "3"}));
-    QThread::msleep(500);
+    ASSERT_TRUE(apptest::WaitForNewMenu(astrMenus));
     Grab("orograf-manage-context-menu");
     // Go to, Properties, Delete.
     ASSERT_TRUE(Xdotool({"key", "Down", "Down", "Down", "Return"}));
     const QString strVerify = WaitForWindow("^Verify$");
     ASSERT_FALSE(strVerify.isEmpty()) << program.Errors();
-    QThread::msleep(300);
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", strVerify}));
     Grab("orograf-manage-delete-question");
     ASSERT_TRUE(Xdotool({"key", "Return"}));
-    QThread::msleep(1500);
+    // Deleted once the program has taken the key.
+    testsupport::WaitUntil(
+        [&] { return featuretest::Sqlite3(home.StoreFile(), kStoredNames) != "Aorere Hut\nBrown Hut\nCobb Hut\n"; });
     Grab("orograf-manage-after-delete");
-    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Name FROM UserFeatures ORDER BY Name"),
-              "Brown Hut\nCobb Hut\n");
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), kStoredNames), "Brown Hut\nCobb Hut\n");
     EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
 }

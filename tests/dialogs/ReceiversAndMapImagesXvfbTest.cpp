@@ -4,6 +4,7 @@
 // drive's series listed, the missing DVD's list empty).
 
 #include "AppTestSupport.h"
+#include "ProgramUnderXvfb.h"
 
 #include <QImage>
 #include <QProcess>
@@ -50,12 +51,10 @@ QRect WindowFrame(const QString& p_strName)
     return QRect(a[0], a[1], a[2], a[3]);
 }
 
-QImage Grab(const char* p_szName)
+// Waits until no window of the name is on the screen (half a minute at most).
+bool WindowGone(const QString& p_strName)
 {
-    const char* szKeep = getenv("OROGRAF_GRAB_DIR");
-    const QString strPath = QString::fromUtf8(szKeep && *szKeep ? szKeep : getenv("TMPDIR")) + "/" + p_szName + ".png";
-    EXPECT_EQ(QProcess::execute(OROGRAF_SCREENGRAB, {strPath}), 0);
-    return QImage(strPath).convertToFormat(QImage::Format_RGB32);
+    return testsupport::WaitUntil([&] { return !apptest::WindowOnScreen(p_strName); });
 }
 
 // Pixels dark enough to be text.
@@ -68,13 +67,22 @@ int DarkPixels(const QImage& p_image, const QRect& p_rect)
     return n;
 }
 
+// Opens a menu with a click on its title in the bar; true once it is shown.
+bool OpenMenu(QPoint p_title)
+{
+    const QStringList astrMenus = apptest::ShownMenus();
+    XDoTool({"mousemove", QString::number(p_title.x()), QString::number(p_title.y()), "click", "1"});
+    return apptest::WaitForNewMenu(astrMenus);
+}
+
 // Chooses a menu item with the mouse: the menu's title in the bar, then the
 // item (places as the program lays them out on this server's fonts).
-void Choose(QPoint p_title, QPoint p_item)
+bool Choose(QPoint p_title, QPoint p_item)
 {
-    XDoTool({"mousemove", QString::number(p_title.x()), QString::number(p_title.y()), "click", "1"});
-    QThread::msleep(1000);
+    if (!OpenMenu(p_title))
+        return false;
     XDoTool({"mousemove", QString::number(p_item.x()), QString::number(p_item.y()), "click", "1"});
+    return true;
 }
 
 }  // namespace
@@ -102,38 +110,42 @@ TEST(ReceiversAndMapImagesProgram, BothWindowsFromTheMenus)
     ASSERT_NE(strErrors.find("orograf: first paint"), std::string::npos) << strErrors;
 
     // Help: "Orograf Help", a separator, "Supported GPS Units...".
-    Choose({236, 8}, {310, 53});
+    ASSERT_TRUE(Choose({236, 8}, {310, 53}));
     const QRect supported = WindowFrame("^Supported GPS Units$");
     ASSERT_FALSE(supported.isEmpty());
-    QThread::msleep(500);
-    const QImage models = Grab("orograf-supported-gps");
     // The shipped models, real receivers only, fill two rows: a name heads
     // each of the four columns, and nothing lies below the second row (the
     // receiver simulator's models made a third).
     const int nQuarter = supported.width() / 4;
+    const auto column = [&](int p_c) { return supported.left() + p_c * nQuarter + 10; };
+    const QImage models = apptest::GrabUntil("orograf-supported-gps", [&](const QImage& p) {
+        for (int c = 0; c < 4; ++c)
+            if (DarkPixels(p, QRect(column(c), supported.top() + 52, nQuarter - 20, 25)) <= 30)
+                return false;
+        return true;
+    });
     for (int c = 0; c < 4; ++c) {
-        const int nLeft = supported.left() + c * nQuarter + 10;
-        EXPECT_GT(DarkPixels(models, QRect(nLeft, supported.top() + 52, nQuarter - 20, 25)), 30) << "column " << c;
-        EXPECT_EQ(DarkPixels(models, QRect(nLeft, supported.top() + 108, nQuarter - 20, 150)), 0) << "column " << c;
+        EXPECT_GT(DarkPixels(models, QRect(column(c), supported.top() + 52, nQuarter - 20, 25)), 30) << "column " << c;
+        EXPECT_EQ(DarkPixels(models, QRect(column(c), supported.top() + 108, nQuarter - 20, 150)), 0) << "column " << c;
     }
     XDoTool({"mousemove", QString::number(supported.right() - 50), QString::number(supported.bottom() - 22), "click",
              "1"});
+    ASSERT_TRUE(WindowGone("^Supported GPS Units$"));
 
     // File: the third item from the bottom, above Options and Quit.
-    XDoTool({"mousemove", "20", "8", "click", "1"});
-    QThread::msleep(1000);
+    ASSERT_TRUE(OpenMenu({20, 8}));
     XDoTool({"key", "Up", "Up", "Up", "Return"});
     const QRect manage = WindowFrame("^Manage Map Images$");
     ASSERT_FALSE(manage.isEmpty());
-    QThread::msleep(500);
-    const QImage lists = Grab("orograf-manage-map-images");
     // The hard drive's series on the right, nothing from a DVD not there.
     const int nTop = manage.top() + 75;
-    EXPECT_GT(DarkPixels(lists, QRect(manage.left() + manage.width() * 2 / 3 + 10, nTop, manage.width() / 4, 60)),
-              300);
+    const QRect rectHardDrive(manage.left() + manage.width() * 2 / 3 + 10, nTop, manage.width() / 4, 60);
+    const QImage lists = apptest::GrabUntil("orograf-manage-map-images",
+                                            [&](const QImage& p) { return DarkPixels(p, rectHardDrive) > 300; });
+    EXPECT_GT(DarkPixels(lists, rectHardDrive), 300);
     EXPECT_EQ(DarkPixels(lists, QRect(manage.left() + 20, nTop, manage.width() / 4, 60)), 0);
     XDoTool({"mousemove", QString::number(manage.right() - 50), QString::number(manage.bottom() - 22), "click", "1"});
-    QThread::msleep(1000);
+    ASSERT_TRUE(WindowGone("^Manage Map Images$"));
 
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     EXPECT_TRUE(program.waitForFinished(30000));

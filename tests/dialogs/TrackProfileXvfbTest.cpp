@@ -122,14 +122,18 @@ TEST(TrackProfileProgram, TheWalksProfileFromItsContextMenuShowsChartsAndAHoverT
     ASSERT_FALSE(strDialog.isEmpty()) << program.Errors();
     ASSERT_TRUE(Xdotool({"windowmove", "--sync", strDialog, QString::number(kDialogX), QString::number(kDialogY)}));
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", strDialog}));
-    QThread::msleep(800);
     // The window's inside below its tab bar, clear of the tab view's frame.
     const QRect rectPlot(kDialogX + 20, kDialogY + 60, 780, 470);
+    const int nPixels = rectPlot.width() * rectPlot.height();
+    const auto drawn = [nPixels](const SChart& p_chart) {
+        return p_chart.nWhite > nPixels / 2 && p_chart.nBlack > 500 && p_chart.nXAxis > 400 && p_chart.nYAxis > 300 &&
+               p_chart.nRed > 300;
+    };
 
-    const QImage altitude = Grab("orograf-profile-altitude");
+    const QImage altitude =
+        apptest::GrabUntil("orograf-profile-altitude", [&](const QImage& p) { return drawn(Look(p.copy(rectPlot))); });
     ASSERT_FALSE(altitude.isNull());
     const SChart chart = Look(altitude.copy(rectPlot));
-    const int nPixels = rectPlot.width() * rectPlot.height();
     EXPECT_GT(chart.nWhite, nPixels / 2) << "a white plot";
     EXPECT_GT(chart.nBlack, 500) << "black axes, ticks and labels";
     EXPECT_GT(chart.nXAxis, 400) << "the x axis";
@@ -141,31 +145,41 @@ TEST(TrackProfileProgram, TheWalksProfileFromItsContextMenuShowsChartsAndAHoverT
     // dark text on a light background that is not the plot's white.
     const QPoint ptHover = rectPlot.topLeft() + chart.ptOnLine;
     ASSERT_TRUE(apptest::MovePointerTo(ptHover.x(), ptHover.y()));
-    QThread::msleep(800);
-    const QImage hover = Grab("orograf-profile-hover");
-    QRect rectTip;
-    int nText = 0, nBackground = 0;
-    for (int y = 0; y < hover.height(); ++y)
-        for (int x = 0; x < hover.width(); ++x) {
-            const QRgb rgb = hover.pixel(x, y);
-            if ((rgb & 0xFFFFFF) == (altitude.pixel(x, y) & 0xFFFFFF))
-                continue;
-            rectTip |= QRect(x, y, 1, 1);
-            nText += IsBlack(rgb);
-            nBackground += qGray(rgb) > 200 && (rgb & 0xFFFFFF) != 0xFFFFFF;
-        }
-    EXPECT_GT(nBackground, 2000) << "a tip's background";
-    EXPECT_GT(nText, 100) << "the tip's text";
-    EXPECT_GE(rectTip.left(), ptHover.x());
-    EXPECT_LT(rectTip.left(), ptHover.x() + 40);
-    EXPECT_LE(rectTip.top(), ptHover.y());
-    EXPECT_GE(rectTip.bottom(), ptHover.y() - 60);
+    struct STip {
+        QRect rect;
+        int nText = 0, nBackground = 0;
+    };
+    const auto tip = [&altitude](const QImage& p_hover) {
+        STip t;
+        for (int y = 0; y < p_hover.height(); ++y)
+            for (int x = 0; x < p_hover.width(); ++x) {
+                const QRgb rgb = p_hover.pixel(x, y);
+                if ((rgb & 0xFFFFFF) == (altitude.pixel(x, y) & 0xFFFFFF))
+                    continue;
+                t.rect |= QRect(x, y, 1, 1);
+                t.nText += IsBlack(rgb);
+                t.nBackground += qGray(rgb) > 200 && (rgb & 0xFFFFFF) != 0xFFFFFF;
+            }
+        return t;
+    };
+    const STip shown = tip(apptest::GrabUntil("orograf-profile-hover", [&](const QImage& p) {
+        const STip t = tip(p);
+        return t.nBackground > 2000 && t.nText > 100;
+    }));
+    EXPECT_GT(shown.nBackground, 2000) << "a tip's background";
+    EXPECT_GT(shown.nText, 100) << "the tip's text";
+    EXPECT_GE(shown.rect.left(), ptHover.x());
+    EXPECT_LT(shown.rect.left(), ptHover.x() + 40);
+    EXPECT_LE(shown.rect.top(), ptHover.y());
+    EXPECT_GE(shown.rect.bottom(), ptHover.y() - 60);
 
     // Ctrl+Tab three times: Altitude-Distance, Altitude-Time, Distance-Time, Speed-Time.
     ASSERT_TRUE(Xdotool({"mousemove", "--sync", "990", "750"}));
     ASSERT_TRUE(Xdotool({"key", "--delay", "100", "ctrl+Tab", "ctrl+Tab", "ctrl+Tab"}));
-    QThread::msleep(800);
-    const QImage speed = Grab("orograf-profile-speed-time");
+    // The third chart after the first: drawn, and not the first any more.
+    const QImage speed = apptest::GrabUntil("orograf-profile-speed-time", [&](const QImage& p) {
+        return drawn(Look(p.copy(rectPlot))) && p.copy(rectPlot) != altitude.copy(rectPlot);
+    });
     const SChart speedChart = Look(speed.copy(rectPlot));
     EXPECT_GT(speedChart.nWhite, nPixels / 2);
     EXPECT_GT(speedChart.nBlack, 500);

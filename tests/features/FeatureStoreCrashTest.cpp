@@ -6,14 +6,17 @@
 #include "features/OrografObjectManager.h"
 #include "TestSupport.h"
 
-#include <chrono>
+#include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
+#include <new>
 #include <random>
 #include <sqlite3.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace featuretest;
@@ -38,12 +41,17 @@ CTestFeature* Feature(uint32_t p_nId)
     return p;
 }
 
-[[noreturn]] void SaveUntilKilled(std::string const& p_strFolder)
+// Saves until killed, counting each save in p_pnSaved (memory shared with
+// the parent): the parent kills it after as many saves as it chose, so the
+// kill always lands among saves, on a fast machine as on a loaded one.
+[[noreturn]] void SaveUntilKilled(std::string const& p_strFolder, std::atomic<int>* p_pnSaved)
 {
+    // Gone with the test should the test stop before its kill.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     COrografObjectManager manager(CTestFeature::Class());
     if (!manager.InitDatabase(p_strFolder.c_str()))
         _exit(3);
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0;; ++i) {
         const uint32_t nId = static_cast<uint32_t>(manager.GetNextId(1));
         if (!manager.MaintainDatabaseObject(Feature(nId), eMaintainSave))
             _exit(4);
@@ -52,8 +60,8 @@ CTestFeature* Feature(uint32_t p_nId)
             manager.MaintainDatabaseObject(Feature(nId - 10), eMaintainSave);
         if (i % 64 == 0)
             manager.CollectGarbage(0);
+        p_pnSaved->fetch_add(1);
     }
-    _exit(0);
 }
 
 struct SFileState {
@@ -111,28 +119,43 @@ TEST(FeatureStoreCrash, KilledWhileSavingLosesNothingStored)
     CMemoryFolder folder;
     const std::string strPath = folder.File(COrografObjectManager::kDatabaseFileName);
     std::mt19937 random(std::random_device{}());
+    // The children's save counter, in memory the fork shares.
+    void* pShared = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pShared, MAP_FAILED);
+    const std::unique_ptr<void, void (*)(void*)> unmap(pShared, [](void* p) { munmap(p, sizeof(std::atomic<int>)); });
+    auto* pnSaved = new (pShared) std::atomic<int>(0);
     SFileState before;
-    int nKilled = 0;
     for (int nRound = 0; nRound < 8; ++nRound) {
-        SCOPED_TRACE("round " + std::to_string(nRound));
+        // 0 kills while the store is being opened, perhaps before its tables exist.
+        const int nSaves = std::uniform_int_distribution<int>(0, 3000)(random);
+        SCOPED_TRACE("round " + std::to_string(nRound) + ", killed after " + std::to_string(nSaves) + " saves");
+        pnSaved->store(0);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0)
-            SaveUntilKilled(folder.Path());
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(50, 1200)(random)));
-        kill(pid, SIGKILL);
+            SaveUntilKilled(folder.Path(), pnSaved);
         int nStatus = 0;
-        ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
-        if (WIFSIGNALED(nStatus))
-            ++nKilled;
-        else
-            ASSERT_EQ(WEXITSTATUS(nStatus), 0);
+        bool bEnded = false;
+        const bool bReached = testsupport::WaitUntil(
+            [&] {
+                bEnded = bEnded || waitpid(pid, &nStatus, WNOHANG) == pid;
+                return bEnded || pnSaved->load() >= nSaves;
+            },
+            120);
+        kill(pid, SIGKILL);
+        if (!bEnded) {
+            ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+        }
+        ASSERT_FALSE(bEnded) << "the saving child ended by itself with status " << nStatus;
+        ASSERT_TRUE(bReached) << pnSaved->load() << " saves in two minutes";
+        ASSERT_TRUE(WIFSIGNALED(nStatus));
 
         // The shell rolls back what the killed process left half done.
         ASSERT_EQ(Sqlite3(strPath, "PRAGMA integrity_check"), "ok\n");
         SFileState after = Read(strPath);
         if (!after.m_bHasTables) {
             EXPECT_TRUE(before.m_mapRows.empty()) << "tables gone";
+            EXPECT_EQ(nSaves, 0) << "saves gone with the tables";
             continue;
         }
         EXPECT_EQ(after.m_strProblem, "");
@@ -140,10 +163,10 @@ TEST(FeatureStoreCrash, KilledWhileSavingLosesNothingStored)
             ASSERT_EQ(after.m_mapRows.count(nId), 1u) << "row " << nId << " lost";
         const uint32_t nMaximum = after.m_mapRows.empty() ? 0 : after.m_mapRows.rbegin()->first;
         EXPECT_GT(after.m_nNextId, nMaximum);
-        EXPECT_GE(after.m_mapRows.size(), before.m_mapRows.size());
+        // Each save the child finished added a row of a new id.
+        EXPECT_GE(after.m_mapRows.size(), before.m_mapRows.size() + static_cast<size_t>(nSaves));
         before = std::move(after);
     }
-    printf("%d of 8 rounds killed; %zu rows stored\n", nKilled, before.m_mapRows.size());
-    EXPECT_GT(nKilled, 0);
+    printf("%zu rows stored\n", before.m_mapRows.size());
     EXPECT_GT(before.m_mapRows.size(), 0u);
 }

@@ -52,19 +52,7 @@ inline std::unique_ptr<CReceiverSimulator> StartUnit(const char* p_szFixture, bo
     return pSim;
 }
 
-// Polls until the condition holds or the bound passes (true when it held).
-// The bound only ends a failing test: a loaded machine may take seconds
-// for what takes milliseconds alone.
-inline bool WaitUntil(std::function<bool()> const& p_fnDone, double p_dSeconds = 30)
-{
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(p_dSeconds);
-    while (!p_fnDone()) {
-        if (std::chrono::steady_clock::now() >= tEnd)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using testsupport::WaitUntil;
 
 // The simulator counts a product request when it reads it off the line,
 // which may be a while after the host gave up on it.

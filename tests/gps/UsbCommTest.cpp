@@ -39,15 +39,6 @@ struct CPluggedUnit {
     CFakeUsbUnit unit;
 };
 
-template <class F>
-bool WaitFor(F p_fn)
-{
-    const auto tEnd = Clock::now() + std::chrono::seconds(5);
-    while (!p_fn() && Clock::now() < tEnd)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return p_fn();
-}
-
 }  // namespace
 
 TEST(UsbComm, BulkOutWritesPiecesThenOneZeroLengthWrite)
@@ -93,7 +84,7 @@ TEST(UsbComm, ThreeHundredBlocksQueuedBeforeAnyReadComeInOrder)
     ASSERT_TRUE(comm.OpenComm());
     for (int i = 0; i < 300; ++i)
         plugged.unit.QueueInterruptBlock({static_cast<unsigned char>(i), static_cast<unsigned char>(i >> 8)});
-    ASSERT_TRUE(WaitFor([&] { return comm.InterruptQueueSize() == 300; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return comm.InterruptQueueSize() == 300; }));
     CByteStream stream;
     for (int i = 0; i < 300; ++i)
         ASSERT_TRUE(comm.GetInterruptData(&stream));
@@ -103,7 +94,7 @@ TEST(UsbComm, ThreeHundredBlocksQueuedBeforeAnyReadComeInOrder)
     // Nothing more: the wait ends empty.
     EXPECT_FALSE(comm.GetInterruptData(&stream));
     plugged.unit.QueueInterruptBlock({1, 2, 3});
-    ASSERT_TRUE(WaitFor([&] { return comm.InterruptQueueSize() == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return comm.InterruptQueueSize() == 1; }));
     comm.PurgeInterruptData();
     EXPECT_FALSE(comm.GetInterruptData(&stream));
 }
@@ -145,7 +136,7 @@ TEST(UsbComm, CloseEndsBothReadersPromptlyUnderTrafficAndInSilence)
         CGarminUSBComm comm(plugged.Factory());
         ASSERT_TRUE(comm.OpenComm());
         if (bFlood) {
-            ASSERT_TRUE(WaitFor([&] { return comm.InterruptQueueSize() > 100 && comm.BulkQueueSize() > 0; }));
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return comm.InterruptQueueSize() > 100 && comm.BulkQueueSize() > 0; }));
         }
         const auto t0 = Clock::now();
         comm.CloseComm();

@@ -73,8 +73,7 @@ TEST(C3DGLViewXvfbTest, TheWindowShowsThePrintedPicture)
     view.move(40, 40);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QTest::qWait(200);
-    EXPECT_GT(nFrames, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nFrames > 0; }, 30000)) << "no frame drawn";
     EXPECT_NE(view.Version().find("Mesa"), std::string::npos) << view.Version();
     EXPECT_GE(view.GrantedFormat().nDepthBits, 24);
     EXPECT_TRUE(view.GrantedFormat().bCompatibility);

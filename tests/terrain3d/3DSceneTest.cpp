@@ -6,6 +6,8 @@
 
 #include "terrain3d/3DSegmentData.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -59,13 +61,6 @@ struct SGate {
         };
     }
 };
-
-void WaitUntil(const std::function<bool()>& p_condition)
-{
-    for (int i = 0; i < 5000 && !p_condition(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(p_condition());
-}
 
 }  // namespace
 
@@ -175,7 +170,7 @@ TEST(C3DSceneTest, LoadsEveryTileOnceWithOneLoaderAndNoneWhenAllAreLoaded)
             return StartDetachedThread(p_pBody, p_pArg);
         });
         scene.StartSegmentLoading();
-        WaitUntil([&] { return gate.nWaiting == 1; });
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return gate.nWaiting == 1; }));
         // Every frame asks again while the first tile is in hand: the tile
         // in progress is not listed, and no second loader starts.
         for (int i = 0; i < 20; ++i)
@@ -186,7 +181,7 @@ TEST(C3DSceneTest, LoadsEveryTileOnceWithOneLoaderAndNoneWhenAllAreLoaded)
         for (int i = 0; i < 5; ++i)
             EXPECT_TRUE(scene.FetchLoadedSegment(i)->Loaded());
         EXPECT_EQ(gate.nLoads, 5);
-        WaitUntil([&] { return !scene.LoaderRunning(); });
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !scene.LoaderRunning(); }));
         scene.StartSegmentLoading();
         EXPECT_TRUE(scene.AllSegmentsLoaded());
         EXPECT_EQ(nThreads, 1);
@@ -198,7 +193,7 @@ TEST(C3DSceneTest, LoadsEveryTileOnceWithOneLoaderAndNoneWhenAllAreLoaded)
         scene.RefreshAllSegments();
         scene.StartSegmentLoading();
         EXPECT_EQ(scene.FetchLoadedSegment(0), tiles[0]);
-        WaitUntil([&] { return !scene.LoaderRunning(); });
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !scene.LoaderRunning(); }));
         ASSERT_EQ(apOrder.size(), 5u);
         EXPECT_EQ(apOrder.front(), tiles[4]);
         EXPECT_EQ(apOrder.back(), tiles[0]);
@@ -215,7 +210,7 @@ TEST(C3DSceneTest, DeletingTheSceneStopsItsLoaderAfterTheTileInHand)
     tiles.AddTo(*pScene);
     pScene->SetTileLoader(gate.Loader());
     pScene->StartSegmentLoading();
-    WaitUntil([&] { return gate.nWaiting == 1; });
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return gate.nWaiting == 1; }));
 
     std::atomic<bool> bDeleted{false};
     C3DScene* pDeleting = pScene.get();
@@ -224,7 +219,7 @@ TEST(C3DSceneTest, DeletingTheSceneStopsItsLoaderAfterTheTileInHand)
         bDeleted = true;
     });
     // Once the deletion has asked the loader to stop, it still waits.
-    WaitUntil([&] { return pDeleting->StopRequested(); });
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return pDeleting->StopRequested(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_FALSE(bDeleted);  // waits for the tile in hand
     gate.bOpen = true;

@@ -53,15 +53,6 @@ protected:
         return m_pView->Render3D();
     }
 
-    // Waits (a while at most) until the condition holds.
-    template <typename Condition>
-    static bool Eventually(Condition p_condition)
-    {
-        for (int i = 0; i < 2000 && !p_condition(); ++i)
-            std::this_thread::sleep_for(1ms);
-        return p_condition();
-    }
-
     testsupport::CTempFolder m_folder;
     std::atomic<double> m_dNow{1000};
     std::unique_ptr<CSourceMap> m_pSeries;
@@ -79,7 +70,7 @@ TEST_F(C3DViewPortQueueTest, AProducerWaitsWhileMoreThanTenWaitUntilTheDisplayHa
             ++nQueued;
         }
     });
-    ASSERT_TRUE(Eventually([&] { return nQueued == 11; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return nQueued == 11; }));
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(nQueued, 11) << "the twelfth scene went in beside eleven waiting";
     EXPECT_EQ(m_pView->WaitingSceneCount(), 11);
@@ -137,7 +128,7 @@ TEST_F(C3DViewPortQueueTest, DestroyingTheViewReleasesAWaitingProducer)
         ++nRefused;
         bProducing = false;
     });
-    ASSERT_TRUE(Eventually([&] { return m_pView->WaitingSceneCount() == 11; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return m_pView->WaitingSceneCount() == 11; }));
     std::this_thread::sleep_for(20ms);
     m_pView.reset();
     producer.join();

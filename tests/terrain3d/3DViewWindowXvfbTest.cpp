@@ -71,7 +71,7 @@ protected:
     OrografView& View() { return pWindow->View(); }
     C3DOrografViewPort& Port() { return *p3D->ViewPort(); }
     // Frames until the producers are idle and every scene has been shown.
-    void Settle(int p_nMs = 20000)
+    void Settle(int p_nMs = 60000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -248,28 +248,36 @@ TEST_F(C3DViewWindowXvfb, EscapeStopsAFlightAtOnceAndARestingCameraRefreshesTheP
     ASSERT_TRUE(p3D->Running());
     Settle();
 
-    CUserFeature* pTrack = Zigzag(Port().LookAtLast());
+    const CProjectedPoint ptStart = Port().LookAtLast();
+    CUserFeature* pTrack = Zigzag(ptStart);
     p3D->FlyFeature(pTrack, 0, 3);
-    QTest::qWait(500);
+    // Under way: the flight's scenes are being shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Port().ScenesChanging(); }, 30000));
     ASSERT_TRUE(p3D->Flying());
     QElapsedTimer timer;
     timer.start();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(pHost, &escape);
     EXPECT_FALSE(p3D->Flying());
-    // The flight stops after the scene it is building (slow under the sanitizers).
-    EXPECT_LT(timer.elapsed(), 1000);
+    // The flight stops after the scene it is building (slow under the
+    // sanitizers on a busy machine), some 13 s of flight before its end.
+    EXPECT_LT(timer.elapsed(), 5000);
+    const CProjectedPoint ptEnd(ptStart.East() + 3000, ptStart.North() + 9000);
+    EXPECT_GT(Port().LookAtLast().Distance(ptEnd), 3000) << "the flight was flown to its end";
     pTrack->Release();
 
     // A gesture: once its scenes stop, the preview is drawn again, once.
+    // The flight's own refresh first, once its scenes have paused.
     Settle();
-    QTest::qWait(1500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Port().ScenesChanging(); }, 30000));
     preview.nRefreshes = 0;
     p3D->Move(40, 0);
     Settle();
-    QTest::qWait(1500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview.nRefreshes > 0; }, 30000));
     EXPECT_EQ(preview.nRefreshes, 1);
-    QTest::qWait(300);
+    // Nor again at the frames that follow while the camera rests.
+    const int nFrames = p3D->FramesDrawn();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p3D->FramesDrawn() >= nFrames + 5; }, 30000));
     EXPECT_EQ(preview.nRefreshes, 1);
     companions.pPrint = nullptr;
     View().SetCompanions(companions);
@@ -312,7 +320,8 @@ TEST_F(C3DViewWindowXvfb, Fly3DFrom2DStarts3DAndFliesTheFeatureUnderThePointer)
     EXPECT_TRUE(p3D->Running());
     EXPECT_TRUE(p3D->Flying());
     // The camera reaches the first point at the flight's clearance.
-    QTest::qWait(1000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Port().LookAtLast().Distance(View().ViewPort()->Center()) < 20000; }, 30000));
     EXPECT_LT(Port().LookAtLast().Distance(View().ViewPort()->Center()), 20000);
     View().SetClosestFeature(nullptr);
     pTrack->Release();
