@@ -142,11 +142,14 @@ private:
 };
 
 // The sqlite3 tool's output for one command (argv, no shell); the exit code
-// in p_pnExit when asked for, else expected to be 0.
+// in p_pnExit when asked for, else expected to be 0. It waits while a
+// program under test holds the database's write lock, as the program's own
+// connections do.
 inline std::string Sqlite3(std::string const& p_strPath, std::string const& p_strCommand, int* p_pnExit = nullptr)
 {
     QProcess process;
-    process.start("sqlite3", {QString::fromStdString(p_strPath), QString::fromStdString(p_strCommand)});
+    process.start("sqlite3", {"-cmd", ".timeout 20000", QString::fromStdString(p_strPath),
+                              QString::fromStdString(p_strCommand)});
     EXPECT_TRUE(process.waitForFinished(30000));
     if (p_pnExit)
         *p_pnExit = process.exitCode();
