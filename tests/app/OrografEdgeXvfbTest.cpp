@@ -49,8 +49,9 @@ QRect MapBlock(const QImage& p_screen, const char* p_szWhere)
 {
     const QRect block = apptest::NonWhiteBounds(p_screen, kInner);
     EXPECT_FALSE(block.isEmpty()) << p_szWhere;
-    if (!block.isEmpty())
+    if (!block.isEmpty()) {
         EXPECT_GT(Colours(p_screen, block), 100u) << p_szWhere;
+    }
     return block;
 }
 

@@ -269,10 +269,12 @@ TEST_F(AddressSearch, RoadsThenHousesAtTheLeastLevelThatFindsOne)
         SCOPED_TRACE(c.strText.substr(0, 40) + " proximity " + std::to_string(c.nProximity));
         search.nProximity = c.nProximity;
         EXPECT_STREQ(search.Run(*s_pTable, c.strText.c_str(), list).strStatus, c.strStatus.c_str());
-        if (!c.vAddresses.empty() || list.Count() == 0)
+        if (!c.vAddresses.empty() || list.Count() == 0) {
             EXPECT_EQ(Addresses(list), c.vAddresses);
-        if (c.strStatus.find("truncated") != std::string::npos)
+        }
+        if (c.strStatus.find("truncated") != std::string::npos) {
             EXPECT_EQ(list.Count(), 1000);
+        }
     }
 }
 

@@ -453,8 +453,9 @@ TEST_F(BulkFixture, GroupListsAndTheViewFollowEveryChangeOfTheSummary)
         for (int k = 0; k < 2; ++k)
             for (int i = 0; i < alist[k].Count(); ++i) {
                 EXPECT_TRUE(aset[k].insert(alist[k].GetAtConst(i)).second) << "twice: " << alist[k].GetAtConst(i);
-                if (i > 0)
+                if (i > 0) {
                     EXPECT_LE(TextCompareNoCase(alist[k].GetAtConst(i - 1), alist[k].GetAtConst(i)), 0);
+                }
             }
         return aset;
     };

@@ -794,8 +794,9 @@ TEST_F(GPSCommands, AD103UnitsTracksWithABadCountAreOneErrorAndTheRestIsReviewed
         ExpectReview(&astrRows, false);
         const std::vector<std::string> astrAlerts = Run("OnUserFeaturesImportFromGPS:");
         ASSERT_EQ(astrAlerts.size(), c.nAlerts) << (astrAlerts.empty() ? "" : astrAlerts[0]);
-        if (c.nAlerts)
+        if (c.nAlerts) {
             EXPECT_EQ(astrAlerts[0].rfind("Error: ", 0), 0u) << astrAlerts[0];
+        }
         std::sort(astrRows.begin(), astrRows.end());
         EXPECT_EQ(astrRows, c.astrRows);
         EXPECT_EQ(Stored("Name"), "") << "nothing stored before Import";

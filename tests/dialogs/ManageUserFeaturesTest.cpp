@@ -256,8 +256,9 @@ TEST_F(ManageFixture, PhotoPathsChangeAtFolderBoundariesOnlyAndARefusalChangesNo
         SCOPED_TRACE(c.szPath + std::string(" under ") + c.szOld);
         const std::optional<std::string> str = ManageUserFeaturesDialog::RewritePhotoPath(c.szPath, c.szOld, c.szNew);
         EXPECT_EQ(str.has_value(), c.szResult != nullptr);
-        if (str && c.szResult)
+        if (str && c.szResult) {
             EXPECT_EQ(*str, c.szResult);
+        }
     }
     std::vector<uint32_t> an;
     for (int i = 0; i < 8; ++i) {

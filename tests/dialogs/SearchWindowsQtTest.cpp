@@ -197,8 +197,9 @@ TEST_F(SearchWindowsQt, FirstOpeningFitsEachColumnToItsValuesAndASavedLayoutKeep
         EXPECT_GE(astrNames.size(), 2) << "rows to tell apart";
         EXPECT_EQ(astrCut.join(" | ").toStdString(), "") << "values cut short";
         EXPECT_EQ(astrNarrowerCut.join(" | ").toStdString(), "") << "values cut short";
-        if (search.szNarrower)
+        if (search.szNarrower) {
             EXPECT_LT(nNarrowerNameWidth, nNameWidth) << "the column follows what it shows";
+        }
 
         // A layout the user left: every column narrow, whatever it holds.
         CByteStream* pLayout = psm->GetState(LayoutState(search).c_str());

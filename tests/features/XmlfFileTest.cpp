@@ -216,8 +216,9 @@ TEST(XmlfFile, ReadingMovesTheBarFromStartToFull)
     for (size_t i = 0; i < progress.adPercents.size(); ++i) {
         EXPECT_GE(progress.adPercents[i], 0) << i;
         EXPECT_LE(progress.adPercents[i], 100) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(progress.adPercents[i], progress.adPercents[i - 1]) << i;
+        }
     }
     EXPECT_EQ(progress.astrCaptions.front(), "Loading features");
     EXPECT_EQ(progress.nAsked, 0);

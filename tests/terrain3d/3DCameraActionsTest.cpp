@@ -426,8 +426,9 @@ TEST_F(C3DCameraActionsTest, StopsReturnAtOnceAndNeverLeaveTwoProducers)
             break;
         }
         EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
-        if (m_pView)
+        if (m_pView) {
             EXPECT_LE(m_pView->MostProducersAtOnce(), 1);
+        }
         if (!m_pView || !m_pView->ActionThreadRunning())
             pView = &View(0.05, 200);
         while (pView->TakeQueuedScene()) {

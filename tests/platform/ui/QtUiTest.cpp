@@ -180,7 +180,7 @@ TEST(QtViewHost, APaintOfSeveralRectanglesDrawsEachWithinItsOwn)
     host.SetDelegate(&view);
     host.resize(120, 80);
     host.show();
-    QTest::qWaitForWindowExposed(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     QRegion region;
     for (const CRect2D& rect : view.arectMarkers)
         region += host.ToWidget(rect);
