@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -45,31 +46,41 @@ std::vector<double> PpdImageableArea(const std::string& p_strQueue)
     return a;
 }
 
-// The newest whole PDF the queue wrote into the folder since the time, once
-// there is one (a minute at most); empty when none came.
-std::string JobPdf(const std::string& p_strFolder, fs::file_time_type p_timeStart)
+// The PDFs in the queue's folder and when each was written: taken before a
+// job is sent, so that only what the job itself wrote is read back. The
+// folder outlives the test program: a run just before this one (ctest's
+// repeats) may have left its jobs there a moment ago.
+using PdfTimes = std::map<fs::path, fs::file_time_type>;
+
+PdfTimes PdfsIn(const std::string& p_strFolder)
 {
-    std::string strPdf;
-    for (int i = 0; i < 600 && strPdf.empty(); ++i) {
-        std::vector<fs::path> aFiles;
-        for (const auto& entry : fs::directory_iterator(p_strFolder))
-            if (entry.path().extension() == ".pdf" && fs::last_write_time(entry.path()) >= p_timeStart)
-                aFiles.push_back(entry.path());
-        if (!aFiles.empty()) {
-            std::sort(aFiles.begin(), aFiles.end(), [](const fs::path& a, const fs::path& b) {
-                return fs::last_write_time(a) < fs::last_write_time(b);
-            });
+    PdfTimes times;
+    for (const auto& entry : fs::directory_iterator(p_strFolder))
+        if (entry.path().extension() == ".pdf")
+            times[entry.path()] = entry.last_write_time();
+    return times;
+}
+
+// The whole PDF the queue wrote into the folder after the snapshot (a file
+// that is new, or one cups-pdf wrote again under its old name) whose name
+// holds the job's title, once there is one (a minute at most); empty when
+// none came.
+std::string JobPdf(const std::string& p_strFolder, const PdfTimes& p_before, const std::string& p_strTitle)
+{
+    for (int i = 0; i < 600; ++i) {
+        for (const auto& [path, time] : PdfsIn(p_strFolder)) {
+            const auto itBefore = p_before.find(path);
+            if ((itBefore != p_before.end() && itBefore->second == time)
+                || path.filename().string().find(p_strTitle) == std::string::npos)
+                continue;
             // Written whole once it ends its trailer.
-            const std::string strBytes = testsupport::ReadWholeFile(aFiles.back().string());
+            const std::string strBytes = testsupport::ReadWholeFile(path.string());
             if (strBytes.size() > 100 && strBytes.find("%%EOF", strBytes.size() - 100) != std::string::npos)
-                strPdf = aFiles.back().string();
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return path.string();
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return strPdf;
+    return {};
 }
 
 // The queue scripts/test made, its folder and its A4 area; skipped without.
@@ -107,15 +118,15 @@ TEST_F(CupsPrint, APageThroughTheQueueKeepsItsCornerAndScale)
     r.run.System().pPrinters = &printers;
     r.Options().SetMapPrinterName(szQueue);
     r.View().Zoom(eScaling100);
-    // cups-pdf names a file after its job's title: an older one may be replaced.
-    const fs::file_time_type timeStart = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+    const PdfTimes before = PdfsIn(szFolder);
     r.run.System().menus.Choose("OnPrintMap:");
     EXPECT_TRUE(r.run.Alerts().empty());
     ASSERT_EQ(r.View().PrintedRectangles()->Count(), 1);
     const CProjectedRect rect = r.View().PrintedRectangles()->PreviewRectangle(0)->Rectangle();
 
     // The job lands as a PDF in the queue's folder.
-    const std::string strPdf = JobPdf(szFolder, timeStart);
+    // cups-pdf names the file after the job's title, the series' name.
+    const std::string strPdf = JobPdf(szFolder, before, "Vector50");
     ASSERT_FALSE(strPdf.empty()) << "no job arrived in " << szFolder;
     const std::string strInfo = ToolOutput("pdfinfo", {strPdf});
     EXPECT_NE(strInfo.find("595 x 842 pts (A4)"), std::string::npos) << strInfo;
@@ -144,12 +155,12 @@ TEST_F(CupsPrint, TheLegendThroughTheQueueIsCentredOnTheSheet)
     CPrintRun r;
     r.run.System().pPrinters = &printers;
     r.Options().SetMapPrinterName(szQueue);
-    const fs::file_time_type timeStart = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+    const PdfTimes before = PdfsIn(szFolder);
     LegendView view;
     ASSERT_TRUE(view.CreatePrinterViewPort(r.View().CurrentLegendSeries(), r.View().Options()));
     view.PrintLegend(nullptr, true);
     EXPECT_TRUE(view.PrintSucceeded());
-    const std::string strPdf = JobPdf(szFolder, timeStart);
+    const std::string strPdf = JobPdf(szFolder, before, "Legend");
     ASSERT_FALSE(strPdf.empty()) << "no job arrived in " << szFolder;
     KeepForLooking(strPdf, "legend-cups.pdf");
     const std::string strInfo = ToolOutput("pdfinfo", {strPdf});
