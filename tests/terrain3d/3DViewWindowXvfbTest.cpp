@@ -251,9 +251,16 @@ TEST_F(C3DViewWindowXvfb, EscapeStopsAFlightAtOnceAndARestingCameraRefreshesTheP
     const CProjectedPoint ptStart = Port().LookAtLast();
     CUserFeature* pTrack = Zigzag(ptStart);
     p3D->FlyFeature(pTrack, 0, 3);
-    // Under way: the flight's scenes are being shown.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Port().ScenesChanging(); }, 30000));
-    ASSERT_TRUE(p3D->Flying());
+    // Under way: a scene along the flight is shown. Not "scenes changing":
+    // the frame timer clears that at once whenever the flight is slow to
+    // take its first scene, before a poll may see it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const C3DScene* pShown = Port().CurrentScene();
+            return !p3D->Flying() || (pShown && pShown->ProjectedLookAt().Distance(ptStart) > 300);
+        },
+        30000));
+    ASSERT_TRUE(p3D->Flying()) << "the flight ended before its first 300 m were seen";
     QElapsedTimer timer;
     timer.start();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
