@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 
 using apptest::CAppHome;
 using apptest::CProgram;
@@ -118,9 +119,17 @@ void CaptureFromTheMenuThenSigterm(const CAppHome& home, const std::string& p_st
         return bFixesIn && colours(p, rectTransfer) > 2 && colours(p, apptest::kMapArea) > 100;
     });
     ASSERT_FALSE(shown.isNull());
-    EXPECT_TRUE(bFixesIn) << "the fixes did not come in";
-    EXPECT_GT(colours(shown, rectTransfer), 2);
-    EXPECT_GT(colours(shown, apptest::kMapArea), 100);
+    // Told once, with the first check that fails: a program gone quiet, a
+    // window gone or moved, or one that did not draw.
+    bool bTold = false;
+    const auto seen = [&] {
+        if (std::exchange(bTold, true))
+            return std::string();
+        return "\non the screen:\n" + apptest::ShownWindows() + "the program said:\n" + program.Errors();
+    };
+    EXPECT_TRUE(bFixesIn) << "the fixes did not come in" << seen();
+    EXPECT_GT(colours(shown, rectTransfer), 2) << seen();
+    EXPECT_GT(colours(shown, apptest::kMapArea), 100) << seen();
 
     QElapsedTimer timer;
     timer.start();

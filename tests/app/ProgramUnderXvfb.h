@@ -18,6 +18,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace apptest {
 
@@ -221,30 +223,63 @@ inline QRect WindowGeometry(const QString& p_strWindow)
     return rect;
 }
 
-// The ids of the program's menus on screen: its popups are visible windows
-// named as the program.
-inline QStringList ShownMenus()
+// The program's windows on the screen: id and name of each.
+inline std::vector<std::pair<QString, QString>> ProgramWindows()
 {
     QProcess xdotool;
     xdotool.start("xdotool", {"search", "--onlyvisible", "--class", "orograf"});
     xdotool.waitForFinished(10000);
-    QStringList astrMenus;
-    for (const QString& strWindow : QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n')) {
-        if (strWindow.trimmed().isEmpty())
+    std::vector<std::pair<QString, QString>> aWindows;
+    for (const QString& strLine : QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n')) {
+        const QString strWindow = strLine.trimmed();
+        if (strWindow.isEmpty())
             continue;
         QProcess name;
-        name.start("xdotool", {"getwindowname", strWindow.trimmed()});
+        name.start("xdotool", {"getwindowname", strWindow});
         name.waitForFinished(10000);
-        if (QString::fromUtf8(name.readAllStandardOutput()).trimmed() == "orograf")
-            astrMenus << strWindow.trimmed();
+        aWindows.emplace_back(strWindow, QString::fromUtf8(name.readAllStandardOutput()).trimmed());
     }
+    return aWindows;
+}
+
+// The program's windows on the screen, a line each: name and frame. For the
+// message of a failed check on a grab: a window gone, moved or never shown
+// tells itself apart from one that did not draw.
+inline std::string ShownWindows()
+{
+    std::string str;
+    for (const auto& [strWindow, strName] : ProgramWindows()) {
+        const QRect rect = WindowGeometry(strWindow);
+        str += QString("\"%1\" at %2,%3 %4x%5\n")
+                   .arg(strName)
+                   .arg(rect.x())
+                   .arg(rect.y())
+                   .arg(rect.width())
+                   .arg(rect.height())
+                   .toStdString();
+    }
+    return str.empty() ? "no window of the program on the screen\n" : str;
+}
+
+// The ids of the program's menus on screen: its popups are visible windows
+// named as the program.
+inline QStringList ShownMenus()
+{
+    QStringList astrMenus;
+    for (const auto& [strWindow, strName] : ProgramWindows())
+        if (strName == "orograf")
+            astrMenus << strWindow;
     return astrMenus;
 }
 
-// Waits (ten seconds at most) until a menu not among the given ones is shown.
+// Waits (half a minute at most, as for a grab) until a menu not among the
+// given ones is shown: a program still drawing what the last command opened
+// takes the click only once it is done, seconds later on a loaded machine.
 inline bool WaitForNewMenu(const QStringList& p_astrBefore)
 {
-    for (int i = 0; i < 100; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 30000) {
         for (const QString& strMenu : ShownMenus())
             if (!p_astrBefore.contains(strMenu))
                 return true;

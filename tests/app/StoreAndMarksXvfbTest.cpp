@@ -142,7 +142,10 @@ TEST(StoreAndMarksProgram, DubiousTrackSpacingMarksComeAndGoWithoutAPan)
     CProgram program(home);
     ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
     ASSERT_TRUE(FocusMainWindow());
-    const QImage plain = apptest::GrabShownMap("orograf-track-plain").copy(kMapArea);
+    // The reference once the map has settled: on a loaded machine its tiles
+    // may still be coming in when the first of them shows.
+    apptest::GrabShownMap("orograf-track-plain");
+    const QImage plain = apptest::GrabSettled("orograf-track-plain", kMapArea).copy(kMapArea);
 
     // View > Dubious Track Spacing: three items up from the end, past Legend
     // and 3D.

@@ -143,10 +143,15 @@ QRect GreenBounds(const QImage& p_screen, const QRect& p_rect)
 // Images, Options, Quit); the X windows that open.
 void OpenPreviewAndNavigator(CProgram& p_program, QString& p_strPreview, QString& p_strNavigator)
 {
-    ChooseFromFileMenu(8);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromFileMenu(8));
     p_strPreview = WaitForWindow("^Print preview screen centered$");
     ASSERT_FALSE(p_strPreview.isEmpty()) << p_program.Errors();
-    ChooseFromFileMenu(7);
+    // The program draws the preview's pages before it takes the next click
+    // on its menu bar: on a loaded machine that takes seconds.
+    const QRect rectPreview = WindowGeometry(p_strPreview);
+    apptest::GrabUntil("orograf-preview-opened",
+                       [&](const QImage& p_screen) { return Colours(p_screen, rectPreview) > 100; });
+    ASSERT_NO_FATAL_FAILURE(ChooseFromFileMenu(7));
     p_strNavigator = WaitForWindow("^Print navigator$");
     ASSERT_FALSE(p_strNavigator.isEmpty()) << p_program.Errors();
 }
