@@ -47,7 +47,7 @@ int32_t ClampToInt32(int64_t p_n)
 bool NameMatches(CUserFeature* p_pStored, const char* p_szName, int p_nMaxLength)
 {
     const char* szStored = p_pStored->Name();
-    return CAsciiString(szStored).CompareNoCase(p_szName) == 0 ||
+    return TextCompareNoCase(szStored, p_szName) == 0 ||
            static_cast<int64_t>(std::strlen(szStored)) > p_nMaxLength;
 }
 

@@ -202,9 +202,15 @@ private:
 
     // Saves a feature in the batch; into the undo item as an addition (a new
     // feature) or as a change (with its values before, when this import has
-    // not recorded them yet).
+    // not recorded them yet). A stored feature whose row the import leaves
+    // as it was is neither written nor recorded: the store has it already,
+    // and undoing the import has nothing of it to put back.
     bool Save(CUserFeature* p_pFeature, bool p_bNew, CUserFeature* p_pBefore)
     {
+        if (p_pBefore && !m_batch.Refused() && p_pFeature->SameRow(*p_pBefore)) {
+            StoreHas(p_pFeature);
+            return true;
+        }
         if (!m_batch.Save(p_pFeature))
             return false;
         if (p_bNew) {
@@ -213,10 +219,16 @@ private:
         } else if (p_pBefore) {
             m_undo.AdoptChange(p_pBefore);
             m_setSnapshotted.insert(p_pFeature->Id());
-            if (auto it = m_mapChanged.find(p_pFeature); it != m_mapChanged.end())
-                m_aChanged[it->second].bWritten = true;
+            StoreHas(p_pFeature);
         }
         return true;
+    }
+
+    // The stored feature's values in memory are those of the store.
+    void StoreHas(CUserFeature* p_pStored)
+    {
+        if (auto it = m_mapChanged.find(p_pStored); it != m_mapChanged.end())
+            m_aChanged[it->second].bWritten = true;
     }
 
     // A route's points, found among the stored features (moved to the

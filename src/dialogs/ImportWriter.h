@@ -4,8 +4,10 @@
 // duplicates (once per stored feature), navigation routes rebuilt through
 // stored points, all under one undo item "import user features", in one
 // transaction of the store with one update of the summary and one reload of
-// the view. A store that refuses a row keeps what was saved before it, and
-// the undo item, the counts and the features in memory say exactly that.
+// the view. A stored feature whose row the import leaves as it was is not
+// written again and has nothing to undo, yet counts as replaced. A store
+// that refuses a row keeps what was saved before it, and the undo item, the
+// counts and the features in memory say exactly that.
 
 #include <string>
 #include <vector>

@@ -78,12 +78,10 @@ bool CSQLiteDatabaseManager::ReadObject(CRuntimeClass const& p_runtimeClass, uin
     CSQLiteRecordSet* pSet = RecordSet(p_runtimeClass.ClassName());
     if (!pSet)
         return true;
-    CAsciiString strWhere("Id = ");
-    strWhere += CAsciiString(static_cast<unsigned long>(p_nId));
     std::unique_ptr<CSQLiteRecord> pRecord;
     {
         CLocker lock(&m_csStore);
-        if (!m_pDatabase->LoadRecordSet(pSet, strWhere))
+        if (!m_pDatabase->LoadRecord(pSet, p_nId))
             return false;
         if (pSet->Count() == 0)
             return true;

@@ -6,6 +6,7 @@
 #include "foundation/SQLiteDatabase.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <strings.h>
 #include <unordered_set>
@@ -351,8 +352,14 @@ void CUserFeature::SaveToDatabase(CSQLiteRecord* p_pRecord)
     SaveAttributesToByteStream(pAttributes);
     p_pRecord->Field(3)->SetAsByteStream(pAttributes);
     auto* pPath = new CByteStream();
+    SavePathBlob(pPath);
+    p_pRecord->Field(4)->SetAsByteStream(pPath);
+}
+
+void CUserFeature::SavePathBlob(CByteStream* p_pPath)
+{
     if (IsNavigationRoute()) {
-        pPath->WriteInteger(0);
+        p_pPath->WriteInteger(0);
         // A route point appended before it was stored is held as the object
         // with no id: the row names it by the id it has been given since.
         CDatabaseObjectCollection* pPoints = NavigationPoints();
@@ -361,13 +368,27 @@ void CUserFeature::SaveToDatabase(CSQLiteRecord* p_pRecord)
             if (pElement->Id() == 0 && pElement->DatabaseObject())
                 pElement->SetId(pElement->DatabaseObject()->Id());
         }
-        pPoints->SaveDefinitionsToByteStream(pPath);
+        pPoints->SaveDefinitionsToByteStream(p_pPath);
     } else if (IsPointFeature()) {
-        pPath->WriteInteger(0);
+        p_pPath->WriteInteger(0);
     } else {
-        m_path.SaveToByteStream(pPath);
+        m_path.SaveToByteStream(p_pPath);
     }
-    p_pRecord->Field(4)->SetAsByteStream(pPath);
+}
+
+bool CUserFeature::SameRow(CUserFeature& p_other)
+{
+    if (std::strcmp(Name(), p_other.Name()) != 0 || std::strcmp(m_strDescription, p_other.m_strDescription) != 0)
+        return false;
+    CByteStream attributes, otherAttributes;
+    SaveAttributesToByteStream(&attributes);
+    p_other.SaveAttributesToByteStream(&otherAttributes);
+    if (!attributes.IsIdentical(otherAttributes))
+        return false;
+    CByteStream path, otherPath;
+    SavePathBlob(&path);
+    p_other.SavePathBlob(&otherPath);
+    return path.IsIdentical(otherPath);
 }
 
 void CUserFeature::LoadFromDatabase(CSQLiteRecord* p_pRecord)

@@ -68,6 +68,9 @@ public:
     // False when the names or descriptions differ (ignoring case) or the two
     // byte streams differ in any byte; ids take no part.
     bool SameFeature(CUserFeature* p_pFeature);
+    // Whether saving either would store the same row, ids aside: name and
+    // description exactly, attribute block and path blob byte for byte.
+    bool SameRow(CUserFeature& p_other);
 
     // ------------------------------------------------------------ names
     // Keeps the first 100 characters of a longer name.
@@ -351,6 +354,9 @@ private:
     // Assign but for the path, which is left empty (no projection).
     void AssignAllButPath(CUserFeature const& p_other);
     void ReadRoutePoints(CByteStream* p_pStream);
+    // The row's path blob: a navigation route's point ids, a line's path
+    // stream, a point's empty path.
+    void SavePathBlob(CByteStream* p_pPath);
     void ProjectRoutePoint(EProjection p_proj);
     // Metres and bearing from one route point to another, in the route's grid.
     void LegDetails(CUserFeature* p_pFrom, CUserFeature* p_pTo, double& p_dLength, double& p_dBearing);

@@ -115,22 +115,32 @@ void CParameterStreamer::WriteAsBool(const char* p_szName, bool p_b)
         WritePair(p_szName, "1");
 }
 
+void CParameterStreamer::WriteDecimal(const char* p_szName, long long p_n)
+{
+    // The text "%lld" gives, without a format to interpret: every save
+    // writes a score of these.
+    char sz[24];
+    const std::to_chars_result result = std::to_chars(sz, sz + sizeof(sz) - 1, p_n);
+    *result.ptr = 0;
+    WritePair(p_szName, sz);
+}
+
 void CParameterStreamer::WriteAsInt(const char* p_szName, unsigned int p_n)
 {
     if (p_n != 0)
-        WritePair(p_szName, platform::FormatNumber("%d", static_cast<int>(p_n)).c_str());
+        WriteDecimal(p_szName, static_cast<int>(p_n));
 }
 
 void CParameterStreamer::WriteAsLong(const char* p_szName, long p_n)
 {
     if (p_n != 0)
-        WritePair(p_szName, platform::FormatNumber("%d", static_cast<int>(static_cast<uint32_t>(p_n))).c_str());
+        WriteDecimal(p_szName, static_cast<int>(static_cast<uint32_t>(p_n)));
 }
 
 void CParameterStreamer::WriteAsInt64(const char* p_szName, long long p_n)
 {
     if (p_n != 0)
-        WritePair(p_szName, platform::FormatNumber("%lld", p_n).c_str());
+        WriteDecimal(p_szName, p_n);
 }
 
 void CParameterStreamer::WriteAsDouble(const char* p_szName, double p_d)

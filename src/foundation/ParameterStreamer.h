@@ -60,6 +60,8 @@ public:
 
 private:
     void WritePair(const char* p_szName, const char* p_szValue);
+    // The pair with the number's decimal text.
+    void WriteDecimal(const char* p_szName, long long p_n);
 
     int m_nStart;
     CParameterStreamerMode m_eMode;

@@ -293,24 +293,45 @@ bool CSQLiteRecordSet::Select(sqlite3* p_pDatabase, char const* p_szWhere, CSQLi
     strSql += ColumnNames();
     strSql += WhereClause(p_szWhere);
     CStatement statement(p_pDatabase, strSql);
-    if (!statement.Ready(p_pValues))
+    return statement.Ready(p_pValues) && ReadRows(statement.Get());
+}
+
+bool CSQLiteRecordSet::SelectId(sqlite3* p_pDatabase, long long p_nId)
+{
+    Clear();
+    sqlite3_stmt* p = m_pSelectId;
+    if (!p || m_pKeptDatabase != p_pDatabase) {
+        CAsciiString strSql("SELECT ");
+        strSql += ColumnNames();
+        strSql += WhereClause("Id = ?");
+        p = KeptStatement(p_pDatabase, m_pSelectId, strSql);
+    }
+    if (!p || sqlite3_bind_int64(p, 1, p_nId) != SQLITE_OK)
         return false;
-    sqlite3_stmt* p = statement.Get();
+    const bool bOk = ReadRows(p);
+    // Reset at once: a kept statement left stepped would hold its read
+    // transaction open against every writer.
+    sqlite3_reset(p);
+    return bOk;
+}
+
+bool CSQLiteRecordSet::ReadRows(sqlite3_stmt* p_pStatement)
+{
     int nResult;
-    while ((nResult = sqlite3_step(p)) == kRow) {
+    while ((nResult = sqlite3_step(p_pStatement)) == kRow) {
         CSQLiteRecord* pRecord = NewRecord();
         for (int j = 0; j < FieldCount(); ++j) {
             CSQLiteField* pField = pRecord->Field(j);
             switch (FieldType(j)) {
-            case eSQLiteInteger: pField->SetAsInt(sqlite3_column_int(p, j)); break;
-            case eSQLiteFloat: pField->SetAsDouble(sqlite3_column_double(p, j)); break;
+            case eSQLiteInteger: pField->SetAsInt(sqlite3_column_int(p_pStatement, j)); break;
+            case eSQLiteFloat: pField->SetAsDouble(sqlite3_column_double(p_pStatement, j)); break;
             case eSQLiteText:
-                pField->SetAsString(reinterpret_cast<char const*>(sqlite3_column_text(p, j)));
+                pField->SetAsString(reinterpret_cast<char const*>(sqlite3_column_text(p_pStatement, j)));
                 break;
             case eSQLiteBlob: {
                 // The pointer first, then its size (SQLite's documented order).
-                void const* pBlob = sqlite3_column_blob(p, j);
-                const int n = sqlite3_column_bytes(p, j);
+                void const* pBlob = sqlite3_column_blob(p_pStatement, j);
+                const int n = sqlite3_column_bytes(p_pStatement, j);
                 CByteStream* pStream = new CByteStream(n);
                 if (pBlob && n > 0)
                     pStream->Write(pBlob, n);
@@ -367,42 +388,50 @@ int CSQLiteRecordSet::RecordCount(sqlite3* p_pDatabase, char const* p_szWhere, C
     return nResult == SQLITE_DONE ? 0 : -1;
 }
 
-sqlite3_stmt* CSQLiteRecordSet::WriteStatement(sqlite3* p_pDatabase)
+sqlite3_stmt* CSQLiteRecordSet::KeptStatement(sqlite3* p_pDatabase, sqlite3_stmt*& p_pStatement,
+                                             CAsciiString const& p_strSql)
 {
-    if (m_pWrite && m_pWriteDatabase == p_pDatabase)
-        return m_pWrite;
-    FinalizeStatements();
+    if (m_pKeptDatabase != p_pDatabase)
+        FinalizeStatements();
+    if (p_pStatement)
+        return p_pStatement;
     if (!p_pDatabase)
         return nullptr;
-    CAsciiString strSql("INSERT OR REPLACE INTO ");
-    strSql += m_strName;
-    strSql += "(";
-    strSql += ColumnNames();
-    strSql += ") VALUES (";
-    for (int i = 0; i < FieldCount(); ++i)
-        strSql += i + 1 < FieldCount() ? "?," : "?)";
-    if (sqlite3_prepare_v3(p_pDatabase, strSql, strSql.GetLength(), SQLITE_PREPARE_PERSISTENT, &m_pWrite, nullptr)
+    if (sqlite3_prepare_v3(p_pDatabase, p_strSql, p_strSql.GetLength(), SQLITE_PREPARE_PERSISTENT, &p_pStatement,
+                           nullptr)
         != SQLITE_OK) {
-        sqlite3_finalize(m_pWrite);
-        m_pWrite = nullptr;
+        sqlite3_finalize(p_pStatement);
+        p_pStatement = nullptr;
         return nullptr;
     }
-    m_pWriteDatabase = p_pDatabase;
-    return m_pWrite;
+    m_pKeptDatabase = p_pDatabase;
+    return p_pStatement;
 }
 
 void CSQLiteRecordSet::FinalizeStatements()
 {
     sqlite3_finalize(m_pWrite);
+    sqlite3_finalize(m_pSelectId);
     m_pWrite = nullptr;
-    m_pWriteDatabase = nullptr;
+    m_pSelectId = nullptr;
+    m_pKeptDatabase = nullptr;
 }
 
 bool CSQLiteRecordSet::Update(sqlite3* p_pDatabase)
 {
     bool bOk = true;
     if (Count() > 0) {
-        sqlite3_stmt* p = WriteStatement(p_pDatabase);
+        sqlite3_stmt* p = m_pWrite;
+        if (!p || m_pKeptDatabase != p_pDatabase) {
+            CAsciiString strSql("INSERT OR REPLACE INTO ");
+            strSql += m_strName;
+            strSql += "(";
+            strSql += ColumnNames();
+            strSql += ") VALUES (";
+            for (int i = 0; i < FieldCount(); ++i)
+                strSql += i + 1 < FieldCount() ? "?," : "?)";
+            p = KeptStatement(p_pDatabase, m_pWrite, strSql);
+        }
         if (!p)
             return false;
         for (CSQLiteRecord* pRecord : m_vpRecords) {
@@ -414,13 +443,13 @@ bool CSQLiteRecordSet::Update(sqlite3* p_pDatabase)
                 case eSQLiteFloat: sqlite3_bind_double(p, iParameter++, pField->AsDouble()); break;
                 case eSQLiteText: {
                     char const* sz = pField->AsAsciiString();
-                    sqlite3_bind_text(p, iParameter++, sz, static_cast<int>(strlen(sz)), SQLITE_TRANSIENT);
+                    sqlite3_bind_text(p, iParameter++, sz, static_cast<int>(strlen(sz)), SQLITE_STATIC);
                     break;
                 }
                 case eSQLiteBlob: {
                     CByteStream* pStream = pField->AsByteStream();
                     if (pStream && pStream->GetSize() > 0)
-                        sqlite3_bind_blob(p, iParameter++, pStream->GetData(), pStream->GetSize(), SQLITE_TRANSIENT);
+                        sqlite3_bind_blob(p, iParameter++, pStream->GetData(), pStream->GetSize(), SQLITE_STATIC);
                     else
                         sqlite3_bind_zeroblob(p, iParameter++, 0);
                     break;
@@ -432,7 +461,8 @@ bool CSQLiteRecordSet::Update(sqlite3* p_pDatabase)
                 bOk = false;
             sqlite3_reset(p);
         }
-        // The copies of the last row's texts and blobs are not kept until the next write.
+        // The texts and blobs are bound where the records hold them, not
+        // copied: no binding may outlive the records, which the caller clears.
         sqlite3_clear_bindings(p);
     }
     if (m_arrDeleteIds.GetSize() > 0) {
@@ -534,6 +564,12 @@ bool CSQLiteDatabase::LoadRecordSet(CSQLiteRecordSet* p_pSet, char const* p_szWh
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return p_pSet && p_pSet->Select(m_pDatabase, p_szWhere, p_pValues);
+}
+
+bool CSQLiteDatabase::LoadRecord(CSQLiteRecordSet* p_pSet, long long p_nId)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return p_pSet && p_pSet->SelectId(m_pDatabase, p_nId);
 }
 
 bool CSQLiteDatabase::SelectRecordIds(char const* p_szTable, char const* p_szWhere, CIntegerArray* p_parrIds,

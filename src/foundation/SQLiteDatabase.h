@@ -141,6 +141,8 @@ public:
     // Creates the table unless it exists.
     bool CreateRecordSet(sqlite3* p_pDatabase);
     bool Select(sqlite3* p_pDatabase, char const* p_szWhere, CSQLiteValues const* p_pValues = nullptr);
+    // The row with the id (none when there is no such row), as Select fills it.
+    bool SelectId(sqlite3* p_pDatabase, long long p_nId);
     bool SelectIds(sqlite3* p_pDatabase, char const* p_szWhere, CIntegerArray* p_parrIds,
                    CSQLiteValues const* p_pValues = nullptr);
     bool MaximumId(sqlite3* p_pDatabase, long long* p_pnMaximum);
@@ -150,26 +152,31 @@ public:
     // database refuses is not written; the others are.
     bool Update(sqlite3* p_pDatabase);
     static int Execute(sqlite3* p_pDatabase, char const* p_szSql);
-    // Lets go of the statement kept for writing; before its connection closes.
+    // Lets go of the statements kept; before their connection closes.
     void FinalizeStatements();
 
 private:
     // "c1, c2, ...", as the select and write statements name the columns.
     CAsciiString ColumnNames() const;
     CAsciiString WhereClause(char const* p_szWhere) const;
-    // The write statement of the connection, prepared at its first use and
-    // kept: a save of thousands of rows one at a time would compile it once
-    // a row. SQLite compiles a kept statement again by itself whenever its
+    // The statement of the connection in p_pStatement (the write, the select
+    // by id), prepared from the text at its first use and kept: a save or a
+    // load of thousands of rows one at a time would compile it once a row.
+    // SQLite compiles a kept statement again by itself whenever its
     // compilation may no longer hold (a schema or authorizer change). Null
     // when it does not compile.
-    sqlite3_stmt* WriteStatement(sqlite3* p_pDatabase);
+    sqlite3_stmt* KeptStatement(sqlite3* p_pDatabase, sqlite3_stmt*& p_pStatement, CAsciiString const& p_strSql);
+    // Appends a record for each row the statement gives; false (no records)
+    // when a step fails.
+    bool ReadRows(sqlite3_stmt* p_pStatement);
 
     std::vector<CSQLiteRecord*> m_vpRecords;
     CAsciiStringIntVector* m_pColumns;
     CAsciiString m_strName;
     CIntegerArray m_arrDeleteIds;
-    sqlite3* m_pWriteDatabase = nullptr;
+    sqlite3* m_pKeptDatabase = nullptr;
     sqlite3_stmt* m_pWrite = nullptr;
+    sqlite3_stmt* m_pSelectId = nullptr;
 };
 
 // One connection in SQLite's serialized threading mode, with the record sets
@@ -204,6 +211,8 @@ public:
     // Replaces the set's records by the rows meeting the condition (all rows
     // when it is empty); "?" in the condition takes the values in order.
     bool LoadRecordSet(CSQLiteRecordSet* p_pSet, char const* p_szWhere, CSQLiteValues const* p_pValues = nullptr);
+    // Replaces the set's records by the row with the id, if there is one.
+    bool LoadRecord(CSQLiteRecordSet* p_pSet, long long p_nId);
     bool SelectRecordIds(char const* p_szTable, char const* p_szWhere, CIntegerArray* p_parrIds,
                          CSQLiteValues const* p_pValues = nullptr);
     // The greatest Id of the table (0 when it is empty); false when the table

@@ -353,3 +353,52 @@ TEST_F(ImportReview, ARefusedWriteStopsTheImportAndTheUndoItemHoldsWhatWasWritte
         View().OnEditUndo();
     }
 }
+
+TEST_F(ImportReview, OverwritingWithTheSameValuesWritesNothingYetCountsAndUndoes)
+{
+    // A hut, a track and a route through two points, as an import brings them.
+    auto imported = [this](int p_nHutEast) {
+        std::vector<TFeature> ap;
+        ap.push_back(Imported(eFeatureHut, "Top Hut", p_nHutEast, 0));
+        ap.push_back(Imported(eFeatureTrack, "Walk", 100, 100));
+        ap.push_back(ImportedRoute("Route", Imported(eFeatureHut, "Pass", 4000, 4000),
+                                   Imported(eFeatureHut, "Tarn", 5000, 4500)));
+        return ap;
+    };
+    Run(imported(0), [&](CDialogWindow& p_window) { Import(p_window, {"Top Hut", "Walk", "Route"}); });
+    const std::string strBefore = Dump();
+    const int nUndo = View().UndoStack()->Count();
+    // The import again over what the first one stored, overwriting, with the
+    // store letting so many writes through: every row counts as replaced,
+    // and the overwrite question is the only alert.
+    auto overwrite = [&](int p_nHutEast, int p_nWrites) {
+        astrMessages.clear();
+        const size_t nAlerts = run.Alerts().size();
+        Run(imported(p_nHutEast), [&](CDialogWindow& p_window) {
+            RefuseAfter(Connection(), &p_nWrites);
+            Import(p_window, {"**Top Hut", "**Walk", "**Route"}, 0);
+            AllowAll(Connection());
+        });
+        ASSERT_EQ(run.Alerts().size(), nAlerts + 1);
+        EXPECT_EQ(run.Alerts().back().strTitle, "Choose");
+        EXPECT_EQ(astrMessages, (std::vector<std::string>{"Import information: 3 replacement feature(s) imported"}));
+    };
+
+    // Nothing changes, so nothing needs a write.
+    overwrite(0, 0);
+    EXPECT_EQ(Dump(), strBefore);
+    ASSERT_EQ(View().UndoStack()->Count(), nUndo + 1);
+    View().OnEditUndo();
+    EXPECT_EQ(Dump(), strBefore);
+    View().OnEditRedo();
+    EXPECT_EQ(Dump(), strBefore);
+
+    // The hut moved, the rest the same: one write, and undo puts the hut back.
+    overwrite(40, 1);
+    const std::string strAfter = Dump();
+    EXPECT_NE(strAfter, strBefore);
+    View().OnEditUndo();
+    EXPECT_EQ(Dump(), strBefore);
+    View().OnEditRedo();
+    EXPECT_EQ(Dump(), strAfter);
+}

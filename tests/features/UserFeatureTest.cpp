@@ -340,8 +340,17 @@ TEST_F(UserFeatureStore, EveryFieldSurvivesTheStoreTheByteStreamAndAssign)
         copy.SetId(pFeature->Id() + 1000);
         EXPECT_TRUE(copy.SameFeature(pFeature));
         EXPECT_TRUE(fromStream.SameFeature(pFeature));
+        EXPECT_TRUE(copy.SameRow(*pFeature));
         copy.SetFlySpeed(copy.FlySpeed() + 1);
         EXPECT_FALSE(copy.SameFeature(pFeature));
+        EXPECT_FALSE(copy.SameRow(*pFeature));
+        // The name and the description are columns of their own.
+        CUserFeature renamed(*pFeature);
+        renamed.SetName(("FEATURE " + std::to_string(n)).c_str());
+        EXPECT_FALSE(renamed.SameRow(*pFeature));
+        CUserFeature described(*pFeature);
+        described.SetDescription("x");
+        EXPECT_FALSE(described.SameRow(*pFeature));
         vSaved.emplace_back(pFeature->Id(), strExpected);
     }
 

@@ -222,6 +222,40 @@ TEST(SQLiteDatabase, TheKeptWriteStatementFollowsItsTableAndLetsTheConnectionClo
     EXPECT_FALSE(db.UpdateRecordSet(pSet));
 }
 
+// The select by id is compiled once and kept too: it must read what is
+// stored at each call, and hold no read open that would keep another
+// connection from writing.
+TEST(SQLiteDatabase, TheKeptSelectByIdReadsWhatIsStoredNowAndHoldsNoLock)
+{
+    testsupport::CTempFolder folder;
+    const std::string strPath = folder.File("UserFeatures.sqlite");
+    CSQLiteDatabase db(strPath.c_str());
+    OpenFeatureTables(db);
+    CSQLiteRecordSet* pSet = db.RecordSet("UserFeatures");
+    for (int nId : {1, 2})
+        AddFeature(pSet, nId, "Hut", "ab");
+    ASSERT_TRUE(db.UpdateRecordSet(pSet));
+    auto nameOf = [&](int p_nId) -> std::string {
+        EXPECT_TRUE(db.LoadRecord(pSet, p_nId));
+        return pSet->Count() == 1 ? std::string(pSet->Record(0)->Field(1)->AsAsciiString()) : "(none)";
+    };
+    EXPECT_EQ(nameOf(2), "Hut");
+    EXPECT_EQ(nameOf(9), "(none)");
+
+    sqlite3* pOther = nullptr;
+    ASSERT_EQ(sqlite3_open(strPath.c_str(), &pOther), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(pOther, "UPDATE UserFeatures SET Name = 'Biv' WHERE Id = 2", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(pOther);
+    EXPECT_EQ(nameOf(2), "Biv");
+
+    // Another shape of the table: the statement is compiled again for it.
+    ASSERT_EQ(db.Execute("ALTER TABLE UserFeatures ADD COLUMN Extra INTEGER DEFAULT 7"), SQLITE_OK);
+    EXPECT_EQ(nameOf(1), "Hut");
+    EXPECT_TRUE(db.Close());
+    EXPECT_FALSE(db.LoadRecord(pSet, 1));
+}
+
 TEST(SQLiteDatabase, NullColumnsReadAsEmptyValues)
 {
     CSQLiteDatabase db(":memory:");
