@@ -75,6 +75,6 @@ void TextEditorDialog::OnAction(const std::string& p_strAction)
 void TextEditorDialog::SaveDialogData(bool p_bOk)
 {
     DialogController::SaveDialogData(p_bOk);
-    if (m_pmvwParent)
-        m_pmvwParent->NotifyClosing(this);
+    if (m_pClosingListener)
+        m_pClosingListener->NotifyClosing(this);
 }

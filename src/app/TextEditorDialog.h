@@ -6,7 +6,7 @@
 
 class TextEditorDialog : public DialogController {
 public:
-    void SetView(IDialogClosingListener* p_pView) { m_pmvwParent = p_pView; }
+    void SetView(IDialogClosingListener* p_pView) { m_pClosingListener = p_pView; }
     void AddText(const char* p_szText);
     // Asks for a ".txt" file and writes the text to it; the window closes
     // only once the file is in place, otherwise an "Error" alert names it.
@@ -23,5 +23,5 @@ public:
     static bool ShouldShowFilename(const std::string& p_strPanelTitle, const std::string& p_strPath);
 
 private:
-    IDialogClosingListener* m_pmvwParent = nullptr;
+    IDialogClosingListener* m_pClosingListener = nullptr;
 };

@@ -46,7 +46,7 @@ void OriginFromFrame(const platform::SFrame& p_frame, int& p_nLeft, int& p_nBott
 
 void PictureDialog::SetView(OrografView* p_pView)
 {
-    m_pmvwParent = p_pView;
+    m_pClosingListener = p_pView;
 }
 
 const char* PictureDialog::StateName() const
@@ -117,8 +117,8 @@ void PictureDialog::SaveDialogData(bool p_bOk)
 {
     DialogController::SaveDialogData(p_bOk);
     SaveData();
-    if (m_pmvwParent)
-        m_pmvwParent->NotifyClosing(this);
+    if (m_pClosingListener)
+        m_pClosingListener->NotifyClosing(this);
 }
 
 void PictureDialog::SaveData()

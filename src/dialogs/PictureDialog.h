@@ -26,7 +26,7 @@ public:
     void SetPicturePath(const std::string& p_strPath) override { m_strPicturePath = p_strPath; }
     void SetView(OrografView* p_pView) override;
     // Who hears of the window closing (the view, through SetView).
-    void SetListener(IDialogClosingListener* p_pListener) { m_pmvwParent = p_pListener; }
+    void SetListener(IDialogClosingListener* p_pListener) { m_pClosingListener = p_pListener; }
     void SetDontAutoRelease(bool p_b) override { DialogController::SetDontAutoRelease(p_b); }
     bool Create(const std::string& p_strNib, platform::IWindow* p_pParent) override
     {
@@ -55,5 +55,5 @@ private:
     std::string m_strPicturePath;
     SDecodedPicture m_picture;
     std::string m_strMessage;
-    IDialogClosingListener* m_pmvwParent = nullptr;
+    IDialogClosingListener* m_pClosingListener = nullptr;
 };

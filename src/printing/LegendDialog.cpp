@@ -19,7 +19,7 @@ LegendDialog::~LegendDialog()
 
 void LegendDialog::SetView(OrografView* p_pView)
 {
-    m_pmvwParent = p_pView;
+    m_pClosingListener = p_pView;
     // Its state goes where the view keeps its own.
     if (p_pView)
         SetStateManager(p_pView->StateStore());
@@ -73,8 +73,8 @@ void LegendDialog::SaveDialogData(bool)
         m_pHost->SetDelegate(nullptr);
         m_pHost = nullptr;
     }
-    if (m_pmvwParent)
-        m_pmvwParent->NotifyClosing(this);
+    if (m_pClosingListener)
+        m_pClosingListener->NotifyClosing(this);
 }
 
 void LegendDialog::Draw(platform::CGraphicsContext& p_context, const platform::CRect2D& p_rectDirty)

@@ -57,7 +57,7 @@ public:
 private:
     platform::CSize2D m_nssize{kContentWidth, kContentHeight};
     LegendView m_mvwLegend;
-    IDialogClosingListener* m_pmvwParent = nullptr;
+    IDialogClosingListener* m_pClosingListener = nullptr;
     // The legend series drawn; the viewports point into it.
     std::unique_ptr<CSourceMap> m_psmapLegend;
     platform::IViewHost* m_pHost = nullptr;

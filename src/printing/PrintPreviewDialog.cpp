@@ -172,8 +172,8 @@ void PrintPreviewDialog::SaveDialogData(bool)
         m_pHost->SetDelegate(nullptr);
         m_pHost = nullptr;
     }
-    if (m_pmvwParent)
-        m_pmvwParent->NotifyClosing(this);
+    if (m_pClosingListener)
+        m_pClosingListener->NotifyClosing(this);
     m_page.NotifyClosing();
 }
 

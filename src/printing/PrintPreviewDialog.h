@@ -23,7 +23,7 @@ public:
     ~PrintPreviewDialog() override;
 
     // Told when the window closes (the print commands).
-    void SetView(IDialogClosingListener* p_pListener) { m_pmvwParent = p_pListener; }
+    void SetView(IDialogClosingListener* p_pListener) { m_pClosingListener = p_pListener; }
     // The page to lay out when the window is made.
     void CreatePrinterViewPort(bool p_b3D, CProjectedPoint p_ptCenter, EScaling p_eScale, CMemoryTable* p_pSheets,
                                CBaseOrografViewPort* p_pSource);
@@ -52,7 +52,7 @@ public:
 
 private:
     PrintedMapView m_page;
-    IDialogClosingListener* m_pmvwParent = nullptr;
+    IDialogClosingListener* m_pClosingListener = nullptr;
     platform::CSize2D m_nssize;
     CBaseOrografViewPort* m_pmvpSource = nullptr;
     CProjectedPoint m_gpointCenter;
