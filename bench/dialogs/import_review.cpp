@@ -4,8 +4,8 @@
 // view over the demo installation with its store on a RAM file system and
 // the scripted window system. Cases: 3 000 and 30 000 waypoints, and 300
 // tracks of 1 000 points; each imported new (undone between runs, not
-// timed) and then again over the features the first import stored, all
-// overwritten with identical values.
+// timed) and, in runs of their own, new and then again over the features
+// that import stored, all overwritten with identical values.
 // Reference, measured in the same run on the same file: gpsbabel reading
 // the file to nothing, plus SQLite inserting the rows the import stored in
 // one transaction with one prepared statement (into a copy of the store).
@@ -324,15 +324,11 @@ std::string CaseFile(CEnvironment& p_env, const SCase& p_case)
     return strPath;
 }
 
-// The mean of ours importing new, kept for the overwrite's comparison.
-double g_adNewMs[std::size(kaCases)] = {};
-
 // Every row imported new; undone (not timed) after each run.
 void BM_ImportNew(benchmark::State& p_state)
 {
     CEnvironment& env = CEnvironment::Get();
-    const size_t iCase = static_cast<size_t>(p_state.range(0));
-    const std::string strPath = CaseFile(env, kaCases[iCase]);
+    const std::string strPath = CaseFile(env, kaCases[static_cast<size_t>(p_state.range(0))]);
     const int64_t nBefore = LargestId(env.Store());
     double dOurs = 0, dGpsbabel = 0, dSqlite = 0;
     int nRows = 0;
@@ -353,43 +349,48 @@ void BM_ImportNew(benchmark::State& p_state)
     }
     p_state.SetLabel(strMessage);
     Report(p_state, dOurs, dGpsbabel, dSqlite, nRows);
-    g_adNewMs[iCase] = dOurs / static_cast<double>(p_state.iterations());
 }
 BENCHMARK(BM_ImportNew)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same file again over what its first import stored: every row a
-// duplicate, overwritten with identical values.
+// duplicate, overwritten with identical values. Each run imports the file
+// new and then over itself, so that the two imports it compares
+// (overwrite_to_new) meet the same machine: on a shared one the load of a
+// minute apart differed by more than the two imports did.
 void BM_ImportOverwrite(benchmark::State& p_state)
 {
     CEnvironment& env = CEnvironment::Get();
-    const size_t iCase = static_cast<size_t>(p_state.range(0));
-    const std::string strPath = CaseFile(env, kaCases[iCase]);
+    const std::string strPath = CaseFile(env, kaCases[static_cast<size_t>(p_state.range(0))]);
     const int64_t nBefore = LargestId(env.Store());
-    ImportAll(env, strPath, false);
-    double dOurs = 0, dGpsbabel = 0, dSqlite = 0;
+    double dOurs = 0, dNew = 0, dGpsbabel = 0, dSqlite = 0;
     int nRows = 0;
     std::string strMessage;
-    {
-        CReferenceRows rows(env.Store(), env.Reference(), nBefore);
-        nRows = rows.Rows();
-        for (auto _ : p_state) {
-            dGpsbabel += GpsbabelReads(strPath);
+    for (auto _ : p_state) {
+        p_state.PauseTiming();
+        const TClock::time_point startNew = TClock::now();
+        ImportAll(env, strPath, false);
+        dNew += Ms(startNew);
+        env.View().UndoStack()->Clear();
+        {
+            CReferenceRows rows(env.Store(), env.Reference(), nBefore);
+            nRows = rows.Rows();
             dSqlite += rows.Insert();
-            const TClock::time_point start = TClock::now();
-            strMessage = ImportAll(env, strPath, true);
-            dOurs += Ms(start);
-            p_state.PauseTiming();
-            env.View().UndoStack()->Clear();
-            p_state.ResumeTiming();
         }
+        p_state.ResumeTiming();
+        dGpsbabel += GpsbabelReads(strPath);
+        const TClock::time_point start = TClock::now();
+        strMessage = ImportAll(env, strPath, true);
+        dOurs += Ms(start);
+        p_state.PauseTiming();
+        RemoveAbove(env, nBefore);
+        p_state.ResumeTiming();
     }
-    RemoveAbove(env, nBefore);
     p_state.SetLabel(strMessage);
     Report(p_state, dOurs, dGpsbabel, dSqlite, nRows);
-    const double dNew = g_adNewMs[iCase];
-    p_state.counters["overwrite_to_new"] = dNew > 0 ? dOurs / static_cast<double>(p_state.iterations()) / dNew : 0;
+    p_state.counters["new_ms"] = dNew / static_cast<double>(p_state.iterations());
+    p_state.counters["overwrite_to_new"] = dNew > 0 ? dOurs / dNew : 0;
 }
-BENCHMARK(BM_ImportOverwrite)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportOverwrite)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
