@@ -12,8 +12,8 @@
 // Aim: ours at most 5 times the reference; overwriting at most the time of
 // importing new (counter overwrite_to_new). Each case prints its ratio and
 // the aim beside it. Nothing is asserted.
+#include "ViewBench.h"
 #include "ViewFeatures.h"
-#include "ViewRun.h"
 
 #include "app/FeatureDialogs.h"
 #include "app/OrografView.h"
@@ -49,12 +49,8 @@ namespace {
 
 constexpr double kAim = 5.0;
 
-using TClock = std::chrono::steady_clock;
-
-double Ms(TClock::time_point p_start)
-{
-    return std::chrono::duration<double, std::milli>(TClock::now() - p_start).count();
-}
+using benchview::Ms;
+using benchview::TClock;
 
 // Degrees of a demo point, as a GPX file writes them.
 std::string LatLon(int p_nDEast, int p_nDNorth)
@@ -134,61 +130,11 @@ double GpsbabelReads(const std::string& p_strPath)
     return bOk ? Ms(start) : -1;
 }
 
-// The view over the demo installation in a home on /dev/shm, with the
-// import review wired, and a copy of its empty store for the reference.
-class CEnvironment {
-public:
-    static CEnvironment& Get()
-    {
-        if (!s_pEnvironment)
-            s_pEnvironment = new CEnvironment;
-        return *s_pEnvironment;
-    }
-    static void Destroy()
-    {
-        delete s_pEnvironment;
-        s_pEnvironment = nullptr;
-    }
-    ~CEnvironment()
-    {
-        sqlite3_close(m_pReference);
-        m_pRun.reset();
-        m_pHome.reset();
-    }
-
-    OrografView& View() { return *m_pRun->pView; }
-    platform::fake::CFakeWindowSystem& System() { return m_pRun->System(); }
-    sqlite3* Reference() const { return m_pReference; }
-    std::string File(const char* p_szName) const { return m_pHome->Root() + "/" + p_szName; }
-    sqlite3* Store() { return View().ObjectManager()->Store()->Database()->Handle(); }
-
-private:
-    CEnvironment()
-    {
-        static int s_nArgc = 1;
-        static char s_szName[] = "bench_import_review";
-        static char* s_apsz[] = {s_szName, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Never destroyed: the window system's statics outlive main.
-        static QGuiApplication* s_pApp = new QGuiApplication(s_nArgc, s_apsz);
-        (void)s_pApp;
-        if (access("/dev/shm", W_OK) == 0)
-            setenv("TMPDIR", "/dev/shm", 1);
-        m_pHome = std::make_unique<apptest::CAppHome>();
-        m_pRun = std::make_unique<apptest::CRun>(*m_pHome);
-        m_pRun->Start();
-        SFeatureDialogs dialogs;
-        FillFeatureDialogs(dialogs);
-        View().SetFeatureDialogs(dialogs);
-        const std::string strReference = m_pHome->Root() + "/reference.sqlite";
-        sqlite3_exec(Store(), ("VACUUM INTO '" + strReference + "'").c_str(), nullptr, nullptr, nullptr);
-        sqlite3_open(strReference.c_str(), &m_pReference);
-    }
-
-    static inline CEnvironment* s_pEnvironment = nullptr;
-    std::unique_ptr<apptest::CAppHome> m_pHome;
-    std::unique_ptr<apptest::CRun> m_pRun;
-    sqlite3* m_pReference = nullptr;
+// The view with the import review wired, and a copy of its empty store for
+// the reference.
+class CEnvironment : public benchview::CViewBench<CEnvironment> {
+    friend class benchview::CViewBench<CEnvironment>;
+    CEnvironment() : CViewBench("bench_import_review") { CopyStoreForReference(); }
 };
 
 // The rows of the store above an id, as values; inserted into the

@@ -17,8 +17,8 @@
 // The window system is the scripted one: a table asks only for the rows it
 // shows, so the window system's share does not grow with the rows.
 // Counters: both times in milliseconds and their ratio. Nothing is asserted.
+#include "ViewBench.h"
 #include "ViewFeatures.h"
-#include "ViewRun.h"
 
 #include "app/FeatureDialogs.h"
 #include "app/OrografView.h"
@@ -55,39 +55,14 @@ constexpr int kTracks = 5000;
 constexpr int kTrackPoints = 200;
 constexpr int kBatch = 5000;
 
-using TClock = std::chrono::steady_clock;
+using benchview::Ms;
+using benchview::TClock;
 
-double Ms(TClock::time_point p_start)
-{
-    return std::chrono::duration<double, std::milli>(TClock::now() - p_start).count();
-}
+// The view, its store filled, and a copy of that store for the reference.
+class CEnvironment : public benchview::CViewBench<CEnvironment> {
+    friend class benchview::CViewBench<CEnvironment>;
 
-// The view over the demo installation in a home on /dev/shm, its store
-// filled, and a copy of that store for the reference.
-class CEnvironment {
 public:
-    static CEnvironment& Get()
-    {
-        if (!s_pEnvironment)
-            s_pEnvironment = new CEnvironment;
-        return *s_pEnvironment;
-    }
-    // The view, its store and the home go (the home's folder with them).
-    static void Destroy()
-    {
-        delete s_pEnvironment;
-        s_pEnvironment = nullptr;
-    }
-    ~CEnvironment()
-    {
-        sqlite3_close(m_pReference);
-        m_pRun.reset();
-        m_pHome.reset();
-    }
-
-    OrografView& View() { return *m_pRun->pView; }
-    platform::fake::CFakeWindowSystem& System() { return m_pRun->System(); }
-    sqlite3* Reference() const { return m_pReference; }
     // p_n point ids from the front that no earlier call handed out (names
     // no command measured lately).
     std::vector<uint32_t> UnusedPointsFromFront(int p_n)
@@ -113,32 +88,12 @@ public:
     }
 
 private:
-    CEnvironment()
+    CEnvironment() : CViewBench("bench_manage_features")
     {
-        static int s_nArgc = 1;
-        static char s_szName[] = "bench_manage_features";
-        static char* s_apsz[] = {s_szName, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Never destroyed: the window system's statics outlive main.
-        static QGuiApplication* s_pApp = new QGuiApplication(s_nArgc, s_apsz);
-        (void)s_pApp;
-        if (access("/dev/shm", W_OK) == 0)
-            setenv("TMPDIR", "/dev/shm", 1);
-        m_pHome = std::make_unique<apptest::CAppHome>();
-        m_pRun = std::make_unique<apptest::CRun>(*m_pHome);
-        m_pRun->Start();
-        SFeatureDialogs dialogs;
-        FillFeatureDialogs(dialogs);
-        View().SetFeatureDialogs(dialogs);
         const TClock::time_point start = TClock::now();
         Fill();
         std::fprintf(stderr, "store of %d features filled in %.1f s\n", kPoints + kTracks, Ms(start) / 1000);
-        const std::string strReference = m_pHome->Root() + "/reference.sqlite";
-        sqlite3* pStore = nullptr;
-        sqlite3_open_v2(m_pHome->StoreFile().c_str(), &pStore, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_exec(pStore, ("VACUUM INTO '" + strReference + "'").c_str(), nullptr, nullptr, nullptr);
-        sqlite3_close(pStore);
-        sqlite3_open(strReference.c_str(), &m_pReference);
+        CopyStoreForReference();
     }
 
     void Fill()
@@ -189,13 +144,9 @@ private:
         View().UndoStack()->Clear();
     }
 
-    static inline CEnvironment* s_pEnvironment = nullptr;
-    std::unique_ptr<apptest::CAppHome> m_pHome;
-    std::unique_ptr<apptest::CRun> m_pRun;
     std::vector<uint32_t> m_anPoints;
     int m_nHandedOut = 0;
     int m_nHandedOutFront = 0;
-    sqlite3* m_pReference = nullptr;
 };
 
 // The reference's open: one prepared SELECT of every column, every row read.
