@@ -382,7 +382,9 @@ int CObjectManager::CollectGarbage(double p_dAge)
         int nCount;
         double dTime;
         p_pObject->ReferenceState(nCount, dTime);
-        if (nCount >= 1 || Elapsed(dTime, dNow) < p_dAge)
+        // A deleted row's object is never handed out again: nothing is
+        // kept by waiting for its age.
+        if (nCount >= 1 || (!p_pObject->Deleted() && Elapsed(dTime, dNow) < p_dAge))
             return;
         // Out of the list before it goes: its destructor may release other
         // cached objects, which then merely drop their internal objects.

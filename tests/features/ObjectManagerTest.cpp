@@ -135,6 +135,32 @@ TEST(ObjectManager, CollectorAgeOnAFakeClock)
     EXPECT_EQ(manager.CacheSize(), 0);
 }
 
+// A deleted row's object is never handed out again: the next collection
+// destroys it once nobody holds it, whatever its age, so that importing and
+// deleting many features again and again leaves the cache as it was.
+TEST(ObjectManager, DeletedObjectsGoAtTheNextCollection)
+{
+    const int nLive = g_nLive;
+    CFakeClock clock;
+    CObjectManager manager;
+    manager.SetClock(clock.Function());
+    Fill(manager, {1, 2, 3, 4});
+    CDatabaseObject* pHeld = manager.ObjectInCache(2);
+    pHeld->SetDeleted(true);
+    CDatabaseObject* pDeleted = manager.ObjectInCache(3);
+    pDeleted->SetDeleted(true);
+    pDeleted->Release();
+    clock.Set(1000 + 1);
+
+    EXPECT_EQ(manager.CollectGarbage(30000), 1);  // id 3; id 2 is held, 1 and 4 are young
+    EXPECT_EQ(manager.CacheSize(), 3);
+    EXPECT_EQ(g_nLive, nLive + 3);
+    pHeld->Release();
+    EXPECT_EQ(manager.CollectGarbage(30000), 1);  // id 2
+    EXPECT_EQ(manager.CacheSize(), 2);
+    EXPECT_EQ(g_nLive, nLive + 2);
+}
+
 TEST(ObjectManager, CollectionsAndObjectsOutliveTheirManager)
 {
     const int nLive = g_nLive;
