@@ -3,6 +3,7 @@
 #include "foundation/ByteStream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -172,6 +173,18 @@ void CWorldPath::SaveToByteStream(CByteStream* p_pStream) const
         p_pStream->WriteInteger(pt.Altitude());
         p_pStream->WriteDouble(pt.Time());
     }
+}
+
+bool CWorldPath::SameStream(const CWorldPath& p_other) const
+{
+    return std::equal(m_apt.begin(), m_apt.end(), p_other.m_apt.begin(), p_other.m_apt.end(),
+                      [](const CWorldPoint& p_pt, const CWorldPoint& p_ptOther) {
+                          const double dTime = p_pt.Time(), dOtherTime = p_ptOther.Time();
+                          return p_pt.Longitude() == p_ptOther.Longitude() &&
+                                 p_pt.Latitude() == p_ptOther.Latitude() &&
+                                 p_pt.Altitude() == p_ptOther.Altitude() &&
+                                 std::memcmp(&dTime, &dOtherTime, sizeof dTime) == 0;
+                      });
 }
 
 void CWorldPath::LoadFromByteStream(CByteStream* p_pStream)

@@ -141,6 +141,9 @@ public:
     // The path stream: int32 count, then per point int32 longitude, latitude,
     // altitude and a float64 time.
     void SaveToByteStream(CByteStream* p_pStream) const;
+    // Whether the two paths save to the same bytes: the same points, their
+    // times bit for bit.
+    bool SameStream(const CWorldPath& p_other) const;
     // The path comes back without projection. A count larger than the bytes
     // left can hold is cut to what they hold.
     void LoadFromByteStream(CByteStream* p_pStream);

@@ -351,6 +351,23 @@ TEST_F(UserFeatureStore, EveryFieldSurvivesTheStoreTheByteStreamAndAssign)
         CUserFeature described(*pFeature);
         described.SetDescription("x");
         EXPECT_FALSE(described.SameRow(*pFeature));
+        // A track's path as its blob holds it: a point's altitude, its
+        // time's sign bit, one point more.
+        if (pFeature->CanDraw() && !pFeature->IsNavigationRoute() && pFeature->Path()->Count() > 0) {
+            CUserFeature moved(*pFeature);
+            (*moved.Path())[0].SetAltitude(moved.Path()->First().Altitude() + 1);
+            EXPECT_FALSE(moved.SameRow(*pFeature));
+            CUserFeature zero(*pFeature), negativeZero(*pFeature);
+            (*zero.Path())[0].SetTime(0.0);
+            (*negativeZero.Path())[0].SetTime(-0.0);
+            CUserFeature zeroAgain(zero);
+            EXPECT_TRUE(zero.SameRow(zeroAgain));
+            EXPECT_FALSE(negativeZero.SameRow(zero));
+            CUserFeature longer(*pFeature);
+            longer.AddPathPoint(longer.Path()->Last());
+            EXPECT_FALSE(longer.SameRow(*pFeature));
+            EXPECT_FALSE(pFeature->SameRow(longer));
+        }
         vSaved.emplace_back(pFeature->Id(), strExpected);
     }
 
