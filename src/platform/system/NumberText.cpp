@@ -1,5 +1,6 @@
 #include "platform/system/NumberText.h"
 
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,11 @@
 
 namespace platform {
 namespace {
+
+bool IsAsciiDigit(char p_ch)
+{
+    return p_ch >= '0' && p_ch <= '9';
+}
 
 locale_t CLocale()
 {
@@ -73,6 +79,23 @@ std::string FormatNumber(const char* p_szFormat, ...)
 
 double ParseDouble(const char* p_sz, char** p_pszEnd)
 {
+    // A plain decimal number (the files' coordinates, heights, distances)
+    // is read by from_chars, much faster than strtod and rounded
+    // alike; whatever else strtod reads (blanks, a plus sign, hexadecimal,
+    // infinity and nan, a value out of range) goes to strtod itself.
+    const char* p = p_sz;
+    if (p && (IsAsciiDigit(*p) || *p == '.' || (*p == '-' && (IsAsciiDigit(p[1]) || p[1] == '.')))) {
+        const char* pEnd = p;
+        while (IsAsciiDigit(*pEnd) || *pEnd == '.' || *pEnd == 'e' || *pEnd == 'E' || *pEnd == '+' || *pEnd == '-')
+            ++pEnd;
+        double d = 0;
+        const std::from_chars_result result = std::from_chars(p, pEnd, d);
+        if (result.ec == std::errc() && *result.ptr != 'x' && *result.ptr != 'X') {
+            if (p_pszEnd)
+                *p_pszEnd = const_cast<char*>(result.ptr);
+            return d;
+        }
+    }
     return strtod_l(p_sz, p_pszEnd, CLocale());
 }
 

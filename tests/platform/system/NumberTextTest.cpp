@@ -7,6 +7,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <locale.h>
 
 // The test main makes a QCoreApplication first, which sets the process locale
 // from the environment; the test environment uses a decimal-comma locale.
@@ -48,6 +49,30 @@ TEST(NumberText, ExactRoundTripOfDoubles)
         const std::string str = platform::FormatNumber("%.17g", d);
         EXPECT_EQ(platform::ParseDouble(str.c_str()), d) << str;
     }
+}
+
+// ParseDouble reads what strtod in the C locale reads, to the same bits and
+// the same end, whichever way it takes.
+TEST(NumberText, DoublesReadAsStrtodReadsThem)
+{
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    const char* const kaszTexts[] = {"174.5", "-41.2", ".5", "-.5", "5.", "00012", "-0", "0", "1e5", "1E-5", "1e",
+                                     "1e+", "1e-x", "1.5.2", "1-2", "12e3x", "1,5", "9007199254740993",
+                                     "2.2250738585072011e-308", "5e-324", "1e-400", "1e400", "-1e400", "0x1p3",
+                                     "-0x10", "0X1A", "  7", "\t-3.25", "+3", "-", "-.", ".", "", "inf", "-inf",
+                                     "nan", "abc", "-e5", "174.50000000000000000000000000001"};
+    for (const char* sz : kaszTexts) {
+        char* szReference = nullptr;
+        const double dReference = strtod_l(sz, &szReference, c);
+        char* szEnd = nullptr;
+        const double d = platform::ParseDouble(sz, &szEnd);
+        EXPECT_EQ(szEnd - sz, szReference - sz) << sz;
+        if (std::isnan(dReference))
+            EXPECT_TRUE(std::isnan(d)) << sz;
+        else
+            EXPECT_EQ(std::memcmp(&d, &dReference, sizeof d), 0) << sz << ": " << d << " against " << dReference;
+    }
+    freelocale(c);
 }
 
 TEST(NumberText, IntegersAndPrefixes)
