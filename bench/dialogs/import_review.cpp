@@ -4,8 +4,9 @@
 // view over the demo installation with its store on a RAM file system and
 // the scripted window system. Cases: 3 000 and 30 000 waypoints, and 300
 // tracks of 1 000 points; each imported new (undone between runs, not
-// timed) and, in runs of their own, new and then again over the features
-// that import stored, all overwritten with identical values.
+// timed) and, in runs of their own, again over the features a new import
+// stored, all overwritten with identical values, set against the new
+// imports around it.
 // Reference, measured in the same run on the same file: gpsbabel reading
 // the file to nothing, plus SQLite inserting the rows the import stored in
 // one transaction with one prepared statement (into a copy of the store).
@@ -31,6 +32,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -205,17 +207,28 @@ int64_t LargestId(sqlite3* p_pStore)
 
 // File > Import as the user does it, the file panel answered with the file:
 // the review selects every row and imports them (overwriting, when asked),
-// the message is read and the review closed. The message shown.
-std::string ImportAll(CEnvironment& p_env, const std::string& p_strPath, bool p_bOverwrite)
-{
+// the message is read and the review closed.
+struct SImported {
     std::string strMessage;
+    // Milliseconds from the review's making (the file read) to its close:
+    // the duplicate search, the store and the report.
+    double dReviewMs = 0;
+};
+SImported ImportAll(CEnvironment& p_env, const std::string& p_strPath, bool p_bOverwrite)
+{
+    SImported imported;
+    TClock::time_point reviewMade = TClock::now();
+    p_env.System().onCreate = [&](const std::string& p_strLayout) {
+        if (p_strLayout == ImportUserFeaturesDialog::kLayout)
+            reviewMade = TClock::now();
+    };
     p_env.System().panels.ExpectOpen({p_strPath});
     p_env.System().ExpectModal(ImportUserFeaturesDialog::kLayout, [&](platform::fake::CDialogWindow& p_window) {
         p_window.Press("OnSelectAll:");
         if (p_bOverwrite)
             p_env.System().alerts.Expect(0);
         p_env.System().ExpectModal("MessageDialog", [&](platform::fake::CDialogWindow& p_message) {
-            strMessage = p_message.Label("m_tfMessage")->Text();
+            imported.strMessage = p_message.Label("m_tfMessage")->Text();
             return 0;
         });
         p_window.Press("OnImport:");
@@ -223,22 +236,28 @@ std::string ImportAll(CEnvironment& p_env, const std::string& p_strPath, bool p_
         return 0;
     });
     p_env.View().OnImportFromXMLFile();
-    return strMessage;
+    imported.dReviewMs = Ms(reviewMade);
+    p_env.System().onCreate = nullptr;
+    return imported;
 }
 
 // Takes the features above the id out of the store and the summary again
-// (one transaction), and forgets the undo items.
+// (one transaction), forgets the undo items and collects the cache.
 void RemoveAbove(CEnvironment& p_env, int64_t p_nAboveId)
 {
-    std::unique_ptr<CDatabaseObjectCollection> c(p_env.View().ObjectManager()->NewUserFeatureCollection());
-    CMemoryTable* pSummary = p_env.View().UserFeatureMemoryTable();
-    for (int i = 0; i < pSummary->Count(); ++i)
-        if (const int nId = pSummary->AsInt(i, "Id"); nId > p_nAboveId)
-            c->AddDefinition(static_cast<uint32_t>(nId));
-    c->Load(0, -1);
-    if (c->Count() > 0)
-        p_env.View().DeleteUserFeatures(c.get());
-    p_env.View().UndoStack()->Clear();
+    {
+        std::unique_ptr<CDatabaseObjectCollection> c(p_env.View().ObjectManager()->NewUserFeatureCollection());
+        CMemoryTable* pSummary = p_env.View().UserFeatureMemoryTable();
+        for (int i = 0; i < pSummary->Count(); ++i)
+            if (const int nId = pSummary->AsInt(i, "Id"); nId > p_nAboveId)
+                c->AddDefinition(static_cast<uint32_t>(nId));
+        c->Load(0, -1);
+        if (c->Count() > 0)
+            p_env.View().DeleteUserFeatures(c.get());
+        p_env.View().UndoStack()->Clear();
+    }
+    // What the program's one-second collector timer does between commands.
+    p_env.View().CollectGarbage();
 }
 
 void Report(benchmark::State& p_state, double p_dOurs, double p_dGpsbabel, double p_dSqlite, int p_nRows)
@@ -282,7 +301,7 @@ void BM_ImportNew(benchmark::State& p_state)
     for (auto _ : p_state) {
         dGpsbabel += GpsbabelReads(strPath);
         const TClock::time_point start = TClock::now();
-        strMessage = ImportAll(env, strPath, false);
+        strMessage = ImportAll(env, strPath, false).strMessage;
         dOurs += Ms(start);
         p_state.PauseTiming();
         {
@@ -298,25 +317,54 @@ void BM_ImportNew(benchmark::State& p_state)
 }
 BENCHMARK(BM_ImportNew)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+double Median(std::vector<double> p_ad)
+{
+    if (p_ad.empty())
+        return 0;
+    std::sort(p_ad.begin(), p_ad.end());
+    const size_t nHalf = p_ad.size() / 2;
+    return p_ad.size() % 2 != 0 ? p_ad[nHalf] : (p_ad[nHalf - 1] + p_ad[nHalf]) / 2;
+}
+
 // The same file again over what its first import stored: every row a
-// duplicate, overwritten with identical values. Each run imports the file
-// new and then over itself, so that the two imports it compares
-// (overwrite_to_new) meet the same machine: on a shared one the load of a
-// minute apart differed by more than the two imports did.
+// duplicate, overwritten with identical values, against importing the file
+// new. Both read the same file, and the read is most of either; on a
+// shared machine that read drifts by a tenth within seconds, more than the
+// two imports differ. So each overwrite is set against the mean of the new
+// imports just before and just after it (a drift through the three
+// cancels), each of the three follows a read of the file by gpsbabel (none
+// meets the caches another's predecessor left), a first import not timed
+// comes before them all, and the median of the runs' ratios is reported:
+// overwrite_to_new for the whole import, review_overwrite_to_new for what
+// follows the read (duplicate search, store, report), where the two differ.
+// The reference counts the read by gpsbabel just before each overwrite.
 void BM_ImportOverwrite(benchmark::State& p_state)
 {
     CEnvironment& env = CEnvironment::Get();
     const std::string strPath = CaseFile(env, kaCases[static_cast<size_t>(p_state.range(0))]);
     const int64_t nBefore = LargestId(env.Store());
-    double dOurs = 0, dNew = 0, dGpsbabel = 0, dSqlite = 0;
+    double dOurs = 0, dGpsbabel = 0, dSqlite = 0;
+    std::vector<double> adNew, adNewReview, adOver, adOverReview;  // milliseconds of each
     int nRows = 0;
     std::string strMessage;
+    // An import new after its read by gpsbabel; the undo items forgotten,
+    // the features left stored.
+    auto importNew = [&] {
+        GpsbabelReads(strPath);
+        const TClock::time_point start = TClock::now();
+        const SImported imported = ImportAll(env, strPath, false);
+        adNew.push_back(Ms(start));
+        adNewReview.push_back(imported.dReviewMs);
+        env.View().UndoStack()->Clear();
+    };
+    // The process's first import pays for what it is the first to touch.
+    importNew();
+    RemoveAbove(env, nBefore);
+    adNew.clear();
+    adNewReview.clear();
     for (auto _ : p_state) {
         p_state.PauseTiming();
-        const TClock::time_point startNew = TClock::now();
-        ImportAll(env, strPath, false);
-        dNew += Ms(startNew);
-        env.View().UndoStack()->Clear();
+        importNew();
         {
             CReferenceRows rows(env.Store(), env.Reference(), nBefore);
             nRows = rows.Rows();
@@ -325,18 +373,29 @@ void BM_ImportOverwrite(benchmark::State& p_state)
         p_state.ResumeTiming();
         dGpsbabel += GpsbabelReads(strPath);
         const TClock::time_point start = TClock::now();
-        strMessage = ImportAll(env, strPath, true);
-        dOurs += Ms(start);
+        const SImported imported = ImportAll(env, strPath, true);
+        adOver.push_back(Ms(start));
+        adOverReview.push_back(imported.dReviewMs);
+        dOurs += adOver.back();
+        strMessage = imported.strMessage;
         p_state.PauseTiming();
         RemoveAbove(env, nBefore);
         p_state.ResumeTiming();
     }
+    importNew();
+    RemoveAbove(env, nBefore);
+    std::vector<double> adRatio, adReviewRatio;
+    for (size_t i = 0; i < adOver.size(); ++i) {
+        adRatio.push_back(adOver[i] / ((adNew[i] + adNew[i + 1]) / 2));
+        adReviewRatio.push_back(adOverReview[i] / ((adNewReview[i] + adNewReview[i + 1]) / 2));
+    }
     p_state.SetLabel(strMessage);
     Report(p_state, dOurs, dGpsbabel, dSqlite, nRows);
-    p_state.counters["new_ms"] = dNew / static_cast<double>(p_state.iterations());
-    p_state.counters["overwrite_to_new"] = dNew > 0 ? dOurs / dNew : 0;
+    p_state.counters["new_ms"] = Median(adNew);
+    p_state.counters["overwrite_to_new"] = Median(adRatio);
+    p_state.counters["review_overwrite_to_new"] = Median(adReviewRatio);
 }
-BENCHMARK(BM_ImportOverwrite)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportOverwrite)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 
@@ -349,7 +408,7 @@ int main(int p_nArgc, char** p_apszArgv)
     benchmark::Shutdown();
     CEnvironment::Destroy();
     std::printf("aim: ratio at most %.0f (ours / (gpsbabel reading the file + SQLite inserting the stored rows in one "
-                "transaction)); overwrite_to_new at most 1\n",
+                "transaction)); overwrite_to_new (the median of the runs' overwrite / new) at most 1\n",
                 kAim);
     return 0;
 }

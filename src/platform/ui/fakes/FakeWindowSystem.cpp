@@ -667,6 +667,8 @@ std::unique_ptr<IDialogWindow> CFakeWindowSystem::CreateDialogWindow(const std::
 {
     if (!m_astrKnown.empty() && std::find(m_astrKnown.begin(), m_astrKnown.end(), p_strLayout) == m_astrKnown.end())
         return nullptr;
+    if (onCreate)
+        onCreate(p_strLayout);
     return std::make_unique<CDialogWindow>(*this, p_strLayout);
 }
 

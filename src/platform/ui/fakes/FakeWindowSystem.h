@@ -571,6 +571,8 @@ public:
     std::vector<CTimer*> apTimers;
     // Layouts of the modal runs, in order.
     std::vector<std::string> astrModalRuns;
+    // Told the layout of every window made, as it is made.
+    std::function<void(const std::string&)> onCreate;
 
 private:
     friend class CDialogWindow;
