@@ -1,7 +1,7 @@
 #pragma once
 // The object cache between the program and the store: persistent objects by
 // id, one object per row while anybody uses it, and a collector that destroys
-// objects nobody has referenced for a given age.
+// objects nobody has referenced for a given age (those of deleted rows at once).
 //
 // Locks, always taken in this order: the store's (in a subclass that has a
 // store), the cache lock, an object's own lock. Nothing reads the store while
@@ -90,8 +90,8 @@ public:
     void AddCollectionToCache(CDatabaseObjectCollection* p_pCollection);
     void SetCached(CDatabaseObject* p_pObject);
     void Delete(CDatabaseObject* p_pObject);
-    // Destroys the cached objects unreferenced for p_dAge seconds or more;
-    // returns how many.
+    // Destroys the cached objects unreferenced for p_dAge seconds or more,
+    // and those of deleted rows unreferenced now; returns how many.
     int CollectGarbage(double p_dAge);
     // A new uncached, unreferenced copy that the caller owns, or null.
     CDatabaseObject* DatabaseObjectCopy(CRuntimeClass const& p_runtimeClass, uint32_t p_nId);

@@ -385,8 +385,9 @@ bool CUserFeature::SameRow(CUserFeature& p_other)
     p_other.SaveAttributesToByteStream(&otherAttributes);
     if (!attributes.IsIdentical(otherAttributes))
         return false;
-    // A track's path is compared point by point, as its stream holds it.
-    if (!IsNavigationRoute() && !IsPointFeature() && !p_other.IsNavigationRoute() && !p_other.IsPointFeature())
+    // The attribute blocks hold the type: both are of one kind here. A
+    // track's path is compared point by point, as its stream holds it.
+    if (IsTrackOrNavRoute() && !IsNavigationRoute())
         return m_path.SameStream(p_other.m_path);
     CByteStream path, otherPath;
     SavePathBlob(&path);
