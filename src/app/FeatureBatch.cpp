@@ -6,16 +6,12 @@
 #include "features/UserFeature.h"
 #include "foundation/AsciiString.h"
 
-#include <string>
+#include <cstring>
 
-namespace {
-
-int FieldSlot(const char* p_szField)
+int SummaryNameSlot(const char* p_szField)
 {
-    return std::string(p_szField ? p_szField : "") == "Short name" ? 1 : 0;
+    return p_szField && std::strcmp(p_szField, kaszSummaryNameFields[1]) == 0 ? 1 : 0;
 }
-
-}  // namespace
 
 uint64_t SummaryTextHash(const char* p_szText)
 {
@@ -99,7 +95,7 @@ std::vector<CUserFeature*> CFeatureBatch::NewFeaturesWith(const char* p_szField,
             if (m_abNew[i])
                 IndexNew(m_apSaved[i]);
     }
-    const int iSlot = FieldSlot(p_szField);
+    const int iSlot = SummaryNameSlot(p_szField);
     std::vector<CUserFeature*> apFound;
     if (auto it = m_amapNew[iSlot].find(SummaryTextHash(p_szText)); it != m_amapNew[iSlot].end())
         for (CUserFeature* p : it->second)

@@ -23,6 +23,12 @@ class OrografView;
 // alike.
 uint64_t SummaryTextHash(const char* p_szText);
 
+// The summary's name columns that matching looks features up by, in slot
+// order: "Name" is slot 0, "Short name" slot 1.
+inline constexpr const char* kaszSummaryNameFields[] = {"Name", "Short name"};
+// The slot of p_szField among them; any other field looks up by "Name".
+int SummaryNameSlot(const char* p_szField);
+
 class CFeatureBatch {
 public:
     explicit CFeatureBatch(OrografView& p_view);

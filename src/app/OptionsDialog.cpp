@@ -405,7 +405,7 @@ void OptionsDialog::SaveOptions(COrografOptions* p_popt)
     if (str = window.ComboBox("m_combGPSPort")->Text(); str != m_mapShown["m_combGPSPort"])
         opt.SetGPSPort(str.c_str());
     if (ChangedText("m_tfAgeMargin", str))
-        opt.SetAgeMargin(platform::ParseDoublePrefix(str.c_str()));
+        opt.SetAgeMargin(platform::ParseDouble(str.c_str()));
     if (SelectedTitle("m_popupFeatureFontName", str))
         opt.SetFeatureFontName(str.c_str());
     if (SelectedTitle("m_popupGPS", str))

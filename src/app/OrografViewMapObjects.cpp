@@ -8,6 +8,7 @@
 #include "features/FeatureVocabulary.h"
 #include "features/DatabaseObject.h"
 #include "features/UserFeature.h"
+#include "features/UserFeatureDefaults.h"
 #include "foundation/AsciiString.h"
 #include "foundation/Options.h"
 #include "mapdata/DigitalMapFeature.h"
@@ -55,11 +56,7 @@ CUserFeature* OrografView::CreateNewTrackFeature(CWorldPoint p_wpt)
     if (m_pmvp)
         m_pmvp->MatchProjection(pFeature);
     pFeature->AddPathPoint(pFeature->Root());
-    pFeature->SetFontSize(m_popt->FeatureFontHeight());
-    pFeature->SetFontColor(m_popt->FeatureFontColor());
-    pFeature->SetTrackColor(m_popt->TrackColor());
-    pFeature->SetGPSColor(m_popt->GPSColor());
-    pFeature->SetLineStyle(m_popt->LineStyle());
+    SetDrawingDefaults(*pFeature, *m_popt);
     pFeature->SetNewName(FindConversionNumberRange(1), m_popt);
     pFeature->SetDontShowNameOnMap(true);
     pFeature->AddRef();

@@ -77,8 +77,7 @@ std::vector<uint32_t> OrografView::SummaryIdsWith(int p_iKey, const char* p_szTe
     std::vector<uint32_t> anIds;
     CLocker lock(m_pmtUserFeatures->TableLock());
     const int iId = m_pmtUserFeatures->FieldIndexOf("Id");
-    const char* const aszFields[] = {"Name", "Short name"};
-    const int iField = m_pmtUserFeatures->FieldIndexOf(aszFields[p_iKey]);
+    const int iField = m_pmtUserFeatures->FieldIndexOf(kaszSummaryNameFields[p_iKey]);
     if (iId < 0 || iField < 0)
         return anIds;
     if (m_summaryNames.pTable != m_pmtUserFeatures || m_summaryNames.nVersion != m_pmtUserFeatures->Version()) {
@@ -112,7 +111,7 @@ CUserFeature* OrografView::FindStoredFeature(const char* p_szField, const char* 
     if (!m_pmtUserFeatures || !m_pom || !p_szText)
         return nullptr;
     // The ids first, under the summary's lock; the features load afterwards.
-    for (uint32_t nId : SummaryIdsWith(std::strcmp(p_szField, "Short name") == 0 ? 1 : 0, p_szText)) {
+    for (uint32_t nId : SummaryIdsWith(SummaryNameSlot(p_szField), p_szText)) {
         CUserFeature* pStored = m_pom->UserFeatureFactory(nId);
         if (!pStored)
             continue;

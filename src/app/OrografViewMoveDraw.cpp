@@ -6,6 +6,7 @@
 #include "display/BaseOrografViewPort.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
+#include "features/UserFeatureDefaults.h"
 #include "foundation/AsciiString.h"
 #include "foundation/Options.h"
 #include "foundation/SystemUtilities.h"
@@ -250,9 +251,7 @@ void OrografView::OnMeasureDistance()
     m_pmvp->MatchProjection(pFeature);
     pFeature->Path()->Add(wpt);
     pFeature->SetRoot(wpt);
-    pFeature->SetFontSize(m_popt->FeatureFontHeight());
-    pFeature->SetFontColor(m_popt->FeatureFontColor());
-    pFeature->SetTrackColor(m_popt->TrackColor());
+    SetLabelDefaults(*pFeature, *m_popt);
     pFeature->SetName(kszMeasureName);
     pFeature->SetLineStyle(static_cast<ELineStyle>(0));
     pFeature->SetDontShowNameOnMap(true);

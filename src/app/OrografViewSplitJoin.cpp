@@ -7,8 +7,10 @@
 
 #include "display/BaseOrografViewPort.h"
 #include "features/DatabaseObjectCollection.h"
+#include "features/FeatureRef.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
+#include "features/UserFeatureDefaults.h"
 #include "foundation/Options.h"
 #include "geodesy/WorldPath.h"
 #include "platform/ui/WindowSystem.h"
@@ -30,22 +32,6 @@ bool IsTrack(CUserFeature* p_pFeature)
     return p_pFeature->Type() == eFeatureTrack || p_pFeature->Type() == eFeatureRoute;
 }
 
-struct SRelease {
-    void operator()(CUserFeature* p) const
-    {
-        if (p)
-            p->Release();
-    }
-};
-// One reference held for the scope.
-using THeld = std::unique_ptr<CUserFeature, SRelease>;
-
-THeld Hold(CUserFeature* p_pFeature)
-{
-    if (p_pFeature)
-        p_pFeature->AddRef();
-    return THeld(p_pFeature);
-}
 
 }  // namespace
 
@@ -96,10 +82,10 @@ bool OrografView::Split(CUserFeature* p_pFeature, CProjectedPoint p_pt)
 {
     if (!p_pFeature || !p_pFeature->CanDraw() || !m_pom)
         return false;
-    THeld pFeature = Hold(p_pFeature);
+    TFeatureRef pFeature = HoldFeature(p_pFeature);
     InvalidateFeature(p_pFeature);
-    THeld pBefore(CUndoItem::Snapshot(p_pFeature));
-    THeld pPart(p_pFeature->Split(p_pt));
+    TFeatureRef pBefore(CUndoItem::Snapshot(p_pFeature));
+    TFeatureRef pPart(p_pFeature->Split(p_pt));
     // Only a split that happened is recorded: a refused one leaves the undo
     // and redo stacks as they were.
     if (!pPart) {
@@ -132,7 +118,7 @@ void OrografView::OnSplit()
 {
     if (!m_pufClosest)
         return;
-    THeld pFeature = Hold(m_pufClosest);
+    TFeatureRef pFeature = HoldFeature(m_pufClosest);
     DrawSpotCircle(m_gpointContext);
     if (Confirm(std::string("Split track ") + pFeature->Name() + " here ?"))
         Split(pFeature.get(), m_gpointContext);
@@ -142,7 +128,7 @@ void OrografView::OnSplitAtTimeGaps()
 {
     if (!m_pufClosest || !m_pom || !m_featureDialogs.newTimeGap)
         return;
-    THeld pTrack = Hold(m_pufClosest);
+    TFeatureRef pTrack = HoldFeature(m_pufClosest);
     std::unique_ptr<ITimeGapDialog> pDialog = m_featureDialogs.newTimeGap();
     if (!pDialog || !pDialog->DoModal("TimeGapDialog", m_env.pWindow ? m_env.pWindow->Window() : nullptr))
         return;
@@ -166,7 +152,7 @@ void OrografView::OnSplitAtTimeGaps()
     // The sections are stored before the track goes, each write checked: a
     // failure or a kill in between leaves the track (and at worst the
     // sections beside it), never neither.
-    THeld pSnapshot(CUndoItem::Snapshot(pTrack.get()));
+    TFeatureRef pSnapshot(CUndoItem::Snapshot(pTrack.get()));
     if (!MaintainUserFeatures(pSections.get())) {
         RemoveStoredFeatures(pSections.get(), false);
         return;
@@ -226,7 +212,7 @@ void OrografView::OnJoinToThis()
     // Picked twice: the feature keeps its join end and the mode goes on.
     if (m_pufClosest == m_pufJoining || m_pufClosest->Id() == m_pufJoining->Id())
         return;
-    THeld pSecond = Hold(m_pufClosest);
+    TFeatureRef pSecond = HoldFeature(m_pufClosest);
     if (m_pmvp)
         m_pmvp->MatchProjection(pSecond.get());
     pSecond->StartJoining(m_gpointContext);
@@ -249,8 +235,8 @@ bool OrografView::JoinUserFeatures(CUserFeature* p_pFirst, CUserFeature* p_pSeco
     const bool bTracks = IsTrack(p_pFirst) && IsTrack(p_pSecond);
     if (!bTracks && !(p_pFirst->IsNavigationRoute() && p_pSecond->IsNavigationRoute()))
         return false;
-    THeld pA = Hold(p_pFirst);
-    THeld pB = Hold(p_pSecond);
+    TFeatureRef pA = HoldFeature(p_pFirst);
+    TFeatureRef pB = HoldFeature(p_pSecond);
     char szMessage[kMessageSize];
     snprintf(szMessage, sizeof szMessage,
              "Features %s and %s will be joined in that order.\nAll non-route information in %s will be "
@@ -273,8 +259,8 @@ bool OrografView::JoinUserFeatures(CUserFeature* p_pFirst, CUserFeature* p_pSeco
                 return false;
         }
     }
-    THeld pBeforeA(CUndoItem::Snapshot(pA.get()));
-    THeld pBeforeB(CUndoItem::Snapshot(pB.get()));
+    TFeatureRef pBeforeA(CUndoItem::Snapshot(pA.get()));
+    TFeatureRef pBeforeB(CUndoItem::Snapshot(pB.get()));
     CUndoItem* pItem = PushFeatureUndoItem(pA.get(), emrJoin);
     pItem->AddChange(pBeforeA.get());
     pItem->AddDeletion(pBeforeB.get());
@@ -327,7 +313,7 @@ void OrografView::OnConvertToNavRoute()
 {
     if (!m_pufClosest)
         return;
-    THeld pTrack = Hold(m_pufClosest);
+    TFeatureRef pTrack = HoldFeature(m_pufClosest);
     CreateNavigationRouteFromTrack(pTrack.get());
 }
 
@@ -335,7 +321,7 @@ void OrografView::CreateNavigationRouteFromTrack(CUserFeature* p_pFeature)
 {
     if (!p_pFeature || !IsTrack(p_pFeature) || !m_pom || !m_popt || !m_featureDialogs.newConvertTrackToNavRoute)
         return;
-    THeld pTrack = Hold(p_pFeature);
+    TFeatureRef pTrack = HoldFeature(p_pFeature);
     std::unique_ptr<IConvertTrackToNavRouteDialog> pDialog = m_featureDialogs.newConvertTrackToNavRoute();
     if (!pDialog)
         return;
@@ -351,13 +337,13 @@ void OrografView::CreateNavigationRouteFromTrack(CUserFeature* p_pFeature)
     const int nFitted = pFitted ? pFitted->Count() : 0;
     if (nFitted == 0)
         return;
-    THeld pRoute(new CUserFeature());
+    TFeatureRef pRoute(new CUserFeature());
     pRoute->AddRef();
     pRoute->Assign(*pTrack);
     pRoute->SetObjectManager(m_pom);
     pRoute->Path()->Clear();
     pRoute->SetType(eFeatureNavigationRoute);
-    pRoute->SetTrackColor(m_popt->RouteColor());
+    pRoute->SetTrackColor(DefaultLineColor(*pRoute, *m_popt));
     pRoute->SetLayout(static_cast<ELayout>(kLastLayout - pTrack->Layout()));
     char szName[kRouteNameSize];
     snprintf(szName, sizeof szName, "Nav route generated from %s", pTrack->Name());
@@ -378,7 +364,7 @@ void OrografView::CreateNavigationRouteFromTrack(CUserFeature* p_pFeature)
         RemoveStoredFeatures(pStored.get(), true);
     };
     for (int k = 0; k < nFitted; ++k) {
-        THeld pPoint(new CUserFeature());
+        TFeatureRef pPoint(new CUserFeature());
         pPoint->AddRef();
         pPoint->SetObjectManager(m_pom);
         pPoint->SetType(eFeaturePlace);
@@ -387,9 +373,7 @@ void OrografView::CreateNavigationRouteFromTrack(CUserFeature* p_pFeature)
         pPoint->SetNewName(nNumber + k, m_popt);
         pPoint->SetDontShowNameOnMap(!bShowNames);
         pPoint->SetId(static_cast<uint32_t>(nFirstId + 1 + k));
-        pPoint->SetFontSize(m_popt->FeatureFontHeight());
-        pPoint->SetFontColor(m_popt->FeatureFontColor());
-        pPoint->SetTrackColor(m_popt->PointColor());
+        SetLabelDefaults(*pPoint, *m_popt);
         pPoint->SetGroup1(pTrack->Group1());
         pPoint->SetGroup2(pTrack->Group2());
         if (!m_pom->MaintainDatabaseObject(pPoint.get(), eMaintainSave)) {

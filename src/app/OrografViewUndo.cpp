@@ -9,6 +9,7 @@
 #include "display/BaseOrografViewPort.h"
 #include "features/DatabaseObjectCollection.h"
 #include "features/OrografDatabaseManager.h"
+#include "features/FeatureRef.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/AsciiString.h"
@@ -29,12 +30,6 @@ CUserFeature* AsFeature(CDatabaseObject* p_pObject)
 {
     return dynamic_cast<CUserFeature*>(p_pObject);
 }
-
-// A feature with one reference of ours.
-struct SRelease {
-    void operator()(CUserFeature* p_p) const { p_p->Release(); }
-};
-using TFeatureRef = std::unique_ptr<CUserFeature, SRelease>;
 
 std::vector<CUserFeature*> Raw(const std::vector<TFeatureRef>& p_ap)
 {

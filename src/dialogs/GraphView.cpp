@@ -4,6 +4,7 @@
 #include "dialogs/Graph.h"
 #include "display/BaseOrografViewPort.h"
 #include "features/DatabaseObjectCollection.h"
+#include "features/FeatureRef.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -15,15 +16,6 @@ namespace {
 
 constexpr double kToolTipFactor = 0.4f;
 
-// Releases a loaded feature on every way out.
-struct SReleased {
-    CUserFeature* p;
-    ~SReleased()
-    {
-        if (p)
-            p->Release();
-    }
-};
 
 }  // namespace
 
@@ -95,10 +87,10 @@ void GraphView::MouseMoved(const platform::SMouseEvent& p_event)
         HideToolTip();
         return;
     }
-    SReleased feature{LoadFeature(pSeries->Id())};
-    if (!feature.p)
+    TFeatureRef feature{LoadFeature(pSeries->Id())};
+    if (!feature)
         return;
-    ShowToolTip(feature.p, p_event.point, wpoint);
+    ShowToolTip(feature.get(), p_event.point, wpoint);
 }
 
 void GraphView::ShowToolTip(CUserFeature* p_pFeature, platform::CPoint2D p_pt, const CWorldPoint& p_wpoint)
@@ -133,8 +125,8 @@ void GraphView::RightMouseUp(const platform::SMouseEvent& p_event)
     aItems.push_back(item("Go to", "OnGoto:"));
     aItems.push_back(item("New point feature", "OnNewPointFeature:"));
     {
-        SReleased feature{LoadFeature(pSeries->Id())};
-        if (feature.p && feature.p->CanDraw())
+        TFeatureRef feature{LoadFeature(pSeries->Id())};
+        if (feature && feature->CanDraw())
             aItems.push_back(item("Split", "OnSplit:"));
     }
     platform::IWindowSystem* pSystem = platform::WindowSystem();
@@ -180,10 +172,10 @@ void GraphView::OnSplit()
     if (!m_pmvw || !LocateContext(wpoint, pSeries))
         return;
     const int nId = pSeries->Id();
-    SReleased feature{LoadFeature(nId)};
-    if (!feature.p)
+    TFeatureRef feature{LoadFeature(nId)};
+    if (!feature)
         return;
-    m_pmvw->Split(feature.p, ViewPoint(wpoint));
+    m_pmvw->Split(feature.get(), ViewPoint(wpoint));
     if (m_dlgOwner)
         m_dlgOwner->RebuildSeries(nId);
     else
@@ -195,10 +187,10 @@ void GraphView::RebuildSeries(int p_nId)
     CSeries* pSeries = m_pgraph ? m_pgraph->SeriesById(p_nId) : nullptr;
     if (!pSeries || !m_pmvw)
         return;
-    SReleased feature{LoadFeature(p_nId)};
-    if (!feature.p)
+    TFeatureRef feature{LoadFeature(p_nId)};
+    if (!feature)
         return;
-    CWorldPath path = *feature.p->Path();
+    CWorldPath path = *feature->Path();
     // The time charts were built from the path in time order.
     if (pSeries->PathGraphType() != pgtAltitudeDistance && path.TimeSequenced())
         path.SortAscendingTime();

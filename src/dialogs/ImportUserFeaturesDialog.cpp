@@ -6,6 +6,7 @@
 #include "app/ProgressDialog.h"
 #include "features/DatabaseObjectCollection.h"
 #include "features/FeatureVocabulary.h"
+#include "features/FeatureRef.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/MemoryTable.h"
@@ -25,17 +26,6 @@ const std::vector<platform::STableColumn> kColumns = {
     {"North", "North", 80}, {"Group 1", "Group 1", 100}, {"Group 2", "Group 2", 100},
 };
 
-constexpr int kProgressStep = 20;
-
-struct SFeatureRelease {
-    void operator()(CUserFeature* p_p) const
-    {
-        if (p_p)
-            p_p->Release();
-    }
-};
-// One reference on a feature, given up with the holder.
-using TFeatureRef = std::unique_ptr<CUserFeature, SFeatureRelease>;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "app/OrografView.h"
 #include "app/UndoStack.h"
 #include "features/DatabaseObjectCollection.h"
+#include "features/FeatureRef.h"
 #include "features/FeatureVocabulary.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
@@ -17,16 +18,6 @@
 #include <vector>
 
 namespace {
-
-struct SFeatureRelease {
-    void operator()(CUserFeature* p_p) const
-    {
-        if (p_p)
-            p_p->Release();
-    }
-};
-// One reference on a feature, given up with the holder.
-using TFeatureRef = std::unique_ptr<CUserFeature, SFeatureRelease>;
 
 TFeatureRef NewFeature()
 {
@@ -339,9 +330,6 @@ private:
 
 SImportResult SImportWriter::Run(OrografView& p_view, const std::vector<CUserFeature*>& p_apPicked) const
 {
-    CUndoItem* pUndo = p_view.PushUndoItem("", emrImportUserFeatures);
-    if (!pUndo || !p_view.ObjectManager() || !p_view.Options())
-        return {};
-    CImportRun run(*this, p_view, *pUndo);
+    CImportRun run(*this, p_view, *p_view.PushUndoItem("", emrImportUserFeatures));
     return run.Run(p_apPicked);
 }

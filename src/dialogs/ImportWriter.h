@@ -31,6 +31,7 @@ struct SImportWriter {
     // p_apPicked: the imported features of the picked rows, in row order,
     // each with the id of the stored feature it duplicates (0 for none); a
     // feature saved as new takes the id of its saved copy. Pushes the undo
-    // item also when nothing is picked.
+    // item also when nothing is picked. The view has its object manager and
+    // options (the import dialog checks both before it offers Import).
     SImportResult Run(OrografView& p_view, const std::vector<CUserFeature*>& p_apPicked) const;
 };

@@ -9,6 +9,7 @@
 #include "display/BaseOrografViewPort.h"
 #include "features/DatabaseObjectCollection.h"
 #include "features/FeatureVocabulary.h"
+#include "features/FeatureRef.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/Locks.h"
@@ -49,11 +50,6 @@ CUserFeature* AsFeature(CDatabaseObject* p_pObject)
 {
     return dynamic_cast<CUserFeature*>(p_pObject);
 }
-
-struct SRelease {
-    void operator()(CUserFeature* p) const { p->Release(); }
-};
-using TFeatureRef = std::unique_ptr<CUserFeature, SRelease>;
 
 platform::SMenuItem Item(const char* p_szTitle, const char* p_szSelector)
 {

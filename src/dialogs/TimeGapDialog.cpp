@@ -10,7 +10,7 @@ bool TimeGapDialog::ValidateDialogData()
     if (!ValidateDecimalTextField(pField))
         return false;
     // An empty field or no gap at all would split at every time step.
-    if (platform::ParseDoublePrefix(pField->Text().c_str()) > 0)
+    if (platform::ParseDouble(pField->Text().c_str()) > 0)
         return true;
     DisplayMessage("Error", "A time gap greater than 0 hours is required", pField);
     pField->Focus();
@@ -23,5 +23,5 @@ void TimeGapDialog::SaveDialogData(bool p_bOk)
     if (!p_bOk || !Field())
         return;
     SaveRemembered();
-    m_dTimeGap = platform::ParseDoublePrefix(Field()->Text().c_str());
+    m_dTimeGap = platform::ParseDouble(Field()->Text().c_str());
 }

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr double kTwoTo31 = 2147483648.0;
-constexpr int kProgressStep = 20;
 
 void Chars(CByteStream* p_pStream, char const* p_sz)
 {
@@ -315,7 +314,7 @@ bool CGPXFileWriter::WriteToStream(CDatabaseObjectCollection* p_pFeatures, CByte
             if (pFeature && FeatureClass(pFeature->Type()) == pass.eClass)
                 pFeature->SaveToGPX(p_pStream, p_bCmtBug);
             if (p_pProgress && i % kProgressStep == 0) {
-                p_pProgress->Progress(pass.szCaption, pass.dStart + ProgressPercent(i, nCount) / 100 * pass.dShare);
+                p_pProgress->Progress(pass.szCaption, StagePercent(pass.dStart, pass.dShare, i, nCount));
                 if (p_pProgress->Canceled())
                     return false;
             }

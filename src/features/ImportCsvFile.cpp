@@ -4,6 +4,7 @@
 
 #include "features/DatabaseObjectCollection.h"
 #include "features/UserFeature.h"
+#include "features/UserFeatureDefaults.h"
 #include "foundation/FileMapper.h"
 #include "foundation/Options.h"
 #include "mapdata/SourceMap.h"
@@ -225,9 +226,7 @@ SCsvImportResult ImportCsvFeatures(char const* p_szPath, CDatabaseObjectCollecti
             pFeature->SetUrl(file.FieldValue(iUrl));
         if (iPopupFile >= 0)
             pFeature->SetPopupFile(file.FieldValue(iPopupFile));
-        pFeature->SetFontColor(p_pOptions->FeatureFontColor());
-        pFeature->SetFontSize(p_pOptions->FeatureFontHeight());
-        pFeature->SetTrackColor(p_pOptions->PointColor());
+        SetLabelDefaults(*pFeature, *p_pOptions);
         if (proj != eProjNone)
             pFeature->SetProjection(proj);
         p_pCollection->Add(pFeature);

@@ -150,12 +150,12 @@ bool WriteCsvExport(CDatabaseObjectCollection* p_pCollection, CSourceMap* p_pSer
     // With a tracks file the tracks take the first half of the bar.
     const double dPointsShare = p_pTracks ? 50 : 100;
     auto report = [&](int p_j, char const* p_szText, double p_dPercent) {
-        return p_j % 20 != 0 || !p_progress || p_progress(p_szText, p_dPercent);
+        return p_j % kProgressStep != 0 || !p_progress || p_progress(p_szText, p_dPercent);
     };
     if (p_pTracks) {
         CUserFeature::WriteCsvTracksHeader(p_pTracks, p_pSeries);
         for (int j = 0; j < nCount; ++j) {
-            if (!report(j, "Exporting tracks", ProgressPercent(j, nCount) / 2))
+            if (!report(j, "Exporting tracks", StagePercent(0, 50, j, nCount)))
                 return false;
             auto* pFeature = dynamic_cast<CUserFeature*>(p_pCollection->Item(j));
             if (pFeature && pFeature->IsTrackOrNavRoute())
@@ -164,7 +164,7 @@ bool WriteCsvExport(CDatabaseObjectCollection* p_pCollection, CSourceMap* p_pSer
     }
     CUserFeature::WriteCsvPointsHeader(p_pPoints, p_pSeries);
     for (int j = 0; j < nCount; ++j) {
-        if (!report(j, "Exporting points", 100 - dPointsShare + ProgressPercent(j, nCount) / 100 * dPointsShare))
+        if (!report(j, "Exporting points", StagePercent(100 - dPointsShare, dPointsShare, j, nCount)))
             return false;
         if (auto* pFeature = dynamic_cast<CUserFeature*>(p_pCollection->Item(j)))
             pFeature->WriteCsvPointsData(p_pPoints, p_pSeries, p_pOptions);

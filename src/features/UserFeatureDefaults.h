@@ -14,6 +14,14 @@ class CUserFeature;
 // route's or a point's.
 uint32_t DefaultLineColor(const CUserFeature& p_feature, const COrografOptions& p_options);
 
+// Gives the feature the options' label size and colour and the line colour
+// of its kind.
+void SetLabelDefaults(CUserFeature& p_feature, const COrografOptions& p_options);
+
+// SetLabelDefaults, the GPS colour and, for a track or a navigation route,
+// the line style.
+void SetDrawingDefaults(CUserFeature& p_feature, const COrografOptions& p_options);
+
 // Gives the feature every value above from the options.
 void SetOptionDefaults(CUserFeature& p_feature, const COrografOptions& p_options);
 

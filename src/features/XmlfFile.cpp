@@ -14,7 +14,6 @@ constexpr char kszLoading[] = "Loading features";
 // read the second.
 constexpr double kReadShare = 50;
 // Features made between two reports.
-constexpr int kProgressStep = 20;
 
 // The object document's parser reporting how far it has read: the parser
 // tells its position at every closing tag, the bar hears of each whole
@@ -95,7 +94,7 @@ CAsciiString CXmlfFile::ReadMemory(char const* p_szData, int p_nLength, CDatabas
             pFeature->LoadFromXmlObject(pObjects->Item(j));
             p_pCollection->Add(pFeature);
             if (p_pProgress && ++nMade % kProgressStep == 0 && nMade < nObjects)
-                p_pProgress->Progress(kszLoading, kReadShare + ProgressPercent(nMade, nObjects) / 100 * (100 - kReadShare));
+                p_pProgress->Progress(kszLoading, StagePercent(kReadShare, 100 - kReadShare, nMade, nObjects));
         }
     }
     if (p_pProgress && nObjects > 0)

@@ -255,7 +255,7 @@ long CAsciiString::HexToLong() const
 
 double CAsciiString::AsDouble() const
 {
-    return platform::ParseDoublePrefix(m_sz);
+    return platform::ParseDouble(m_sz);
 }
 
 bool CAsciiString::IsNumeric(bool p_bAllowPoint, bool p_bAllowMinus) const

@@ -80,7 +80,7 @@ double CParameterStreamer::AsDouble(const char* p_szName)
         return 0;
     if (*pstr == "n" || *pstr == "na" || *pstr == "nan")
         return 0;
-    return platform::ParseDoublePrefix(*pstr);
+    return platform::ParseDouble(*pstr);
 }
 
 double CParameterStreamer::AsFiniteDouble(const char* p_szName)

@@ -102,7 +102,7 @@ int CStringX::AsInteger() const
 
 double CStringX::AsDouble() const
 {
-    return platform::ParseDoublePrefix(CAsciiString(m_str.trimmed()));
+    return platform::ParseDouble(CAsciiString(m_str.trimmed()));
 }
 
 bool CStringX::IsNumeric(bool p_bAllowPoint, bool p_bAllowMinus) const

@@ -76,7 +76,7 @@ SGpx ReadGpx(std::string const& p_strPath)
                     pPoint->strSym = strText;
                 else if (strName == "ele") {
                     pPoint->bEle = true;
-                    pPoint->dEle = platform::ParseDoublePrefix(strText.c_str());
+                    pPoint->dEle = platform::ParseDouble(strText.c_str());
                 } else {
                     const QDateTime dt = QDateTime::fromString(QString::fromStdString(strText), Qt::ISODateWithMs);
                     pPoint->dTime = 25569.0 + dt.toMSecsSinceEpoch() / 86400000.0;

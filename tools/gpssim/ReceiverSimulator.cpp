@@ -43,7 +43,7 @@ std::vector<std::string> Split(std::string const& p_str, char p_ch)
 
 int Semicircles(std::string const& p_strDegrees)
 {
-    return static_cast<int>(std::lround(platform::ParseDoublePrefix(p_strDegrees.c_str()) * 2147483648.0 / 180.0));
+    return static_cast<int>(std::lround(platform::ParseDouble(p_strDegrees.c_str()) * 2147483648.0 / 180.0));
 }
 
 double DateValue(std::string const& p_str)
@@ -260,7 +260,7 @@ bool CReceiverSimulator::LoadFixtureText(std::string const& p_strText, std::stri
             if (v.size() < 6)
                 return fail("pvt needs lat|lon|alt|east|north|up");
             CGarminPacket packet;
-            packet.WriteFloat(static_cast<float>(platform::ParseDoublePrefix(v[2].c_str())));
+            packet.WriteFloat(static_cast<float>(platform::ParseDouble(v[2].c_str())));
             packet.WriteFloat(3.0f);
             packet.WriteFloat(2.0f);
             packet.WriteFloat(2.0f);
@@ -275,10 +275,10 @@ bool CReceiverSimulator::LoadFixtureText(std::string const& p_strText, std::stri
             const double dToday = std::floor(dNow);
             const double dWeekStart = dToday - std::fmod(std::fmod(dToday - 1, 7.0) + 7.0, 7.0);
             writeDouble((dNow - dWeekStart) * 86400.0 + 18);
-            writeDouble(platform::ParseDoublePrefix(v[0].c_str()) * 3.1415926535 / 180.0);
-            writeDouble(platform::ParseDoublePrefix(v[1].c_str()) * 3.1415926535 / 180.0);
+            writeDouble(platform::ParseDouble(v[0].c_str()) * 3.1415926535 / 180.0);
+            writeDouble(platform::ParseDouble(v[1].c_str()) * 3.1415926535 / 180.0);
             for (int i = 3; i < 6; ++i)
-                packet.WriteFloat(static_cast<float>(platform::ParseDoublePrefix(v[static_cast<size_t>(i)].c_str())));
+                packet.WriteFloat(static_cast<float>(platform::ParseDouble(v[static_cast<size_t>(i)].c_str())));
             packet.WriteFloat(0.0f);
             packet.WriteShort(18);
             packet.WriteInteger(7000);

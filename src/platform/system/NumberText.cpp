@@ -109,11 +109,6 @@ unsigned long ParseULong(const char* p_sz, char** p_pszEnd, int p_iBase)
     return strtoul_l(p_sz, p_pszEnd, p_iBase, CLocale());
 }
 
-double ParseDoublePrefix(const char* p_sz)
-{
-    return strtod_l(p_sz, nullptr, CLocale());
-}
-
 int ParseIntPrefix(const char* p_sz)
 {
     // atoi is strtol cast to int.

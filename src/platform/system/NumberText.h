@@ -22,13 +22,14 @@ int VFormatNumberInto(char* p_sz, size_t p_nSize, const char* p_szFormat, va_lis
 std::string FormatNumber(const char* p_szFormat, ...) __attribute__((format(printf, 1, 2)));
 std::string VFormatNumber(const char* p_szFormat, va_list p_args) __attribute__((format(printf, 1, 0)));
 
-// strtod, strtol and strtoul in the C locale (same prefixes, blanks, end pointer).
+// strtod, strtol and strtoul in the C locale (same prefixes, blanks, end
+// pointer); without an end pointer ParseDouble is atof: the number prefix, 0
+// when there is none.
 double ParseDouble(const char* p_sz, char** p_pszEnd = nullptr);
 long ParseLong(const char* p_sz, char** p_pszEnd = nullptr, int p_iBase = 10);
 unsigned long ParseULong(const char* p_sz, char** p_pszEnd = nullptr, int p_iBase = 10);
 
-// atof and atoi in the C locale: the number prefix, 0 when there is none.
-double ParseDoublePrefix(const char* p_sz);
+// atoi in the C locale: the number prefix, 0 when there is none.
 int ParseIntPrefix(const char* p_sz);
 
 // sscanf in the C locale.

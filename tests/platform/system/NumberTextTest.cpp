@@ -29,7 +29,7 @@ TEST(NumberText, RoundTripUnderDecimalCommaLocaleAfterQtStarted)
     char* szEnd = nullptr;
     EXPECT_EQ(platform::ParseDouble("174,5", &szEnd), 174.0) << "a comma ends the number";
     EXPECT_STREQ(szEnd, ",5");
-    EXPECT_EQ(platform::ParseDoublePrefix("-41.25abc"), -41.25);
+    EXPECT_EQ(platform::ParseDouble("-41.25abc"), -41.25);
     double d = 0;
     int i = 0;
     EXPECT_EQ(platform::ScanNumbers("2.5 7", "%lf %d", &d, &i), 2);
