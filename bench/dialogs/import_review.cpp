@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -44,6 +45,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define OROGRAF_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OROGRAF_ASAN 1
+#endif
+#endif
+#ifdef OROGRAF_ASAN
+// The sanitizer's allocator keeps its own count of what is in use.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 extern char** environ;
 
@@ -72,7 +85,7 @@ std::string Waypoints(int p_nCount)
     std::string str;
     for (int i = 0; i < p_nCount; ++i) {
         const int nEast = (i * 7919) % 20000 - 10000;
-        const int nNorth = (i * 104729) % 18000 - 10000;
+        const int nNorth = static_cast<int>(static_cast<int64_t>(i) * 104729 % 18000) - 10000;
         str += "<wpt " + LatLon(nEast, nNorth) + "><ele>" + std::to_string(200 + i % 900) + "</ele><name>" +
                kaszWords[i % std::size(kaszWords)] + " " + std::to_string(i) + "</name><cmt>Camp " +
                std::to_string(i % 97) + "</cmt><sym>Flag, Blue</sym></wpt>\n";
@@ -88,7 +101,7 @@ std::string Tracks(int p_nCount, int p_nPoints)
         str += "<trk><name>" + std::string(kaszWords[i % std::size(kaszWords)]) + " walk " + std::to_string(i) +
                "</name><trkseg>\n";
         const int nEast = (i * 7919) % 20000 - 10000;
-        const int nNorth = (i * 104729) % 18000 - 10000;
+        const int nNorth = static_cast<int>(static_cast<int64_t>(i) * 104729 % 18000) - 10000;
         for (int k = 0; k < p_nPoints; ++k) {
             const int nSecond = k * 10;
             str += "<trkpt " + LatLon(nEast + (k % 200) * 20, nNorth + k / 200 * 50) + "><ele>" +
@@ -396,6 +409,45 @@ void BM_ImportOverwrite(benchmark::State& p_state)
     p_state.counters["review_overwrite_to_new"] = Median(adReviewRatio);
 }
 BENCHMARK(BM_ImportOverwrite)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// Bytes the program holds from the allocator now (not what the allocator
+// keeps for later, which resident memory counts too).
+double BytesInUse()
+{
+#ifdef OROGRAF_ASAN
+    return static_cast<double>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+#endif
+}
+
+// File > Import of 30 000 waypoints, all stored, then Edit > Undo and the
+// collector's pass, ten rounds: the memory in use after each round. The
+// first round pays for what it is the first to touch (the summary table's
+// and the cache's capacity, the kept statements, the redo item that an
+// undo leaves until the next command); from the second round on what is in
+// use must stay flat. Counters: in use after round 1 and round 10 (MiB),
+// and the growth per round from round 2 to 10 (KiB).
+void BM_ImportUndoMemory(benchmark::State& p_state)
+{
+    CEnvironment& env = CEnvironment::Get();
+    const std::string strPath = CaseFile(env, kaCases[1]);
+    std::vector<double> adInUse;
+    for (auto _ : p_state) {
+        adInUse.clear();
+        for (int nRound = 0; nRound < 10; ++nRound) {
+            ImportAll(env, strPath, false);
+            env.View().OnEditUndo();
+            env.View().CollectGarbage();
+            adInUse.push_back(BytesInUse());
+        }
+    }
+    p_state.counters["round1_mib"] = adInUse.front() / (1 << 20);
+    p_state.counters["round10_mib"] = adInUse.back() / (1 << 20);
+    p_state.counters["growth_per_round_kib"] = (adInUse.back() - adInUse[1]) / 8 / 1024;
+}
+BENCHMARK(BM_ImportUndoMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -250,6 +250,11 @@ void OrografView::AddImportedRoutes(CGarminObjectArray* p_pArray, CDatabaseObjec
         }
         if (pGarmin->Count() > 0)
             pRoute->SetRoot(pGarmin->Position(0));
+        bool bConverted = pGarmin->TextConverted();
+        for (int j = 0; j < pGarmin->Count(); ++j)
+            bConverted = bConverted || pGarmin->Point(j)->TextConverted();
+        if (bConverted)
+            p_pCollection->ImportNotes().bTextConverted = true;
         p_pCollection->Add(pRoute);
         pRoute->Release();
     }
@@ -264,6 +269,8 @@ void OrografView::AddImportedWayPoints(CGarminObjectArray* p_pArray, CDatabaseOb
                                              static_cast<TGPSColor>(pGarmin->Color()));
         pPoint->SetGPSProximity(pGarmin->Proximity());
         pPoint->SetDescription(pGarmin->Comment());
+        if (pGarmin->TextConverted())
+            p_pCollection->ImportNotes().bTextConverted = true;
         p_pCollection->Add(pPoint);
         pPoint->Release();
     }
@@ -282,6 +289,8 @@ void OrografView::AddImportedTracks(CGarminObjectArray* p_pArray, CDatabaseObjec
         for (int j = 0; j < pGarmin->Count(); ++j)
             pTrack->AddPathPoint(pGarmin->Position(j));
         pTrack->SetLayout(eLayoutRightLevel);
+        if (pGarmin->TextConverted())
+            p_pCollection->ImportNotes().bTextConverted = true;
         p_pCollection->Add(pTrack);
         pTrack->Release();
     }

@@ -65,6 +65,8 @@ void ImportUserFeaturesDialog::LoadDialogData()
         pTable->SetColumns(kColumns);
         pTable->SetAllowsMultipleSelection(true);
     }
+    if (platform::ILabel* pNotes = m_pWindow->Label(kNotes))
+        pNotes->SetText(m_pdboclUserFeatures ? m_pdboclUserFeatures->ImportNotes().Text() : std::string());
     // The distinct groups of the stored features, case ignored in the order.
     CMemoryTable* pSummary = m_pmvw ? m_pmvw->UserFeatureMemoryTable() : nullptr;
     for (auto [szField, szCombo] : {std::pair{"Group 1", kGroup1}, {"Group 2", kGroup2}}) {

@@ -32,6 +32,8 @@ public:
     static constexpr const char* kGroup2 = "m_combGroup2";
     static constexpr const char* kImportButton = "m_btnImport";
     static constexpr const char* kCloseButton = "m_btnClose";
+    // What the reading left out or changed (the collection's import notes).
+    static constexpr const char* kNotes = "m_lblNotes";
 
     ImportUserFeaturesDialog();
     ~ImportUserFeaturesDialog() override;

@@ -5,6 +5,7 @@
 // id map finds the first element bearing an id without a scan.
 
 #include "features/DatabaseObject.h"
+#include "features/ImportNotes.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -136,6 +137,11 @@ public:
     bool DeepLoadFromByteStream(CByteStream* p_pStream);
     int StreamLength();
 
+    // What the reader that filled this collection for an import left out or
+    // changed; the import review shows it. Copies start without notes.
+    SImportNotes& ImportNotes() { return m_importNotes; }
+    SImportNotes const& ImportNotes() const { return m_importNotes; }
+
 private:
     friend class CObjectManager;
 
@@ -150,4 +156,5 @@ private:
     CRuntimeClass m_runtimeClass;
     std::vector<CDatabaseObjectCollectionElement*> m_vpElements;
     std::unordered_map<uint32_t, int> m_mapIds;
+    SImportNotes m_importNotes;
 };

@@ -5,6 +5,9 @@
 #include "foundation/DateTime.h"
 #include "foundation/FileMapper.h"
 #include "foundation/XmlObjectDocument.h"
+#include "geodesy/WorldPoint.h"
+#include "platform/system/NumberText.h"
+#include "platform/text/TextEncoding.h"
 
 #include <cmath>
 #include <cstdint>
@@ -173,4 +176,54 @@ void TruncateCollection(CDatabaseObjectCollection* p_pCollection, int p_iFrom)
         return;
     for (int i = p_pCollection->Count() - 1; i >= p_iFrom && i >= 0; --i)
         p_pCollection->RemoveAt(i);
+}
+
+bool FeatureObjectTextsToUtf8(CXmlObject* p_pObject)
+{
+    if (!p_pObject)
+        return false;
+    bool bAny = false;
+    for (int i = 0; i < p_pObject->Collection()->PropertyCount(); ++i) {
+        char const* sz = p_pObject->AsConstString(i);
+        if (!sz || platform::IsValidUtf8(sz))
+            continue;
+        p_pObject->SetProperty(i, platform::Utf8OrWindows1252(sz).c_str());
+        bAny = true;
+    }
+    if (CXmlObjectCollection* pPoints = p_pObject->AsXmlObjectCollection("NavigationPoints"))
+        for (int i = 0; i < pPoints->Count(); ++i)
+            bAny = FeatureObjectTextsToUtf8(pPoints->Item(i)) || bAny;
+    return bAny;
+}
+
+namespace {
+
+// A coordinate text: absent or a whole number text.
+bool NumberOrAbsent(char const* p_sz)
+{
+    if (!p_sz || !*p_sz)
+        return true;
+    char* pEnd = nullptr;
+    platform::ParseDouble(p_sz, &pEnd);
+    while (pEnd && IsBlank(*pEnd))
+        ++pEnd;
+    return pEnd != p_sz && pEnd && *pEnd == 0;
+}
+
+}  // namespace
+
+bool FeatureObjectPlaced(CXmlObject* p_pObject)
+{
+    CXmlObjectCollection* pRoot = p_pObject ? p_pObject->AsXmlObjectCollection("Root") : nullptr;
+    if (!pRoot || pRoot->Count() == 0)
+        return false;
+    CXmlObject* pPoint = pRoot->Item(0);
+    const bool bDegrees = p_pObject->AsString("Grid").CompareNoCase("WGS84") == 0;
+    static char const* const s_aszDegrees[] = {"LA", "LO"};
+    static char const* const s_aszGrid[] = {"E", "N"};
+    for (char const* szName : bDegrees ? s_aszDegrees : s_aszGrid)
+        if (!NumberOrAbsent(pPoint->AsConstString(szName)))
+            return false;
+    CWorldPoint wpt;
+    return wpt.LoadFromXmlObject(pPoint, bDegrees ? eProjNone : eProjNZMG);
 }

@@ -13,6 +13,7 @@
 class CDatabaseObjectCollection;
 class CFileMapper;
 class CUserFeature;
+class CXmlObject;
 class CXmlObjectCollection;
 
 // A writer or reader reports its progress here; a writer asks whether to stop.
@@ -58,6 +59,16 @@ bool DoubleToInt(double p_d, int& p_n);
 // True when an element of the collection, in index order, is the same
 // feature (CUserFeature::SameFeature).
 bool FeatureExists(CDatabaseObjectCollection* p_pCollection, CUserFeature* p_pFeature);
+
+// Every text of a feature object, and of its route points, as UTF-8: a text
+// that is not valid UTF-8 is read as Windows-1252. True when any was
+// converted.
+bool FeatureObjectTextsToUtf8(CXmlObject* p_pObject);
+
+// Whether the object's "Root" holds a point whose position can be used: its
+// coordinates numbers (absent ones are 0, as the format writes 0) within
+// their range, in the object's "Grid".
+bool FeatureObjectPlaced(CXmlObject* p_pObject);
 
 // Removes the elements from p_iFrom on: what a failed read had added.
 void TruncateCollection(CDatabaseObjectCollection* p_pCollection, int p_iFrom);

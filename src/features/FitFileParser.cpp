@@ -42,6 +42,7 @@ CAsciiString CFitFileParser::ParseMemory(CDatabaseObjectCollection* p_pCollectio
     m_pOptions = p_pOptions ? p_pOptions : &defaults;
     delete m_pFeature;
     m_pFeature = nullptr;
+    m_nRecords = 0;
     try {
         CFitDecoder::Run(p_pData, p_nLength, *this);
     } catch (CFitRuntimeError const& error) {
@@ -52,6 +53,8 @@ CAsciiString CFitFileParser::ParseMemory(CDatabaseObjectCollection* p_pCollectio
         return CAsciiString((std::string(kszCouldNotParse) + error.what()).c_str());
     }
     m_pOptions = nullptr;
+    if (!m_pFeature && m_nRecords > 0)
+        ++p_pCollection->ImportNotes().nSkippedNoPosition;
     if (m_pFeature) {
         CUserFeature* pFeature = m_pFeature;
         m_pFeature = nullptr;
@@ -65,6 +68,7 @@ CAsciiString CFitFileParser::ParseMemory(CDatabaseObjectCollection* p_pCollectio
 
 void CFitFileParser::OnRecord(SFitRecord const& p_record)
 {
+    ++m_nRecords;
     const double dTime = p_record.bTimestamp && p_record.nTimestamp != kInvalidTimestamp
                              ? CFitDecoder::kFitEpochDays + p_record.nTimestamp / 86400.0
                              : 0;

@@ -23,7 +23,8 @@ public:
     // Empty on success, else "Could not open.", "Corrupt file." or "Could
     // not parse file" and the decoder's message. On success a file with
     // positions appends one feature (none when p_bSkipDuplicates finds it in
-    // the collection); on error nothing.
+    // the collection); on error nothing. Records none of which has a
+    // position count as one track skipped in the collection's notes.
     CAsciiString Parse(CDatabaseObjectCollection* p_pCollection, char const* p_szPath,
                        COrografOptions const* p_pOptions, bool p_bSkipDuplicates = false);
     CAsciiString ParseMemory(CDatabaseObjectCollection* p_pCollection, unsigned char const* p_pData, size_t p_nLength,
@@ -35,4 +36,6 @@ private:
     COrografOptions const* m_pOptions = nullptr;
     // Owned until it is handed to the collection.
     CUserFeature* m_pFeature = nullptr;
+    // Record messages of the current file, with a position or not.
+    int m_nRecords = 0;
 };

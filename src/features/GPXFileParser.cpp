@@ -363,28 +363,40 @@ CAsciiString CGPXFileParser::ReadMemory(char const* p_szData, int p_nLength, boo
     const CAsciiString strError = CatchParserError([&] { parser.Parse(p_szData, p_nLength); });
     if (!strError.IsEmpty())
         return strError;
+    // Waypoints, route points, tracks and routes without a usable position
+    // are left out and counted for the review.
+    SImportNotes& notes = p_pCollection->ImportNotes();
     for (int i = 0; i < document.Count(); ++i) {
         CXmlObjectCollection* pObjects = document.Collection(i);
         for (int j = 0; j < pObjects->Count(); ++j) {
             CXmlObject* pObject = pObjects->Item(j);
-            if (parser.Unplaced(pObject))
+            if (parser.Unplaced(pObject)) {
+                ++notes.nSkippedNoPosition;
                 continue;
+            }
+            if (FeatureObjectTextsToUtf8(pObject))
+                notes.bTextConverted = true;
             auto* pFeature = new CUserFeature();
             pFeature->LoadFromXmlObject(pObject);
+            bool bPlaced = true;
             if (pFeature->IsNavigationRoute()) {
-                // Route points without a position are left out of the route.
                 CXmlObjectCollection* pXmlPoints = pObject->AsXmlObjectCollection("NavigationPoints");
                 CDatabaseObjectCollection* pPoints = pFeature->NavigationPoints();
                 if (pXmlPoints && pXmlPoints->Count() == pPoints->Count()) {
                     for (int k = pPoints->Count() - 1; k >= 0; --k)
-                        if (parser.Unplaced(pXmlPoints->Item(k)))
+                        if (parser.Unplaced(pXmlPoints->Item(k))) {
                             pPoints->RemoveAt(k);
+                            ++notes.nSkippedNoPosition;
+                        }
                     pFeature->Path();
                 }
+                bPlaced = pPoints->Count() > 0;
             } else if (pFeature->CanDraw()) {
                 parser.AddPath(pObject, pFeature);
+                bPlaced = pFeature->Path()->Count() > 0;
             }
-            if (pFeature->CanDraw() && pFeature->Path()->Count() == 0) {
+            if (!bPlaced) {
+                ++notes.nSkippedNoPosition;
                 delete pFeature;
                 continue;
             }

@@ -6,6 +6,7 @@
 #include "foundation/DateTime.h"
 #include "gps/records/GpsSymbols.h"
 #include "platform/system/NumberText.h"
+#include "platform/text/TextEncoding.h"
 
 #include <cstring>
 #include <memory>
@@ -104,7 +105,10 @@ std::string CGPXFileWriter::CleanText(char const* p_szText)
     std::string str;
     if (!p_szText)
         return str;
-    auto const* p = reinterpret_cast<unsigned char const*>(p_szText);
+    // A text stored before imports converted it may still be Windows-1252:
+    // it is written as the map shows it.
+    const std::string strUtf8 = platform::Utf8OrWindows1252(p_szText);
+    auto const* p = reinterpret_cast<unsigned char const*>(strUtf8.c_str());
     while (*p) {
         const int n = SequenceLength(p);
         if (n == 0) {

@@ -30,7 +30,8 @@ public:
 
     // Appends the text XML-escaped, as well-formed UTF-8 without control
     // characters: those are dropped (tab, line feed and carriage return
-    // stay) and each byte that starts no valid sequence becomes U+FFFD.
+    // stay). A text that is not UTF-8 is read as Windows-1252; the
+    // noncharacters XML refuses become U+FFFD.
     static void WriteText(CByteStream* p_pStream, char const* p_szText);
     static std::string CleanText(char const* p_szText);
 };

@@ -8,6 +8,7 @@
 #include "foundation/FileMapper.h"
 #include "foundation/Options.h"
 #include "mapdata/SourceMap.h"
+#include "platform/text/TextEncoding.h"
 
 #include <cerrno>
 #include <climits>
@@ -188,6 +189,14 @@ SCsvImportResult ImportCsvFeatures(char const* p_szPath, CDatabaseObjectCollecti
         return result;
     result.bUsable = true;
     const EProjection proj = p_pSeries->Projection();
+    SImportNotes& notes = p_pCollection->ImportNotes();
+    // A cell as UTF-8; one that is not is read as Windows-1252.
+    auto text = [&file, &notes](int p_i) {
+        bool bConverted = false;
+        std::string str = platform::Utf8OrWindows1252(file.FieldValue(p_i), &bConverted);
+        notes.bTextConverted = notes.bTextConverted || bConverted;
+        return str;
+    };
     do {
         CWorldPoint pt;
         bool bFound = false;
@@ -199,6 +208,7 @@ SCsvImportResult ImportCsvFeatures(char const* p_szPath, CDatabaseObjectCollecti
             bFound = ParsePair(file, aDatums[i], p_ptReference, pt);
         if (!bFound) {
             ++result.nInvalid;
+            ++notes.nSkippedNoPosition;
             continue;
         }
         ++result.nValid;
@@ -206,9 +216,9 @@ SCsvImportResult ImportCsvFeatures(char const* p_szPath, CDatabaseObjectCollecti
         auto* pFeature = new CUserFeature();
         pFeature->SetRoot(pt);
         if (iName >= 0)
-            pFeature->SetName(file.FieldValue(iName));
+            pFeature->SetName(text(iName).c_str());
         if (iShortName >= 0) {
-            pFeature->SetShortName(file.FieldValue(iShortName));
+            pFeature->SetShortName(text(iShortName).c_str());
         }
         else {
             std::unique_ptr<CAsciiString> pstrShort(CUserFeature::MakeShortName(
@@ -217,15 +227,15 @@ SCsvImportResult ImportCsvFeatures(char const* p_szPath, CDatabaseObjectCollecti
         }
         pFeature->SetType(eFeaturePlace);
         if (iGroup1 >= 0)
-            pFeature->SetGroup1(file.FieldValue(iGroup1));
+            pFeature->SetGroup1(text(iGroup1).c_str());
         if (iGroup2 >= 0)
-            pFeature->SetGroup2(file.FieldValue(iGroup2));
+            pFeature->SetGroup2(text(iGroup2).c_str());
         if (iDescription >= 0)
-            pFeature->SetDescription(file.FieldValue(iDescription));
+            pFeature->SetDescription(text(iDescription).c_str());
         if (iUrl >= 0)
-            pFeature->SetUrl(file.FieldValue(iUrl));
+            pFeature->SetUrl(text(iUrl).c_str());
         if (iPopupFile >= 0)
-            pFeature->SetPopupFile(file.FieldValue(iPopupFile));
+            pFeature->SetPopupFile(text(iPopupFile).c_str());
         SetLabelDefaults(*pFeature, *p_pOptions);
         if (proj != eProjNone)
             pFeature->SetProjection(proj);

@@ -161,7 +161,10 @@ CAsciiString CTCXFileParser::ReadMemory(char const* p_szData, int p_nLength, COr
         for (int j = 0; j < pObjects->Count(); ++j) {
             auto* pFeature = new CUserFeature();
             pFeature->LoadFromXmlObject(pObjects->Item(j));
+            // A track none of whose points has a position is left out, and
+            // counted for the review.
             if (pFeature->Path()->Count() == 0) {
+                ++p_pCollection->ImportNotes().nSkippedNoPosition;
                 delete pFeature;
                 continue;
             }

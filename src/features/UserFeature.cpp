@@ -107,8 +107,13 @@ CRuntimeClass const& CUserFeature::Class()
 void CUserFeature::SetName(char const* p_szName)
 {
     CAsciiString strName(p_szName ? p_szName : "");
-    if (strName.GetLength() > kMaxFeatureNameLength)
-        strName = CAsciiString(strName, kMaxFeatureNameLength);
+    if (strName.GetLength() > kMaxFeatureNameLength) {
+        // Cut before a letter, never inside one: a UTF-8 name stays UTF-8.
+        int n = kMaxFeatureNameLength;
+        while (n > 0 && (static_cast<unsigned char>(strName[n]) & 0xC0) == 0x80)
+            --n;
+        strName = CAsciiString(strName, n);
+    }
     CDatabaseObject::SetName(strName);
 }
 

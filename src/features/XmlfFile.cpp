@@ -1,6 +1,7 @@
 #include "features/XmlfFile.h"
 
 #include "features/DatabaseObjectCollection.h"
+#include "features/ExchangeFile.h"
 #include "features/UserFeature.h"
 #include "foundation/FileMapper.h"
 #include "foundation/XmlObjectDocument.h"
@@ -36,6 +37,48 @@ private:
     IExchangeProgress* m_pProgress;
     int m_nLast = -1;
 };
+
+// Whether the feature read from the object has a usable position; route
+// points without one are taken out of the route. What is left out is
+// counted in the notes.
+bool Placed(CXmlObject* p_pObject, CUserFeature* p_pFeature, SImportNotes& p_notes)
+{
+    if (p_pFeature->IsNavigationRoute()) {
+        CXmlObjectCollection* pXmlPoints = p_pObject->AsXmlObjectCollection("NavigationPoints");
+        CDatabaseObjectCollection* pPoints = p_pFeature->NavigationPoints();
+        if (pXmlPoints && pXmlPoints->Count() == pPoints->Count()) {
+            for (int k = pPoints->Count() - 1; k >= 0; --k)
+                if (!FeatureObjectPlaced(pXmlPoints->Item(k))) {
+                    pPoints->RemoveAt(k);
+                    ++p_notes.nSkippedNoPosition;
+                }
+            p_pFeature->BuildNavigationPath();
+        }
+        if (pPoints->Count() == 0) {
+            ++p_notes.nSkippedNoPosition;
+            return false;
+        }
+        if (!FeatureObjectPlaced(p_pObject))
+            p_pFeature->SetRoot(p_pFeature->Path()->First());
+        return true;
+    }
+    if (p_pFeature->CanDraw()) {
+        // A line keeps the points that have a position; without its own root
+        // it starts at the first of them.
+        if (p_pFeature->Path()->Count() == 0) {
+            ++p_notes.nSkippedNoPosition;
+            return false;
+        }
+        if (!FeatureObjectPlaced(p_pObject))
+            p_pFeature->SetRoot(p_pFeature->Path()->First());
+        return true;
+    }
+    if (!FeatureObjectPlaced(p_pObject)) {
+        ++p_notes.nSkippedNoPosition;
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -87,12 +130,19 @@ CAsciiString CXmlfFile::ReadMemory(char const* p_szData, int p_nLength, CDatabas
     for (int i = 0; i < document.Count(); ++i)
         nObjects += document.Collection(i)->Count();
     int nMade = 0;
+    SImportNotes& notes = p_pCollection->ImportNotes();
     for (int i = 0; i < document.Count(); ++i) {
         CXmlObjectCollection* pObjects = document.Collection(i);
         for (int j = 0; j < pObjects->Count(); ++j) {
+            CXmlObject* pObject = pObjects->Item(j);
+            if (FeatureObjectTextsToUtf8(pObject))
+                notes.bTextConverted = true;
             auto* pFeature = new CUserFeature();
-            pFeature->LoadFromXmlObject(pObjects->Item(j));
-            p_pCollection->Add(pFeature);
+            pFeature->LoadFromXmlObject(pObject);
+            if (Placed(pObject, pFeature, notes))
+                p_pCollection->Add(pFeature);
+            else
+                delete pFeature;
             if (p_pProgress && ++nMade % kProgressStep == 0 && nMade < nObjects)
                 p_pProgress->Progress(kszLoading, StagePercent(kReadShare, 100 - kReadShare, nMade, nObjects));
         }

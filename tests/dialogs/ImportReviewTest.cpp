@@ -5,11 +5,16 @@
 #include "RoutesTestSupport.h"
 
 #include "app/ProgressDialog.h"
+#include "dialogs/DialogsWiring.h"
 #include "dialogs/ImportUserFeaturesDialog.h"
+#include "platform/system/NumberText.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -401,4 +406,83 @@ TEST_F(ImportReview, OverwritingWithTheSameValuesWritesNothingYetCountsAndUndoes
     EXPECT_EQ(Dump(), strBefore);
     View().OnEditRedo();
     EXPECT_EQ(Dump(), strAfter);
+}
+
+// Waypoints without a usable position, a track and a route without points,
+// and rows without a position are left out of the review, which says how
+// many were and that names in Windows-1252 were converted; nothing without
+// a position reaches the store.
+TEST_F(ImportReview, ItemsWithoutAUsablePositionAreLeftOutAndTheReviewSaysSo)
+{
+    auto latLon = [this](int p_nDEast) {
+        const CWorldPoint wpt = At(p_nDEast, 0);
+        return platform::FormatNumber("lat=\"%.7f\" lon=\"%.7f\"", wpt.LatitudeAsDegrees(), wpt.LongitudeAsDegrees());
+    };
+    const std::string strEast = std::to_string(routetest::kEast), strNorth = std::to_string(routetest::kNorth);
+    const std::string strConverted = "Names that were not UTF-8 were converted from Windows-1252";
+    struct SCase {
+        const char* szFile;
+        std::string strText;
+        std::vector<std::string> astrRows;
+        std::string strNotes;
+    };
+    const SCase aCases[] = {
+        {"eight.gpx",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"t\">"
+         "<wpt " + latLon(0) + "><name>Caf\xE9 M\xE4ori</name></wpt>"
+         "<wpt lon=\"174\"><name>No latitude</name></wpt>"
+         "<wpt lat=\"south\" lon=\"174\"><name>Not a number</name></wpt>"
+         "<wpt lat=\"-91\" lon=\"174\"><name>Out of range</name></wpt>"
+         "<wpt lat=\"NaN\" lon=\"174\"><name>NaN</name></wpt>"
+         "<wpt lat=\"-41\" lon=\"inf\"><name>Infinite</name></wpt>"
+         "<trk><name>Empty track</name><trkseg></trkseg></trk>"
+         "<rte><name>Empty route</name></rte>"
+         "<trk><name>Walk</name><trkseg><trkpt " + latLon(100) + "/><trkpt " + latLon(200) + "/></trkseg></trk>"
+         "</gpx>",
+         {"Caf\xC3\xA9 M\xC3\xA4ori", "Walk"}, "7 items skipped: no usable position\n" + strConverted},
+        {"rows.csv",
+         "Name,NZTMEast,NZTMNorth\r\nNg\xE4ti hut," + strEast + "," + strNorth + "\r\nNo position,,\r\n"
+         "Not a number,east,north\r\nNaN,nan,nan\r\nInfinite,inf," + strNorth + "\r\n",
+         {"Ng\xC3\xA4ti hut"}, "4 items skipped: no usable position\n" + strConverted},
+    };
+    SFeatureDialogs dialogs;
+    FillFeatureDialogs(dialogs);
+    View().SetFeatureDialogs(dialogs);
+    testsupport::CTempFolder folder;
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szFile);
+        const std::string strPath = folder.File(c.szFile);
+        std::ofstream(strPath, std::ios::binary) << c.strText;
+        const std::string strIdsBefore = featuretest::Sqlite3(home.StoreFile(), "SELECT Id FROM UserFeatures");
+        std::string strNotes;
+        run.System().panels.ExpectOpen({strPath});
+        run.System().ExpectModal(ImportUserFeaturesDialog::kLayout, [&](CDialogWindow& p_window) {
+            astrNames = p_window.Rows(ImportUserFeaturesDialog::kTable).Column("Name");
+            strNotes = p_window.Label(ImportUserFeaturesDialog::kNotes)->Text();
+            p_window.Press("OnSelectAll:");
+            run.System().ExpectModal("MessageDialog", [](CDialogWindow&) { return 0; });
+            p_window.Press("OnImport:");
+            return 0;
+        });
+        // The rows the file's reader counted as invalid are told in its own words too.
+        if (std::string(c.szFile).ends_with(".csv"))
+            Alerts().Expect(0);
+        View().OnImportFromXMLFile();
+        EXPECT_EQ(astrNames, c.astrRows);
+        EXPECT_EQ(strNotes, c.strNotes);
+        // Every stored feature lies where the file put it.
+        std::istringstream ids(featuretest::Sqlite3(home.StoreFile(), "SELECT Id FROM UserFeatures"));
+        int nStored = 0;
+        for (std::string strId; std::getline(ids, strId);) {
+            if (strIdsBefore.find(strId + "\n") != std::string::npos)
+                continue;
+            ++nStored;
+            TFeature p = Load(static_cast<uint32_t>(std::stoul(strId)));
+            ASSERT_TRUE(p);
+            CWorldPoint wpt = p->Root();
+            ASSERT_TRUE(wpt.SetProjection(Grid())) << p->Name();
+            EXPECT_LT(wpt.ProjectedPoint().Distance(Metres(0, 0)), 500) << p->Name();
+        }
+        EXPECT_EQ(nStored, static_cast<int>(c.astrRows.size()));
+    }
 }

@@ -388,6 +388,17 @@ TEST_F(CsvExchange, ImportCases)
          }},
         {"long rows: extra cells are ignored", strHeader + "A,1750000,5430000,5,d,extra,\"more\"\r\n", true, 1, 0,
          [](auto& c) { EXPECT_STREQ(At(c, 0)->Description(), "d"); }},
+        {"positions that are not numbers or out of range",
+         "Name,NZTMEast,NZTMNorth\r\nA,nan,5430000\r\nB,1750000,inf\r\nC,1e300,5430000\r\nD,x,y\r\n"
+         "E,1750000,5430000\r\n",
+         true, 1, 4, [](auto& c) { EXPECT_STREQ(At(c, 0)->Name(), "E"); }},
+        {"Windows-1252 texts become UTF-8", "Name,NZTMEast,NZTMNorth,Group 1\r\nCaf\xE9,1750000,5430000,M\xE4ori\r\n",
+         true, 1, 0,
+         [](auto& c) {
+             EXPECT_STREQ(At(c, 0)->Name(), "Caf\xC3\xA9");
+             EXPECT_STREQ(At(c, 0)->Group1(), "M\xC3\xA4ori");
+             EXPECT_TRUE(c.ImportNotes().bTextConverted);
+         }},
         {"LF line ends", "Name,NZTMEast,NZTMNorth\nA,1750000,5430000\nB,1750100,5430100\n", true, 2, 0,
          [](auto& c) { EXPECT_STREQ(At(c, 1)->Name(), "B"); }},
         {"byte-order mark", "\xEF\xBB\xBFName,NZTMEast,NZTMNorth\r\nA,1750000,5430000\r\n", true, 1, 0,
@@ -420,6 +431,7 @@ TEST_F(CsvExchange, ImportCases)
         EXPECT_EQ(result.bUsable, importCase.bUsable);
         EXPECT_EQ(result.nValid, importCase.nValid);
         EXPECT_EQ(result.nInvalid, importCase.nInvalid);
+        EXPECT_EQ(collection.ImportNotes().nSkippedNoPosition, importCase.nInvalid);
         ASSERT_EQ(collection.Count(), importCase.nValid);
         if (importCase.check)
             importCase.check(collection);

@@ -211,6 +211,8 @@ TEST(FitFile, ANoPositionFileGivesNothingAndNoError)
     SRead read = Read(fit.File());
     EXPECT_EQ(read.strError, "");
     EXPECT_EQ(read.pCollection->Count(), 0);
+    // The track is counted as skipped for the review.
+    EXPECT_EQ(read.pCollection->ImportNotes().nSkippedNoPosition, 1);
 }
 
 TEST(FitFile, BadFilesGiveTheirErrorAndNoTrack)

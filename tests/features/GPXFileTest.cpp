@@ -155,6 +155,7 @@ TEST(GPXFile, ReaderCases)
              EXPECT_STREQ(FeatureAt(c, 0)->Name(), "OK");
              EXPECT_EQ(FeatureAt(c, 0)->Root().Latitude(), Semicircles(-42));
              EXPECT_EQ(FeatureAt(c, 0)->Root().Altitude(), 0);
+             EXPECT_EQ(c.ImportNotes().nSkippedNoPosition, 5);
          }},
         {"track: two segments, times with fraction and zone, unplaced points skipped",
          "<trk><name>T</name><trkseg>"
@@ -188,17 +189,19 @@ TEST(GPXFile, ReaderCases)
          false,
          [](CDatabaseObjectCollection& c) {
              ASSERT_EQ(c.Count(), 1);
+             EXPECT_EQ(c.ImportNotes().nSkippedNoPosition, 1);
              EXPECT_EQ(FeatureAt(c, 0)->Type(), eFeatureTrack);
              EXPECT_EQ(FeatureAt(c, 0)->Root().Latitude(), Semicircles(-40));
              EXPECT_EQ(FeatureAt(c, 0)->Root().Altitude(), 3);
          }},
-        {"route: root from the first placed route point, unplaced ones left out",
+        {"route: root from the first placed route point; unplaced points and a route without points left out",
          "<rte><name>R</name><rtept lon=\"1\"><name>BAD</name></rtept>"
          "<rtept lat=\"-40.5\" lon=\"175.5\"><ele>40</ele><name>A</name></rtept>"
          "<rtept lat=\"-40.6\" lon=\"175.6\"><name>B</name></rtept></rte><rte><name>NONE</name></rte>",
          false,
          [](CDatabaseObjectCollection& c) {
-             ASSERT_EQ(c.Count(), 2);
+             ASSERT_EQ(c.Count(), 1);
+             EXPECT_EQ(c.ImportNotes().nSkippedNoPosition, 2);
              CUserFeature* p = FeatureAt(c, 0);
              EXPECT_EQ(p->Type(), eFeatureNavigationRoute);
              ASSERT_EQ(p->NavigationPoints()->Count(), 2);
@@ -207,8 +210,6 @@ TEST(GPXFile, ReaderCases)
              EXPECT_EQ(p->Path()->Count(), 2);
              EXPECT_EQ(p->Root().Latitude(), Semicircles(-40.5));
              EXPECT_EQ(p->Root().Altitude(), 40);
-             EXPECT_EQ(FeatureAt(c, 1)->NavigationPoints()->Count(), 0);
-             EXPECT_EQ(FeatureAt(c, 1)->Root().Latitude(), 0);
          }},
         {"symbols, colours, proximity and feature extensions",
          std::string("<wpt lat=\"1\" lon=\"2\"><sym>") + agsSymbols[7].szName + "</sym><extensions>"
@@ -244,6 +245,36 @@ TEST(GPXFile, ReaderCases)
     }
 }
 
+TEST(GPXFile, NamesInWindows1252BecomeUtf8AndStayTheSameOnARoundTrip)
+{
+    // As older devices write them, in a file that declares UTF-8.
+    const std::string strText =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"t\">"
+        "<wpt lat=\"-41\" lon=\"174\"><name>Caf\xE9</name><desc>Caf\xE9 M\xE4ori</desc>"
+        "<cmt>\x93Whare\x94</cmt></wpt>"
+        "<rte><name>Ara \xE4</name><rtept lat=\"-41\" lon=\"175\"><name>P\xE9</name></rtept></rte>"
+        "<trk><name>Te Ar\xE4</name><trkseg><trkpt lat=\"-41\" lon=\"175\"/></trkseg></trk></gpx>";
+    auto pFirst = ReadGpx(strText);
+    EXPECT_TRUE(pFirst->ImportNotes().bTextConverted);
+    ASSERT_EQ(pFirst->Count(), 3);
+    CUserFeature* pPoint = FeatureAt(*pFirst, 0);
+    EXPECT_STREQ(pPoint->Name(), "Caf\xC3\xA9 M\xC3\xA4ori");
+    EXPECT_STREQ(pPoint->ShortName(), "Caf\xC3\xA9");
+    EXPECT_STREQ(pPoint->Description(), "\xE2\x80\x9CWhare\xE2\x80\x9D");
+    EXPECT_STREQ(FeatureAt(*FeatureAt(*pFirst, 1)->NavigationPoints(), 0)->ShortName(), "P\xC3\xA9");
+
+    auto pSecond = ReadGpx(WriteGpx(pFirst.get(), false));
+    EXPECT_FALSE(pSecond->ImportNotes().bTextConverted);
+    ASSERT_EQ(pSecond->Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(FeatureAt(*pSecond, i)->Name(), FeatureAt(*pFirst, i)->Name());
+        EXPECT_STREQ(FeatureAt(*pSecond, i)->ShortName(), FeatureAt(*pFirst, i)->ShortName());
+        EXPECT_STREQ(FeatureAt(*pSecond, i)->Description(), FeatureAt(*pFirst, i)->Description());
+    }
+    EXPECT_STREQ(FeatureAt(*FeatureAt(*pSecond, 1)->NavigationPoints(), 0)->ShortName(), "P\xC3\xA9");
+}
+
 TEST(GPXFile, DuplicatesAreSkippedOnRequest)
 {
     const std::string strText =
@@ -262,10 +293,11 @@ TEST(GPXFile, TextsAreWellFormedUtf8WithoutControlCharacters)
         {"<a href='x'>\"", "&lt;a href=&apos;x&apos;&gt;&quot;"},
         {"bell\x07 nul-less\x1F tab\tLF\nCR\r", "bell nul-less tab\tLF\nCR\r"},
         {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-        {"caf\xE9!", "caf\xEF\xBF\xBD!"},
-        {"\xC3", "\xEF\xBF\xBD"},
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        // Stored before imports converted names: Windows-1252, written as shown.
+        {"caf\xE9 & \x80!", "caf\xC3\xA9 &amp; \xE2\x82\xAC!"},
+        {"\xC3", "\xC3\x83"},
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},
         {"\xEF\xBF\xBF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (auto const& c : aCases)

@@ -62,6 +62,8 @@ TEST(TCXFile, ReadsOneTrackPerLapTrack)
             "</Track></Course></Courses>");
     auto pRead = ReadTcx(strText);
     ASSERT_EQ(pRead->Count(), 3);
+    // The track whose one point has no position.
+    EXPECT_EQ(pRead->ImportNotes().nSkippedNoPosition, 1);
     CUserFeature* pFirst = FeatureAt(*pRead, 0);
     EXPECT_EQ(pFirst->Type(), eFeatureRoute);
     EXPECT_EQ(pFirst->FontColor(), kColorNotSet);

@@ -173,6 +173,40 @@ TEST(XmlfFile, ReadsOddObjectsSoundly)
     }
 }
 
+TEST(XmlfFile, FeaturesWithoutAUsablePositionAreLeftOutAndCounted)
+{
+    testsupport::CTempFolder folder;
+    auto Point = [](std::string const& p_strLatitude) {
+        return "<Root><Point><LA>" + p_strLatitude + "</LA><LO>174.25</LO></Point></Root>";
+    };
+    auto Place = [](std::string const& p_strName, std::string const& p_strRoot) {
+        return "<UserFeature><Name>" + p_strName + "</Name><Type>Place</Type><Grid>WGS84</Grid>" + p_strRoot +
+               "</UserFeature>";
+    };
+    const std::string strObjects =
+        Place("no root", "") + Place("empty root", "<Root/>") + Place("not a number", Point("abc")) +
+        Place("out of range", Point("95")) + Place("nan", Point("nan")) +
+        "<UserFeature><Name>no path</Name><Type>Track</Type><Grid>WGS84</Grid><Path/>" + Point("-41") +
+        "</UserFeature>"
+        "<UserFeature><Name>no points</Name><Type>Navigation route</Type><Grid>WGS84</Grid><NavigationPoints/>" +
+        Point("-41") + "</UserFeature>"
+        "<UserFeature><Name>one placed point</Name><Type>Navigation route</Type><Grid>WGS84</Grid>"
+        "<NavigationPoints>" + Place("lost", "") + Place("kept", Point("-41.75")) + "</NavigationPoints>"
+        "</UserFeature>" +
+        Place("Caf\xE9 M\xE4ori", Point("-41.5"));
+    auto pRead = ReadText(folder, Document(strObjects));
+    ASSERT_EQ(pRead->Count(), 2);
+    EXPECT_EQ(pRead->ImportNotes().nSkippedNoPosition, 8);
+    EXPECT_TRUE(pRead->ImportNotes().bTextConverted);
+    CUserFeature* pRoute = FeatureAt(*pRead, 0);
+    ASSERT_EQ(pRoute->NavigationPoints()->Count(), 1);
+    EXPECT_STREQ(FeatureAt(*pRoute->NavigationPoints(), 0)->Name(), "kept");
+    ASSERT_EQ(pRoute->Path()->Count(), 1);
+    // Without a root of its own the route starts at its first point.
+    EXPECT_NEAR(Degrees(pRoute->Root().Latitude()), -41.75, 1e-6);
+    EXPECT_STREQ(FeatureAt(*pRead, 1)->Name(), "Caf\xC3\xA9 M\xC3\xA4ori");
+}
+
 TEST(XmlfFile, CancelWritesNothingAndAFailedWriteSaysSo)
 {
     testsupport::CTempFolder folder;

@@ -4,6 +4,7 @@
 #include "geodesy/WorldPath.h"
 #include "gps/records/GarminGPS.h"
 #include "gps/records/GarminPacket.h"
+#include "platform/text/TextEncoding.h"
 
 #include <cmath>
 #include <cstring>
@@ -96,6 +97,16 @@ int ColourFrom(unsigned char p_b)
 CGarminObject::CGarminObject()
     : m_bShowName(true), m_nSymbol(kDefaultSymbol), m_nColor(0), m_nProximity(0), m_nAltitude(0)
 {
+}
+
+CAsciiString CGarminObject::ReceivedText(CAsciiString const& p_str)
+{
+    bool bConverted = false;
+    const std::string str = platform::Utf8OrWindows1252(static_cast<char const*>(p_str), &bConverted);
+    if (!bConverted)
+        return p_str;
+    m_bTextConverted = true;
+    return CAsciiString(str.c_str());
 }
 
 CGarminObject::CGarminObject(CXmlObject* p_pObject) : CGarminObject()
@@ -219,7 +230,7 @@ void CGarminWayPoint::SaveVariable(CGarminPacketBase* p_pPacket, CGarminGPS* p_p
 
 void CGarminWayPoint::LoadFromD103Format(CGarminPacketBase* p_pPacket)
 {
-    m_strName = ReadFixed(p_pPacket, kFixedIdent);
+    m_strName = ReceivedText(ReadFixed(p_pPacket, kFixedIdent));
     m_wpoint = p_pPacket->ReadSemiCircles();
     p_pPacket->Skip(4 + kFixedComment);
     m_nSymbol = p_pPacket->ReadByte();
@@ -228,10 +239,10 @@ void CGarminWayPoint::LoadFromD103Format(CGarminPacketBase* p_pPacket)
 
 void CGarminWayPoint::LoadFromD154Format(CGarminPacketBase* p_pPacket)
 {
-    m_strName = ReadFixed(p_pPacket, kFixedIdent);
+    m_strName = ReceivedText(ReadFixed(p_pPacket, kFixedIdent));
     m_wpoint = p_pPacket->ReadSemiCircles();
     p_pPacket->Skip(4);
-    m_strComment = ReadFixed(p_pPacket, kFixedComment);
+    m_strComment = ReceivedText(ReadFixed(p_pPacket, kFixedComment));
     m_nProximity = ProximityFrom(p_pPacket->ReadFloat());
     p_pPacket->Skip(30 + 24 + 2);
     m_nAltitude = p_pPacket->ReadShort();
@@ -287,6 +298,6 @@ void CGarminWayPoint::LoadVariable(CGarminPacketBase* p_pPacket, EVariable p_for
         p_pPacket->Skip(4);
     if (p_format == EVariable::eD110)
         p_pPacket->Skip(4 + 4 + 2);
-    m_strName = p_pPacket->ReadString();
-    m_strComment = p_pPacket->ReadString();
+    m_strName = ReceivedText(p_pPacket->ReadString());
+    m_strComment = ReceivedText(p_pPacket->ReadString());
 }

@@ -50,7 +50,15 @@ public:
     static double GarminTimeToOleDateTime(int p_nTime);
     static int OleDateTimeToGarminTime(double p_dDate);
 
+    // Whether a text this record read from a receiver was not UTF-8 and was
+    // read as Windows-1252.
+    bool TextConverted() const { return m_bTextConverted; }
+
 protected:
+    // A name or comment as the receiver sent it, as UTF-8: bytes that are
+    // not UTF-8 are read as Windows-1252 (and TextConverted says so).
+    CAsciiString ReceivedText(CAsciiString const& p_str);
+
     CAsciiString m_strName;
     CWorldPoint m_wpoint;
     bool m_bShowName;
@@ -59,6 +67,7 @@ protected:
     int m_nProximity;
     int m_nAltitude;
     CAsciiString m_strComment;
+    bool m_bTextConverted = false;
 };
 
 class CGarminWayPoint : public CGarminObject {

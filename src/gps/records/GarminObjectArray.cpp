@@ -161,9 +161,9 @@ void CGarminRoute::Load(CGarminPacketBaseArray* p_pArray, bool p_bFixedHeader, W
     pHeader->Payload()->SetPosition(0);
     if (p_bFixedHeader) {
         pHeader->Skip(1);
-        m_strName = ReadFixed(pHeader, kFixedRouteName);
+        m_strName = ReceivedText(ReadFixed(pHeader, kFixedRouteName));
     } else {
-        m_strName = pHeader->ReadString();
+        m_strName = ReceivedText(pHeader->ReadString());
     }
     for (int i = 1; i < p_pArray->GetSize(); ++i) {
         CGarminPacketBase* pPacket = p_pArray->GetAt(i);
@@ -283,7 +283,7 @@ void CGarminTrack::LoadFromD301Format(CGarminPacketBaseArray* p_pArray)
     pHeader->Skip(1);
     const unsigned char nColour = pHeader->ReadByte();
     m_nColor = nColour > 16 ? 0 : nColour;
-    m_strName = pHeader->ReadString();
+    m_strName = ReceivedText(pHeader->ReadString());
     bool bKept = false;
     CWorldPoint ptLast;
     for (int i = 1; i < p_pArray->GetSize(); ++i) {

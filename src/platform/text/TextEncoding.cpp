@@ -26,6 +26,12 @@ constexpr char16_t kMacRomanHigh[128] = {
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
 
+// Windows-1252 from 0x80 to 0x9F; the rest of the upper half is Latin-1.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
 void AppendUtf16(std::u16string& p_str, char32_t p_c)
 {
     if (p_c < 0x10000) {
@@ -50,17 +56,15 @@ std::u16string MacRomanToUnicode(std::string_view p_strBytes)
     return str;
 }
 
-std::u16string Utf8ToUnicode(std::string_view p_strBytes, bool* p_pbValid)
+namespace {
+
+// Calls p_onChar with every code point of well-formed UTF-8; false at the
+// first byte that is not.
+template <class TOnChar>
+bool DecodeUtf8(std::string_view p_strBytes, TOnChar&& p_onChar)
 {
-    std::u16string str;
-    str.reserve(p_strBytes.size());
     size_t i = 0;
     const size_t n = p_strBytes.size();
-    auto fail = [&]() {
-        if (p_pbValid)
-            *p_pbValid = false;
-        return std::u16string();
-    };
     while (i < n) {
         const auto b0 = static_cast<uint8_t>(p_strBytes[i]);
         char32_t c;
@@ -83,24 +87,62 @@ std::u16string Utf8ToUnicode(std::string_view p_strBytes, bool* p_pbValid)
             nMore = 3;
             cMin = 0x10000;
         } else {
-            return fail();
+            return false;
         }
         if (i + static_cast<size_t>(nMore) >= n && nMore > 0)
-            return fail();
+            return false;
         for (int k = 1; k <= nMore; ++k) {
             const auto b = static_cast<uint8_t>(p_strBytes[i + k]);
             if ((b & 0xC0) != 0x80)
-                return fail();
+                return false;
             c = (c << 6) | (b & 0x3F);
         }
         if (c < cMin || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return fail();
-        AppendUtf16(str, c);
+            return false;
+        p_onChar(c);
         i += 1 + nMore;
     }
+    return true;
+}
+
+}  // namespace
+
+std::u16string Utf8ToUnicode(std::string_view p_strBytes, bool* p_pbValid)
+{
+    std::u16string str;
+    str.reserve(p_strBytes.size());
+    const bool bValid = DecodeUtf8(p_strBytes, [&str](char32_t p_c) { AppendUtf16(str, p_c); });
     if (p_pbValid)
-        *p_pbValid = true;
+        *p_pbValid = bValid;
+    if (!bValid)
+        str.clear();
     return str;
+}
+
+std::u16string Windows1252ToUnicode(std::string_view p_strBytes)
+{
+    std::u16string str;
+    str.reserve(p_strBytes.size());
+    for (char ch : p_strBytes) {
+        const auto b = static_cast<uint8_t>(ch);
+        str.push_back(b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : static_cast<char16_t>(b));
+    }
+    return str;
+}
+
+bool IsValidUtf8(std::string_view p_strBytes)
+{
+    return DecodeUtf8(p_strBytes, [](char32_t) {});
+}
+
+std::string Utf8OrWindows1252(std::string_view p_strBytes, bool* p_pbConverted)
+{
+    const bool bValid = IsValidUtf8(p_strBytes);
+    if (p_pbConverted)
+        *p_pbConverted = !bValid;
+    if (bValid)
+        return std::string(p_strBytes);
+    return UnicodeToUtf8(Windows1252ToUnicode(p_strBytes));
 }
 
 std::string UnicodeToUtf8(std::u16string_view p_str)

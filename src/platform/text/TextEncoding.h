@@ -15,6 +15,21 @@ std::u16string MacRomanToUnicode(std::string_view p_strBytes);
 // p_pbValid (when given) says which case it was.
 std::u16string Utf8ToUnicode(std::string_view p_strBytes, bool* p_pbValid = nullptr);
 
+// Windows-1252 bytes as UTF-16; every byte maps to exactly one code unit.
+// The five bytes the code page leaves undefined (81, 8D, 8F, 90, 9D) become
+// the control characters of the same number, so no byte is lost.
+std::u16string Windows1252ToUnicode(std::string_view p_strBytes);
+
+// True when the bytes are well-formed UTF-8: no stray or missing
+// continuation bytes, no overlong forms, no surrogates, nothing past U+10FFFF.
+bool IsValidUtf8(std::string_view p_strBytes);
+
+// Text that comes from outside (files, receivers) as UTF-8: valid UTF-8 is
+// kept as it is; anything else is taken to be Windows-1252, as older devices
+// and programs write it, and converted. p_pbConverted (when given) says
+// whether it was converted.
+std::string Utf8OrWindows1252(std::string_view p_strBytes, bool* p_pbConverted = nullptr);
+
 // UTF-16 as UTF-8 (unpaired surrogates become U+FFFD).
 std::string UnicodeToUtf8(std::u16string_view p_str);
 

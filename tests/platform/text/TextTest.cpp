@@ -96,6 +96,56 @@ TEST(TextEncoding, Utf8RoundTripsAndRejectsInvalidText)
     }
 }
 
+TEST(TextEncoding, Windows1252AgreesWithQtsDecoderForEveryDefinedByte)
+{
+    std::string strAll;
+    for (int i = 1; i < 256; ++i)
+        strAll.push_back(static_cast<char>(i));
+    QStringDecoder decoder("windows-1252");
+    ASSERT_TRUE(decoder.isValid());
+    const QString strQt = decoder.decode(QByteArray::fromStdString(strAll));
+    const std::u16string strOurs = Windows1252ToUnicode(strAll);
+    ASSERT_EQ(strOurs.size(), 255u);
+    ASSERT_EQ(strQt.size(), 255);
+    for (int i = 0; i < 255; ++i) {
+        const int b = i + 1;
+        if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
+            EXPECT_EQ(strOurs[i], static_cast<char16_t>(b)) << "undefined byte " << b << " is kept";
+        else
+            EXPECT_EQ(strOurs[i], strQt.at(i).unicode()) << "byte " << b;
+    }
+}
+
+TEST(TextEncoding, OutsideTextIsKeptAsUtf8OrReadAsWindows1252)
+{
+    struct SCase {
+        const char* szIn;
+        const char* szOut;
+        bool bConverted;
+    };
+    const SCase aCases[] = {
+        {"", "", false},
+        {"Plain hut", "Plain hut", false},
+        {"M\xC4\x81ori \xF0\x9F\x97\xBA", "M\xC4\x81ori \xF0\x9F\x97\xBA", false},
+        {"Caf\xE9 M\xE4ori", "Caf\xC3\xA9 M\xC3\xA4ori", true},
+        // One bad byte makes the whole text Windows-1252, valid-looking pairs included.
+        {"\xC3\xA9 \xE9", "\xC3\x83\xC2\xA9 \xC3\xA9", true},
+        {"\x80 \x93q\x94 \x81", "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D \xC2\x81", true},
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF", true},  // overlong slash
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC", true},  // a surrogate
+    };
+    for (const SCase& c : aCases) {
+        bool bConverted = !c.bConverted;
+        const std::string str = Utf8OrWindows1252(c.szIn, &bConverted);
+        EXPECT_EQ(str, c.szOut) << c.szIn;
+        EXPECT_EQ(bConverted, c.bConverted) << c.szIn;
+        EXPECT_TRUE(IsValidUtf8(str)) << c.szIn;
+        EXPECT_EQ(IsValidUtf8(c.szIn), !c.bConverted) << c.szIn;
+        // Once converted, the text stays as it is.
+        EXPECT_EQ(Utf8OrWindows1252(str), str) << c.szIn;
+    }
+}
+
 TEST(TextMeasurer, FontWidthsScaleWithSizeAndAddUp)
 {
     const ITextMeasurer& m = FontMeasurer();

@@ -1,0 +1,22 @@
+#pragma once
+// What reading a file or a receiver left out of an import or changed in it,
+// for the import review to tell the user.
+
+#include <string>
+
+struct SImportNotes {
+    // Waypoints, route points, tracks, routes and rows left out because they
+    // have no usable position (none, not a number, out of range, no points).
+    int nSkippedNoPosition = 0;
+    // Some texts were not UTF-8 and were read as Windows-1252.
+    bool bTextConverted = false;
+
+    void Add(SImportNotes const& p_notes)
+    {
+        nSkippedNoPosition += p_notes.nSkippedNoPosition;
+        bTextConverted = bTextConverted || p_notes.bTextConverted;
+    }
+    // One line per note ("6 items skipped: no usable position"); empty when
+    // there is nothing to say.
+    std::string Text() const;
+};
