@@ -32,22 +32,22 @@ void ProgressDialog::DoShow(bool p_bWithCancel, const char* p_szCaption)
 
 void ProgressDialog::Progress(const char* p_szCaption, double p_dPercent)
 {
-    CheckedProgress(p_dPercent);
+    const double dPercent = CheckedProgress(p_dPercent);
     // The window is drawn again only when what it shows changes, or now and
     // then for Cancel: a job reporting every few features would otherwise
     // spend more time drawing the bar than working.
-    const int nShown = p_dPercent == kProgressUnknown ? -1 : static_cast<int>(p_dPercent);
+    const int nShown = dPercent == kProgressUnknown ? -1 : static_cast<int>(dPercent);
     const auto now = std::chrono::steady_clock::now();
     const bool bPump = nShown != m_nShown || m_strCaption != (p_szCaption ? p_szCaption : "") ||
                        now - m_lastPump >= kPumpInterval;
     SetCaption(p_szCaption);
     if (m_pWindow) {
         if (platform::IProgressIndicator* pBar = m_pWindow->ProgressIndicator("m_prog")) {
-            if (p_dPercent == kProgressUnknown) {
+            if (dPercent == kProgressUnknown) {
                 pBar->SetIndeterminate(true);
             } else {
                 pBar->SetIndeterminate(false);
-                pBar->SetValue(p_dPercent);
+                pBar->SetValue(dPercent);
             }
         }
     }

@@ -17,7 +17,7 @@ public:
     std::string AutoSaveName() override { return "ProgressDialog"; }
     void DoShow(bool p_bWithCancel, const char* p_szCaption);
     // p_dPercent: 0 to 100, or kProgressUnknown for a busy bar
-    // (foundation/Progress.h); any other value throws std::out_of_range.
+    // (foundation/Progress.h); any other value is checked and clamped there.
     void Progress(const char* p_szCaption, double p_dPercent);
     void ProcessMessages();
     bool Canceled() const { return m_bCanceled; }

@@ -134,11 +134,26 @@ bool CoordSearchDialog::ParseCoords()
         return false;
     const std::string strEast = ParserText(m_pWindow->TextField(kszEast)->Text());
     const std::string strNorth = ParserText(m_pWindow->TextField(kszNorth)->Text());
+    if (!FieldsComplete(strEast, strNorth))
+        return false;
     if (!StrToWorldCoord(strEast.data(), strEast.size(), strNorth.data(), strNorth.size(), m_wpoint, m_dfDialog,
                          m_pmvw->ViewPort()->WorldCenter(), m_pmvw->SheetsMemoryTable()))
         return false;
     m_bHavePoint = true;
     return true;
+}
+
+bool CoordSearchDialog::FieldsComplete(const std::string& p_strEast, const std::string& p_strNorth) const
+{
+    void* pSheets = m_pmvw->SheetsMemoryTable();
+    const SCoordinateField east = ReadCoordinateField(p_strEast.data(), p_strEast.size(), m_dfDialog, pSheets);
+    const SCoordinateField north = ReadCoordinateField(p_strNorth.data(), p_strNorth.size(), m_dfDialog, pSheets);
+    if (east.nNumbers > 0 && north.nNumbers > 0)
+        return true;
+    // An abbreviated grid reference may be typed whole into either field.
+    if (!DisplayFormatIsGrid(m_dfDialog))
+        return false;
+    return (east.bGridReference && IsBlank(p_strNorth)) || (north.bGridReference && IsBlank(p_strEast));
 }
 
 bool CoordSearchDialog::SaveAndValidateCoords()

@@ -56,6 +56,10 @@ private:
     // The format the fields are read and shown in, and their captions.
     void SetFormat(EDisplayFormat p_eFormat);
     void DisplayCoords();
+    // Whether each field holds a number, or one field an abbreviated grid
+    // reference and the other nothing: the parser alone would read one number
+    // as a six-figure reference and ignore text without one.
+    bool FieldsComplete(const std::string& p_strEast, const std::string& p_strNorth) const;
     // The fields read in the dialog's format into its point.
     bool ParseCoords();
     // ParseCoords, and the point in the map's projection.

@@ -1,11 +1,22 @@
 #include "foundation/Progress.h"
 
-#include <stdexcept>
-#include <string>
+#include <cstdio>
+#include <cstdlib>
+
+double ClampedProgress(double p_dPercent)
+{
+    if (p_dPercent >= 0 && p_dPercent <= 100)
+        return p_dPercent;
+    return p_dPercent > 100 ? 100 : kProgressUnknown;
+}
 
 double CheckedProgress(double p_dPercent)
 {
-    if (p_dPercent == kProgressUnknown || (p_dPercent >= 0 && p_dPercent <= 100))
-        return p_dPercent;
-    throw std::out_of_range("a progress of " + std::to_string(p_dPercent) + " is not a percentage from 0 to 100");
+#ifndef NDEBUG
+    if (p_dPercent != kProgressUnknown && !(p_dPercent >= 0 && p_dPercent <= 100)) {
+        std::fprintf(stderr, "a progress of %g is not a percentage from 0 to 100\n", p_dPercent);
+        std::abort();
+    }
+#endif
+    return ClampedProgress(p_dPercent);
 }

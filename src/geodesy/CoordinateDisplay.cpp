@@ -3,6 +3,7 @@
 #include "geodesy/DatumShift.h"
 #include "platform/system/NumberText.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -23,13 +24,20 @@ SHemisphereAngle Hemisphere(double p_dDegrees, char p_chPositive, char p_chNegat
     return {p_chPositive, p_dDegrees};
 }
 
-// Whole degrees truncated and the rest in minutes; printing the minutes may
-// round them up to "60.000".
+// Whole degrees truncated and the rest in minutes, shown to the thousandth.
+// Minutes that round to 60 at that precision are the next whole degree, so a
+// value a hair below 39 reads "39 0.000", never "38 60.000".
 void AppendDegreesMinutes(CAsciiString& p_str, SHemisphereAngle const& p_angle, char const* p_szFormat)
 {
-    const int nDegrees = static_cast<int>(p_angle.dValue);
+    constexpr double kThousandthsPerDegree = 60 * 1000;
+    int nDegrees = static_cast<int>(p_angle.dValue);
+    double dMinutes = (p_angle.dValue - nDegrees) * 60;
+    if (std::nearbyint(dMinutes * 1000) >= kThousandthsPerDegree) {
+        ++nDegrees;
+        dMinutes = 0;
+    }
     p_str += p_angle.chLetter;
-    p_str.Format(p_szFormat, nDegrees, (p_angle.dValue - nDegrees) * 60);
+    p_str.Format(p_szFormat, nDegrees, dMinutes);
 }
 
 void AppendDecimalDegrees(CAsciiString& p_str, SHemisphereAngle const& p_angle, char const* p_szFormat)

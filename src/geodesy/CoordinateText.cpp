@@ -90,6 +90,17 @@ int BestOf(int p_nDigits, int p_nReference, int p_nThreshold, int p_nUnit)
 
 enum EAbbreviation { eFull, eSixFigure, eEightFigure };
 
+// Abbreviated grid references, by how many figures were typed: one value of
+// six or eight, or two of three or four each.
+EAbbreviation AbbreviationOf(int p_nValues, int p_nLength1, int p_nLength2)
+{
+    if (p_nValues == 1 && (p_nLength1 == 6 || p_nLength1 == 8))
+        return p_nLength1 == 6 ? eSixFigure : eEightFigure;
+    if (p_nValues == 2 && p_nLength1 == p_nLength2 && (p_nLength1 == 3 || p_nLength1 == 4))
+        return p_nLength1 == 3 ? eSixFigure : eEightFigure;
+    return eFull;
+}
+
 void CompleteReference(EAbbreviation p_e, int& p_nEast, int& p_nNorth, CWorldPoint const& p_ptReference)
 {
     if (p_e == eSixFigure)
@@ -286,20 +297,14 @@ bool StrToWorldCoord(void const* p_pText1, unsigned long p_nLength1, void const*
             nHemispheres = nValues;
     }
 
-    // Abbreviated grid references, by how many figures were typed.
-    EAbbreviation eAbbreviation = eFull;
-    if (nValues == 1 && (aValues[0].nLength == 6 || aValues[0].nLength == 8)) {
-        const double dSplit = aValues[0].nLength == 6 ? 1000 : 10000;
+    const EAbbreviation eAbbreviation = AbbreviationOf(nValues, aValues[0].nLength, aValues[1].nLength);
+    if (nValues == 1 && eAbbreviation != eFull) {
+        const double dSplit = eAbbreviation == eSixFigure ? 1000 : 10000;
         const double dWhole = aValues[0].dValue;
         aValues[0].dValue = std::trunc(dWhole / dSplit);
         aValues[1].dValue = std::trunc(dWhole - dSplit * aValues[0].dValue);
         nValues = 2;
-        eAbbreviation = aValues[0].nLength == 6 ? eSixFigure : eEightFigure;
     }
-    else if (nValues == 2 && aValues[0].nLength == 3 && aValues[1].nLength == 3)
-        eAbbreviation = eSixFigure;
-    else if (nValues == 2 && aValues[0].nLength == 4 && aValues[1].nLength == 4)
-        eAbbreviation = eEightFigure;
     if (nValues < 2)
         return false;
 
@@ -330,6 +335,30 @@ bool StrToWorldCoord(void const* p_pText1, unsigned long p_nLength1, void const*
     if (!ValidProjectedCoords(nEast, nNorth, grid))
         return false;
     return p_ptResult.SetFromProjectedCoordinates(nEast, nNorth, 0, 0, grid);
+}
+
+SCoordinateField ReadCoordinateField(void const* p_pText, unsigned long p_nLength, EDisplayFormat p_format,
+                                     void* p_pSheets)
+{
+    CAsciiString str = FieldText(p_pText, p_nLength);
+    str.Trim();
+    str.MakeUpper();
+    std::vector<CCoordinateItem> vItems;
+    SCoordinateField field;
+    CWorldPoint ptReference;
+    Tokenize(str, vItems, field.nNumbers, p_format, ptReference, static_cast<CMemoryTable*>(p_pSheets));
+    int anLengths[2] = {0, 0};
+    int nFigures = 0;
+    for (CCoordinateItem const& item : vItems) {
+        if (item.Kind() != CCoordinateItem::eNumber)
+            continue;
+        // Figures only: a decimal point makes it no reference.
+        if (nFigures == 2 || item.Text().Find('.') >= 0)
+            return field;
+        anLengths[nFigures++] = item.Text().GetLength();
+    }
+    field.bGridReference = AbbreviationOf(nFigures, anLengths[0], anLengths[1]) != eFull;
+    return field;
 }
 
 EDisplayFormat StringToDisplayFormat(char const* p_szName)

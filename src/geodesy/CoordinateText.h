@@ -68,6 +68,17 @@ bool DisplayFormatIsGrid(EDisplayFormat p_format);
 bool StrToWorldCoord(void const* p_pText1, unsigned long p_nLength1, void const* p_pText2, unsigned long p_nLength2,
                      CWorldPoint& p_ptResult, EDisplayFormat p_format, CWorldPoint p_ptReference, void* p_pSheets);
 
+// One typed field read on its own, as StrToWorldCoord splits it: how many
+// numbers it holds, and whether they are nothing but the figures of an
+// abbreviated grid reference (six or eight, or two halves of three or four;
+// a map sheet code may stand before them), which needs no second field.
+struct SCoordinateField {
+    int nNumbers = 0;
+    bool bGridReference = false;
+};
+SCoordinateField ReadCoordinateField(void const* p_pText, unsigned long p_nLength, EDisplayFormat p_format,
+                                     void* p_pSheets);
+
 // The format whose name equals p_szName ignoring case; None for any other name.
 EDisplayFormat StringToDisplayFormat(char const* p_szName);
 

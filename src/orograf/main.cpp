@@ -1,17 +1,20 @@
 // orograf: the application. One window with the map view; quits from the
-// Quit item, when the session ends, on SIGTERM and SIGINT (through a pipe
-// the signal handler writes to), and when the window is closed.
+// Quit item, when the session ends, on SIGTERM, SIGINT and SIGHUP (the
+// terminal it was started from closed; through a pipe the signal handler
+// writes to), and when the window is closed. Each saves where the map is.
 //
 // OROGRAF_FIRST_PAINT=1 prints one line on stderr after the first paint:
 //   orograf: first paint after N ms (map|no map)
 // OROGRAF_NO_SPLASH=1 shows neither the splash nor the help page at launch
-// (scripted runs that look at the window).
+// (scripted runs that look at the window). Either set to 0 or to nothing is
+// off.
 
 #include "app/AppLayouts.h"
 #include "app/MainWindow.h"
 #include "app/UserFeatureClass.h"
 #include "dialogs/DialogsWiring.h"
 #include "foundation/Options.h"
+#include "platform/system/SystemInfo.h"
 #include "platform/ui/QtWindowSystem.h"
 #include "printing/PrintCommands.h"
 #include "printing/PrintingWiring.h"
@@ -22,9 +25,11 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,22 +37,43 @@ namespace {
 
 int g_anSignalPipe[2] = {-1, -1};
 
+// The signals that end the program the way Quit does.
+constexpr int kaEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 void OnSignal(int)
 {
+    const int nErrno = errno;
     const char ch = 1;
     const ssize_t n = write(g_anSignalPipe[1], &ch, 1);
     (void)n;
+    errno = nErrno;
 }
 
+// The pipe the handler writes to and the handler for each ending signal;
+// false, with the reason on stderr, when the pipe cannot be made (the
+// signals then end the program as they would by default). A handler that
+// cannot be set is said on stderr too.
 bool InstallSignalPipe()
 {
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_anSignalPipe) != 0)
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_anSignalPipe) != 0) {
+        std::fprintf(stderr, "orograf: cannot make the signal pipe (%s): SIGTERM, SIGINT and SIGHUP will not save\n",
+                     std::strerror(errno));
+        g_anSignalPipe[0] = g_anSignalPipe[1] = -1;
         return false;
+    }
     struct sigaction action = {};
     action.sa_handler = &OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
+    for (int nSignal : kaEndingSignals) {
+        // Started under nohup, closing the terminal is not meant to end it.
+        struct sigaction before = {};
+        if (nSignal == SIGHUP && sigaction(nSignal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        if (sigaction(nSignal, &action, nullptr) != 0)
+            std::fprintf(stderr, "orograf: cannot catch %s (%s)\n", strsignal(nSignal), std::strerror(errno));
+    }
+    return true;
 }
 
 
@@ -88,17 +114,18 @@ int main(int argc, char** argv)
         bool bEnded = false;
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { bEnded = true; });
 
-        if (!InstallSignalPipe()) {
-            std::fprintf(stderr, "orograf: cannot catch SIGTERM and SIGINT\n");
+        // Without the pipe the program runs on, as it did before it had one.
+        std::unique_ptr<QSocketNotifier> pNotifier;
+        if (InstallSignalPipe()) {
+            pNotifier = std::make_unique<QSocketNotifier>(g_anSignalPipe[0], QSocketNotifier::Read);
+            QObject::connect(pNotifier.get(), &QSocketNotifier::activated, [&] {
+                char ach[16];
+                const ssize_t n = read(g_anSignalPipe[0], ach, sizeof ach);
+                (void)n;
+                bEnded = true;
+                window.Terminate();
+            });
         }
-        QSocketNotifier notifier(g_anSignalPipe[0], QSocketNotifier::Read);
-        QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
-            char ach[16];
-            const ssize_t n = read(g_anSignalPipe[0], ach, sizeof ach);
-            (void)n;
-            bEnded = true;
-            window.Terminate();
-        });
 #ifndef QT_NO_SESSIONMANAGER
         QObject::connect(&app, &QGuiApplication::commitDataRequest, [&](QSessionManager&) {
             bEnded = true;
@@ -108,8 +135,8 @@ int main(int argc, char** argv)
         // Launching finishes after the map's first paint and after the
         // start-up (with any alert it shows): the splash and the help page (a
         // browser starting) would otherwise hold the map back.
-        const bool bFirstPaintLine = std::getenv("OROGRAF_FIRST_PAINT") != nullptr;
-        bool bLaunching = std::getenv("OROGRAF_NO_SPLASH") == nullptr;
+        const bool bFirstPaintLine = platform::EnvironmentSwitch("OROGRAF_FIRST_PAINT");
+        bool bLaunching = !platform::EnvironmentSwitch("OROGRAF_NO_SPLASH");
         bool bPainted = false, bStarted = false;
         auto finishLaunching = [&] {
             if (!bLaunching || !bPainted || !bStarted)

@@ -471,6 +471,13 @@ TEST_F(DialogTest, ProgressShowsBarOrAnimationAndCancelEndsWithUserCancelled)
     EXPECT_FALSE(pWindow->ProgressIndicator("m_prog")->IsIndeterminate());
     EXPECT_EQ(pWindow->ProgressIndicator("m_prog")->Value(), 42.5);
     EXPECT_FALSE(progress.Canceled());
+    // A value no bar can show is the job's error, never thrown at the user
+    // as the fault of the file it reads: a debug build stops at it, a
+    // release build shows a full bar.
+    EXPECT_DEBUG_DEATH(progress.Progress("Reading", 250), "not a percentage");
+#ifdef NDEBUG
+    EXPECT_EQ(pWindow->ProgressIndicator("m_prog")->Value(), 100);
+#endif
 
     // The user presses Cancel between two steps.
     m_system.OnSessionTurn("ProgressDialog", [](CDialogWindow& p_window, int) { p_window.Press("OnCancel"); });
@@ -529,9 +536,9 @@ TEST_F(DialogTest, AScopedProgressWindowLendsItselfToItsSlotUntilItCloses)
         // A job that fails part way closes its window on the way out.
         try {
             CScopedProgress failing(nullptr, "Saving to database", false, &pSlot);
-            // A fraction where a percentage belongs is the caller's error.
-            failing.Progress("Saving to database", 1.5 * 100);
-        } catch (const std::out_of_range&) {
+            failing.Progress("Saving to database", 50);
+            throw std::runtime_error("disk full");
+        } catch (const std::runtime_error&) {
         }
         EXPECT_EQ(pSlot, pOuter);
         EXPECT_TRUE(pWindow->InSession());

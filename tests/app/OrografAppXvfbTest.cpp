@@ -92,6 +92,29 @@ TEST(OrografProgram, OpensOnTheDemoMapSavesItsStatesOnSignalsAndComesBackThere)
               1.0);
 }
 
+// A program started from a terminal that is then closed gets SIGHUP: it saves
+// as on SIGTERM. OROGRAF_FIRST_PAINT=0 is off: no first-paint line.
+TEST(OrografProgram, HangUpSavesWhereTheMapIs)
+{
+    CAppHome home;
+    fs::create_directories(home.SettingsFolder() + "/Demo");
+    // Started with the hang-up signal's default, whatever this test inherited
+    // (under nohup the program keeps ignoring it).
+    struct sigaction dflt = {}, before = {};
+    dflt.sa_handler = SIG_DFL;
+    sigemptyset(&dflt.sa_mask);
+    ASSERT_EQ(sigaction(SIGHUP, &dflt, &before), 0);
+    CProgram program(home, {}, {{"OROGRAF_FIRST_PAINT", "0"}});
+    ASSERT_EQ(sigaction(SIGHUP, &before, nullptr), 0);
+    ASSERT_TRUE(apptest::MapShown(apptest::GrabShownMap("orograf-hangup"))) << program.Errors();
+    ASSERT_TRUE(program.Running()) << program.Errors();
+    apptest::CStateWriteOrder order(home.SettingsFolder());
+    EXPECT_EQ(program.Signal(SIGHUP), 0) << program.Errors();
+    EXPECT_EQ(order.Names(), (std::vector<std::string>{"ViewData", "Demo/Topo50", "MapCenterDemo"}));
+    EXPECT_FALSE(home.StateValue("MapCenterDemo", "WLatitude").empty());
+    EXPECT_EQ(program.Errors().find("first paint"), std::string::npos) << program.Errors();
+}
+
 TEST(OrografProgram, ABrokenStoreIsReportedAndLeftAsItWas)
 {
     CAppHome home;

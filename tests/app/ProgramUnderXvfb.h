@@ -107,7 +107,9 @@ inline bool MapChangedOutside(const QImage& p_before, const QImage& p_screen, co
 
 class CProgram {
 public:
-    explicit CProgram(const CAppHome& p_home, QStringList p_astrArguments = {})
+    // p_aEnvironment: variables set after the home's and the switches' own.
+    explicit CProgram(const CAppHome& p_home, QStringList p_astrArguments = {},
+                      const std::vector<std::pair<std::string, std::string>>& p_aEnvironment = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const auto& [strName, strValue] : p_home.Environment())
@@ -115,6 +117,8 @@ public:
         env.insert("OROGRAF_FIRST_PAINT", "1");
         // The splash would cover the map the tests look at.
         env.insert("OROGRAF_NO_SPLASH", "1");
+        for (const auto& [strName, strValue] : p_aEnvironment)
+            env.insert(QString::fromStdString(strName), QString::fromStdString(strValue));
         m_process.setProcessEnvironment(env);
         m_process.start(OROGRAF_PROGRAM, p_astrArguments);
     }

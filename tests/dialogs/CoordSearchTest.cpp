@@ -46,6 +46,15 @@ protected:
         return p_dialog.DoModal(CoordSearchDialog::kLayout, nullptr);
     }
 
+    // The next message the dialog shows, as "title: text", answered with OK.
+    void ExpectMessage(std::vector<std::string>& p_astrMessages)
+    {
+        m_run.System().ExpectModal("MessageDialog", [&p_astrMessages](CDialogWindow& p_message) {
+            p_astrMessages.push_back(p_message.Title() + ": " + p_message.Label("m_tfMessage")->Text());
+            p_message.Press("OnOk");
+            return 0;
+        });
+    }
     // Chooses a format as the user does.
     static void Switch(CDialogWindow& p_window, const std::string& p_strTitle)
     {
@@ -181,11 +190,7 @@ TEST_F(CoordSearch, RemembersThePositionAndFormatOnEveryCloseButNotForAMove)
     {
         CoordSearchDialog dialog;
         const bool bOk = Run(dialog, [&](CDialogWindow& p_window) {
-            m_run.System().ExpectModal("MessageDialog", [&](CDialogWindow& p_message) {
-                astrMessages.push_back(p_message.Title() + ": " + p_message.Label("m_tfMessage")->Text());
-                p_message.Press("OnOk");
-                return 0;
-            });
+            ExpectMessage(astrMessages);
             Type(p_window, "not", "here");
             p_window.Press("OnOk");
             EXPECT_TRUE(p_window.Text(kszEast).bFocused);
@@ -355,6 +360,74 @@ TEST_F(CoordSearch, ReopenedAfterTypingTheFieldsShowWhatWasTypedWhereItWasTyped)
         });
         EXPECT_EQ(strTexts, c.strFirst + " | " + c.strSecond);
         EXPECT_EQ(strCaptions, std::string(c.szFormat) == "NZTM" ? "East: | North:" : "Longitude: | Latitude:");
+    }
+}
+
+// A field left empty, blank or holding no number is refused in every format:
+// the parser alone would read the other field's one number as a six-figure
+// grid reference near the view's centre, or ignore the text.
+TEST_F(CoordSearch, EmptyBlankOrUnreadableFieldsAreInvalidCoordinates)
+{
+    // What a user types into the other field: a value of the format, and
+    // "174.05", six characters as a six-figure reference has.
+    const struct {
+        const char* szFormat;
+        const char* szFilled;
+    } aFormats[] = {
+        {"NZTM", "1725676"},  {"NZMG", "2635695"},    {"UTM4", "500000"},       {"CITM", "3500000"},
+        {"NZGD49", "E174 3"}, {"NZGD2000", "174.05"}, {"WGS84", "S39 17.500"}, {"None", "174.05"},
+        {"NZTM", "174.05"},   {"NZMG", "174.05"},     {"UTM4", "174.05"},       {"CITM", "174.05"},
+        {"NZGD49", "174.05"}, {"WGS84", "174.05"},
+    };
+    const char* const aszLeft[] = {"", "   ", "abc", "S", "-"};
+    for (const auto& format : aFormats) {
+        for (const char* szLeft : aszLeft) {
+            for (bool bFirstLeft : {false, true}) {
+                const std::string strFirst = bFirstLeft ? szLeft : format.szFilled;
+                const std::string strSecond = bFirstLeft ? format.szFilled : szLeft;
+                SCOPED_TRACE(std::string(format.szFormat) + ": \"" + strFirst + "\" | \"" + strSecond + "\"");
+                std::vector<std::string> astrMessages;
+                std::string strAfter;
+                CoordSearchDialog dialog;
+                const bool bOk = Run(dialog, [&](CDialogWindow& p_window) {
+                    ExpectMessage(astrMessages);
+                    if (!p_window.Choices(kszPopup).Choose(format.szFormat))
+                        p_window.Choices(kszPopup).AddItem(format.szFormat, StringToDisplayFormat(format.szFormat));
+                    Switch(p_window, format.szFormat);
+                    Type(p_window, strFirst, strSecond);
+                    p_window.Press("OnOk");
+                    strAfter = Texts(p_window);
+                    p_window.Press("OnCancel");
+                });
+                EXPECT_FALSE(bOk);
+                EXPECT_EQ(astrMessages, std::vector<std::string>{"Error: Invalid coordinates"});
+                EXPECT_EQ(strAfter, strFirst + " | " + strSecond) << "the user's text stays";
+            }
+        }
+    }
+    EXPECT_EQ(m_home.StateValue(CoordSearchDialog::kszPointState, "Latitude"), "") << "no position was taken";
+}
+
+// An abbreviated grid reference needs no second field: typed whole into
+// either one, the other left empty, it reads near the view's centre.
+TEST_F(CoordSearch, AGridReferenceMayStandAloneInEitherField)
+{
+    const CProjectedPoint centre = m_run.pView->ViewPort()->Center();
+    // Three figures each of hundreds of metres.
+    auto figures = [](int p_nMetres) { return std::to_string(p_nMetres / 100 % 1000 + 1000).substr(1); };
+    const std::string strReference = figures(centre.East()) + figures(centre.North());
+    for (bool bFirst : {true, false}) {
+        SCOPED_TRACE(bFirst ? "in the first field" : "in the second field");
+        CoordSearchDialog dialog;
+        const bool bOk = Run(dialog, [&](CDialogWindow& p_window) {
+            Switch(p_window, "NZTM");
+            Type(p_window, bFirst ? strReference : "", bFirst ? " " : strReference);
+            p_window.Press("OnOk");
+        });
+        ASSERT_TRUE(bOk);
+        const CProjectedPoint pt = dialog.WorldPoint().ProjectedPoint();
+        EXPECT_LE(std::abs(pt.East() - centre.East()), 100);
+        EXPECT_LE(std::abs(pt.North() - centre.North()), 100);
     }
 }
 

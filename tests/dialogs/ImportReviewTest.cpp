@@ -277,11 +277,6 @@ TEST_F(ImportReview, TheDuplicateSearchFillsItsBarAndTheReviewShowsItsLastRow)
     for (size_t i = 0; i < adValues.size(); ++i)
         EXPECT_DOUBLE_EQ(adValues[i], 10.0 * static_cast<double>(i));
     EXPECT_EQ(iScrolledTo, 199);
-    // A value no bar can show is the caller's error.
-    ProgressDialog progress;
-    EXPECT_THROW(progress.Progress("Searching for duplicates", 0.5 - 1), std::out_of_range);
-    EXPECT_THROW(progress.Progress("Searching for duplicates", 100.5), std::out_of_range);
-    EXPECT_NO_THROW(progress.Progress("Searching for duplicates", kProgressUnknown));
 }
 
 namespace {

@@ -466,6 +466,26 @@ TEST_F(CsvExchange, WhichCoordinatePairGivesThePosition)
     EXPECT_NEAR(At(collection, 2)->Root().LongitudeAsDegrees(), 175.0, 1e-6);
 }
 
+// Files written before the minutes carried hold "60.000": they read as the
+// whole degree or minute they round to, the same position as the text
+// written now.
+TEST_F(CsvExchange, SixtyMinutesWrittenByEarlierExportsStillRead)
+{
+    std::unique_ptr<CSourceMap> pSeries = Series("", "", "NZGD2000", "");
+    const std::string strPath = m_folder.File("sixty.csv");
+    ASSERT_TRUE(WriteWholeFile(strPath, "Name,NZGD2000Lat,NZGD2000Lon\r\n"
+                                        "carried,S39 0.000,E174 3.000\r\n"
+                                        "sixty,S38 60.000,E173 60.000\r\n"));
+    CDatabaseObjectCollection collection(CUserFeature::Class(), nullptr);
+    const SCsvImportResult result = ImportCsvFeatures(strPath.c_str(), &collection, pSeries.get(), &m_options);
+    EXPECT_EQ(result.nValid, 2);
+    ASSERT_EQ(collection.Count(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(At(collection, i)->Root().LatitudeAsDegrees(), -39.0, 1e-6) << At(collection, i)->Name();
+    EXPECT_NEAR(At(collection, 0)->Root().LongitudeAsDegrees(), 174.05, 1e-6);
+    EXPECT_NEAR(At(collection, 1)->Root().LongitudeAsDegrees(), 174.0, 1e-6);
+}
+
 TEST(UserFeatureShortName, Examples)
 {
     const struct {

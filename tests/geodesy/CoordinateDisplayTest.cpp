@@ -62,12 +62,75 @@ TEST(CoordinateDisplay, OneLineLatitudeLongitude)
         {At(-41.25, 174.5, eProjNZMG), 1, "NZGD49 E174.49981\xC2\xB0 S41.25173\xC2\xB0 "},
         // South of the datum grid the shift refuses: the values stay NZGD2000.
         {At(-48.5, 167.25, eProjNZMG), 0, "NZGD49 E167\xC2\xB0" "15.000' S48\xC2\xB0" "30.000' "},
-        // A hair below a whole degree: the minutes round up to 60.
-        {At(10, 175), 0, "WGS84 E174\xC2\xB0" "60.000' N9\xC2\xB0" "60.000' "},
     };
     for (auto const& c : aCases) {
         const COrografOptions options = Options(c.nFormat);
         EXPECT_EQ(Text(c.pt.EllipsoidFriendlyCoords(&options)), c.sz);
+    }
+}
+
+// The one-line form of a two-field text: "39 0.000" as "39°0.000' ".
+std::string OneLine(std::string const& p_strDegreesMinutes)
+{
+    const size_t nBlank = p_strDegreesMinutes.find(' ');
+    if (nBlank == std::string::npos)
+        return p_strDegreesMinutes + "\xC2\xB0 ";
+    return p_strDegreesMinutes.substr(0, nBlank) + "\xC2\xB0" + p_strDegreesMinutes.substr(nBlank + 1) + "' ";
+}
+
+// Whole degrees and minutes are not exact in semicircles: 39° truncated is a
+// hair below it. Every text rounds to its last digit and carries.
+TEST(CoordinateDisplay, WholeDegreesAndMinutesRoundAndCarry)
+{
+    const struct {
+        const char* szName;
+        double dLatitude;
+        int nSemiCircles;  // added to the truncated semicircles of both values
+        const char* szLatDM;
+        const char* szLatDecimal;
+        double dLongitude;
+        const char* szLonDM;
+        const char* szLonDecimal;
+    } aCases[] = {
+        {"whole degrees", 39, 0, "39 0.000", "39.00000", 174, "174 0.000", "174.00000"},
+        {"a hair below whole degrees", 39, -1, "39 0.000", "39.00000", 174, "174 0.000", "174.00000"},
+        {"a hair above whole degrees", 39, 1, "39 0.000", "39.00000", 174, "174 0.000", "174.00000"},
+        // 0.0006' (119 semicircles) below: the last digits drop.
+        {"a thousandth of a minute below", 39, -119, "38 59.999", "38.99999", 174, "173 59.999", "173.99999"},
+        {"whole minutes", 41.25, 0, "41 15.000", "41.25000", 174.5, "174 30.000", "174.50000"},
+        {"a hair below whole minutes", 41.25, -1, "41 15.000", "41.25000", 174.5, "174 30.000", "174.50000"},
+        {"a hair above whole minutes", 41.25, 1, "41 15.000", "41.25000", 174.5, "174 30.000", "174.50000"},
+        // The minutes carry into the degrees while the decimal text does not.
+        {"minutes that round up to 60", 38 + 59.9996 / 60, 0, "39 0.000", "38.99999", 179 + 59.9996 / 60,
+         "180 0.000", "179.99999"},
+        {"a hair off zero", 0, 1, "0 0.000", "0.00000", 0, "0 0.000", "0.00000"},
+    };
+    for (auto const& c : aCases) {
+        for (int nSign : {1, -1}) {
+            SCOPED_TRACE(std::string(c.szName) + (nSign > 0 ? ", north and east" : ", south and west"));
+            CWorldPoint pt;
+            pt.Set(nSign * (Semi(c.dLatitude) + c.nSemiCircles), nSign * (Semi(c.dLongitude) + c.nSemiCircles), 0,
+                   0);
+            const std::string strLat(1, nSign > 0 ? 'N' : 'S');
+            const std::string strLon(1, nSign > 0 ? 'E' : 'W');
+            const struct {
+                ELatLonFormat eFormat;
+                const char* szLat;
+                const char* szLon;
+            } aForms[] = {
+                {eLatLonDegreesMinutes, c.szLatDM, c.szLonDM},
+                {eLatLonDecimalDegrees, c.szLatDecimal, c.szLonDecimal},
+            };
+            for (auto const& form : aForms) {
+                const COrografOptions options = Options(form.eFormat);
+                CAsciiString strEast, strNorth;
+                pt.ConvertToDisplay(eDisplayWGS84, &strEast, &strNorth, &options);
+                EXPECT_EQ(Text(strEast), strLon + form.szLon);
+                EXPECT_EQ(Text(strNorth), strLat + form.szLat);
+                EXPECT_EQ(Text(pt.EllipsoidFriendlyCoords(&options)),
+                          "WGS84 " + strLon + OneLine(form.szLon) + strLat + OneLine(form.szLat));
+            }
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <sched.h>
 #include <unistd.h>
@@ -60,6 +62,12 @@ double MonotonicSeconds()
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+bool EnvironmentSwitch(const char* p_szName)
+{
+    const char* sz = getenv(p_szName);
+    return sz && *sz && std::strcmp(sz, "0") != 0;
 }
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 #pragma once
-// Processor count and clocks.
+// Processor count, clocks and switches set in the environment.
 
 namespace platform {
 
@@ -18,5 +18,9 @@ constexpr double kAbsoluteTimeEpochOffset = 978307200.0;
 
 // A clock that never jumps: seconds since an arbitrary start.
 double MonotonicSeconds();
+
+// A switch the environment turns on: the variable set to anything but an
+// empty text or "0" (OROGRAF_FIRST_PAINT=1 is on; =0, = and unset are off).
+bool EnvironmentSwitch(const char* p_szName);
 
 }  // namespace platform

@@ -45,3 +45,17 @@ TEST(SystemInfo, AbsoluteTimeCountsFrom2001)
     const double d2 = platform::MonotonicSeconds();
     EXPECT_LE(d1, d2);
 }
+
+TEST(SystemInfo, EnvironmentSwitchesAreOnForAnyValueButEmptyOrZero)
+{
+    const struct {
+        const char* szValue;
+        bool bOn;
+    } aCases[] = {
+        {nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true},
+    };
+    for (auto const& c : aCases) {
+        testsupport::CScopedEnv env("OROGRAF_TEST_SWITCH", c.szValue);
+        EXPECT_EQ(platform::EnvironmentSwitch("OROGRAF_TEST_SWITCH"), c.bOn) << (c.szValue ? c.szValue : "unset");
+    }
+}
