@@ -3,7 +3,6 @@
 #include "platform/text/TextEncoding.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -12,12 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Windows-1252 from 0x80 to 0x9F; the rest of the upper half is Latin-1.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr int kCodePageWindows = 1252;
 constexpr int kCodePageMac = 10000;
@@ -49,11 +42,10 @@ char32_t DecodeByte(unsigned char p_c, int p_nCodePage)
 {
     if (p_c < 0x80)
         return p_c;
+    const std::string_view strByte(reinterpret_cast<const char*>(&p_c), 1);
     if (p_nCodePage == kCodePageMac)
-        return platform::MacRomanToUnicode(std::string_view(reinterpret_cast<const char*>(&p_c), 1))[0];
-    if (p_c < 0xA0)
-        return kCp1252High[p_c - 0x80];
-    return p_c;
+        return platform::MacRomanToUnicode(strByte)[0];
+    return platform::Windows1252ToUnicode(strByte)[0];
 }
 
 int HexValue(char p_c)

@@ -26,6 +26,13 @@ constexpr char16_t kMacRomanHigh[128] = {
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
 
+// Bytes 0x80 to 0x9F of Windows-1252; from 0xA0 up it is Latin-1.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
 void AppendUtf16(std::u16string& p_str, char32_t p_c)
 {
     if (p_c < 0x10000) {
@@ -48,6 +55,26 @@ std::u16string MacRomanToUnicode(std::string_view p_strBytes)
         str.push_back(b < 0x80 ? static_cast<char16_t>(b) : kMacRomanHigh[b - 0x80]);
     }
     return str;
+}
+
+std::u16string Windows1252ToUnicode(std::string_view p_strBytes)
+{
+    std::u16string str;
+    str.reserve(p_strBytes.size());
+    for (char ch : p_strBytes) {
+        const auto b = static_cast<uint8_t>(ch);
+        str.push_back(b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : static_cast<char16_t>(b));
+    }
+    return str;
+}
+
+std::u16string DecodeText(std::string_view p_strBytes, ETextEncoding p_eEncoding)
+{
+    if (p_eEncoding == ETextEncoding::kMapLettering)
+        return MacRomanToUnicode(p_strBytes);
+    bool bValid = false;
+    std::u16string str = Utf8ToUnicode(p_strBytes, &bValid);
+    return bValid ? str : Windows1252ToUnicode(p_strBytes);
 }
 
 std::u16string Utf8ToUnicode(std::string_view p_strBytes, bool* p_pbValid)
