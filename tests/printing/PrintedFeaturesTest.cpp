@@ -1,19 +1,23 @@
 // The user's features on a printed page, read back from the PDF: names in
-// their own letters and as wide as the program measures them.
+// their own letters and as wide as the program measures them, and track
+// vertices placed finer than a whole point.
 #include "PrintTestSupport.h"
 
 #include "display/BaseOrografViewPort.h"
 #include "features/UserFeature.h"
 #include "geodesy/WorldPoint.h"
+#include "platform/graphics/RecordingContext.h"
 #include "platform/text/TextEncoding.h"
 #include "printing/PrintedMapView.h"
 
 #include "FeatureNames.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
+#include <sstream>
 
 using namespace printtest;
 
@@ -73,6 +77,18 @@ std::vector<SLine> TextLines(const std::string& p_strPdf)
     return aLines;
 }
 
+// The largest distance of any point from the line through the first and the
+// last, in the points' units.
+double LargestDeparture(const std::vector<platform::CPoint2D>& p_apt)
+{
+    const platform::CPoint2D a = p_apt.front(), b = p_apt.back();
+    const double dx = b.x - a.x, dy = b.y - a.y, d = std::hypot(dx, dy);
+    double dMost = 0;
+    for (const platform::CPoint2D& p : p_apt)
+        dMost = std::max(dMost, std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / d);
+    return dMost;
+}
+
 }  // namespace
 
 TEST(PrintedFeatures, NamesAreTheirOwnLettersAndAsWideAsMeasured)
@@ -128,4 +144,60 @@ TEST(PrintedFeatures, NamesAreTheirOwnLettersAndAsWideAsMeasured)
         EXPECT_GT(dMeasured, 20);
         EXPECT_NEAR(aFound[i].xMax - xStart, dMeasured, 0.5);
     }
+}
+
+TEST(PrintedFeatures, TrackVerticesKeepTheirPlaceFinerThanAPoint)
+{
+    // At 1:250 000 a point is 88 m: a straight track with vertices every
+    // 111 m east and 37 m north falls between whole points at nearly every
+    // vertex, and stays straight only where they are kept exactly.
+    CPrintRun r({"Topo250"});
+    r.View().Goto(kDemoCentre);
+    r.View().Zoom(eScaling100);
+    std::vector<CProjectedPoint> apt;
+    for (int k = 0; k < 40; ++k)
+        apt.emplace_back(kDemoCentre.East() - 2000 + 111 * k, kDemoCentre.North() - 700 + 37 * k);
+    ASSERT_TRUE(AddFeature(r.View(), eFeatureTrack, "Straight", apt));
+
+    // The drawing calls: one batch of every vertex, none on a whole point.
+    PrintedMapView page;
+    ASSERT_EQ(page.CreateViewPortForPdf(false, r.View().ViewPort()->Center(), eScaling100,
+                                        r.View().SheetsMemoryTable(), r.View().ViewPort()),
+              PrintedMapView::ELayout::kLaidOut);
+    platform::CRecordingContext context(page.Bounds());
+    page.Draw(context, platform::CRect2D({0, 0}, page.Bounds()));
+    std::vector<platform::CPoint2D> aptLogged;
+    for (const std::string& str : context.Log()) {
+        if (str.rfind("AddLines 40 ", 0) != 0)
+            continue;
+        std::istringstream in(str.substr(12));
+        in.imbue(std::locale::classic());
+        platform::CPoint2D pt;
+        while (in >> pt.x >> pt.y)
+            aptLogged.push_back(pt);
+    }
+    ASSERT_EQ(aptLogged.size(), 40u);
+    const auto nWhole = std::count_if(aptLogged.begin(), aptLogged.end(), [](platform::CPoint2D p) {
+        return p.x == std::round(p.x) && p.y == std::round(p.y);
+    });
+    EXPECT_LE(nWhole, 2);
+    EXPECT_LT(LargestDeparture(aptLogged), 1e-6);
+
+    // The PDF as poppler reads it: the red stroke as straight as the track.
+    testsupport::CTempFolder folder;
+    const std::string strPdf = folder.File("track.pdf");
+    ASSERT_TRUE(r.pPrint->SaveToPDF(strPdf));
+    KeepForLooking(strPdf, "track-250k.pdf");
+    ToolOutput("pdftocairo", {"-svg", strPdf, folder.File("track.svg")});
+    const QString strSvg = QString::fromStdString(testsupport::ReadWholeFile(folder.File("track.svg")));
+    static const QRegularExpression redPath(R"re(<path [^>]*stroke:rgb\(100%,0%,0%\)[^>]*d="([^"]*)")re");
+    std::vector<platform::CPoint2D> aptPdf;
+    for (auto it = redPath.globalMatch(strSvg); it.hasNext();) {
+        const QStringList astr = it.next().captured(1).split(QRegularExpression("[ MLZ]+"), Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i + 1 < astr.size(); i += 2)
+            aptPdf.push_back({astr[i].toDouble(), astr[i + 1].toDouble()});
+    }
+    // Vertices in line may be merged on the way; enough stay to show steps.
+    ASSERT_GE(aptPdf.size(), 20u) << strSvg.left(2000).toStdString();
+    EXPECT_LT(LargestDeparture(aptPdf), 0.02);
 }
