@@ -99,7 +99,9 @@ void OrografView::OnMapObjectCreateUserFeature()
     const std::unique_ptr<CDigitalMapLineList> pLines(pSeries->CompleteMapFeaturePath(pt, pObject.get()));
     if (!pLines)
         return;
-    const std::string strDescription = TabsAsLineEnds(pObject->PopupInfo() ? pObject->PopupInfo() : "");
+    // A feature's texts are UTF-8; the map object's are map lettering.
+    const std::string strDescription = platform::UnicodeToUtf8(
+        platform::MacRomanToUnicode(TabsAsLineEnds(pObject->PopupInfo() ? pObject->PopupInfo() : "")));
     const EProjection eProjection = pSeries->Projection();
     for (int i = 0; i < pLines->Count(); ++i) {
         const CDigitalMapLine* pLine = pLines->Line(i);

@@ -3,6 +3,7 @@
 #include "platform/ui/ViewHost.h"
 
 #include "platform/text/FontSubstitutes.h"
+#include "platform/text/TextEncoding.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -19,6 +20,15 @@ namespace {
 const QColor kFill = QColor::fromRgbF(1.0f, 1.0f, 0.7f);
 // Popup files remembered at once.
 constexpr size_t kMaxCachedFiles = 32;
+
+// A plain tip is UTF-8 (a feature's name and statistics, readouts); read as
+// the map draws a feature's name, so a name that is not UTF-8 reads the same
+// in both.
+QString PlainTipText(const std::string& p_str)
+{
+    const std::u16string str = platform::DecodeText(p_str, platform::ETextEncoding::kUtf8);
+    return QString::fromUtf16(str.data(), static_cast<qsizetype>(str.size()));
+}
 
 QTextCharFormat CharFormat(const SRtfStyle& p_style, const QFont& p_font)
 {
@@ -113,7 +123,7 @@ private:
         p_document.setDocumentMargin(0);
         p_document.setDefaultFont(m_font);
         if (!p_pFile) {
-            p_document.setPlainText(QString::fromStdString(p_strText));
+            p_document.setPlainText(PlainTipText(p_strText));
             return;
         }
         p_document.clear();

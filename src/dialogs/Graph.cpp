@@ -14,6 +14,9 @@ namespace {
 
 // The angle of the y title.
 constexpr double kQuarterTurn = 1.5707963268;
+// The chart's texts are the program's own and the features' names and
+// statistics: UTF-8.
+constexpr platform::ETextEncoding kChartText = platform::ETextEncoding::kUtf8;
 // The answer of DistanceSqrd for a series without points.
 constexpr double kNoDistance = 9999999;
 
@@ -160,7 +163,7 @@ double CGraph::TextWidth(platform::CGraphicsContext* p_pContext, const char* p_s
 {
     if (!p_pContext || !p_sz)
         return 0;
-    return p_pContext->TextMeasurer().Advance(p_pContext->State().font, platform::MacRomanToUnicode(p_sz));
+    return p_pContext->TextMeasurer().Advance(p_pContext->State().font, platform::DecodeText(p_sz, kChartText));
 }
 
 double CGraph::MaxYAxisLabelLen(platform::CGraphicsContext* p_pContext)
@@ -233,7 +236,7 @@ void CGraph::DrawAxes(platform::CGraphicsContext* p_pContext, double& p_dLeftmos
     for (int k = 0; k < m_astrXLabels.Count() && k * nXEvery < nXTicks; ++k) {
         const char* sz = m_astrXLabels.GetAtConst(k);
         const double x = m_ptOrigin.x + k * nXEvery * dXStep - TextWidth(&ctx, sz) / 2;
-        ctx.ShowTextAtPoint(x, m_ptOrigin.y - (dLabel + dMajor), sz);
+        ctx.ShowTextAtPoint(x, m_ptOrigin.y - (dLabel + dMajor), sz, kChartText);
     }
 
     // Y ticks leftwards from the axis, then the axis, then the labels.
@@ -252,7 +255,7 @@ void CGraph::DrawAxes(platform::CGraphicsContext* p_pContext, double& p_dLeftmos
     for (int k = 0; k < m_astrYLabels.Count() && k * nYEvery < nYTicks; ++k) {
         const char* sz = m_astrYLabels.GetAtConst(k);
         const double x = m_ptOrigin.x - dMajor - TextWidth(&ctx, sz);
-        ctx.ShowTextAtPoint(x, m_ptOrigin.y + k * nYEvery * dYStep - dLabel / 2, sz);
+        ctx.ShowTextAtPoint(x, m_ptOrigin.y + k * nYEvery * dYStep - dLabel / 2, sz, kChartText);
         p_dLeftmostLabel = std::min(p_dLeftmostLabel, x);
     }
 }
@@ -283,7 +286,7 @@ void CGraph::DrawSeries(platform::CGraphicsContext* p_pContext, CSeries* p_pSeri
     ctx.StrokePath();
     const platform::CRect2D box(p_ptPen.x + 2.2 * dLabel, m_rectChart.MinY(), p_dLegendWidth - 3 * dLabel,
                                 p_ptPen.y - m_rectChart.MinY());
-    const double dHeight = DrawParagraph(&ctx, box, p_pSeries->Title());
+    const double dHeight = DrawParagraph(&ctx, box, p_pSeries->Title(), kChartText);
     p_ptPen.y -= dHeight + dLabel;
 }
 
@@ -295,14 +298,14 @@ void CGraph::DrawTitles(platform::CGraphicsContext* p_pContext, double p_dLeftmo
     ctx.SelectFont(static_cast<const char*>(m_strFontName), dTitle);
     ctx.SetTextMatrix(platform::CAffineTransform::Identity());
     ctx.ShowTextAtPoint(m_ptOrigin.x + (m_dPlotWidth - TextWidth(&ctx, m_strTitle)) / 2, m_rectChart.MaxY() - dTitle,
-                        static_cast<const char*>(m_strTitle));
+                        static_cast<const char*>(m_strTitle), kChartText);
     ctx.ShowTextAtPoint(m_ptOrigin.x + (m_dPlotWidth - TextWidth(&ctx, m_strXTitle)) / 2, m_ptOrigin.y - 3 * dTitle,
-                        static_cast<const char*>(m_strXTitle));
+                        static_cast<const char*>(m_strXTitle), kChartText);
     platform::CAffineTransform rotation = platform::CAffineTransform::MakeRotation(kQuarterTurn);
     rotation.tx = p_dLeftmostLabel - dLabel;
     rotation.ty = m_ptOrigin.y + (m_dPlotHeight - TextWidth(&ctx, m_strYTitle)) / 2;
     ctx.SetTextMatrix(rotation);
-    ctx.ShowText(static_cast<const char*>(m_strYTitle));
+    ctx.ShowText(static_cast<const char*>(m_strYTitle), kChartText);
     ctx.SetTextMatrix(platform::CAffineTransform::Identity());
 }
 

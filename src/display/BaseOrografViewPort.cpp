@@ -24,6 +24,14 @@ int Rounded(double p_d)
     return TruncatedInt(p_d + 0.5);
 }
 
+// Unrounded, but like Rounded kept within int, and 0 for NaN.
+double WithinInt(double p_d)
+{
+    if (std::isnan(p_d))
+        return 0;
+    return std::clamp(p_d, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX));
+}
+
 // The client points per metre of a zoom step from those of 100 %: the
 // fractional steps multiply and divide by whole numbers, so that their
 // values are the same doubles wherever the scale is computed.
@@ -425,8 +433,17 @@ void CBaseOrografViewPort::ProjectedToClient(CProjectedPoint p_pt, platform::CPo
 void CBaseOrografViewPort::ProjectedToBitmapClient(CProjectedPoint p_pt, platform::CPoint2D& p_ptClient)
 {
     // The origin is added unscaled.
-    p_ptClient.x = Rounded((p_pt.East() - m_dLeft) * m_dScaleX * m_dBitmapScale + m_rectCGViewPort.origin.x);
-    p_ptClient.y = Rounded((p_pt.North() - m_dBottom) * m_dScaleY * m_dBitmapScale + m_rectCGViewPort.origin.y);
+    const double x = (p_pt.East() - m_dLeft) * m_dScaleX * m_dBitmapScale + m_rectCGViewPort.origin.x;
+    const double y = (p_pt.North() - m_dBottom) * m_dScaleY * m_dBitmapScale + m_rectCGViewPort.origin.y;
+    if (m_bPrinterViewPort) {
+        // Paper and PDF place a vertex far finer than a point: a whole point
+        // is 88 m at 1:250 000, and lines rounded to it come out stepped.
+        p_ptClient.x = WithinInt(x);
+        p_ptClient.y = WithinInt(y);
+        return;
+    }
+    p_ptClient.x = Rounded(x);
+    p_ptClient.y = Rounded(y);
 }
 
 void CBaseOrografViewPort::WorldToClient(CWorldPoint p_pt, platform::CPoint2D& p_ptClient)

@@ -153,6 +153,8 @@ public:
     // ------------------------------------------------------------ transforms
     // Each rounds its own way; callers rely on each.
     void ProjectedToClient(CProjectedPoint p_pt, platform::CPoint2D& p_ptClient);
+    // Whole pixels, except in a printer viewport, whose positions stay
+    // unrounded (where features are drawn: paper and PDF hold them finer).
     void ProjectedToBitmapClient(CProjectedPoint p_pt, platform::CPoint2D& p_ptClient);
     void WorldToClient(CWorldPoint p_pt, platform::CPoint2D& p_ptClient);
     void WorldToBitmapClient(CWorldPoint p_pt, platform::CPoint2D& p_ptClient);

@@ -5,8 +5,8 @@
 
 CCoreTextLabel::CCoreTextLabel(const char* p_szText, const char* p_szFontFamily, unsigned p_nColour, bool p_bBold,
                                bool p_bItalic, double p_dSize, const platform::ITextMeasurer* p_pMeasurer)
-    : CCoreTextLabel(platform::Utf8ToUnicode(p_szText ? p_szText : ""), p_szFontFamily, p_nColour, p_bBold, p_bItalic,
-                     p_dSize, p_pMeasurer)
+    : CCoreTextLabel(platform::DecodeText(p_szText ? p_szText : "", platform::ETextEncoding::kUtf8), p_szFontFamily,
+                     p_nColour, p_bBold, p_bItalic, p_dSize, p_pMeasurer)
 {
 }
 

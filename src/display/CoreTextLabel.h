@@ -17,12 +17,12 @@ class CGraphicsContext;
 
 class CCoreTextLabel {
 public:
-    // UTF-8 text; text that is not valid UTF-8 becomes the empty string.
+    // UTF-8 text; text that is not valid UTF-8 is read as Windows-1252.
     // Colour 0xAABBGGRR, red in the low byte; alpha AA / 255, 0 meaning
     // opaque. Widths come from the measurer (the installed fonts when null).
     CCoreTextLabel(const char* p_szText, const char* p_szFontFamily, unsigned p_nColour, bool p_bBold, bool p_bItalic,
                    double p_dSize, const platform::ITextMeasurer* p_pMeasurer = nullptr);
-    // Text already decoded (map lettering decodes as Mac Roman).
+    // Text already decoded (platform::DecodeText).
     CCoreTextLabel(std::u16string p_strText, const char* p_szFontFamily, unsigned p_nColour, bool p_bBold,
                    bool p_bItalic, double p_dSize, const platform::ITextMeasurer* p_pMeasurer = nullptr);
 

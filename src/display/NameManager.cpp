@@ -421,7 +421,8 @@ int CNameManager::GetUserFeatureTextWidth(IViewportFeature* p_pFeature, int64_t 
     const char* szName = p_pFeature ? p_pFeature->Name() : nullptr;
     if (!szName || p_nHeight <= 0)
         return 0;
-    const CCoreTextLabel label(platform::MacRomanToUnicode(szName), FeatureFontName(), 0, false, false,
+    const CCoreTextLabel label(platform::DecodeText(szName, platform::ETextEncoding::kUtf8), FeatureFontName(), 0,
+                               false, false,
                                static_cast<double>(p_nHeight), &m_measurerUserLabels);
     const double dWidth = label.GetTextBounds().size.width;
     if (!(dWidth > 0))
@@ -921,7 +922,7 @@ void CNameManager::DrawFeatureText(platform::CGraphicsContext* p_pContext, CScre
         p_pContext->SetTextDrawingMode(platform::ETextDrawingMode::kFill);
         p_pContext->SetFillColor(
             platform::CColor::FromBGR(static_cast<uint32_t>(nColour) & 0xFFFFFF, p_pLabel->Alpha() / 255.0));
-        p_pContext->ShowTextAtPoint(roundf(x), roundf(y), pLines->GetAtConst(i));
+        p_pContext->ShowTextAtPoint(roundf(x), roundf(y), pLines->GetAtConst(i), p_pLabel->Encoding());
     }
     p_pContext->RestoreGState();
 }

@@ -21,7 +21,16 @@ bool WithinInt(double p_d)
 CScreenText::CScreenText(const char* p_szText, const char* p_szFontName, CDigitalMapPath* p_pPath, int p_nColour,
                          int p_nAlpha, bool p_bBold, bool p_bItalic, int p_nHaloWidth, const char* p_szOriginatingKey,
                          const platform::ITextMeasurer* p_pMeasurer)
-    : m_strName(p_szText ? p_szText : ""), m_strOriginatingKey(p_szOriginatingKey ? p_szOriginatingKey : ""),
+    : CScreenText(platform::ETextEncoding::kMapLettering, p_szText, p_szFontName, p_pPath, p_nColour, p_nAlpha, p_bBold,
+                  p_bItalic, p_nHaloWidth, p_szOriginatingKey, p_pMeasurer)
+{
+}
+
+CScreenText::CScreenText(platform::ETextEncoding p_eEncoding, const char* p_szText, const char* p_szFontName,
+                         CDigitalMapPath* p_pPath, int p_nColour, int p_nAlpha, bool p_bBold, bool p_bItalic,
+                         int p_nHaloWidth, const char* p_szOriginatingKey, const platform::ITextMeasurer* p_pMeasurer)
+    : m_eEncoding(p_eEncoding), m_strName(p_szText ? p_szText : ""),
+      m_strOriginatingKey(p_szOriginatingKey ? p_szOriginatingKey : ""),
       m_nTextColor(p_nColour), m_path(4), m_pathExpanded(4), m_strFontName(p_szFontName ? p_szFontName : ""),
       m_bBold(p_bBold), m_bItalic(p_bItalic), m_nUserFeatureId(0), m_dDirectionEast(0), m_dDirectionNorth(0),
       m_dLength(0), m_dTextWidth(0), m_dHeight(0), m_nHaloWidth(p_nHaloWidth), m_nAlpha(p_nAlpha), m_nObjectId(0),
@@ -46,8 +55,8 @@ CScreenText::CScreenText(const char* p_szText, const char* p_szFontName, CDigita
 CScreenText::CScreenText(const char* p_szText, const char* p_szFontName, CDigitalMapPath* p_pPath, int p_nColour,
                          bool p_bBold, bool p_bItalic, int p_nHaloWidth, int p_nUserFeatureId, int p_nTransparency,
                          const platform::ITextMeasurer* p_pMeasurer)
-    : CScreenText(p_szText, p_szFontName, p_pPath, p_nColour, 255 - p_nTransparency, p_bBold, p_bItalic, p_nHaloWidth,
-                  nullptr, p_pMeasurer)
+    : CScreenText(platform::ETextEncoding::kUtf8, p_szText, p_szFontName, p_pPath, p_nColour, 255 - p_nTransparency,
+                  p_bBold, p_bItalic, p_nHaloWidth, nullptr, p_pMeasurer)
 {
     m_nUserFeatureId = p_nUserFeatureId;
 }
@@ -107,7 +116,7 @@ void CScreenText::Init()
 
 int CScreenText::GetTextWidth(const char* p_szLine, double p_dSize) const
 {
-    const CCoreTextLabel label(platform::MacRomanToUnicode(p_szLine ? p_szLine : ""), m_strFontName, 0, m_bBold,
+    const CCoreTextLabel label(platform::DecodeText(p_szLine ? p_szLine : "", m_eEncoding), m_strFontName, 0, m_bBold,
                                m_bItalic, p_dSize, m_pMeasurer);
     const double dWidth = label.GetTextBounds().size.width;
     return std::isfinite(dWidth) && dWidth < INT_MAX ? static_cast<int>(dWidth) : INT_MAX;

@@ -7,6 +7,7 @@
 #include "foundation/AsciiString.h"
 #include "foundation/StringLists.h"
 #include "mapdata/DigitalMapPath.h"
+#include "platform/text/TextEncoding.h"
 
 #include <map>
 #include <vector>
@@ -20,7 +21,8 @@ public:
     static constexpr int kMaxReductions = 10;
     static constexpr double kReduction = 0.95;
 
-    // Map label: alpha given; the key is empty for a tile's own labels.
+    // Map label (map lettering): alpha given; the key is empty for a tile's
+    // own labels.
     // Widths come from the measurer (the installed fonts when null).
     CScreenText(const char* p_szText, const char* p_szFontName, CDigitalMapPath* p_pPath, int p_nColour, int p_nAlpha,
                 bool p_bBold, bool p_bItalic, int p_nHaloWidth, const char* p_szOriginatingKey,
@@ -28,7 +30,7 @@ public:
     CScreenText(const char* p_szText, const char* p_szFontName, CDigitalMapPath* p_pPath, int p_nColour, bool p_bBold,
                 bool p_bItalic, int p_nHaloWidth, const char* p_szOriginatingKey,
                 const platform::ITextMeasurer* p_pMeasurer = nullptr);
-    // User-feature label: alpha 255 - transparency.
+    // User-feature label: alpha 255 - transparency; its text is UTF-8.
     CScreenText(const char* p_szText, const char* p_szFontName, CDigitalMapPath* p_pPath, int p_nColour, bool p_bBold,
                 bool p_bItalic, int p_nHaloWidth, int p_nUserFeatureId, int p_nTransparency,
                 const platform::ITextMeasurer* p_pMeasurer = nullptr);
@@ -42,8 +44,9 @@ public:
     void Init();
     bool Valid() const { return m_bValid; }
     // The line's width in the label's font at that size, truncated. The line
-    // is Mac Roman, as it is drawn.
+    // is read in the label's encoding, as it is drawn.
     int GetTextWidth(const char* p_szLine, double p_dSize) const;
+    platform::ETextEncoding Encoding() const { return m_eEncoding; }
 
     const char* Name() const { return m_strName; }
     void SetName(const char* p_sz) { m_strName = p_sz; }
@@ -70,6 +73,11 @@ public:
     void SetUserFeatureId(int p_n) { m_nUserFeatureId = p_n; }
 
 private:
+    CScreenText(platform::ETextEncoding p_eEncoding, const char* p_szText, const char* p_szFontName,
+                CDigitalMapPath* p_pPath, int p_nColour, int p_nAlpha, bool p_bBold, bool p_bItalic, int p_nHaloWidth,
+                const char* p_szOriginatingKey, const platform::ITextMeasurer* p_pMeasurer);
+
+    platform::ETextEncoding m_eEncoding;
     CAsciiString m_strName;
     CAsciiString m_strOriginatingKey;
     int m_nTextColor;

@@ -323,7 +323,7 @@ void CUserFeature::DrawName(CBaseOrografViewPort* p_pPort, platform::CGraphicsCo
     p_pContext->SetFont(platform::CFont::FromName(FeatureFontName(p_pPort), Px(p_pPort, static_cast<double>(nSize))));
     p_pContext->SetTextDrawingMode(platform::ETextDrawingMode::kFill);
     p_pContext->SetFillColor(Colour(m_nFontColor, m_nAlpha));
-    p_pContext->ShowTextAtPoint(rect.origin.x, rect.origin.y, Name());
+    p_pContext->ShowTextAtPoint(rect.origin.x, rect.origin.y, Name(), platform::ETextEncoding::kUtf8);
 }
 
 // ---------------------------------------------------------------- names
@@ -331,8 +331,8 @@ void CUserFeature::DrawName(CBaseOrografViewPort* p_pPort, platform::CGraphicsCo
 platform::CRect2D CUserFeature::NameRect(CBaseOrografViewPort* p_pPort, platform::ITextMeasurer const& p_measurer)
 {
     const platform::CFont font = platform::CFont::FromName(FeatureFontName(p_pPort), Cpx(p_pPort, m_nFontSize));
-    return platform::CRect2D(0, 0, p_measurer.Advance(font, platform::MacRomanToUnicode(Name())),
-                             p_measurer.Metrics(font).dAscent);
+    const std::u16string strName = platform::DecodeText(Name(), platform::ETextEncoding::kUtf8);
+    return platform::CRect2D(0, 0, p_measurer.Advance(font, strName), p_measurer.Metrics(font).dAscent);
 }
 
 platform::CRect2D CUserFeature::GetNameRect(CBaseOrografViewPort* p_pPort)

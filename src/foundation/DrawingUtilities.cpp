@@ -19,12 +19,12 @@ platform::CColor CGCreateColorRefFromRGB(unsigned int p_nColour)
     return platform::CColor::FromBGR(p_nColour, 1);
 }
 
-double DrawParagraph(platform::CGraphicsContext* p_pContext, platform::CRect2D p_rect, char const* p_szText)
+double DrawParagraph(platform::CGraphicsContext* p_pContext, platform::CRect2D p_rect, char const* p_szText,
+                     platform::ETextEncoding p_eEncoding)
 {
     if (p_szText == nullptr)
         return 0;
-    // Core text is single-byte; the same decision as every other drawn text.
-    const std::u16string str = platform::MacRomanToUnicode(p_szText);
+    const std::u16string str = platform::DecodeText(p_szText, p_eEncoding);
     const platform::CFont font(kszSystemFontFamily, kdSystemFontSize);
     if (p_pContext == nullptr)
         return platform::LayoutTextBox(platform::FontMeasurer(), font, str, p_rect.Width(), knParagraphMaxLines)

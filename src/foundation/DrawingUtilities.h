@@ -5,6 +5,7 @@
 
 #include "platform/geometry/Rect2D.h"
 #include "platform/graphics/Color.h"
+#include "platform/text/TextEncoding.h"
 
 namespace platform {
 class CGraphicsContext;
@@ -21,13 +22,14 @@ inline constexpr int knParagraphMaxLines = 10;
 // the second, blue the third; the top byte is ignored.
 platform::CColor CGCreateColorRefFromRGB(unsigned int p_nColour);
 
-// Sets the text (single-byte) into the rectangle with the system font in the
+// Sets the text, read in the encoding, into the rectangle with the system font in the
 // context's fill colour: left aligned, the first line along the rectangle's
 // top edge (its maximum y) and the lines going down, at most
 // knParagraphMaxLines lines. The context's state and text matrix are left as
 // they were. Returns the height the text needs at the rectangle's width; a
 // null context only measures, with the installed fonts; a null text needs 0.
-double DrawParagraph(platform::CGraphicsContext* p_pContext, platform::CRect2D p_rect, char const* p_szText);
+double DrawParagraph(platform::CGraphicsContext* p_pContext, platform::CRect2D p_rect, char const* p_szText,
+                     platform::ETextEncoding p_eEncoding);
 
 // Writes the image to the path as a PNG file; false when there is no image
 // or path, the file cannot be opened or writing fails.

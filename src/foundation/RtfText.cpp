@@ -3,7 +3,6 @@
 #include "platform/text/TextEncoding.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>

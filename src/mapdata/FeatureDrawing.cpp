@@ -159,13 +159,13 @@ void DrawFeatureText(CDigitalMapFeature* p_pFeature, CGraphicsContext* p_pContex
             const double dWidth = pPath->Count() > 1 ? pStart->Distance(pPath->Point(1)) : 0;
             p_pContext->SetTextDrawingMode(ETextDrawingMode::kInvisible);
             p_pContext->SetTextMatrix(CAffineTransform::Identity());
-            p_pContext->ShowText(szLine);
+            p_pContext->ShowText(szLine, platform::ETextEncoding::kMapLettering);
             const double dAdvance = p_pContext->TextPosition().x;
             x += (dWidth - dAdvance) / 2;
             p_pContext->SetTextDrawingMode(eMode);
         }
         const platform::CPoint2D pt = rotation.Apply(platform::CPoint2D{x, y});
         p_pContext->SetTextMatrix(rotation);
-        p_pContext->ShowTextAtPoint(pt.x, pt.y, szLine);
+        p_pContext->ShowTextAtPoint(pt.x, pt.y, szLine, platform::ETextEncoding::kMapLettering);
     }
 }

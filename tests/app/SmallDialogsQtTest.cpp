@@ -5,6 +5,7 @@
 #include "app/OrografTableView.h"
 #include "app/ProgressDialog.h"
 #include "app/TextEditorDialog.h"
+#include "app/ToolTipView.h"
 #include "foundation/StateManager.h"
 #include "platform/ui/QtWindowSystem.h"
 
@@ -284,4 +285,18 @@ TEST(OrografTableView, ForwardsDoubleClicksAndContextClicks)
     QTest::mouseClick(pCells, Qt::LeftButton, Qt::MetaModifier, point);  // the original's Control-click
     EXPECT_EQ(delegate.astr, (std::vector<std::string>{"double", "context", "context"}));
     EXPECT_EQ(table.currentIndex().row(), 1);
+}
+
+// A plain tip holds a feature's name: one that is not UTF-8 reads byte by
+// byte as Windows-1252, as the map draws it, rather than as replacement marks.
+TEST(ToolTipSurfaceQt, NamesThatAreNotUtf8ReadAsTheMapDrawsThem)
+{
+    QWidget parent;
+    parent.resize(600, 400);
+    const std::unique_ptr<IToolTipSurface> pSurface = NewQtToolTipSurface(&parent);
+    const platform::CSize2D bounds{600, 400};
+    EXPECT_EQ(pSurface->Measure("Caf\xE9 \x96 Hut", nullptr, bounds),
+              pSurface->Measure("Caf\xC3\xA9 \xE2\x80\x93 Hut", nullptr, bounds));
+    EXPECT_NE(pSurface->Measure("Caf\xE9 \x96 Hut", nullptr, bounds),
+              pSurface->Measure("Caf\xEF\xBF\xBD \xEF\xBF\xBD Hut", nullptr, bounds));
 }

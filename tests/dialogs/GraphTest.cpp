@@ -11,7 +11,9 @@
 #include "geodesy/WorldPath.h"
 #include "platform/graphics/PainterContext.h"
 #include "platform/graphics/RecordingContext.h"
+#include "platform/text/TextEncoding.h"
 
+#include "FeatureNames.h"
 #include "PictureGolden.h"
 
 #include <QImage>
@@ -189,6 +191,24 @@ TEST(Graph, DrawLaysOutAndBoundsTheTicks)
     EXPECT_LE(nMoves, 5 + 500 + 3);
     EXPECT_GE(nMoves, 5 + 3);
     EXPECT_NE(ctx.LogText().find("SelectFont 20 Tahoma"), std::string::npos) << ctx.LogText().substr(0, 400);
+}
+
+TEST(Graph, TheLegendShowsFeatureNamesInTheirOwnLetters)
+{
+    CGraph graph;
+    int nId = 0;
+    for (const testsupport::SFeatureName& c : testsupport::FeatureNames())
+        graph.AddSeries((std::string(c.szStored) + "\n12.5 km").c_str(), 0xFF, ++nId);
+    platform::CRecordingContext ctx({1000, 600});
+    graph.Draw(&ctx, {0, 0, 1000, 600});
+    std::vector<std::string> astrLegend;
+    for (const std::string& str : ctx.Log())
+        if (str.rfind("ShowTextInBox ", 0) == 0)
+            astrLegend.push_back(str.substr(str.find('"')));
+    std::vector<std::string> astrExpected;
+    for (const testsupport::SFeatureName& c : testsupport::FeatureNames())
+        astrExpected.push_back("\"" + platform::UnicodeToUtf8(c.str) + "\n12.5 km\"");
+    EXPECT_EQ(astrLegend, astrExpected);
 }
 
 // Locate against a brute-force nearest segment over random series.

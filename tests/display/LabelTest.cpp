@@ -140,7 +140,7 @@ TEST(ScreenText, QuadrilateralsFromTileBytesThatCannotHoldTextGiveNoLabel)
                     ->Valid());
 }
 
-TEST(CoreTextLabel, ColourAlphaAndInvalidUtf8)
+TEST(CoreTextLabel, ColourAlphaAndTextThatIsNotUtf8)
 {
     const platform::CColor black = CCoreTextLabel::ColourOf(0);
     EXPECT_EQ(black, (platform::CColor{0, 0, 0, 1}));
@@ -150,7 +150,10 @@ TEST(CoreTextLabel, ColourAlphaAndInvalidUtf8)
     EXPECT_DOUBLE_EQ(blue.a, 128 / 255.0);
     EXPECT_EQ(CCoreTextLabel("\xC3\xA9t\xC3\xA9", "Verdana", 0, false, false, 10, &g_measurer).GetTextBounds().size.width,
               15);
-    EXPECT_EQ(CCoreTextLabel("Caf\x8E", "Verdana", 0, false, false, 10, &g_measurer).GetTextBounds().size.width, 0);
+    // Not UTF-8: each byte a Windows-1252 character, never nothing.
+    const CCoreTextLabel cafe("Caf\xE9", "Verdana", 0, false, false, 10, &g_measurer);
+    EXPECT_EQ(cafe.Text(), u"Caf\u00E9");
+    EXPECT_EQ(cafe.GetTextBounds().size.width, 20);
     EXPECT_EQ(CCoreTextLabel("Ab", "Verdana", 0, false, false, 10, &g_measurer).GetTextBounds().size.height, 8);
     const platform::CFont font = CCoreTextLabel::CreateFontRef("Verdana", true, true, 12);
     EXPECT_TRUE(font.Bold() && font.Italic());

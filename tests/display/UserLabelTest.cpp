@@ -10,9 +10,12 @@
 
 #include "foundation/Options.h"
 #include "mapdata/MapSegment.h"
+#include "platform/graphics/RecordingContext.h"
+#include "platform/text/TextEncoding.h"
 #include "platform/text/TextMeasurer.h"
 
 #include "DisplayTestSupport.h"
+#include "FeatureNames.h"
 #include "QuadOracle.h"
 #include "TestSupport.h"
 
@@ -282,6 +285,39 @@ TEST_F(UserLabels, PointNamesTakeTheFirstBestCandidateOrFallBackToTheUsersLayout
         EXPECT_FALSE(pLabel->Bold() || pLabel->Italic());
         EXPECT_EQ(pLabel->HaloWidth(), 0);
         EXPECT_EQ(m_names.NextUserLabelId(), 2);
+    }
+}
+
+TEST_F(UserLabels, NamesArePlacedMeasuredAndDrawnInTheirOwnLetters)
+{
+    // 100 m high at layer 2: each UTF-16 unit 50 m wide.
+    const platform::CFont font("Verdana", 100);
+    for (const testsupport::SFeatureName& c : testsupport::FeatureNames()) {
+        SCOPED_TRACE(c.szStored);
+        m_names.RemoveUserFeatureNames(nullptr);
+        m_features.Clear();
+        m_features.AddPoint(7, c.szStored, kE, kN, 0);
+        m_names.LoadUserFeatures(&m_features);
+        const std::vector<CScreenText*> apLabels = UserLabelsPlaced();
+        ASSERT_EQ(apLabels.size(), 1u);
+        CScreenText* pLabel = apLabels[0];
+        const double dWidth = g_measurer.Advance(font, c.str);
+        EXPECT_EQ(pLabel->TextWidth(), dWidth);
+        EXPECT_EQ(pLabel->Length(), dWidth);
+        // Right level, 40 m from the point: a hit just inside the name's far
+        // end, none just beyond it.
+        const int nEnd = kE + 40 + static_cast<int>(dWidth);
+        CProjectedPoint ptIn(nEnd - 5, kN), ptOut(nEnd + 5, kN);
+        EXPECT_EQ(m_names.UserFeatureHitTest(ptIn), 7);
+        EXPECT_EQ(m_names.UserFeatureHitTest(ptOut), 0);
+
+        platform::CRecordingContext context;
+        m_names.DrawFeatureText(&context, pLabel, 0, false, &m_view);
+        std::vector<std::string> astrShown;
+        for (const std::string& str : context.Log())
+            if (str.rfind("ShowTextAtPoint ", 0) == 0)
+                astrShown.push_back(str.substr(str.find('"')));
+        EXPECT_EQ(astrShown, std::vector<std::string>{"\"" + platform::UnicodeToUtf8(c.str) + "\""});
     }
 }
 

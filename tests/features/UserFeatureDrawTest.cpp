@@ -8,8 +8,10 @@
 #include "foundation/Options.h"
 #include "mapdata/SourceMap.h"
 #include "platform/graphics/RecordingContext.h"
+#include "platform/text/TextEncoding.h"
 
 #include "DisplayTestSupport.h"
+#include "FeatureNames.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -246,6 +248,23 @@ TEST_F(UserFeatureDraw, TheNameAndTheMargins)
     for (SMargin c : {SMargin{eFeatureRiverCrossing, 3, 50}, SMargin{eFeatureTrack, 0, 0}, SMargin{eFeatureHut, 0, 160},
                       SMargin{eFeatureGeocache, 4, 12}, SMargin{eFeaturePlace, 7, 0}})
         EXPECT_EQ(Feature(c.nType)->GetMargin(static_cast<EDrawLayer>(c.nLayer)), c.nMargin) << c.nType;
+}
+
+TEST_F(UserFeatureDraw, NamesAreDrawnAndMeasuredInTheirOwnLetters)
+{
+    const platform::CFont font = platform::CFont::FromName("Arial", 120);
+    for (const testsupport::SFeatureName& c : testsupport::FeatureNames()) {
+        SCOPED_TRACE(c.szStored);
+        auto p = Feature(eFeatureUnassigned);
+        p->SetDontShowNameOnMap(false);
+        p->SetName(c.szStored);
+        EXPECT_EQ(Only(Draw(p.get()), {"ShowTextAtPoint"}),
+                  std::vector<std::string>{"ShowTextAtPoint 200 52 \"" + platform::UnicodeToUtf8(c.str) + "\""});
+        // The text advanced as far as the name measures, and the rectangle
+        // that hit tests and redraws use is the drawn characters' width.
+        EXPECT_EQ(m_context.TextPosition().x - 200, m_context.TextMeasurer().Advance(font, c.str));
+        EXPECT_EQ(p->GetNameRect(&m_port).size.width, platform::FontMeasurer().Advance(font, c.str));
+    }
 }
 
 TEST_F(UserFeatureDraw, DrawingAndWorldBoundsHoldTheSymbolAndTheName)

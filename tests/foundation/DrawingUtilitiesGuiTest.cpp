@@ -147,7 +147,8 @@ TEST(DrawingUtilitiesTest, ParagraphHeightGrowsByLinesAndStopsAtTen)
     CBitmapContext context(300, 400, EPixelFormat::kPremultipliedARGB);
     context.SetTextMeasurer(&measurer);
     const CRect2D rect(0, 0, 300, 400);
-    auto Height = [&](int p_nLines) { return DrawParagraph(&context, rect, Lines(p_nLines).c_str()); };
+    constexpr auto kUtf8 = platform::ETextEncoding::kUtf8;
+    auto Height = [&](int p_nLines) { return DrawParagraph(&context, rect, Lines(p_nLines).c_str(), kUtf8); };
 
     const double dOne = Height(1);
     const double dStep = Height(2) - dOne;
@@ -157,13 +158,13 @@ TEST(DrawingUtilitiesTest, ParagraphHeightGrowsByLinesAndStopsAtTen)
         EXPECT_DOUBLE_EQ(Height(n), dOne + (n - 1) * dStep) << n;
     EXPECT_DOUBLE_EQ(Height(11), Height(10));
     EXPECT_DOUBLE_EQ(Height(40), Height(10));
-    EXPECT_EQ(DrawParagraph(&context, rect, ""), 0);
-    EXPECT_EQ(DrawParagraph(&context, rect, nullptr), 0);
+    EXPECT_EQ(DrawParagraph(&context, rect, "", kUtf8), 0);
+    EXPECT_EQ(DrawParagraph(&context, rect, nullptr, kUtf8), 0);
 
     // Wrapping at the rectangle's width counts as lines too.
     const char* szWords = "Ruapehu Tongariro Ngauruhoe";
-    EXPECT_DOUBLE_EQ(DrawParagraph(&context, rect, szWords), dOne);
-    EXPECT_DOUBLE_EQ(DrawParagraph(&context, {0, 0, 80, 400}, szWords), dOne + 2 * dStep);
+    EXPECT_DOUBLE_EQ(DrawParagraph(&context, rect, szWords, kUtf8), dOne);
+    EXPECT_DOUBLE_EQ(DrawParagraph(&context, {0, 0, 80, 400}, szWords, kUtf8), dOne + 2 * dStep);
 }
 
 TEST(DrawingUtilitiesTest, ParagraphHangsFromTheTopEdgeInTheFillColour)
@@ -173,7 +174,7 @@ TEST(DrawingUtilitiesTest, ParagraphHangsFromTheTopEdgeInTheFillColour)
     context.SetFillColor(CGCreateColorRefFromRGB(0x0000FF));
     const platform::CFont font("Caller Font", 30, true);
     context.SetFont(font);
-    const double dHeight = DrawParagraph(&context, rect, Lines(3).c_str());
+    const double dHeight = DrawParagraph(&context, rect, Lines(3).c_str(), platform::ETextEncoding::kUtf8);
     const SInk ink = InkOf(context.Image().Qt());
     ASSERT_TRUE(ink.Any());
     EXPECT_TRUE(ink.bAllRed);
@@ -186,7 +187,7 @@ TEST(DrawingUtilitiesTest, ParagraphHangsFromTheTopEdgeInTheFillColour)
     EXPECT_EQ(context.TextMatrix(), platform::CAffineTransform());
 
     // Measuring alone, without a context, gives the height drawing gives.
-    EXPECT_DOUBLE_EQ(DrawParagraph(nullptr, rect, Lines(3).c_str()), dHeight);
+    EXPECT_DOUBLE_EQ(DrawParagraph(nullptr, rect, Lines(3).c_str(), platform::ETextEncoding::kUtf8), dHeight);
 }
 
 TEST(DrawingUtilitiesTest, ParagraphDrawsNoMoreThanTenLines)
@@ -194,7 +195,7 @@ TEST(DrawingUtilitiesTest, ParagraphDrawsNoMoreThanTenLines)
     const CRect2D rect(0, 0, 300, 400);
     auto InkBottom = [&](int p_nLines) {
         CBitmapContext context(300, 400, EPixelFormat::kPremultipliedARGB);
-        DrawParagraph(&context, rect, Lines(p_nLines).c_str());
+        DrawParagraph(&context, rect, Lines(p_nLines).c_str(), platform::ETextEncoding::kUtf8);
         return InkOf(context.Image().Qt()).nMinY;
     };
     const int nTen = InkBottom(10);

@@ -616,20 +616,23 @@ void CGraphicsContext::SetTextPosition(double p_dX, double p_dY)
     m_textMatrix.ty = p_dY;
 }
 
-void CGraphicsContext::ShowText(std::string_view p_strMacRoman)
+void CGraphicsContext::ShowText(std::string_view p_strBytes, ETextEncoding p_eEncoding)
 {
+    const std::u16string str = DecodeText(p_strBytes, p_eEncoding);
     if (Tracing())
-        Trace("ShowText", {}, Quoted(p_strMacRoman));
-    ShowGlyphs(MacRomanToUnicode(p_strMacRoman));
+        Trace("ShowText", {}, Quoted(UnicodeToUtf8(str)));
+    ShowGlyphs(str);
 }
 
-void CGraphicsContext::ShowTextAtPoint(double p_dX, double p_dY, std::string_view p_strMacRoman)
+void CGraphicsContext::ShowTextAtPoint(double p_dX, double p_dY, std::string_view p_strBytes,
+                                       ETextEncoding p_eEncoding)
 {
+    const std::u16string str = DecodeText(p_strBytes, p_eEncoding);
     if (Tracing())
-        Trace("ShowTextAtPoint", {p_dX, p_dY}, Quoted(p_strMacRoman));
+        Trace("ShowTextAtPoint", {p_dX, p_dY}, Quoted(UnicodeToUtf8(str)));
     m_textMatrix.tx = p_dX;
     m_textMatrix.ty = p_dY;
-    ShowGlyphs(MacRomanToUnicode(p_strMacRoman));
+    ShowGlyphs(str);
 }
 
 void CGraphicsContext::ShowUnicode(std::u16string_view p_str)

@@ -15,6 +15,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Pattern.h"
 #include "platform/text/Font.h"
+#include "platform/text/TextEncoding.h"
 #include "platform/text/TextMeasurer.h"
 
 #include <initializer_list>
@@ -205,11 +206,12 @@ public:
     // Sets the text matrix's translation.
     void SetTextPosition(double p_dX, double p_dY);
     CPoint2D TextPosition() const { return {m_textMatrix.tx, m_textMatrix.ty}; }
-    // Shows Mac Roman bytes at the text position through the text matrix and
-    // advances the position by the text's width along the matrix's x axis.
-    void ShowText(std::string_view p_strMacRoman);
+    // Shows the bytes, read in the encoding, at the text position through
+    // the text matrix and advances the position by the text's width along
+    // the matrix's x axis.
+    void ShowText(std::string_view p_strBytes, ETextEncoding p_eEncoding);
     // Sets the text position to (x, y), replacing the matrix's translation, then ShowText.
-    void ShowTextAtPoint(double p_dX, double p_dY, std::string_view p_strMacRoman);
+    void ShowTextAtPoint(double p_dX, double p_dY, std::string_view p_strBytes, ETextEncoding p_eEncoding);
     // As ShowText for Unicode text.
     void ShowUnicode(std::u16string_view p_str);
     // Sets the text into the rectangle's width, first line at its top, left

@@ -2,7 +2,8 @@
 // A drawing context that draws nothing and logs every call with its
 // arguments, one line a call ("SetLineWidth 6", "FillPath nonzero"), so
 // drawing code can be tested on what it asked for where pixels would be
-// brittle. Numbers are written in their shortest exact form. Text advances
+// brittle. Numbers are written in their shortest exact form; a shown text as
+// the characters drawn, in UTF-8 between double quotes. Text advances
 // by a fixed 0.6 em a character unless another measurer is set, so logs do
 // not depend on the installed fonts.
 

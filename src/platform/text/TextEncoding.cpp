@@ -145,6 +145,15 @@ std::string Utf8OrWindows1252(std::string_view p_strBytes, bool* p_pbConverted)
     return UnicodeToUtf8(Windows1252ToUnicode(p_strBytes));
 }
 
+std::u16string DecodeText(std::string_view p_strBytes, ETextEncoding p_eEncoding)
+{
+    if (p_eEncoding == ETextEncoding::kMapLettering)
+        return MacRomanToUnicode(p_strBytes);
+    bool bValid = false;
+    std::u16string str = Utf8ToUnicode(p_strBytes, &bValid);
+    return bValid ? str : Windows1252ToUnicode(p_strBytes);
+}
+
 std::string UnicodeToUtf8(std::u16string_view p_str)
 {
     std::string str;

@@ -7,6 +7,20 @@
 
 namespace platform {
 
+// How the bytes of a core text are read as characters.
+enum class ETextEncoding {
+    // Single-byte Mac Roman: the lettering map tiles carry, and the texts
+    // made from it.
+    kMapLettering,
+    // The user's own texts (feature names, comments, titles made from them):
+    // UTF-8. A text that is not valid UTF-8 is read byte by byte as
+    // Windows-1252, so that it still shows as something.
+    kUtf8,
+};
+
+// The characters of a core text read in the encoding, as UTF-16.
+std::u16string DecodeText(std::string_view p_strBytes, ETextEncoding p_eEncoding);
+
 // Mac Roman bytes (the encoding map lettering is drawn in) as UTF-16; every
 // byte maps to exactly one code unit.
 std::u16string MacRomanToUnicode(std::string_view p_strBytes);

@@ -207,7 +207,7 @@ TEST(GraphicsConformance, TextMatrixSurvivesRestore)
     c->SetTextMatrix(CAffineTransform::MakeRotation(kPi / 2));
     c->RestoreGState();
     EXPECT_EQ(c->TextMatrix(), CAffineTransform::MakeRotation(kPi / 2));
-    c->ShowTextAtPoint(100, 20, "MMMM");
+    c->ShowTextAtPoint(100, 20, "MMMM", ETextEncoding::kMapLettering);
     const auto ink = InkOf(c->Image().Qt());
     EXPECT_GT(ink.Height(), 2 * ink.Width());  // drawn upwards, rotated
 }
@@ -224,7 +224,7 @@ TEST(GraphicsConformance, ShowTextAtPointReplacesTheMatrixTranslation)
             CAffineTransform::MakeTranslation(x0, y0));
     const CPoint2D p = t.Apply(CPoint2D{x0, y0 - 40});  // (190, 150)
     c->SetTextMatrix(t);
-    c->ShowTextAtPoint(p.x, p.y, "Tane");
+    c->ShowTextAtPoint(p.x, p.y, "Tane", ETextEncoding::kMapLettering);
     const auto ink = InkOf(c->Image().Qt());
     ASSERT_GT(ink.nCount, 0);
     // Rotated a quarter turn: the baseline runs up from p and the letters lie to its left.
@@ -241,7 +241,7 @@ TEST(GraphicsConformance, ComposedBoldNameDrawsBold)
     auto inkOf = [](const char* p_szFont) {
         auto c = Canvas(400, 80, true);
         c->SelectFont(p_szFont, 40);
-        c->ShowTextAtPoint(10, 20, "Waikato");
+        c->ShowTextAtPoint(10, 20, "Waikato", ETextEncoding::kMapLettering);
         return InkOf(c->Image().Qt()).nCount;
     };
     const int nRegular = inkOf("Verdana");
@@ -255,7 +255,7 @@ TEST(GraphicsConformance, TextSizeIsUserUnitsNotPoints)
     // (8.75 pixels). Sized as 12 points at 96 dpi it would be 11.7.
     auto c = Canvas(100, 40, true);
     c->SelectFont("Verdana", 12);
-    c->ShowTextAtPoint(10, 10, "HHH");
+    c->ShowTextAtPoint(10, 10, "HHH", ETextEncoding::kMapLettering);
     const auto ink = InkOf(c->Image().Qt());
     EXPECT_GE(ink.Height(), 8);
     EXPECT_LE(ink.Height(), 10);

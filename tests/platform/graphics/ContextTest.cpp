@@ -35,7 +35,7 @@ TEST(RecordingContext, LogsASmallDrawingExactly)
     c.SetLineDash(0, {});
     c.SelectFont("Verdana Bold Italic", 42.5);
     c.SetTextDrawingMode(ETextDrawingMode::kFillStroke);
-    c.ShowTextAtPoint(1, 2, "Ohau");
+    c.ShowTextAtPoint(1, 2, "Ohau", ETextEncoding::kMapLettering);
     c.AddArc(5, 5, 3, 0, 6.28318530718, true);
     c.FillPath(EFillRule::kEvenOdd);
     c.RestoreGState();
@@ -305,7 +305,7 @@ TEST(GraphicsContext, InvisibleTextOnlyAdvances)
     c.SelectFont("Verdana", 20);
     c.SetTextDrawingMode(ETextDrawingMode::kInvisible);
     c.SetTextMatrix(CAffineTransform::MakeScale(2, 1));
-    c.ShowTextAtPoint(0, 0, "abcd");
+    c.ShowTextAtPoint(0, 0, "abcd", ETextEncoding::kMapLettering);
     EXPECT_EQ(c.TextPosition().x, 80);  // 4 × 0.5 × 20, doubled by the matrix
     EXPECT_EQ(graphicstest::InkOf(c.Image().Qt()).nCount, 0);
 }
@@ -318,7 +318,7 @@ TEST(GraphicsContext, StrokedTextHaloUsesTheStrokeSettings)
         c.SelectFont("Verdana Bold", 40);
         c.SetLineWidth(6);
         c.SetTextDrawingMode(p_eMode);
-        c.ShowTextAtPoint(20, 20, "Ruapehu");
+        c.ShowTextAtPoint(20, 20, "Ruapehu", ETextEncoding::kMapLettering);
         return graphicstest::InkOf(c.Image().Qt()).nCount;
     };
     EXPECT_GT(inkOf(ETextDrawingMode::kFillStroke), inkOf(ETextDrawingMode::kFill) * 5 / 4);
@@ -335,7 +335,7 @@ TEST(PdfDocument, WritesPagesAndReportsUnwritablePaths)
         pdf.Page()->FillRect({72, 72, 100, 100});
         pdf.NewPage();
         pdf.Page()->SelectFont("Verdana", 24);
-        pdf.Page()->ShowTextAtPoint(72, 700, "Page two");
+        pdf.Page()->ShowTextAtPoint(72, 700, "Page two", ETextEncoding::kMapLettering);
         EXPECT_TRUE(pdf.Close());
     }
     const std::string strPdf = testsupport::ReadWholeFile(strPath);
@@ -377,14 +377,14 @@ TEST(PdfDocument, KeepsFilledTextAsTextAndPicturesLossless)
         c.DrawImage({300, 200, 64, 64}, picture.Image());
         c.SelectFont("Verdana", 20);
         c.SetFillColor({0, 0, 0, 1});
-        c.ShowTextAtPoint(50, 100, "Printed by Tarnwick");
+        c.ShowTextAtPoint(50, 100, "Printed by Tarnwick", ETextEncoding::kMapLettering);
         c.SaveGState();
         c.TranslateCTM(30, 150);
         c.ScaleCTM(2, 2);
-        c.ShowTextAtPoint(0, 0, "Scaled");
+        c.ShowTextAtPoint(0, 0, "Scaled", ETextEncoding::kMapLettering);
         c.RestoreGState();
         c.SetTextDrawingMode(ETextDrawingMode::kStroke);
-        c.ShowTextAtPoint(50, 250, "Outline");
+        c.ShowTextAtPoint(50, 250, "Outline", ETextEncoding::kMapLettering);
         ASSERT_TRUE(pdf.Close());
     }
     const std::string strText = PopplerOutput("pdftotext", {QString::fromStdString(strPath), "-"});
@@ -453,7 +453,7 @@ TEST(GraphicsContext, TilesDrawOnSeveralThreadsAtOnce)
             c.SetLineDash(0, {4, 3});
             c.StrokeRect({5, 5, 60, 30});
             c.SelectFont(i % 2 ? "Verdana Bold" : "Tahoma", 14);
-            c.ShowTextAtPoint(5, 90, "Kaimanawa");
+            c.ShowTextAtPoint(5, 90, "Kaimanawa", ETextEncoding::kMapLettering);
             c.RestoreGState();
         }
         p_image = c.Image().Qt();

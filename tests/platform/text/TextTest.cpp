@@ -65,22 +65,31 @@ TEST(Font, VerdanaAndTahomaHaveInstalledStandIns)
     EXPECT_NE(std::find(families.begin(), families.end(), "Tahoma"), families.end());
 }
 
-TEST(TextEncoding, MacRomanAgreesWithQtsDecoderForEveryByte)
+TEST(TextEncoding, SingleByteTablesAgreeWithQtsDecodersForEveryByte)
 {
     std::string strAll;
     for (int i = 1; i < 256; ++i)
         strAll.push_back(static_cast<char>(i));
-    QStringDecoder decoder("macintosh");
-    ASSERT_TRUE(decoder.isValid());
-    const QString strQt = decoder.decode(QByteArray::fromStdString(strAll));
-    const std::u16string strOurs = MacRomanToUnicode(strAll);
-    ASSERT_EQ(strOurs.size(), 255u);
-    for (int i = 0; i < 255; ++i) {
-        if (i + 1 == 0xDB)
-            continue;  // currency sign before 1998, euro since: we follow today's mapping
-        EXPECT_EQ(strOurs[i], strQt.at(i).unicode()) << "byte " << (i + 1);
+    struct SCase {
+        const char* szCodec;
+        std::u16string (*decode)(std::string_view);
+        int nOwnMapping;  // a byte we map otherwise, or 0
+    };
+    // Mac Roman 0xDB: currency sign before 1998, euro since; we follow today's mapping.
+    const SCase aCases[] = {{"macintosh", MacRomanToUnicode, 0xDB}, {"windows-1252", Windows1252ToUnicode, 0}};
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szCodec);
+        QStringDecoder decoder(c.szCodec);
+        ASSERT_TRUE(decoder.isValid());
+        const QString strQt = decoder.decode(QByteArray::fromStdString(strAll));
+        const std::u16string strOurs = c.decode(strAll);
+        ASSERT_EQ(strOurs.size(), 255u);
+        ASSERT_EQ(strQt.size(), 255);
+        for (int i = 0; i < 255; ++i)
+            if (i + 1 != c.nOwnMapping)
+                EXPECT_EQ(strOurs[i], strQt.at(i).unicode()) << "byte " << (i + 1);
     }
-    EXPECT_EQ(strOurs[0xDB - 1], u'\u20AC');
+    EXPECT_EQ(MacRomanToUnicode("\xDB"), u"\u20AC");
     EXPECT_EQ(MacRomanToUnicode("Caf\x8E"), u"Caf\u00E9");
 }
 
@@ -93,26 +102,6 @@ TEST(TextEncoding, Utf8RoundTripsAndRejectsInvalidText)
     for (const char* sz : {"\xC4", "abc\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC0\xAF"}) {
         EXPECT_EQ(Utf8ToUnicode(sz, &bValid), u"") << sz;
         EXPECT_FALSE(bValid);
-    }
-}
-
-TEST(TextEncoding, Windows1252AgreesWithQtsDecoderForEveryDefinedByte)
-{
-    std::string strAll;
-    for (int i = 1; i < 256; ++i)
-        strAll.push_back(static_cast<char>(i));
-    QStringDecoder decoder("windows-1252");
-    ASSERT_TRUE(decoder.isValid());
-    const QString strQt = decoder.decode(QByteArray::fromStdString(strAll));
-    const std::u16string strOurs = Windows1252ToUnicode(strAll);
-    ASSERT_EQ(strOurs.size(), 255u);
-    ASSERT_EQ(strQt.size(), 255);
-    for (int i = 0; i < 255; ++i) {
-        const int b = i + 1;
-        if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
-            EXPECT_EQ(strOurs[i], static_cast<char16_t>(b)) << "undefined byte " << b << " is kept";
-        else
-            EXPECT_EQ(strOurs[i], strQt.at(i).unicode()) << "byte " << b;
     }
 }
 
@@ -144,6 +133,33 @@ TEST(TextEncoding, OutsideTextIsKeptAsUtf8OrReadAsWindows1252)
         // Once converted, the text stays as it is.
         EXPECT_EQ(Utf8OrWindows1252(str), str) << c.szIn;
     }
+}
+
+TEST(TextEncoding, UserTextIsUtf8OrElseWindows1252AndMapLetteringIsMacRoman)
+{
+    struct SCase {
+        const char* szBytes;
+        ETextEncoding e;
+        std::u16string str;
+    };
+    const SCase aCases[] = {
+        {"P\xC4\x81tea", ETextEncoding::kUtf8, u"P\u0101tea"},
+        {"M\xC4\x81ori Hill", ETextEncoding::kUtf8, u"M\u0101ori Hill"},
+        {"Caf\xC3\xA9", ETextEncoding::kUtf8, u"Caf\u00E9"},
+        {"\xF0\x9F\x8F\x94 Peak", ETextEncoding::kUtf8, u"\U0001F3D4 Peak"},
+        {"\xF0\x90\x8D\x88", ETextEncoding::kUtf8, u"\U00010348"},
+        // Not UTF-8: the whole text byte by byte as Windows-1252.
+        {"Caf\xE9", ETextEncoding::kUtf8, u"Caf\u00E9"},
+        {"\x80 5 \x96 P\xC4\x81tea \xE9", ETextEncoding::kUtf8, u"\u20AC 5 \u2013 P\u00C4\u0081tea \u00E9"},
+        {"P\xC4", ETextEncoding::kUtf8, u"P\u00C4"},
+        {"\xED\xA0\x80", ETextEncoding::kUtf8, u"\u00ED\u00A0\u20AC"},
+        {"", ETextEncoding::kUtf8, u""},
+        // Map lettering stays single-byte, UTF-8 sequences included.
+        {"Caf\x8E", ETextEncoding::kMapLettering, u"Caf\u00E9"},
+        {"P\xC4\x81tea", ETextEncoding::kMapLettering, u"P\u0192\u00C5tea"},
+    };
+    for (const SCase& c : aCases)
+        EXPECT_EQ(DecodeText(c.szBytes, c.e), c.str) << c.szBytes;
 }
 
 TEST(TextMeasurer, FontWidthsScaleWithSizeAndAddUp)
