@@ -32,6 +32,7 @@ public:
     static constexpr const char* kGroup2 = "m_combGroup2";
     static constexpr const char* kImportButton = "m_btnImport";
     static constexpr const char* kCloseButton = "m_btnClose";
+    static constexpr const char* kPartialNote = "m_lblPartial";
 
     ImportUserFeaturesDialog();
     ~ImportUserFeaturesDialog() override;
@@ -39,6 +40,7 @@ public:
     void SetUserFeatures(CDatabaseObjectCollection* p_pFeatures) override { m_pdboclUserFeatures = p_pFeatures; }
     void SetView(OrografView* p_pView) override { m_pmvw = p_pView; }
     void SetReferencePoint(CWorldPoint p_wpt) override { m_wpointReference = p_wpt; }
+    void SetPartialNote(const std::string& p_strNote) override { m_strPartialNote = p_strNote; }
     bool DoModal(const std::string& p_strNib, platform::IWindow* p_pParent) override
     {
         return DialogController::DoModal(p_strNib, p_pParent);
@@ -83,4 +85,5 @@ private:
     std::unique_ptr<CImportListData> m_pild;
     SColumnSort m_sort;
     ProgressDialog* m_dlgProgress = nullptr;
+    std::string m_strPartialNote;
 };
