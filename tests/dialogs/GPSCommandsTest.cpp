@@ -611,7 +611,8 @@ TEST_F(GPSCommands, AUsbUnitThatStopsAnsweringNamesWhatWasNotSent)
     collection.Add(pTrack);
     pTrack->Release();
     EXPECT_EQ(Export(&collection),
-              std::vector<std::string>{"Error: Could not send tracks to GPS\nCheck GPS connected and turned on"});
+              std::vector<std::string>{"Error: Could not send tracks to GPS\nCheck GPS connected and turned on\n"
+                                       "100 of 101 features sent\nThe GPS may hold only part of the others"});
     EXPECT_FALSE(sim.Waypoints().empty());
     EXPECT_EQ(sim.Tracks().size(), 0u);
     m_pUsb.reset();
