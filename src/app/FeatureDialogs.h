@@ -26,6 +26,8 @@ public:
     virtual void SetUserFeatures(CDatabaseObjectCollection* p_pFeatures) = 0;
     virtual void SetView(OrografView* p_pView) = 0;
     virtual void SetReferencePoint(CWorldPoint p_wpt) = 0;
+    // A line above the list saying why it may lack features (empty: none).
+    virtual void SetPartialNote(const std::string& p_strNote) { (void)p_strNote; }
     // Runs modally; the dialog saves what the user keeps.
     virtual bool DoModal(const std::string& p_strNib, platform::IWindow* p_pParent) = 0;
 };

@@ -264,6 +264,9 @@ public:
     // units the options do not know.
     static std::string DistanceText(int p_nUnits, double p_dMetres);
     static std::string SpeedReadout(int p_nUnits, double p_dTotal, double p_dBearing, double p_dSpeed);
+    // A live capture whose receiver fell silent: the distance, and no speed
+    // or bearing.
+    static std::string SilentReadout(int p_nUnits, double p_dTotal);
     // Where the context menu was opened, in the series' metres.
     void SetContextPoint(CProjectedPoint p_pt) { m_gpointContext = p_pt; }
     CProjectedPoint ContextPoint() const { return m_gpointContext; }
@@ -614,6 +617,11 @@ public:
     void OnDataCapture(const CaptureData& p_data);
     // Moves the pointer (an east of 0: none), redrawing where it was and is.
     void SetCapturePoint(CWorldPoint p_wpt, int p_nBearing);
+    // The receiver of a live capture fell silent (true) or is heard again:
+    // while silent the readout says so and the pointer is drawn as the last
+    // position, without a direction.
+    void OnCaptureSilence(bool p_bSilent);
+    bool CaptureSilent() const { return m_bCaptureSilent; }
     // Quitting while an exchange runs: cancels it and quits once it ended.
     // False when none runs.
     bool CancelExchange();
@@ -823,7 +831,8 @@ private:
     void AddImportedTracks(CGarminObjectArray* p_pArray, CDatabaseObjectCollection* p_pCollection);
     // Into the map's projection, thinned when the options say, then the
     // import review; nothing for an empty collection.
-    void ReviewImportedFeatures(CDatabaseObjectCollection* p_pCollection);
+    // p_strPartialNote says why the list may lack features (empty: it does not).
+    void ReviewImportedFeatures(CDatabaseObjectCollection* p_pCollection, const std::string& p_strPartialNote = {});
     void StartCapture(bool p_bTrack, bool p_bDontSave);
     // The capture's new feature, stored; null when the store refused it.
     CUserFeature* NewCaptureFeature();
@@ -960,6 +969,7 @@ private:
     // Receiver exchanges and live capture.
     bool m_bCapturingTrack = false;
     bool m_bDontSaveTrack = false;
+    bool m_bCaptureSilent = false;
     CommunicatorDialog* m_pExchangeWindow = nullptr;
     bool m_bQuitAfterExchange = false;
     std::shared_ptr<IOptionsGPS> m_pGPSServices;

@@ -297,7 +297,7 @@ void OrografView::AddImportedTracks(CGarminObjectArray* p_pArray, CDatabaseObjec
     p_pArray->Clear();
 }
 
-void OrografView::ReviewImportedFeatures(CDatabaseObjectCollection* p_pCollection)
+void OrografView::ReviewImportedFeatures(CDatabaseObjectCollection* p_pCollection, const std::string& p_strPartialNote)
 {
     if (!p_pCollection || p_pCollection->Count() == 0)
         return;
@@ -319,6 +319,7 @@ void OrografView::ReviewImportedFeatures(CDatabaseObjectCollection* p_pCollectio
     pDialog->SetUserFeatures(p_pCollection);
     pDialog->SetView(this);
     pDialog->SetReferencePoint(m_pmvp ? m_pmvp->WorldCenter() : CWorldPoint());
+    pDialog->SetPartialNote(p_strPartialNote);
     pDialog->DoModal("ImportUserFeaturesDialog", ParentWindow());
 }
 
@@ -336,24 +337,31 @@ void OrografView::OnUserFeaturesImportFromGPS()
         return;
     }
     std::unique_ptr<CDatabaseObjectCollection> pCollection(m_pom->NewUserFeatureCollection());
+    bool bPartial = false;
     {
         CExchange exchange(this, pGPS.get(), pParent);
         CGarminObjectArray array;
         // A failed read was told by the exchange and kept nothing: the
-        // other kinds still come.
+        // other kinds still come, and the review says its list may lack some.
         exchange->GetRoutes(&array, true);
         AddImportedRoutes(&array, pCollection.get());
+        bPartial = exchange->TransferFailed();
         if (!exchange->Canceled()) {
             exchange->GetWayPoints(&array, false);
             AddImportedWayPoints(&array, pCollection.get());
+            bPartial = bPartial || exchange->TransferFailed();
         }
         if (!exchange->Canceled()) {
             exchange->GetTracks(&array, true);
             AddImportedTracks(&array, pCollection.get());
+            bPartial = bPartial || exchange->TransferFailed();
         }
+        bPartial = bPartial || exchange->Canceled();
         exchange.Close();
     }
-    ReviewImportedFeatures(pCollection.get());
+    ReviewImportedFeatures(pCollection.get(),
+                           bPartial ? "The transfer from the GPS stopped before the end: this list may be incomplete."
+                                    : "");
 }
 
 // ---------------------------------------------------------------- export
@@ -379,17 +387,17 @@ void OrografView::ExportFeaturesToGPS(platform::IWindow* p_pParent, CDatabaseObj
             if (pFeature->Path()->Count() < 1)
                 continue;
             auto* pRoute = new CGarminRoute;
-            pFeature->LoadGarminRoute(pRoute);
+            pFeature->LoadGarminRoute(pRoute, pGPS.get());
             aRoutes.Add(pRoute);
         } else if (pFeature->CanDraw()) {
             if (pFeature->Path()->Count() < 2)
                 continue;
             auto* pTrack = new CGarminTrack;
-            pFeature->LoadGarminTrack(pTrack);
+            pFeature->LoadGarminTrack(pTrack, pGPS.get());
             aTracks.Add(pTrack);
         } else {
             auto* pPoint = new CGarminWayPoint;
-            pFeature->LoadGarminObject(pPoint);
+            pFeature->LoadGarminObject(pPoint, pGPS.get());
             (pFeature->GPSProximity() < 1 ? aWayPoints : aProximity).Add(pPoint);
         }
     }
@@ -408,20 +416,24 @@ void OrografView::ExportFeaturesToGPS(platform::IWindow* p_pParent, CDatabaseObj
     bool bDuplicates = false;
     bool bCancelled = false;
     bool bFailed = false;
+    int nToSend = 0;
+    int nSent = 0;
     std::vector<const char*> vszNotSent;
     {
         CExchange exchange(this, pGPS.get(), p_pParent);
         for (const SKind& kind : kKinds) {
             if (kind.pArray->GetSize() == 0)
                 continue;
+            nToSend += kind.pArray->GetSize();
             if (bCancelled || bFailed || exchange->Canceled()) {
                 vszNotSent.push_back(kind.szName);
                 bCancelled = bCancelled || exchange->UserCanceled();
                 continue;
             }
             bDuplicates = (exchange.Get()->*kind.pfnSend)(kind.pArray) || bDuplicates;
-            // A Cancel also fails the send: the user knows, nothing more
-            // is said. A link that gave up without a Cancel fails too.
+            nSent += exchange->ObjectsSent();
+            // A Cancel also fails the send. A link that gave up without a
+            // Cancel fails too.
             if (exchange->UserCanceled())
                 bCancelled = true;
             else if (exchange->TransferFailed() || exchange->Canceled())
@@ -431,10 +443,17 @@ void OrografView::ExportFeaturesToGPS(platform::IWindow* p_pParent, CDatabaseObj
         }
         exchange.Close();
     }
-    if (bCancelled)
+    // An interrupted send says how far it came: the transfer it stopped in
+    // may have left part of its features on the unit.
+    const std::string strSent =
+        platform::FormatNumber("%d of %d features sent\nThe GPS may hold only part of the others", nSent, nToSend);
+    if (bCancelled) {
+        ShowAlert("Export cancelled", strSent);
         return;
+    }
     if (bFailed) {
-        ShowAlert("Error", "Could not send " + JoinKinds(vszNotSent) + " to GPS\nCheck GPS connected and turned on");
+        ShowAlert("Error", "Could not send " + JoinKinds(vszNotSent) +
+                               " to GPS\nCheck GPS connected and turned on\n" + strSent);
         return;
     }
     if (bDuplicates)
@@ -637,6 +656,7 @@ void OrografView::Capture()
         }
         SetLiveCaptureInProgress(true);
         const CaptureTarget target = [this](const CaptureData& p_data) { OnDataCapture(p_data); };
+        exchange->SetSilenceTarget([this](bool p_bSilent) { OnCaptureSilence(p_bSilent); });
         const char* szMake = m_popt ? m_popt->GPS() : "Garmin";
         if (strcasecmp(szMake, "Garmin") == 0)
             exchange->LiveCapture(target);
@@ -644,6 +664,7 @@ void OrografView::Capture()
             exchange->NMEALiveCapture(target);
         exchange.Close();
         SetLiveCaptureInProgress(false);
+        m_bCaptureSilent = false;
         HideDistanceDialog();
         SetCapturePoint(CWorldPoint(), -1);
         EndCapture();
@@ -749,6 +770,20 @@ void OrografView::OnDataCapture(const CaptureData& p_data)
     }
     // Fixes carry metres a second; the readout takes metres an hour.
     SetSpeedDialog(dLength, nBearing, p_data.Velocity() * 3600);
+}
+
+void OrografView::OnCaptureSilence(bool p_bSilent)
+{
+    if (m_bCaptureSilent == p_bSilent)
+        return;
+    m_bCaptureSilent = p_bSilent;
+    // The pointer changes its look where it stands.
+    if (m_wpointCapture.ProjectedPoint().East() != 0)
+        InvalidateRect(SpotRect(m_wpointCapture.ProjectedPoint(), kRedrawMargin));
+    // Heard again: the next fix writes the readout.
+    if (p_bSilent)
+        ShowReadout(SilentReadout(m_popt ? m_popt->DistanceUnits() : 0,
+                                  m_pufLiveCapture ? m_pufLiveCapture->Path()->SemiCircleLength() : 0));
 }
 
 void OrografView::CenterOnCapture(CWorldPoint p_wpt)

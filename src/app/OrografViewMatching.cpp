@@ -329,6 +329,14 @@ std::string OrografView::SpeedReadout(int p_nUnits, double p_dTotal, double p_dB
                                   p_dSpeed / 1000 * pUnits->dFactor, pUnits->szSpeed, p_dBearing);
 }
 
+std::string OrografView::SilentReadout(int p_nUnits, double p_dTotal)
+{
+    const std::string strTotal = DistanceReadout(p_nUnits, p_dTotal);
+    if (strTotal.empty())
+        return {};
+    return strTotal + "; GPS not responding (last position marked)";
+}
+
 void OrografView::ShowReadout(const std::string& p_strText)
 {
     if (!m_ttvFeatureStatistics)

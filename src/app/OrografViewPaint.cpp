@@ -109,6 +109,14 @@ void OrografView::PaintCrossHair(platform::CGraphicsContext& p_context, CProject
     p_context.SaveGState();
     p_context.SetStrokeColor(platform::CColor::FromBGR(nColour, 1));
     p_context.SetLineWidth(r.size.width / 4);
+    // A silent receiver: only a ring where it was last, no direction.
+    if (m_bCaptureSilent) {
+        p_context.BeginPath();
+        p_context.AddArc(dX, dY, dH, 0, 2 * kPi, false);
+        p_context.StrokePath();
+        p_context.RestoreGState();
+        return;
+    }
     for (const platform::CPoint2D& pt : aEnds) {
         p_context.BeginPath();
         p_context.MoveToPoint(dX, dY);

@@ -61,6 +61,8 @@ void ImportUserFeaturesDialog::SetButtonsEnabled(bool p_b)
 
 void ImportUserFeaturesDialog::LoadDialogData()
 {
+    if (platform::ILabel* pNote = m_pWindow->Label(kPartialNote))
+        pNote->SetText(m_strPartialNote);
     if (platform::ITable* pTable = Table()) {
         pTable->SetColumns(kColumns);
         pTable->SetAllowsMultipleSelection(true);

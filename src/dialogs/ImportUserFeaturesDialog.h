@@ -34,6 +34,8 @@ public:
     static constexpr const char* kCloseButton = "m_btnClose";
     // What the reading left out or changed (the collection's import notes).
     static constexpr const char* kNotes = "m_lblNotes";
+    // A transfer from the receiver that stopped before its end.
+    static constexpr const char* kPartialNote = "m_lblPartial";
 
     ImportUserFeaturesDialog();
     ~ImportUserFeaturesDialog() override;
@@ -41,6 +43,7 @@ public:
     void SetUserFeatures(CDatabaseObjectCollection* p_pFeatures) override { m_pdboclUserFeatures = p_pFeatures; }
     void SetView(OrografView* p_pView) override { m_pmvw = p_pView; }
     void SetReferencePoint(CWorldPoint p_wpt) override { m_wpointReference = p_wpt; }
+    void SetPartialNote(const std::string& p_strNote) override { m_strPartialNote = p_strNote; }
     bool DoModal(const std::string& p_strNib, platform::IWindow* p_pParent) override
     {
         return DialogController::DoModal(p_strNib, p_pParent);
@@ -85,4 +88,5 @@ private:
     std::unique_ptr<CImportListData> m_pild;
     SColumnSort m_sort;
     ProgressDialog* m_dlgProgress = nullptr;
+    std::string m_strPartialNote;
 };

@@ -21,6 +21,7 @@
 
 class CByteStream;
 class CDatabaseObjectCollection;
+class CGarminGPS;
 class CGarminObject;
 class CGarminRoute;
 class CGarminTrack;
@@ -176,12 +177,18 @@ public:
     void WriteCsvTracksData(CByteStream* p_pStream, CSourceMap* p_pSeries, COrografOptions* p_pOptions);
 
     // ------------------------------------------------------------ GPS records (UserFeatureGarmin.cpp)
-    // Short name, description, root, symbol (as int16), colour and proximity;
-    // the name is always shown. The track takes a copy of the path, the route
-    // one waypoint per navigation point that loads, in order.
-    void LoadGarminObject(CGarminObject* p_pObject);
-    void LoadGarminTrack(CGarminTrack* p_pTrack);
-    void LoadGarminRoute(CGarminRoute* p_pRoute);
+    // Record name (GarminName at the unit's limit for the kind), description,
+    // root, symbol (as int16), colour and proximity; the name is always
+    // shown. The track takes a copy of the path, the route one waypoint per
+    // navigation point that loads, in order. Without a unit: no limit, the
+    // extended character set.
+    void LoadGarminObject(CGarminObject* p_pObject, CGarminGPS const* p_pGPS);
+    void LoadGarminTrack(CGarminTrack* p_pTrack, CGarminGPS const* p_pGPS);
+    void LoadGarminRoute(CGarminRoute* p_pRoute, CGarminGPS const* p_pGPS);
+    // The name a unit's record gets: the short name; without one, the name
+    // made short for the unit (MakeShortName); when that leaves nothing, the
+    // default name of the feature's id. Never empty.
+    CAsciiString GarminName(int p_nMaxLen, bool p_bExtended);
 
     // ------------------------------------------------------------ geometry and path editing (UserFeatureGeometry.cpp)
     // ProjectedDistanceSqrd's distance form: times 4 for a navigation route

@@ -67,19 +67,67 @@ void BaseGarminCommunicatorDialog::Close(bool p_bShowCancelled)
 
 void BaseGarminCommunicatorDialog::ProcessMessages()
 {
+    // Every wait of a live capture passes here, whichever transport waits.
+    if (m_bLiveCaptureInProgress)
+        WatchLiveSilence();
     if (m_pWindow && m_bUserInterface && !m_pWindow->PumpOnce())
         m_bUserCanceled = true;
 }
 
+void BaseGarminCommunicatorDialog::ShowProgressText()
+{
+    if (!m_bUserInterface || !m_pWindow)
+        return;
+    char sz[64];
+    std::snprintf(sz, sizeof sz, "%d packets sent\n%d packets received%s", m_nPacketsSent, m_nPacketsReceived,
+                  m_bNoResponse ? "\nGPS not responding" : "");
+    m_pWindow->SetProgressText(sz);
+}
+
 void BaseGarminCommunicatorDialog::DisplayProgress()
 {
-    if (m_bUserInterface && m_pWindow) {
-        char sz[64];
-        std::snprintf(sz, sizeof sz, "%d packets sent\n%d packets received%s", m_nPacketsSent, m_nPacketsReceived,
-                      m_bNoResponse ? "\nGPS not responding" : "");
-        m_pWindow->SetProgressText(sz);
-    }
+    ShowProgressText();
     ProcessMessages();
+}
+
+// ---- Silence during a live capture ----
+
+void BaseGarminCommunicatorDialog::BeginLiveCapture()
+{
+    m_bLiveCaptureInProgress = true;
+    m_bLiveSilent = false;
+    m_nLastHeardCount = m_nPacketsReceived;
+    m_tLastHeard = std::chrono::steady_clock::now();
+}
+
+void BaseGarminCommunicatorDialog::EndLiveCapture()
+{
+    m_bLiveCaptureInProgress = false;
+    m_bLiveSilent = false;
+}
+
+void BaseGarminCommunicatorDialog::WatchLiveSilence()
+{
+    const auto tNow = std::chrono::steady_clock::now();
+    if (m_nPacketsReceived != m_nLastHeardCount) {
+        m_nLastHeardCount = m_nPacketsReceived;
+        m_tLastHeard = tNow;
+        if (!m_bLiveSilent)
+            return;
+        m_bLiveSilent = false;
+        m_bNoResponse = false;
+        ShowProgressText();
+        if (m_silenceTarget)
+            m_silenceTarget(false);
+        return;
+    }
+    if (m_bLiveSilent || std::chrono::duration<double>(tNow - m_tLastHeard).count() < kLiveSilenceSeconds)
+        return;
+    m_bLiveSilent = true;
+    m_bNoResponse = true;
+    ShowProgressText();
+    if (m_silenceTarget)
+        m_silenceTarget(true);
 }
 
 void BaseGarminCommunicatorDialog::Unsupported()
@@ -409,6 +457,8 @@ bool BaseGarminCommunicatorDialog::SaveWayPoints(CGarminObjectArray* p_pArray, i
     }
     if (!SendData(static_cast<unsigned char>(p_nCommand), pPackets.get()))
         m_bTransferFailed = true;
+    else
+        m_nObjectsSent = pPackets->GetSize();
     return true;
 }
 
@@ -424,6 +474,7 @@ bool Collide(CGarminGPS* p_pGPS, CGarminObjectArray* p_pArray, int p_nMaximum)
 bool BaseGarminCommunicatorDialog::SendWayPoints(CGarminObjectArray* p_pArray)
 {
     m_bTransferFailed = false;
+    m_nObjectsSent = 0;
     if (!DoShow())
         return false;
     if (!m_pggps->Supported()) {
@@ -439,6 +490,7 @@ bool BaseGarminCommunicatorDialog::SendWayPoints(CGarminObjectArray* p_pArray)
 bool BaseGarminCommunicatorDialog::SendProximityWayPoints(CGarminObjectArray* p_pArray)
 {
     m_bTransferFailed = false;
+    m_nObjectsSent = 0;
     if (!DoShow())
         return false;
     if (!m_pggps->Supported()) {
@@ -456,6 +508,7 @@ bool BaseGarminCommunicatorDialog::SendProximityWayPoints(CGarminObjectArray* p_
 bool BaseGarminCommunicatorDialog::SendRoutes(CGarminObjectArray* p_pArray)
 {
     m_bTransferFailed = false;
+    m_nObjectsSent = 0;
     if (!DoShow())
         return false;
     if (!m_pggps->Supported()) {
@@ -486,6 +539,7 @@ bool BaseGarminCommunicatorDialog::SendRoutes(CGarminObjectArray* p_pArray)
             m_bTransferFailed = true;
             break;
         }
+        ++m_nObjectsSent;
     }
     return bCollide;
 }
@@ -493,6 +547,7 @@ bool BaseGarminCommunicatorDialog::SendRoutes(CGarminObjectArray* p_pArray)
 bool BaseGarminCommunicatorDialog::SendTracks(CGarminObjectArray* p_pArray)
 {
     m_bTransferFailed = false;
+    m_nObjectsSent = 0;
     if (!DoShow())
         return false;
     if (!m_pggps->Supported()) {
@@ -524,6 +579,7 @@ bool BaseGarminCommunicatorDialog::SendTracks(CGarminObjectArray* p_pArray)
             m_bTransferFailed = true;
             break;
         }
+        ++m_nObjectsSent;
     }
     return bCollide;
 }
@@ -537,13 +593,13 @@ void BaseGarminCommunicatorDialog::LiveCapture(CaptureTarget p_target)
         Unsupported();
         return;
     }
-    m_bLiveCaptureInProgress = true;
+    BeginLiveCapture();
     if (!SendCommand(kCmdStartPvtData)) {
-        m_bLiveCaptureInProgress = false;
+        EndLiveCapture();
         return;
     }
     while (!Canceled()) {
-        std::unique_ptr<CGarminPacketBase> pPacket(ReadPacket(false, 1.0));
+        std::unique_ptr<CGarminPacketBase> pPacket(ReadPacket(false, kPacketWait));
         if (pPacket && pPacket->PacketID() == kPidPvt) {
             const CaptureData fix = FixFromD800(pPacket.get(), Now());
             m_nBearing = fix.Bearing();
@@ -553,7 +609,7 @@ void BaseGarminCommunicatorDialog::LiveCapture(CaptureTarget p_target)
         ProcessMessages();
     }
     BeforeCancel();
-    m_bLiveCaptureInProgress = false;
+    EndLiveCapture();
 }
 
 void BaseGarminCommunicatorDialog::NMEALiveCapture(CaptureTarget)

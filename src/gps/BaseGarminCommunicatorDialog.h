@@ -11,6 +11,7 @@
 #include "gps/records/GarminGPS.h"
 #include "gps/records/GarminPacket.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -21,6 +22,9 @@ class ICommunicatorWindow;
 
 // Receives one live fix.
 using CaptureTarget = std::function<void(CaptureData const&)>;
+// Told when a live capture's receiver falls silent (true) and when it is
+// heard again (false).
+using SilenceTarget = std::function<void(bool)>;
 
 class BaseGarminCommunicatorDialog {
 public:
@@ -55,6 +59,9 @@ public:
     int PacketsSent() const { return m_nPacketsSent; }
     int PacketsReceived() const { return m_nPacketsReceived; }
     bool NoResponse() const { return m_bNoResponse; }
+    // How many of the objects the last Send operation was given reached the
+    // receiver in transfers it acknowledged whole.
+    int ObjectsSent() const { return m_nObjectsSent; }
 
     bool GetGPSType(CGarminGPS* p_pGPS);
     bool TestConnection(char const* p_szPort);
@@ -72,6 +79,8 @@ public:
 
     void LiveCapture(CaptureTarget p_target);
     virtual void NMEALiveCapture(CaptureTarget p_target);
+    // Who hears of a live capture's silence; set before the capture.
+    void SetSilenceTarget(SilenceTarget p_target) { m_silenceTarget = std::move(p_target); }
 
     void Unsupported();
     void UnsupportedFeature();
@@ -93,6 +102,16 @@ public:
     void BeforeCancel();
     CGarminPacketBase* ReadOptionalPacket() { return ReadPacket(false, 0.3); }
 
+    // The wait for one packet or line; a transfer says "GPS not responding"
+    // after the first that passes silent, and asks again (NAK) after
+    // kSilentWaits of them in a row.
+    static constexpr double kPacketWait = 1.0;
+    static constexpr int kSilentWaits = 3;
+    // A live capture whose receiver sent nothing for this long says "GPS
+    // not responding": as long as a transfer waits before asking again, so
+    // that a receiver sending once a second is never taken for a silent one.
+    static constexpr double kLiveSilenceSeconds = kSilentWaits * kPacketWait;
+
     // Protocol numbers.
     static constexpr int kCmdTransferPrx = 3;
     static constexpr int kCmdTransferRte = 4;
@@ -110,6 +129,9 @@ protected:
     CGarminPacketBaseArray* RunCommand(int p_nCommand);
     // Sends go out even once cancelled (the stop command of a capture).
     bool SendingDespiteCancel() const { return m_bSendingStop; }
+    // Starts and ends the watch for a live capture's silence.
+    void BeginLiveCapture();
+    void EndLiveCapture();
 
     ICommunicatorWindow* m_pWindow = nullptr;
     bool m_bShowing = false;
@@ -130,8 +152,14 @@ protected:
     CAsciiString m_strPort;
     CAsciiString m_strPortSettings;
     std::function<double()> m_fnNow;
+    int m_nObjectsSent = 0;
 
 private:
+    // While a live capture runs: notes whether the receiver was heard since
+    // the last look, and says when it falls silent or is heard again.
+    void WatchLiveSilence();
+    void ShowProgressText();
+
     enum class EFormat { eNone, eD103, eD108, eD109, eD110, eD154, eD300, eD301, eD302 };
     EFormat Choose(bool p_bExport, char const* const* p_aszRows) const;
     bool LoadWayPoint(EFormat p_format, CGarminPacketBase* p_pPacket, CGarminObjectArray* p_pArray);
@@ -144,4 +172,9 @@ private:
     // last one marked; false as soon as a group could not be read.
     bool ForEachGroup(CGarminPacketBaseArray* p_pPackets, int p_nHeaderID,
                       std::function<bool(CGarminPacketBaseArray*, bool)> const& p_fnLoad);
+
+    SilenceTarget m_silenceTarget;
+    bool m_bLiveSilent = false;
+    int m_nLastHeardCount = 0;
+    std::chrono::steady_clock::time_point m_tLastHeard;
 };

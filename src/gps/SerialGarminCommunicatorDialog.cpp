@@ -227,7 +227,7 @@ CGarminPacketBaseArray* SerialGarminCommunicatorDialog::GetData()
             m_bNoResponse = false;
             DisplayProgress();
         } else {
-            if (++nTimeouts == 3) {
+            if (++nTimeouts == kSilentWaits) {
                 SendNak(0);
                 nTimeouts = 0;
             }
@@ -248,6 +248,10 @@ bool SerialGarminCommunicatorDialog::SendData(unsigned char p_nCommand, CGarminP
 {
     CGarminPacket packet;
     while (!Canceled()) {
+        // A packet the unit refused starts the transfer again; one it did
+        // not answer at all, even repeated, ends it: the link is gone, and
+        // sending on would only make the count climb.
+        const int nHeard = m_nPacketsReceived;
         packet.Clear();
         packet.SetPacketID(kPidRecords);
         packet.WriteShort(static_cast<short>(p_pArray->GetSize()));
@@ -264,6 +268,8 @@ bool SerialGarminCommunicatorDialog::SendData(unsigned char p_nCommand, CGarminP
                 return GarminSend(&packet);
             }
         }
+        if (m_bNoResponse && m_nPacketsReceived == nHeard)
+            return false;
         ProcessMessages();
     }
     m_bNoResponse = true;
@@ -277,7 +283,7 @@ void SerialGarminCommunicatorDialog::NMEALiveCapture(CaptureTarget p_target)
     m_bNMEA = true;
     m_nmea.Start(Now());
     DoShow();
-    m_bLiveCaptureInProgress = true;
+    BeginLiveCapture();
     CByteStream line;
     while (!Canceled() && m_pcomm) {
         line.Clear();
@@ -296,5 +302,5 @@ void SerialGarminCommunicatorDialog::NMEALiveCapture(CaptureTarget p_target)
         }
         ProcessMessages();
     }
-    m_bLiveCaptureInProgress = false;
+    EndLiveCapture();
 }

@@ -35,7 +35,6 @@ public:
 
     CComm* Port() { return m_pcomm.get(); }
 
-    static constexpr double kPacketWait = 1.0;
     static constexpr double kResendWait = 0.0;
     static constexpr int kCommandPauseMs = 10;
     static constexpr int kMaxLeftOver = 8;

@@ -20,8 +20,10 @@
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/Options.h"
+#include "gps/BaseGarminCommunicatorDialog.h"
 #include "gps/records/CaptureData.h"
 #include "gps/records/GarminGPS.h"
+#include "platform/system/NumberText.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -32,7 +34,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -175,12 +180,15 @@ protected:
         EXPECT_TRUE(View().MaintainUserFeature(pTrack));
         pTrack->Release();
     }
-    // The review: its rows' names, then p_bImport imports every row.
-    void ExpectReview(std::vector<std::string>* p_pastrRows, bool p_bImport)
+    // The review: its rows' names and the note saying the list may be
+    // partial, then p_bImport imports every row.
+    void ExpectReview(std::vector<std::string>* p_pastrRows, bool p_bImport, std::string* p_pstrNote = nullptr)
     {
         m_run.System().ExpectModal(ImportUserFeaturesDialog::kLayout, [=, this](CDialogWindow& p_window) {
             platform::fake::CTable& table = p_window.Rows(ImportUserFeaturesDialog::kTable);
             *p_pastrRows = table.Column("Name");
+            if (p_pstrNote)
+                *p_pstrNote = p_window.Label(ImportUserFeaturesDialog::kPartialNote)->Text();
             if (!p_bImport) {
                 p_window.Press("OnCancel");
                 return 0;
@@ -343,7 +351,8 @@ TEST_F(GPSCommands, NoReceiverAndCancelBeforeAnyRead)
     View().Options()->SetGPSPort("/dev/no-such-port");
     EXPECT_EQ(Run("OnUserFeaturesImportFromGPS:"),
               std::vector<std::string>{"Error: Could not find GPS\nCheck GPS connected and turned on"});
-    // Cancelled during the waypoints: the routes read so far are reviewed.
+    // Cancelled during the waypoints: the routes read so far are reviewed,
+    // with a note that the list may lack what did not come.
     auto pSim = Unit(kRidge, [](gpssim::SSwitches& p_sw) {
         p_sw.nSilenceAfter = 8;
     });
@@ -351,9 +360,12 @@ TEST_F(GPSCommands, NoReceiverAndCancelBeforeAnyRead)
         return p_window.Label("m_lblPackets")->Text().find("GPS not responding") != std::string::npos;
     });
     std::vector<std::string> astrRows;
-    ExpectReview(&astrRows, false);
+    std::string strNote;
+    ExpectReview(&astrRows, false, &strNote);
     EXPECT_EQ(Run("OnUserFeaturesImportFromGPS:"), std::vector<std::string>{});
     EXPECT_EQ(astrRows, std::vector<std::string>{"Ridge"});
+    EXPECT_EQ(strNote, "The transfer from the GPS stopped before the end: this list may be incomplete.");
+    EXPECT_EQ(Stored("Name"), "") << "nothing stored before Import";
 }
 
 TEST_F(GPSCommands, ExportSendsEachKindAndStopsAtTheFirstFailure)
@@ -380,7 +392,7 @@ TEST_F(GPSCommands, ExportSendsEachKindAndStopsAtTheFirstFailure)
         EXPECT_EQ(pSim->Tracks().size(), 1u) << "the one-point line is not sent";
     }
     {
-        SCOPED_TRACE("the unit stops acknowledging during the tracks; the user cancels");
+        SCOPED_TRACE("the unit stops acknowledging; the user cancels");
         auto pSim = Unit("", [](gpssim::SSwitches& p_sw) {
             p_sw.nNoAckFrom = 4;
         });
@@ -389,8 +401,187 @@ TEST_F(GPSCommands, ExportSendsEachKindAndStopsAtTheFirstFailure)
         });
         CDatabaseObjectCollection collection(CUserFeature::Class(), View().ObjectManager());
         MakeCollection(collection);
-        EXPECT_EQ(Export(&collection), std::vector<std::string>{}) << "a Cancel says nothing more";
+        // Cut inside the first transfer: nothing went whole.
+        EXPECT_EQ(Export(&collection),
+                  std::vector<std::string>{
+                      "Export cancelled: 0 of 3 features sent\nThe GPS may hold only part of the others"});
         EXPECT_EQ(pSim->Tracks().size(), 0u);
+    }
+}
+
+TEST_F(GPSCommands, AnExportCutByTheLinkStopsCountingAndSaysHowFarItCame)
+{
+    // Host packets: two product requests, then the waypoints (Records, two
+    // records, complete), then the first track's Records and header: its
+    // first point is the first packet left unanswered.
+    auto pSim = Unit("", [](gpssim::SSwitches& p_sw) {
+        p_sw.nNoAckFrom = 8;
+    });
+    CDatabaseObjectCollection collection(CUserFeature::Class(), View().ObjectManager());
+    for (CUserFeature* p : {NewFeature(eFeaturePlace, "Biv"), NewFeature(eFeaturePlace, "Tarn", 300), NewTrack("Walk"),
+                            NewTrack("Ridge")}) {
+        collection.Add(p);
+        p->Release();
+    }
+    int nSentWhenSilent = -1;
+    int nMostSent = 0;
+    m_run.System().OnSessionTurn(CommunicatorDialog::kSerialLayout, [&](CDialogWindow& p_window, int) {
+        const std::string strText = p_window.Label("m_lblPackets")->Text();
+        const int nSent = std::atoi(strText.c_str());
+        nMostSent = std::max(nMostSent, nSent);
+        if (nSentWhenSilent < 0 && strText.find("GPS not responding") != std::string::npos)
+            nSentWhenSilent = nSent;
+        // Sending on into a silent link: stop it here.
+        if (nSentWhenSilent >= 0 && nSent > nSentWhenSilent + 3)
+            p_window.Press("OnCancel");
+    });
+    EXPECT_EQ(Export(&collection),
+              std::vector<std::string>{"Error: Could not send tracks to GPS\nCheck GPS connected and turned on\n"
+                                       "2 of 4 features sent\nThe GPS may hold only part of the others"});
+    ASSERT_GE(nSentWhenSilent, 0);
+    EXPECT_EQ(nMostSent, nSentWhenSilent) << "the count stops with the link";
+    EXPECT_EQ(pSim->Waypoints().size(), 1u);
+    EXPECT_EQ(pSim->Tracks().size(), 0u);
+}
+
+TEST_F(GPSCommands, FeaturesWithoutAShortNameReachTheUnitNamed)
+{
+    // The simulated D108 unit: 10 letters for points, 15 for tracks and
+    // routes, no extended character set.
+    auto pSim = Unit("");
+    CDatabaseObjectCollection collection(CUserFeature::Class(), View().ObjectManager());
+    CUserFeature* pWalk = NewTrack("Demo walk");
+    CUserFeature* pCamp = NewFeature(eFeaturePlace, "Demo lookout");
+    for (CUserFeature* p : {pWalk, pCamp}) {
+        p->SetShortName("");
+        ASSERT_TRUE(View().MaintainUserFeature(p));
+        collection.Add(p);
+        p->Release();
+    }
+    EXPECT_EQ(Export(&collection), std::vector<std::string>{});
+    // Read back from the unit: the names it was given.
+    std::vector<std::string> astrRows;
+    ExpectReview(&astrRows, false);
+    EXPECT_EQ(Run("OnUserFeaturesImportFromGPS:"), std::vector<std::string>{});
+    std::sort(astrRows.begin(), astrRows.end());
+    // The walk comes back as the stored one's duplicate, its name differing in case only.
+    EXPECT_EQ(astrRows, (std::vector<std::string>{"**DEMO WALK", "DEMO LOOKT"}));
+}
+
+// Live tracking and capture against a unit that falls silent and speaks
+// again: the silence is said within the transfers' wait, speed and bearing
+// go from the readout, the pointer stays as the last position, and the fixes
+// that come again are taken.
+TEST_F(GPSCommands, ALiveCaptureSaysTheUnitFellSilentAndResumes)
+{
+    // North-east at 1.41 m/s, near the view's centre.
+    const CWorldPoint wptCentre = View().ViewPort()->WorldCenter();
+    const double dLatitude = wptCentre.Latitude() / kSemicirclesPerDegree;
+    const double dLongitude = wptCentre.Longitude() / kSemicirclesPerDegree;
+    // An NMEA RMC sentence for the same place, with its checksum.
+    auto Rmc = [&](int p_i) {
+        auto Minutes = [p_i](double p_d, int p_nDegreeDigits) {
+            const double dAbs = std::abs(p_d);
+            return platform::FormatNumber("%0*d%06.3f", p_nDegreeDigits, static_cast<int>(dAbs),
+                                          (dAbs - static_cast<int>(dAbs)) * 60 + p_i * 0.001);
+        };
+        const std::string strBody = "GPRMC,1200" + std::to_string(10 + p_i % 50) + ",A," + Minutes(dLatitude, 2) +
+                                    ",S," + Minutes(dLongitude, 3) + ",E,2.7,45.0,230394,,";
+        int nSum = 0;
+        for (char ch : strBody)
+            nSum ^= static_cast<unsigned char>(ch);
+        char szSum[8];
+        std::snprintf(szSum, sizeof szSum, "*%02X\r\n", nSum);
+        return "$" + strBody + szSum;
+    };
+    struct SCase {
+        const char* szName;
+        const char* szCommand;
+        bool bNmea;
+    };
+    const SCase kCases[] = {
+        {"tracking a Garmin unit", "OnCaptureTrackPosition:", false},
+        {"capturing a track from a Garmin unit", "OnCaptureCaptureTrack:", false},
+        {"capturing a track from an NMEA unit", "OnCaptureCaptureTrack:", true},
+    };
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        std::unique_ptr<gpssim::CReceiverSimulator> pSim;
+        if (c.bNmea) {
+            pSim = std::make_unique<gpssim::CReceiverSimulator>();
+            pSim->SetNmea(true);
+            ASSERT_TRUE(pSim->Start());
+            View().Options()->SetGPS("NMEA");
+            View().Options()->SetGPSPort(pSim->SlavePath().c_str());
+        } else {
+            pSim = Unit("pvt " + std::to_string(dLatitude) + "|" + std::to_string(dLongitude) + "|300|1|1|0\n");
+            View().Options()->SetGPS("Garmin");
+        }
+        enum EPhase { eFixes, eSilent, eAgain, eDone };
+        EPhase phase = eFixes;
+        const auto tStart = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point tMuted, tLastLine;
+        double dSilentAfter = -1;
+        int nLines = 0;
+        int nPointsWhenSilent = -1;
+        std::string strSilentReadout;
+        m_run.System().OnSessionTurn(CommunicatorDialog::kSerialLayout, [&](CDialogWindow& p_window, int) {
+            const auto tNow = std::chrono::steady_clock::now();
+            const bool bTalking = phase == eFixes || phase == eAgain;
+            if (c.bNmea && bTalking && tNow - tLastLine > std::chrono::milliseconds(200)) {
+                pSim->WriteRaw(Rmc(nLines++));
+                tLastLine = tNow;
+            }
+            const std::string strLabel = p_window.Label("m_lblPackets")->Text();
+            const std::string strReadout = View().FeatureStatisticsToolTip()->ToolTipText();
+            const bool bSaysSilent = strLabel.find("GPS not responding") != std::string::npos &&
+                                     strReadout.find("GPS not responding") != std::string::npos;
+            CUserFeature* pTrack = View().LiveCaptureFeature();
+            // Whatever does not come ends the capture, and the test fails.
+            if (tNow - tStart > std::chrono::seconds(30))
+                p_window.Press("OnCancel");
+            switch (phase) {
+            case eFixes:
+                if (strReadout.find("Speed") != std::string::npos && (!pTrack || pTrack->Path()->Count() > 0)) {
+                    if (!c.bNmea)
+                        pSim->SetMuted(true);
+                    tMuted = tNow;
+                    phase = eSilent;
+                }
+                break;
+            case eSilent:
+                if (bSaysSilent) {
+                    dSilentAfter = std::chrono::duration<double>(tNow - tMuted).count();
+                    strSilentReadout = strReadout;
+                    EXPECT_TRUE(View().CaptureSilent());
+                    EXPECT_NE(View().CapturePoint().East(), 0) << "the last position stays marked";
+                    nPointsWhenSilent = pTrack ? pTrack->Path()->Count() : 0;
+                    if (!c.bNmea)
+                        pSim->SetMuted(false);
+                    phase = eAgain;
+                }
+                break;
+            case eAgain:
+                if (!View().CaptureSilent() && strLabel.find("GPS not responding") == std::string::npos &&
+                    strReadout.find("Speed") != std::string::npos) {
+                    phase = eDone;
+                    p_window.Press("OnCancel");
+                }
+                break;
+            case eDone: break;
+            }
+        });
+        EXPECT_EQ(Run(c.szCommand), std::vector<std::string>{});
+        ASSERT_EQ(phase, eDone) << "silence said after " << dSilentAfter << " s";
+        EXPECT_GE(dSilentAfter, BaseGarminCommunicatorDialog::kLiveSilenceSeconds - 0.5);
+        EXPECT_LE(dSilentAfter,
+                  BaseGarminCommunicatorDialog::kLiveSilenceSeconds + BaseGarminCommunicatorDialog::kPacketWait + 1.0);
+        EXPECT_EQ(strSilentReadout.find("Speed"), std::string::npos) << strSilentReadout;
+        EXPECT_EQ(strSilentReadout.find("Bearing"), std::string::npos) << strSilentReadout;
+        EXPECT_EQ(strSilentReadout.rfind("Tot ", 0), 0u) << strSilentReadout;
+        EXPECT_GE(nPointsWhenSilent, c.szCommand == std::string("OnCaptureTrackPosition:") ? 0 : 1);
+        EXPECT_FALSE(View().CaptureSilent());
+        featuretest::Sqlite3(m_home.StoreFile(), "DELETE FROM UserFeatures");
     }
 }
 
@@ -420,7 +611,8 @@ TEST_F(GPSCommands, AUsbUnitThatStopsAnsweringNamesWhatWasNotSent)
     collection.Add(pTrack);
     pTrack->Release();
     EXPECT_EQ(Export(&collection),
-              std::vector<std::string>{"Error: Could not send tracks to GPS\nCheck GPS connected and turned on"});
+              std::vector<std::string>{"Error: Could not send tracks to GPS\nCheck GPS connected and turned on\n"
+                                       "100 of 101 features sent\nThe GPS may hold only part of the others"});
     EXPECT_FALSE(sim.Waypoints().empty());
     EXPECT_EQ(sim.Tracks().size(), 0u);
     m_pUsb.reset();
@@ -791,12 +983,15 @@ TEST_F(GPSCommands, AD103UnitsTracksWithABadCountAreOneErrorAndTheRestIsReviewed
             p_sw.nRecordsCountCommand = 6;
         });
         std::vector<std::string> astrRows;
-        ExpectReview(&astrRows, false);
+        std::string strNote;
+        ExpectReview(&astrRows, false, &strNote);
         const std::vector<std::string> astrAlerts = Run("OnUserFeaturesImportFromGPS:");
         ASSERT_EQ(astrAlerts.size(), c.nAlerts) << (astrAlerts.empty() ? "" : astrAlerts[0]);
         if (c.nAlerts) {
             EXPECT_EQ(astrAlerts[0].rfind("Error: ", 0), 0u) << astrAlerts[0];
         }
+        // The tracks that were not kept may be missing from the list.
+        EXPECT_EQ(strNote.empty(), c.nAlerts == 0) << strNote;
         std::sort(astrRows.begin(), astrRows.end());
         EXPECT_EQ(astrRows, c.astrRows);
         EXPECT_EQ(Stored("Name"), "") << "nothing stored before Import";

@@ -1,10 +1,12 @@
 // A user feature as GPS records: the fields each record takes, the 16-bit
-// symbol, the track's own copy of the path, and a route's waypoints in order
-// without the navigation points the store no longer holds.
+// symbol, the track's own copy of the path, a route's waypoints in order
+// without the navigation points the store no longer holds, and the record
+// names each shipped receiver gets, with or without a short name.
 
 #include "features/DatabaseObjectCollection.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
+#include "gps/records/GarminGPS.h"
 #include "gps/records/GarminObjectArray.h"
 
 #include "TestSupport.h"
@@ -38,7 +40,7 @@ TEST(UserFeatureGarmin, WaypointAndTrackRecords)
     feature.AddPathPoint(Point(-489001000, 2085002000, 14));
 
     CGarminTrack track;
-    feature.LoadGarminTrack(&track);
+    feature.LoadGarminTrack(&track, nullptr);
     EXPECT_STREQ(track.Name(), "SHORT");
     EXPECT_STREQ(track.Comment(), "Comment");
     EXPECT_EQ(track.Position().Latitude(), -489000000);
@@ -88,13 +90,93 @@ TEST(UserFeatureGarmin, RouteKeepsTheOrderAndLeavesOutMissingPoints)
     CUserFeature* pLoaded = pManager->UserFeatureFactory(nRoute);
     ASSERT_NE(pLoaded, nullptr);
     CGarminRoute route;
-    pLoaded->LoadGarminRoute(&route);
+    pLoaded->LoadGarminRoute(&route, nullptr);
     pLoaded->Release();
     EXPECT_STREQ(route.Name(), "ROUTE");
     ASSERT_EQ(route.Count(), 2);
     EXPECT_STREQ(route.Name(0), "C");
     EXPECT_STREQ(route.Name(1), "B");
     EXPECT_TRUE(route.Point(1)->ShowName());
+}
+
+TEST(UserFeatureGarmin, RecordNamesAtEachReceiversLimitAndCharacterSet)
+{
+    // The shipped receivers by product id: 77 takes 6-letter points, no
+    // track name, 20 for routes; 130: 6, 10, 13; 169: 10, 10, 13; 439: 10,
+    // 15, 15; 695: 14, 20, 20 and the extended character set.
+    enum EKind { ePoint, eTrack, eRoute };
+    struct SCase {
+        long long nReceiver;
+        EKind kind;
+        const char* szName;
+        const char* szShortName;
+        const char* szExpected;
+        const char* szRoutePoint;  // a route's one point, of the same names
+    };
+    const char* const szUnshowable = "\xC5\x8C\xC5\xAB";
+    const SCase kCases[] = {
+        {77, ePoint, "Demo lookout", "", "DM LKT", nullptr},
+        {77, eTrack, "Demo lookout", "", "DEMO LOOKOUT", nullptr},
+        {77, eRoute, "Demo route", "", "DEMO ROUTE", "DEM RT"},
+        {130, ePoint, "Demo camp", "CAMP", "CAMP", nullptr},
+        {130, ePoint, "(Hut) #2", "", "HUT 2", nullptr},
+        {130, eTrack, "Demo walk", "", "DEMO WALK", nullptr},
+        {130, eRoute, "Demo route", "", "DEMO ROUTE", "DEM RT"},
+        {169, ePoint, "Demo lookout", "", "DEMO LOOKT", nullptr},
+        {169, eTrack, "Demo lookout", "", "DEMO LOOKT", nullptr},
+        {439, eRoute, "Demo lookout", "", "DEMO LOOKOUT", "DEMO LOOKT"},
+        {439, ePoint, szUnshowable, "", "Z7", nullptr},
+        {695, ePoint, "(Hut) #2", "", "(Hut) #2", nullptr},
+        {695, eTrack, "Demo walk", "", "Demo walk", nullptr},
+        {695, eTrack, szUnshowable, "", "Z7", nullptr},
+        {695, eRoute, "Demo route", "RIDGE", "RIDGE", "RIDGE"},
+    };
+    const std::string strProtocols = std::string(OROGRAF_SOURCE_DIR) + "/resources/data/GPSProtocols.xml";
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.nReceiver) + " " + c.szName);
+        CGarminGPS gps;
+        gps.SetID(c.nReceiver);
+        ASSERT_TRUE(gps.GetProtocolsFromXML(strProtocols.c_str()));
+        auto* pFeature = new CUserFeature();
+        pFeature->AddRef();
+        pFeature->SetId(7);
+        pFeature->SetName(c.szName);
+        pFeature->SetShortName(c.szShortName);
+        switch (c.kind) {
+        case ePoint: {
+            pFeature->SetType(eFeaturePlace);
+            CGarminWayPoint waypoint;
+            pFeature->LoadGarminObject(&waypoint, &gps);
+            EXPECT_STREQ(waypoint.Name(), c.szExpected);
+            break;
+        }
+        case eTrack: {
+            pFeature->SetType(eFeatureRoute);
+            pFeature->AddPathPoint(Point(-489000000, 2085000000));
+            pFeature->AddPathPoint(Point(-489001000, 2085002000));
+            CGarminTrack track;
+            pFeature->LoadGarminTrack(&track, &gps);
+            EXPECT_STREQ(track.Name(), c.szExpected);
+            break;
+        }
+        case eRoute: {
+            pFeature->SetType(eFeatureNavigationRoute);
+            auto* pPoint = new CUserFeature();
+            pPoint->AddRef();
+            pPoint->SetName(c.szName);
+            pPoint->SetShortName(c.szShortName);
+            pFeature->AddNavigationPoint(pPoint);
+            pPoint->Release();
+            CGarminRoute route;
+            pFeature->LoadGarminRoute(&route, &gps);
+            EXPECT_STREQ(route.Name(), c.szExpected);
+            ASSERT_EQ(route.Count(), 1);
+            EXPECT_STREQ(route.Name(0), c.szRoutePoint);
+            break;
+        }
+        }
+        pFeature->Release();
+    }
 }
 
 }  // namespace

@@ -99,15 +99,23 @@ TEST(SerialLinkFaults, SilenceShowsNotRespondingUntilCancelAndAppendsNothing)
     EXPECT_NE(download.host.window.m_strText.find("GPS not responding"), std::string::npos);
 }
 
-TEST(SerialLinkFaults, AnUnacknowledgedUploadFailsVisiblyAndTheUnitKeepsNothing)
+TEST(SerialLinkFaults, AnUnacknowledgedUploadEndsWithTheLinkAndTheUnitKeepsNothing)
 {
     auto pSim = StartUnit("unit-d108.txt", true, [](gpssim::SSwitches& s) { s.nNoAckFrom = 2; });
     CHost host(*pSim);
-    host.window.m_fnCancelWhen = [](CScriptedWindow& w) { return w.m_nNotResponding >= 3; };
+    // Without a Cancel: a silent unit is not sent the transfer again.
+    int nSentWhenSilent = -1;
+    host.window.m_fnCancelWhen = [&](CScriptedWindow& w) {
+        if (nSentWhenSilent < 0 && w.m_nNotResponding > 0)
+            nSentWhenSilent = host.dialog.PacketsSent();
+        return nSentWhenSilent >= 0 && host.dialog.PacketsSent() > nSentWhenSilent + 3;
+    };
     CSource source;
     host.dialog.SendTracks(&source.tracks);
     EXPECT_TRUE(host.dialog.TransferFailed());
-    EXPECT_TRUE(host.dialog.Canceled());
+    EXPECT_FALSE(host.dialog.Canceled());
+    EXPECT_EQ(host.dialog.PacketsSent(), nSentWhenSilent);
+    EXPECT_EQ(host.dialog.ObjectsSent(), 0);
     EXPECT_NE(host.window.m_strText.find("GPS not responding"), std::string::npos);
     EXPECT_EQ(pSim->UploadsKept(), 0);
     EXPECT_TRUE(pSim->Tracks().empty());

@@ -28,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kAckWaitMs = 2000;
 constexpr int kSendAttempts = 4;
+constexpr int kMutedLookMs = 50;
 
 std::vector<std::string> Split(std::string const& p_str, char p_ch)
 {
@@ -353,6 +354,12 @@ void CReceiverSimulator::Wake()
 {
     if (m_nWake >= 0)
         eventfd_write(m_nWake, 1);
+}
+
+void CReceiverSimulator::SetMuted(bool p_b)
+{
+    m_bMuted = p_b;
+    Wake();
 }
 
 void CReceiverSimulator::WriteRaw(std::string const& p_str)
@@ -755,16 +762,20 @@ void CReceiverSimulator::Loop()
     auto tNextPvt = Clock::now();
     while (!m_bStop) {
         SPacket packet;
-        // Asleep until the host speaks, unless position records are due.
-        const int nWait = m_bPvt ? static_cast<int>(std::max<long long>(
-                                       0, std::chrono::ceil<std::chrono::milliseconds>(tNextPvt - Clock::now()).count()))
-                                 : -1;
+        // Asleep until the host speaks, unless position records are due; a
+        // unit muted while running looks now and then whether it may speak.
+        int nWait = -1;
+        if (m_bMuted)
+            nWait = kMutedLookMs;
+        else if (m_bPvt)
+            nWait = static_cast<int>(std::max<long long>(
+                0, std::chrono::ceil<std::chrono::milliseconds>(tNextPvt - Clock::now()).count()));
         const bool bGot = Poll(nWait, &packet);
         if (bGot && packet.nID == kPidProductRequest) {
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_nProductRequests;
         }
-        if (m_bNmea || m_switches.bMute || m_bSilent)
+        if (m_bNmea || m_switches.bMute || m_bSilent || m_bMuted)
             continue;
         if (bGot)
             HandleHostPacket(packet);

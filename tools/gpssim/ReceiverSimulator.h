@@ -63,6 +63,11 @@ public:
     // Runs the unit on the calling thread until Stop (for the program).
     void Run();
 
+    // Mutes the running unit, or lets it speak again: a receiver switched
+    // off and on, or its cable pulled and plugged back, while a host talks
+    // to it. What the host sends meanwhile is read and dropped.
+    void SetMuted(bool p_b);
+
     // NMEA mode: no Garmin protocol; WriteRaw puts bytes on the line as given.
     void SetNmea(bool p_b) { m_bNmea = p_b; }
     void WriteRaw(std::string const& p_str);
@@ -136,6 +141,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bNmea{false};
+    std::atomic<bool> m_bMuted{false};
     std::atomic<long long> m_nBytesOut{0};
     std::atomic<long long> m_nBytesIn{0};
     std::atomic<long long> m_nFramesIn{0};
