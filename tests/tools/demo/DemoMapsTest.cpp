@@ -363,7 +363,7 @@ TEST_F(DemoInstallation, CopiesOfASeriesHoldTheSameMap)
     // Series rows: 0 raster folder, 1 enciphered, 2 vector folder, 3 vector database.
     std::unique_ptr<CSourceMap> pPlain = Series(0), pEnciphered = Series(1);
     std::unique_ptr<CSourceMap> pFolder = Series(2), pDatabase = Series(3);
-    int nLabels = 0, nLabelsOnEdges = 0;
+    int nLabels = 0, nLabelsOnEdges = 0, nFolderNames = 0;
     for (CProjectedPoint pt : TileCentres(*pPlain)) {
         SCOPED_TRACE(static_cast<const char*>(pPlain->RecordKey(pt)));
         // The database holds the folder's features less the point names,
@@ -380,9 +380,31 @@ TEST_F(DemoInstallation, CopiesOfASeriesHoldTheSameMap)
                 ASSERT_TRUE(papFeatures->back()->LoadFromStream(&payload, 1));
             }
         }
+        // A name and where it stands: text and corners.
+        auto placed = [](const CDigitalMapFeature& p_f) {
+            std::string str = p_f.Name() ? p_f.Name() : "(none)";
+            for (int i = 0; i < p_f.Path(0)->Count(); ++i)
+                str += " " + std::to_string(p_f.Path(0)->East(i)) + "," + std::to_string(p_f.Path(0)->North(i));
+            return str;
+        };
+        // The folder's point names stand where the database's level-2 labels
+        // do, with the same texts: both series show the same names.
+        std::multiset<std::string> setFolderNames, setDatabaseNames;
+        for (const auto& pFeature : apFolder)
+            if (demo::IsPointTextClass(static_cast<unsigned short>(pFeature->Class()))) {
+                ASSERT_EQ(pFeature->PathCount(), 1);
+                ASSERT_EQ(pFeature->Path(0)->Count(), 4);
+                setFolderNames.insert(placed(*pFeature));
+            }
+        for (const auto& pFeature : apDatabase)
+            if (std::set<int>{4002, 4011, 4015, 5001}.count(pFeature->Class()) != 0)
+                setDatabaseNames.insert(placed(*pFeature));
+        EXPECT_EQ(setFolderNames, setDatabaseNames);
+        nFolderNames += static_cast<int>(setFolderNames.size());
+
         size_t iDatabase = 0;
         for (const auto& pFeature : apFolder) {
-            if (pFeature->Class() >= 2002 && pFeature->Class() <= 2006)
+            if (demo::IsPointTextClass(static_cast<unsigned short>(pFeature->Class())))
                 continue;
             ASSERT_LT(iDatabase, apDatabase.size());
             EXPECT_EQ(apDatabase[iDatabase]->Id(), pFeature->Id());
@@ -415,6 +437,7 @@ TEST_F(DemoInstallation, CopiesOfASeriesHoldTheSameMap)
     }
     EXPECT_GT(nLabels, 100);
     EXPECT_GT(nLabelsOnEdges, 10);
+    EXPECT_GT(nFolderNames, 20);
 }
 
 TEST_F(DemoInstallation, SheetsNameTheMapUnderAPoint)
