@@ -109,12 +109,12 @@ bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceF
 
     // Points off the walk, at fractions of its length, to the walk's left
     // (seen going) by the given metres (right when negative), standing on
-    // the terrain the maps show, with their names beside them. The
-    // places are chosen so that on the raster series at 100, 75 and 50 %
-    // the names and symbols stand some 8 pixels clear of the names and
-    // symbols the tiles print, of each other, of the walk and of the route
-    // (2 pixels at 33 %): the 1:250 000 names are five times as large and
-    // crowd the area.
+    // the terrain the maps show, with their names to their right. The
+    // places are chosen so that the first window shows them at 100 % and
+    // that on the raster series at 100, 75 and 50 % the names and symbols
+    // stand 3 pixels or more clear of the names and symbols the tiles print,
+    // of each other, of the walk and of the route (2 pixels at 33 %): the
+    // 1:250 000 names are five times as large and crowd the area.
     struct SStop {
         TFeatureType nType;
         const char* szName;
@@ -122,13 +122,11 @@ bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceF
         const char* szDescription;
         double dAlong;
         double dAside;
-        ELayout nLayout;
     };
     const SStop aStops[] = {
-        {eFeatureCampSite, "Demo camp", "CAMP", "A flat clearing for two tents.", 0.11, -1750, eLayoutRightUp},
-        {eFeatureInformation, "Demo spring", "WATER", "Water all year round.", 0.41, -800, eLayoutRightLevel},
-        {eFeaturePlace, "Demo lookout", "VIEW", "A photo point: the view back along the walk.", 0.65, -1950,
-         eLayoutRightUp},
+        {eFeatureCampSite, "Demo camp", "CAMP", "A flat clearing for two tents.", 0.14, -1150},
+        {eFeatureInformation, "Demo spring", "WATER", "Water all year round.", 0.35, -900},
+        {eFeaturePlace, "Demo lookout", "VIEW", "A photo point: the view back along the walk.", 0.48, -550},
     };
     const CDemoTerrain terrain(kDefaultSeed, vPlaces);
     std::vector<CUserFeature*> vpStops;
@@ -146,7 +144,7 @@ bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceF
         const double dNorth = a.dNorth + (b.dEast - a.dEast) / dLength * stop.dAside;
         pStop->SetRoot(WorldPoint(dEast, dNorth, static_cast<int>(std::lround(terrain.Height(dEast, dNorth))), 0));
         pStop->SetFontColor(kNameColour);
-        pStop->SetLayout(stop.nLayout);
+        pStop->SetLayout(eLayoutRightLevel);
         pStop->SetGroup1("Demo");
         bOk = Store(manager, pStop) && bOk;
         vpStops.push_back(pStop);
