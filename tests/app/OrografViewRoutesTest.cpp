@@ -186,7 +186,7 @@ TEST_P(RouteCases, BuildStopAndUndoEverything)
     EXPECT_EQ(Dump(), strBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Part, RouteCases, ::testing::ValuesIn(kRouteCases),
+INSTANTIATE_TEST_SUITE_P(Cases, RouteCases, ::testing::ValuesIn(kRouteCases),
                          [](const ::testing::TestParamInfo<SRouteCase>& p_info) { return p_info.param.szName; });
 
 TEST_F(RouteBuilding, TheReadoutSkipsRoutePointsThatNoLongerLoad)

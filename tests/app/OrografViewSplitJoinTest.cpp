@@ -174,7 +174,7 @@ TEST_P(SplitNames, SplitAtAPointAndUndo)
     EXPECT_EQ(Dump(), strBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Part, SplitNames, ::testing::ValuesIn(kSplitCases),
+INSTANTIATE_TEST_SUITE_P(Cases, SplitNames, ::testing::ValuesIn(kSplitCases),
                          [](const ::testing::TestParamInfo<SSplitCase>& p_info) { return p_info.param.szName; });
 
 TEST_F(Reshape, ARefusedSplitKeepsBothStacks)
@@ -260,7 +260,7 @@ TEST_P(TimeSplitNames, SplitAtGapsAndUndo)
     EXPECT_TRUE(Stored(nDay));
 }
 
-INSTANTIATE_TEST_SUITE_P(Part, TimeSplitNames, ::testing::ValuesIn(kTimeSplitCases),
+INSTANTIATE_TEST_SUITE_P(Cases, TimeSplitNames, ::testing::ValuesIn(kTimeSplitCases),
                          [](const ::testing::TestParamInfo<STimeSplitCase>& p_info) { return p_info.param.szName; });
 
 TEST_F(TimeSplitNames, NoGapCancelOrANoChangeNothing)
@@ -431,7 +431,7 @@ TEST_P(JoinCases, JoinFromTheMenuAndUndo)
     EXPECT_EQ(Dump(), strBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Part, JoinCases, ::testing::ValuesIn(kJoinCases),
+INSTANTIATE_TEST_SUITE_P(Cases, JoinCases, ::testing::ValuesIn(kJoinCases),
                          [](const ::testing::TestParamInfo<SJoinCase>& p_info) { return p_info.param.szName; });
 
 TEST_F(Reshape, AFeatureIsNeverJoinedWithItself)

@@ -282,7 +282,7 @@ TEST(OrografTableView, ForwardsDoubleClicksAndContextClicks)
     EXPECT_TRUE(delegate.astr.empty()) << "a plain click is the table's own";
     QTest::mouseDClick(pCells, Qt::LeftButton, Qt::NoModifier, point);
     QTest::mouseClick(pCells, Qt::RightButton, Qt::NoModifier, point);
-    QTest::mouseClick(pCells, Qt::LeftButton, Qt::MetaModifier, point);  // the original's Control-click
+    QTest::mouseClick(pCells, Qt::LeftButton, Qt::MetaModifier, point);  // Meta-click: the control key
     EXPECT_EQ(delegate.astr, (std::vector<std::string>{"double", "context", "context"}));
     EXPECT_EQ(table.currentIndex().row(), 1);
 }

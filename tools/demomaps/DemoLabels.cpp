@@ -5,6 +5,7 @@
 
 #include "DemoMaps.h"
 
+#include "mapdata/FeatureDrawing.h"
 #include "mapdata/Symbology.h"
 
 #include <algorithm>
@@ -17,6 +18,9 @@ namespace {
 
 constexpr short kAttrName = 1123;
 constexpr short kAttrTransparency = 4005;
+// The detail level a vector series kept in files is drawn at: its point
+// names stand where this level's labels do.
+constexpr int kFileSeriesLayer = 2;
 
 // Label class codes by style, on detail levels 0..4.
 constexpr unsigned short kaBlack[5] = {4103, 4003, 4002, 4001, 4000};
@@ -113,6 +117,9 @@ int CDemoNamePlacer::Place(const std::vector<SDemoBox>& p_vCandidates)
 void BuildDemoLabels(SDemoWorld& p_world)
 {
     p_world.vLabelFeatures.clear();
+    for (const SDemoName& name : p_world.vNames)
+        if (name.iText >= 0)
+            p_world.vFeatures[static_cast<size_t>(name.iText)].vPaths.clear();
     int nId = static_cast<int>(p_world.vFeatures.size());
     for (int nLayer = 0; nLayer < 5; ++nLayer) {
         CDemoNamePlacer placer;
@@ -172,6 +179,16 @@ void BuildDemoLabels(SDemoWorld& p_world)
             f.strTextBlock = name.strText;
             const SQuad& quad = vQuads[static_cast<size_t>(iTaken)];
             f.vPaths.push_back({quad.a[0], quad.a[1], quad.a[2], quad.a[3]});
+            if (nLayer == kFileSeriesLayer && name.iText >= 0) {
+                // The text feature prints the name from the quadrilateral's
+                // top left corner, its lines as high as the label's and
+                // turned as the label is.
+                SDemoFeature& text = p_world.vFeatures[static_cast<size_t>(name.iText)];
+                text.vPaths = f.vPaths;
+                text.vNumeric = f.vNumeric;
+                if (name.eKind == EDemoName::kRiver)
+                    text.vNumeric.emplace_back(static_cast<short>(kAttributeTextAngle), static_cast<float>(name.dAngle));
+            }
             p_world.vLabelFeatures.push_back(std::move(f));
         }
     }

@@ -135,6 +135,7 @@ struct SDemoName {
     SDemoPoint pt;        // what it names: a hut's or peak's symbol, a point of the water or the place
     double dAngle = 0;    // rivers: their direction there, turned to read west to east
     int nRadius = 0;      // a lake: its half width; names keep clear of it (metres)
+    int iText = -1;       // the vector map's text feature that prints it (an index of vFeatures)
 };
 // Sea, lake and river names, which the maps letter in blue.
 bool IsWaterName(EDemoName p_eKind);
@@ -177,7 +178,9 @@ struct SDemoWorld {
     std::vector<SDemoFeature> vOverlayFeatures;  // tracks and huts drawn over raster tiles
     // The names of the database series: label features, one per name and
     // detail level, written whole into every tile they overlap; that series
-    // carries them in place of the point names.
+    // carries them in place of the point names. The point names (text
+    // features of vFeatures) stand on the level-2 labels' quadrilaterals and
+    // are written whole the same way.
     std::vector<SDemoFeature> vLabelFeatures;
     // The names beside points, in the order they are placed (the first get
     // the best places): the raster tiles print them, the database series
@@ -215,7 +218,10 @@ struct SDemoCover {
 std::vector<SDemoCover> DemoLandCover();
 
 // The label features of the world's point names (DemoLabels.cpp): on each
-// detail level no two overlap; river names follow their river.
+// detail level no two overlap; river names follow their river. The vector
+// map's text feature of each name takes the quadrilateral of its label on
+// level 2, the level a vector series kept in files is drawn at; a name left
+// out there keeps no path.
 void BuildDemoLabels(SDemoWorld& p_world);
 // The point-name classes the label features replace.
 bool IsPointTextClass(unsigned short p_nClass);
@@ -268,9 +274,9 @@ bool InstallDemoIfMissing(const char* p_szMapRoot, const char* p_szResourceFolde
 bool WriteVectorSeries(CSourceMap& p_series, const SDemoWorld& p_world, std::string& p_strError);
 
 // Tile contents, for the tests and the writer alike.
-// The compressed vector tile (features, then the altitude grid). With
-// labels, point names are left out and the labels reaching into the tile
-// written whole.
+// The compressed vector tile (features, then the altitude grid). Point
+// names reaching into the tile are written whole; with labels, they are left
+// out and the labels reaching into the tile written whole instead.
 bool VectorTileBytes(const std::vector<SDemoFeature>& p_vFeatures, const CDemoTerrain* p_pTerrain, int p_nLeft,
                      int p_nTop, int p_nRight, int p_nBottom, CByteStream& p_tile,
                      const std::vector<SDemoFeature>* p_pLabels = nullptr);

@@ -77,8 +77,13 @@ bool VectorTileBytes(const std::vector<SDemoFeature>& p_vFeatures, const CDemoTe
     int nCount = 0;
     SDemoFeature piece;
     for (const SDemoFeature& feature : p_vFeatures) {
-        if (p_pLabels && IsPointTextClass(feature.nClass))
+        if (IsPointTextClass(feature.nClass)) {
+            if (!p_pLabels && LabelInTile(feature, p_nLeft, p_nTop, p_nRight, p_nBottom)) {
+                WriteFeatureRecord(records, feature);
+                ++nCount;
+            }
             continue;
+        }
         if (ClipFeatureToTile(feature, p_nLeft, p_nTop, p_nRight, p_nBottom, piece)) {
             WriteFeatureRecord(records, piece);
             ++nCount;

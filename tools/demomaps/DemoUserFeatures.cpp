@@ -107,8 +107,14 @@ bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceF
     }
     bool bOk = true;
 
-    // Points a little off the walk, at fractions of its length, to the
-    // walk's left (seen going) by the given metres.
+    // Points off the walk, at fractions of its length, to the walk's left
+    // (seen going) by the given metres (right when negative), standing on
+    // the terrain the maps show, with their names to their right. The
+    // places are chosen so that the first window shows them at 100 % and
+    // that on the raster series at 100, 75 and 50 % the names and symbols
+    // stand 3 pixels or more clear of the names and symbols the tiles print,
+    // of each other, of the walk and of the route (2 pixels at 33 %): the
+    // 1:250 000 names are five times as large and crowd the area.
     struct SStop {
         TFeatureType nType;
         const char* szName;
@@ -118,10 +124,11 @@ bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceF
         double dAside;
     };
     const SStop aStops[] = {
-        {eFeatureCampSite, "Demo camp", "CAMP", "A flat clearing for two tents.", 0.15, -200},
-        {eFeatureInformation, "Demo spring", "WATER", "Water all year round.", 0.62, -180},
-        {eFeaturePlace, "Demo lookout", "VIEW", "A photo point: the view back along the walk.", 0.85, 200},
+        {eFeatureCampSite, "Demo camp", "CAMP", "A flat clearing for two tents.", 0.14, -1150},
+        {eFeatureInformation, "Demo spring", "WATER", "Water all year round.", 0.35, -900},
+        {eFeaturePlace, "Demo lookout", "VIEW", "A photo point: the view back along the walk.", 0.48, -550},
     };
+    const CDemoTerrain terrain(kDefaultSeed, vPlaces);
     std::vector<CUserFeature*> vpStops;
     for (const SStop& stop : aStops) {
         const size_t i = std::min(vWalk.size() - 2, static_cast<size_t>(stop.dAlong * static_cast<double>(vWalk.size())));
@@ -133,9 +140,11 @@ bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceF
         pStop->SetName(stop.szName);
         pStop->SetShortName(stop.szShortName);
         pStop->SetDescription(stop.szDescription);
-        pStop->SetRoot(WorldPoint(a.dEast - (b.dNorth - a.dNorth) / dLength * stop.dAside,
-                                  a.dNorth + (b.dEast - a.dEast) / dLength * stop.dAside, a.nAltitude, 0));
+        const double dEast = a.dEast - (b.dNorth - a.dNorth) / dLength * stop.dAside;
+        const double dNorth = a.dNorth + (b.dEast - a.dEast) / dLength * stop.dAside;
+        pStop->SetRoot(WorldPoint(dEast, dNorth, static_cast<int>(std::lround(terrain.Height(dEast, dNorth))), 0));
         pStop->SetFontColor(kNameColour);
+        pStop->SetLayout(eLayoutRightLevel);
         pStop->SetGroup1("Demo");
         bOk = Store(manager, pStop) && bOk;
         vpStops.push_back(pStop);

@@ -123,15 +123,17 @@ private:
         return m_world.vFeatures.back();
     }
 
-    void AddText(unsigned short p_nClass, const std::string& p_strName, SDemoPoint p_pt)
-    {
-        Add(p_nClass, false, p_strName, p_strName).vPaths.push_back({p_pt});
-    }
-
+    // A name beside a point, and the vector map's text feature that prints
+    // it: where it stands is settled when the names are placed.
     void AddName(EDemoName p_eKind, const std::string& p_strText, SDemoPoint p_pt, double p_dAngle = 0,
                  int p_nRadius = 0)
     {
-        m_world.vNames.push_back(SDemoName{p_eKind, p_strText, p_pt, p_dAngle, p_nRadius});
+        const unsigned short nClass = IsWaterName(p_eKind)             ? kClassWaterName
+                                      : p_eKind == EDemoName::kLocality ? kClassLocalityName
+                                                                        : kClassName;
+        Add(nClass, false, p_strText, p_strText);
+        const int iText = static_cast<int>(m_world.vFeatures.size()) - 1;
+        m_world.vNames.push_back(SDemoName{p_eKind, p_strText, p_pt, p_dAngle, p_nRadius, iText});
     }
 
     double Height(SDemoPoint p_pt) const { return m_terrain.Height(p_pt.nEast, p_pt.nNorth); }
@@ -179,7 +181,6 @@ private:
         if (!m_world.vFeatures.empty()) {
             const SDemoPoint pt = m_world.vFeatures.back().vPaths[0][1];
             const SDemoPoint ptName{(kAreaWest + pt.nEast) / 2, pt.nNorth - 3000};
-            AddText(kClassWaterName, "Tasman Sea", ptName);
             AddName(EDemoName::kSea, "Tasman Sea", ptName);
         }
     }
@@ -364,7 +365,6 @@ private:
             f.vPaths.push_back(vPath);
             const size_t iLabel = vPath.size() * 2 / 3;
             const SDemoPoint ptLabel = vPath[iLabel];
-            AddText(kClassWaterName, s_aszNames[k], SDemoPoint{ptLabel.nEast + 80, ptLabel.nNorth});
             AddName(EDemoName::kRiver, s_aszNames[k], ptLabel, ReadingAngle(vPath, iLabel));
         }
     }
@@ -383,7 +383,6 @@ private:
         for (const SLake& lake : vLakes) {
             Add(kClassLake, true, lake.szName, std::string(lake.szName) + "\tLake")
                 .vPaths.push_back(Circle(lake.pt, kLakeRadiusEast, kLakeRadiusNorth, 24));
-            AddText(kClassWaterName, lake.szName, SDemoPoint{lake.pt.nEast, lake.pt.nNorth - 300});
             AddName(EDemoName::kLake, lake.szName, lake.pt, 0, kLakeRadiusEast);
         }
     }
@@ -526,7 +525,6 @@ private:
                 SDemoFeature& f = Add(kClassPeak, false, place.strName, place.strName + "\tPeak\t" + strAltitude);
                 f.vNumeric.emplace_back(kAttrElevation, float(std::lround(Height(pt))));
                 f.vPaths.push_back({pt});
-                AddText(kClassName, place.strName + " " + strAltitude, SDemoPoint{pt.nEast + 120, pt.nNorth + 120});
                 AddName(EDemoName::kPeak, place.strName + "\t" + strAltitude, pt);
             } else if (place.strCategory == "Hut") {
                 SDemoFeature& f = Add(kClassHut, false, place.strName, place.strName + "\tHut\t" + strAltitude);
@@ -534,10 +532,8 @@ private:
                 SDemoFeature overlay = f;
                 overlay.nClass = kClassOverlayHut;
                 m_world.vOverlayFeatures.push_back(overlay);
-                AddText(kClassName, place.strName, SDemoPoint{pt.nEast + 100, pt.nNorth});
                 AddName(EDemoName::kHut, place.strName, pt);
             } else {
-                AddText(kClassLocalityName, place.strName, SDemoPoint{pt.nEast + 100, pt.nNorth});
                 AddName(EDemoName::kLocality, place.strName, pt);
             }
         }

@@ -1,7 +1,7 @@
 #pragma once
-// Where the system's folders lie on Linux. The original's per-user Library is
-// spread over the XDG folders: its Preferences are the configuration home, its
-// Application Support the data home; Documents is the user's documents folder.
+// Where the system's folders lie on Linux. The per-user data folders are the
+// XDG folders: settings go in the configuration home, maps and other data in
+// the data home; Documents is the user's documents folder.
 // What the program keeps of its windows (frames) goes in the state home, so
 // the settings folder holds only the named states.
 // The layout below each folder is the caller's.

@@ -61,30 +61,62 @@ bool FindTarget(std::string& p_strPath, struct stat& p_st, bool& p_bExists)
     return S_ISREG(p_st.st_mode);
 }
 
-// A new, empty file beside the target under a hidden name of its own, so
-// that the rename stays on one file system and no half-written file ever
-// shows under the real name; made as any new file is, under the umask.
-std::string NewFileBeside(const std::string& p_strFolder, const std::string& p_strName, struct stat& p_st)
+// The process's umask, read without changing it (umask() would, for every
+// thread at once); 022 when /proc does not say.
+mode_t ProcessUmask()
+{
+    FILE* pFile = std::fopen("/proc/self/status", "re");
+    if (!pFile)
+        return 022;
+    char sz[256];
+    unsigned nMask = 022;
+    while (std::fgets(sz, sizeof sz, pFile))
+        if (std::sscanf(sz, "Umask: %o", &nMask) == 1)
+            break;
+    std::fclose(pFile);
+    return static_cast<mode_t>(nMask & 0777);
+}
+
+// A new, empty, private file beside the target under a hidden name of its
+// own, so that the rename stays on one file system and no half-written file
+// ever shows under the real name.
+std::string NewFileBeside(const std::string& p_strFolder, const std::string& p_strName)
 {
     std::random_device device;
     std::mt19937_64 random((static_cast<uint64_t>(device()) << 32) ^ device() ^ static_cast<uint64_t>(getpid()));
     for (int iTry = 0; iTry < 100; ++iTry) {
         const std::string strTemp = p_strFolder + (p_strFolder == "/" ? "." : "/.") + p_strName +
                                     FormatNumber(".%016llx.tmp", static_cast<unsigned long long>(random()));
-        const int fd = open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             return {};
         }
-        const bool bStat = fstat(fd, &p_st) == 0;
-        if (close(fd) != 0 || !bStat) {
+        if (close(fd) != 0) {
             unlink(strTemp.c_str());
             return {};
         }
         return strTemp;
     }
     return {};
+}
+
+// Gives the new file the final group and mode: the replaced file's (p_pOld),
+// else p_nMode. Before the writer (p_bWriting), the owner may read and write
+// it whatever the final mode says, and the set-id bits wait.
+bool TakeModeAndGroup(const std::string& p_strTemp, const struct stat* p_pOld, mode_t p_nMode, bool p_bWriting)
+{
+    if (p_pOld) {
+        // The group first (changing it may clear the set-id bits); one the
+        // user is not in stays the user's own.
+        struct stat st {};
+        if (stat(p_strTemp.c_str(), &st) == 0 && st.st_gid != p_pOld->st_gid) {
+            [[maybe_unused]] const int nIgnored = chown(p_strTemp.c_str(), static_cast<uid_t>(-1), p_pOld->st_gid);
+        }
+    }
+    const mode_t nMode = p_pOld ? p_pOld->st_mode & 07777 : p_nMode;
+    return chmod(p_strTemp.c_str(), p_bWriting ? (nMode & 0077) | 0600 : nMode) == 0;
 }
 
 }  // namespace
@@ -109,22 +141,16 @@ bool WriteFileWhole(const std::string& p_strPath, const std::function<bool(const
     const size_t iTargetSlash = strTarget.rfind('/');
     const std::string strFolder = iTargetSlash == 0 ? "/" : strTarget.substr(0, iTargetSlash);
 
-    struct stat stNew {};
-    const std::string strTemp = NewFileBeside(strFolder, strTarget.substr(iTargetSlash + 1), stNew);
+    // The final mode before the first byte, so that a private file is never
+    // readable by others while it is written; again after the writer, since
+    // some writers make their file afresh under the same name.
+    const struct stat* pOld = bReplaces ? &stOld : nullptr;
+    const mode_t nNewMode = 0666 & ~ProcessUmask();
+    const std::string strTemp = NewFileBeside(strFolder, strTarget.substr(iTargetSlash + 1));
     if (strTemp.empty())
         return false;
-    bool bOk = p_fnWrite(strTemp);
-    if (bOk && bReplaces) {
-        // The group first (changing it may clear the set-id bits); one the
-        // user is not in stays the user's own.
-        if (stOld.st_gid != stNew.st_gid) {
-            [[maybe_unused]] const int nIgnored = chown(strTemp.c_str(), static_cast<uid_t>(-1), stOld.st_gid);
-        }
-        bOk = chmod(strTemp.c_str(), stOld.st_mode & 07777) == 0;
-    } else if (bOk) {
-        // Some writers make their file afresh under the same name.
-        bOk = chmod(strTemp.c_str(), stNew.st_mode & 07777) == 0;
-    }
+    bool bOk = TakeModeAndGroup(strTemp, pOld, nNewMode, true) && p_fnWrite(strTemp);
+    bOk = bOk && TakeModeAndGroup(strTemp, pOld, nNewMode, false);
     bOk = bOk && SyncPath(strTemp, O_RDONLY);
     // What came in the target's place while the file was written is kept.
     struct stat stNow {};

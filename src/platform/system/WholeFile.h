@@ -12,12 +12,14 @@
 
 namespace platform {
 
-// p_fnWrite fills the new file, given its path (the file exists and is
-// empty); it answers false when it could not. Missing folders above the
-// target are made. A link is followed to the file it names; a target that
-// is anything else but a file (a folder, a device, a link to nothing) is not
-// replaced. A relative path, or one ending in "/", is refused. Nothing but
-// the target changes unless the answer is true.
+// p_fnWrite fills the new file, given its path (the file exists, is empty
+// and has its final mode for group and others already); it answers false
+// when it could not. Missing folders above the target are made. A link is
+// followed to the file it names; a target that is anything else but a file
+// (a folder, a device, a link to nothing) is not replaced. A path without a
+// "/" or ending in one is refused; any other relative path is taken from
+// the current folder. When the answer is false the target is as it was and
+// the new file is gone; folders made on the way stay.
 bool WriteFileWhole(const std::string& p_strPath, const std::function<bool(const std::string&)>& p_fnWrite);
 bool WriteFileWhole(const std::string& p_strPath, const void* p_pData, size_t p_nSize);
 

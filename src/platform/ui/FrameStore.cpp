@@ -1,15 +1,14 @@
 #include "platform/ui/FrameStore.h"
 
 #include "platform/system/Folders.h"
+#include "platform/system/WholeFile.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -172,21 +171,8 @@ bool CFrameStore::Set(const std::string& p_strName, const SFrame& p_frame)
     const size_t nSlash = m_strPath.find_last_of('/');
     if (nSlash != std::string::npos && !MakeFolders(m_strPath.substr(0, nSlash)))
         return false;
-    const std::string strTemp = m_strPath + ".new";
-    {
-        std::ofstream out(strTemp, std::ios::binary | std::ios::trunc);
-        out << FormatFrames(m_mapFrames);
-        out.flush();
-        if (!out) {
-            unlink(strTemp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(strTemp.c_str(), m_strPath.c_str()) != 0) {
-        unlink(strTemp.c_str());
-        return false;
-    }
-    return true;
+    const std::string strText = FormatFrames(m_mapFrames);
+    return WriteFileWhole(m_strPath, strText.data(), strText.size());
 }
 
 }  // namespace platform

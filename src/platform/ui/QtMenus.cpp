@@ -47,7 +47,8 @@ SMenuItem* FindItem(std::vector<SMenuItem>& p_aItems, const std::string& p_strTi
     return nullptr;
 }
 
-// Menus shown hold default-mode timers, as the original's menu tracking does.
+// A shown menu takes the run loop out of its default mode: default-mode
+// timers wait until it closes.
 void Track(QMenu* p_pMenu)
 {
     QObject::connect(p_pMenu, &QMenu::aboutToShow, [] { CRunLoopModes::EnterTracking(); });

@@ -1,10 +1,10 @@
 #pragma once
 // A custom view over a QWidget: y flipped once here, so the view's code sees
-// points with the origin at the bottom-left; Qt's Ctrl is the original's
-// Command and Meta its Control; wheel deltas in notches with the original's
-// signs; Qt's double-click event (sent in place of the second press) counts
-// as a press with a click count of 2. A press starts a mouse drag, which holds
-// default-mode timers until the release.
+// points with the origin at the bottom-left; Ctrl is the command key
+// (kModCommand) and Meta (Super) the control key (kModControl); wheel deltas
+// in notches, positive up and left; Qt's double-click event (sent in place
+// of the second press) counts as a press with a click count of 2. A press
+// starts a mouse drag, which holds default-mode timers until the release.
 
 #include "platform/ui/ViewHost.h"
 

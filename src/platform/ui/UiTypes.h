@@ -24,8 +24,8 @@ struct SScreenPoint {
     bool operator==(const SScreenPoint&) const = default;
 };
 
-// Modifier keys as the original names them. Command is the Ctrl key and
-// Control the Meta (Super) key.
+// Modifier keys. Ctrl is the command key (kModCommand) and Meta (Super) the
+// control key (kModControl).
 enum EModifier : unsigned {
     kModShift = 1u << 0,
     kModControl = 1u << 1,

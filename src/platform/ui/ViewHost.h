@@ -25,7 +25,7 @@ struct SMouseEvent {
 
 struct SWheelEvent {
     CPoint2D point;
-    double dDeltaX = 0;        // notches; positive up / left as the original
+    double dDeltaX = 0;        // notches; positive up / left
     double dDeltaY = 0;
     unsigned nModifiers = 0;
 };

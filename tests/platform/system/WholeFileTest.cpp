@@ -73,6 +73,42 @@ TEST(WholeFile, ANewFileHasTheUmasksModeAReplacedOneKeepsItsOwn)
     }
 }
 
+// The new file has its final mode for group and others before the writer
+// puts a byte in it: over a private file under umask 022, the bytes written
+// are never readable by others, whether they go in at once or slowly.
+TEST(WholeFile, APrivateFileIsNeverReadableByOthersWhileWritten)
+{
+    testsupport::CScopedUmask mask(022);
+    testsupport::CTempFolder folder;
+    const std::string strPath = folder.File("backup.sqlite");
+    struct SCase {
+        unsigned nOld;       // 0: no file there yet
+        unsigned nDuring;    // what the writer sees
+    };
+    for (const SCase& c : {SCase{0600, 0600}, SCase{0640, 0640}, SCase{0400, 0600}, SCase{0, 0644}}) {
+        SCOPED_TRACE(c.nOld);
+        unlink(strPath.c_str());
+        if (c.nOld != 0) {
+            ASSERT_TRUE(testsupport::WriteWholeFile(strPath, "old"));
+            ASSERT_EQ(chmod(strPath.c_str(), c.nOld), 0);
+        }
+        std::vector<unsigned> anSeen;
+        ASSERT_TRUE(platform::WriteFileWhole(strPath, [&](const std::string& p_strNew) {
+            anSeen.push_back(testsupport::FileMode(p_strNew));
+            const int fd = open(p_strNew.c_str(), O_WRONLY | O_TRUNC);
+            bool bOk = fd >= 0;
+            for (int i = 0; bOk && i < 4; ++i) {
+                bOk = write(fd, "page", 4) == 4;
+                anSeen.push_back(testsupport::FileMode(p_strNew));
+            }
+            return close(fd) == 0 && bOk;
+        }));
+        EXPECT_EQ(anSeen, std::vector<unsigned>(5, c.nDuring));
+        EXPECT_EQ(testsupport::FileMode(strPath), c.nOld != 0 ? c.nOld : 0644u);
+        EXPECT_EQ(testsupport::ReadWholeFile(strPath), "pagepagepagepage");
+    }
+}
+
 // What the path holds decides what is replaced: a link's file (the link
 // stays), never a folder or a link to nothing; a writer that fails leaves
 // everything as it was.

@@ -62,7 +62,7 @@ public:
 
 }  // namespace
 
-TEST(QtViewHost, EventsArriveYUpWithOriginalModifiersAndClickCounts)
+TEST(QtViewHost, EventsArriveYUpWithCtrlAsCommandAndClickCounts)
 {
     CQtViewHost host;
     CRecordingView view;

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -51,6 +53,14 @@ TEST(FrameStore, KeepsFramesInItsFileFromRunToRun)
     CFrameStore again(strPath);
     EXPECT_EQ(again.Get("Dialog"), (SFrame{1, 2, 30, 40}));
     EXPECT_EQ(testsupport::ReadWholeFile(strPath), "Dialog\t1 2 30 40\n");
+    // Written whole over the file: a private file stays private, and nothing
+    // is left beside it.
+    ASSERT_EQ(chmod(strPath.c_str(), 0600), 0);
+    EXPECT_TRUE(again.Set("Other", {5, 6, 70, 80}));
+    EXPECT_EQ(testsupport::FileMode(strPath), 0600u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.File("state/Orograf")),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST(FrameStore, StoreFolderIsTheProgramsStateFolder)

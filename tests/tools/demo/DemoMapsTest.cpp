@@ -8,6 +8,9 @@
 #include "TestSupport.h"
 #include "TileBlock.h"
 
+#include "display/OrografViewPort.h"
+#include "features/OrografObjectManager.h"
+#include "features/UserFeature.h"
 #include "foundation/ByteStream.h"
 #include "foundation/Locks.h"
 #include "foundation/MemoryTable.h"
@@ -19,6 +22,7 @@
 #include "mapdata/SourceMap.h"
 #include "mapdata/Symbology.h"
 #include "mapdata/TileAddressing.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Jpeg.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +35,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -363,7 +368,7 @@ TEST_F(DemoInstallation, CopiesOfASeriesHoldTheSameMap)
     // Series rows: 0 raster folder, 1 enciphered, 2 vector folder, 3 vector database.
     std::unique_ptr<CSourceMap> pPlain = Series(0), pEnciphered = Series(1);
     std::unique_ptr<CSourceMap> pFolder = Series(2), pDatabase = Series(3);
-    int nLabels = 0, nLabelsOnEdges = 0;
+    int nLabels = 0, nLabelsOnEdges = 0, nFolderNames = 0;
     for (CProjectedPoint pt : TileCentres(*pPlain)) {
         SCOPED_TRACE(static_cast<const char*>(pPlain->RecordKey(pt)));
         // The database holds the folder's features less the point names,
@@ -380,9 +385,31 @@ TEST_F(DemoInstallation, CopiesOfASeriesHoldTheSameMap)
                 ASSERT_TRUE(papFeatures->back()->LoadFromStream(&payload, 1));
             }
         }
+        // A name and where it stands: text and corners.
+        auto placed = [](const CDigitalMapFeature& p_f) {
+            std::string str = p_f.Name() ? p_f.Name() : "(none)";
+            for (int i = 0; i < p_f.Path(0)->Count(); ++i)
+                str += " " + std::to_string(p_f.Path(0)->East(i)) + "," + std::to_string(p_f.Path(0)->North(i));
+            return str;
+        };
+        // The folder's point names stand where the database's level-2 labels
+        // do, with the same texts: both series show the same names.
+        std::multiset<std::string> setFolderNames, setDatabaseNames;
+        for (const auto& pFeature : apFolder)
+            if (demo::IsPointTextClass(static_cast<unsigned short>(pFeature->Class()))) {
+                ASSERT_EQ(pFeature->PathCount(), 1);
+                ASSERT_EQ(pFeature->Path(0)->Count(), 4);
+                setFolderNames.insert(placed(*pFeature));
+            }
+        for (const auto& pFeature : apDatabase)
+            if (std::set<int>{4002, 4011, 4015, 5001}.count(pFeature->Class()) != 0)
+                setDatabaseNames.insert(placed(*pFeature));
+        EXPECT_EQ(setFolderNames, setDatabaseNames);
+        nFolderNames += static_cast<int>(setFolderNames.size());
+
         size_t iDatabase = 0;
         for (const auto& pFeature : apFolder) {
-            if (pFeature->Class() >= 2002 && pFeature->Class() <= 2006)
+            if (demo::IsPointTextClass(static_cast<unsigned short>(pFeature->Class())))
                 continue;
             ASSERT_LT(iDatabase, apDatabase.size());
             EXPECT_EQ(apDatabase[iDatabase]->Id(), pFeature->Id());
@@ -415,6 +442,7 @@ TEST_F(DemoInstallation, CopiesOfASeriesHoldTheSameMap)
     }
     EXPECT_GT(nLabels, 100);
     EXPECT_GT(nLabelsOnEdges, 10);
+    EXPECT_GT(nFolderNames, 20);
 }
 
 TEST_F(DemoInstallation, SheetsNameTheMapUnderAPoint)
@@ -723,6 +751,140 @@ TEST_F(DemoInstallation, NoTwoNamesOverlapOnAnyMap)
             EXPECT_EQ(setNames.count("Fanthams Peak / Panitahi\t1966 m"), 1u);
         }
     }
+}
+
+// The demo features over the raster maps, as the view draws them at the
+// zoom steps the first screens show (100, 75, 50 and 33 %): the names of the camp, the spring and
+// the lookout stand at least two pixels clear of the names and hut and peak
+// symbols the tiles print, of each other's names and symbols, and of the
+// walk and the route.
+TEST_F(DemoInstallation, DemoFeaturesStandClearOfEveryNameAtTheFirstZoomSteps)
+{
+    testsupport::CTempFolder store;
+    bool bMade = false;
+    std::string strError;
+    ASSERT_TRUE(demo::WriteDemoFeatures(store.Path().c_str(), Resources().c_str(), bMade, strError)) << strError;
+    COrografObjectManager manager(CUserFeature::Class());
+    ASSERT_TRUE(manager.InitDatabase(store.Path().c_str()));
+    std::vector<CUserFeature*> apStops, apLines;
+    for (uint32_t nId = 1; nId <= 5; ++nId) {
+        CUserFeature* p = manager.UserFeatureFactory(nId);
+        ASSERT_NE(p, nullptr) << nId;
+        (p->IsTrackOrNavRoute() ? apLines : apStops).push_back(p);
+    }
+    ASSERT_EQ(apStops.size(), 3u);
+    const demo::CDemoTerrain terrain(demo::kDefaultSeed, m_vPlaces);
+    demo::SDemoWorld world;
+    demo::BuildDemoWorld(terrain, m_vPlaces, world);
+
+    constexpr int W = 1280, H = 1024;
+    // The ground under the inked pixels of a drawing, or an empty box; with
+    // p_pUnder, only pixels not inked there.
+    struct SInk {
+        QRect rectPixels;
+        demo::SDemoBox box;
+    };
+    auto ink = [&](COrografViewPort& p_view, const std::function<void(platform::CGraphicsContext&)>& p_draw,
+                   const QImage* p_pUnder, QImage* p_pImage) {
+        platform::CBitmapContext context(W, H, platform::EPixelFormat::kPremultipliedARGB);
+        p_draw(context);
+        const QImage image = context.Image().Qt().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QRect rect;
+        for (int y = 0; y < H; ++y) {
+            const QRgb* pLine = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            const QRgb* pUnder = p_pUnder ? reinterpret_cast<const QRgb*>(p_pUnder->constScanLine(y)) : nullptr;
+            for (int x = 0; x < W; ++x)
+                if (qAlpha(pLine[x]) != 0 && (!pUnder || qAlpha(pUnder[x]) == 0))
+                    rect |= QRect(x, y, 1, 1);
+        }
+        if (p_pImage)
+            *p_pImage = image;
+        SInk result{rect, {}};
+        if (!rect.isEmpty()) {
+            CProjectedRect ground;
+            p_view.ClientToProjected(platform::CRect2D(rect.left(), H - 1 - rect.bottom(), rect.width(), rect.height()),
+                                     ground);
+            result.box = demo::SDemoBox{double(ground.Left()), double(ground.Bottom()), double(ground.Right()),
+                                        double(ground.Top())};
+        }
+        return result;
+    };
+    int nViews = 0;
+    for (int iRow = 0; iRow < m_series.Count(); ++iRow) {
+        std::unique_ptr<CSourceMap> pMap = Series(iRow);
+        if (pMap->Digital() || CAsciiString(pMap->SeriesId()).CompareNoCase("Legend") == 0)
+            continue;
+        const double m = double(pMap->SourceSegmentSize().X()) / pMap->SourceSegmentPixelSize().cx;
+        const std::vector<demo::SRasterName> vNames = demo::PlaceRasterNames(world, m, pMap->RealScale() >= 250000);
+        std::vector<std::pair<std::string, demo::SDemoBox>> vPrinted;
+        for (const demo::SRasterName& name : vNames)
+            vPrinted.emplace_back(name.strText, name.box);
+        for (const demo::SDemoFeature& f : world.vFeatures)
+            if ((f.nClass == demo::kClassHut || f.nClass == demo::kClassPeak) && !f.vPaths.empty()) {
+                // The symbols reach 4 pixels from their point.
+                const demo::SDemoPoint pt = f.vPaths[0][0];
+                vPrinted.emplace_back("a symbol at " + std::to_string(pt.nEast) + " " + std::to_string(pt.nNorth),
+                                      demo::SDemoBox{pt.nEast - 4 * m, pt.nNorth - 4 * m, pt.nEast + 4 * m,
+                                                     pt.nNorth + 4 * m});
+            }
+        for (const auto& [eStep, dZoom] : {std::pair{eScaling100, 1.0}, {eScaling75, 0.75}, {eScaling50, 0.5}, {eScaling33, 1.0 / 3}}) {
+            SCOPED_TRACE(std::string(pMap->SeriesName()) + " at " + std::to_string(int(dZoom * 100)) + " %");
+            ++nViews;
+            // Two screen pixels on the ground.
+            const double dClear = 2 * m / dZoom;
+            std::vector<demo::SDemoBox> vNameBoxes, vSymbolBoxes;
+            for (CUserFeature* pStop : apStops) {
+                SCOPED_TRACE(pStop->Name());
+                COrografViewPort view(pMap.get());
+                view.SetCGViewPort(platform::CRect2D(0, 0, W, H));
+                view.SetScale(eStep, true);
+                for (CUserFeature* p : apLines)
+                    view.MatchProjection(p);
+                view.MatchProjection(pStop);
+                view.SetCenter(pStop->Root().ProjectedPoint());
+                QImage symbol;
+                pStop->SetDontShowNameOnMap(true);
+                const SInk inkSymbol =
+                    ink(view, [&](platform::CGraphicsContext& p_c) { pStop->Draw(&view, &p_c); }, nullptr, &symbol);
+                pStop->SetDontShowNameOnMap(false);
+                const SInk inkName =
+                    ink(view, [&](platform::CGraphicsContext& p_c) { pStop->Draw(&view, &p_c); }, &symbol, nullptr);
+                ASSERT_FALSE(inkSymbol.rectPixels.isEmpty());
+                ASSERT_FALSE(inkName.rectPixels.isEmpty());
+                vNameBoxes.push_back(inkName.box.Grown(dClear));
+                vSymbolBoxes.push_back(inkSymbol.box.Grown(dClear));
+                for (const auto& [strWhat, box] : vPrinted) {
+                    EXPECT_FALSE(vNameBoxes.back().Overlaps(box)) << "the name meets " << strWhat;
+                    EXPECT_FALSE(vSymbolBoxes.back().Overlaps(box)) << "the symbol meets " << strWhat;
+                }
+                // No stroke of the walk or the route under the name.
+                QImage lines;
+                ink(view,
+                    [&](platform::CGraphicsContext& p_c) {
+                        for (CUserFeature* p : apLines)
+                            p->Draw(&view, &p_c);
+                    },
+                    nullptr, &lines);
+                const QRect rectName = inkName.rectPixels;
+                int nUnder = 0;
+                for (int y = rectName.top(); y <= rectName.bottom(); ++y)
+                    for (int x = rectName.left(); x <= rectName.right(); ++x)
+                        nUnder += qAlpha(lines.pixel(x, y)) != 0;
+                EXPECT_EQ(nUnder, 0) << "the walk or the route runs through the name";
+            }
+            for (size_t i = 0; i < vNameBoxes.size(); ++i)
+                for (size_t j = 0; j < vNameBoxes.size(); ++j)
+                    if (i != j) {
+                        EXPECT_FALSE(vNameBoxes[i].Overlaps(vNameBoxes[j])) << apStops[i]->Name() << " / " << apStops[j]->Name();
+                        EXPECT_FALSE(vNameBoxes[i].Overlaps(vSymbolBoxes[j])) << apStops[i]->Name() << " / " << apStops[j]->Name();
+                    }
+        }
+    }
+    EXPECT_EQ(nViews, 12);
+    for (CUserFeature* p : apStops)
+        p->Release();
+    for (CUserFeature* p : apLines)
+        p->Release();
 }
 
 // A name across a tile's edge is printed whole: the tile beside the one
