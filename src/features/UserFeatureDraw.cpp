@@ -53,6 +53,14 @@ int64_t Scaled(CBaseOrografViewPort* p_pPort, int64_t p_n)
     return RealScale(p_pPort) * p_n / 50000;
 }
 
+// The size a name is drawn at, in metres: its stored size, at least 60, at
+// 1:50 000, scaled with the series. In 64 bits: font sizes come from
+// imported files.
+double NameFontMetres(int p_nFontSize, CBaseOrografViewPort* p_pPort)
+{
+    return static_cast<double>(static_cast<int64_t>(std::max(p_nFontSize, 60)) * RealScale(p_pPort) / 50000);
+}
+
 // Metres to bitmap pixels, and to client points.
 int Px(CBaseOrografViewPort* p_pPort, double p_dMetres)
 {
@@ -318,9 +326,7 @@ void CUserFeature::DrawName(CBaseOrografViewPort* p_pPort, platform::CGraphicsCo
         return;
     p_pContext->SetTextMatrix(platform::CAffineTransform::Identity());
     const platform::CRect2D rect = NameClientRect(p_pPort, p_pContext->TextMeasurer());
-    // In 64 bits: font sizes come from imported files.
-    const int64_t nSize = static_cast<int64_t>(std::max(m_nFontSize, 60)) * RealScale(p_pPort) / 50000;
-    p_pContext->SetFont(platform::CFont::FromName(FeatureFontName(p_pPort), Px(p_pPort, static_cast<double>(nSize))));
+    p_pContext->SetFont(platform::CFont::FromName(FeatureFontName(p_pPort), Px(p_pPort, NameFontMetres(m_nFontSize, p_pPort))));
     p_pContext->SetTextDrawingMode(platform::ETextDrawingMode::kFill);
     p_pContext->SetFillColor(Colour(m_nFontColor, m_nAlpha));
     p_pContext->ShowTextAtPoint(rect.origin.x, rect.origin.y, Name(), platform::ETextEncoding::kUtf8);
@@ -330,7 +336,12 @@ void CUserFeature::DrawName(CBaseOrografViewPort* p_pPort, platform::CGraphicsCo
 
 platform::CRect2D CUserFeature::NameRect(CBaseOrografViewPort* p_pPort, platform::ITextMeasurer const& p_measurer)
 {
-    const platform::CFont font = platform::CFont::FromName(FeatureFontName(p_pPort), Cpx(p_pPort, m_nFontSize));
+    // Measured at the size the name is drawn at, so that the rectangle it is
+    // placed, hit-tested and redrawn by is the drawn name's: on 1:250 000 a
+    // name is drawn five times its 1:50 000 size, and one laid out to the
+    // left would otherwise run back over its own point.
+    const platform::CFont font =
+        platform::CFont::FromName(FeatureFontName(p_pPort), Cpx(p_pPort, NameFontMetres(m_nFontSize, p_pPort)));
     const std::u16string strName = platform::DecodeText(Name(), platform::ETextEncoding::kUtf8);
     return platform::CRect2D(0, 0, p_measurer.Advance(font, strName), p_measurer.Metrics(font).dAscent);
 }

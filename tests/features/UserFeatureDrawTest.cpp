@@ -267,6 +267,42 @@ TEST_F(UserFeatureDraw, NamesAreDrawnAndMeasuredInTheirOwnLetters)
     }
 }
 
+TEST_F(UserFeatureDraw, ANameIsPlacedAtTheSizeItIsDrawnAtOnEverySeries)
+{
+    // On 1:250 000 a name is drawn five times its 1:50 000 size, and a size
+    // below 60 is drawn at 60: the rectangle the name is placed, hit-tested
+    // and redrawn by has the drawn name's width, and a name laid out to the
+    // left ends short of its point.
+    std::unique_ptr<CSourceMap> pMap250 = displaytest::DemoSeries("Demo Topo250");
+    ASSERT_EQ(pMap250->RealScale(), 250000);
+    CBaseOrografViewPort port250{pMap250.get()};
+    for (CBaseOrografViewPort* pPort : {&m_port, &port250}) {
+        pPort->SetCGViewPort(platform::CRect2D(0, 0, 640, 480));
+        pPort->SetScaleX(1);
+        pPort->SetScaleY(1);
+        pPort->SetScalePercent(100);
+        pPort->SetLeft(kWest);
+        pPort->SetBottom(kSouth);
+        pPort->SetTop(kSouth + 480);
+        pPort->SetOptions(&m_options);
+        for (int nFontSize : {40, 120}) {
+            SCOPED_TRACE(testing::Message() << pPort->SourceMap()->RealScale() << " size " << nFontSize);
+            auto p = Feature(eFeaturePlace);
+            p->SetDontShowNameOnMap(false);
+            p->SetName("P\xC4\x81tea");
+            p->SetFontSize(nFontSize);
+            p->SetLayout(eLayoutLeftLevel);
+            m_context.ClearLog();
+            p->Draw(pPort, &m_context);
+            const platform::CRect2D rect = p->GetNameClientRect(pPort);
+            EXPECT_NEAR(m_context.TextPosition().x - rect.origin.x, rect.size.width, 1);
+            platform::CPoint2D a;
+            pPort->WorldToClient(p->Root(), a);
+            EXPECT_LT(rect.origin.x + rect.size.width, a.x);
+        }
+    }
+}
+
 TEST_F(UserFeatureDraw, DrawingAndWorldBoundsHoldTheSymbolAndTheName)
 {
     // A hut named to the right (layout 0): the rectangle runs from the root
