@@ -11,12 +11,13 @@ namespace platform {
 namespace {
 
 // What decoding costs, measured in a release build on pictures of noise and
-// on files that claim vast pictures and hold no data (nanoseconds). A JPEG
-// costs per sample (half a nanosecond here) and per byte of entropy-coded
-// data; a progressive one passes over every coefficient once a scan.
-// Samples cost picoseconds.
+// on files that claim vast pictures and hold no data. A JPEG costs per
+// sample (in picoseconds) and per byte of entropy-coded data (in
+// nanoseconds); a progressive one keeps every coefficient and passes over
+// them all once a scan.
 constexpr int64_t kPsPerSample = 500;
-constexpr int64_t kPsPerProgressiveSample = 3000;
+constexpr int64_t kPsPerProgressiveSample = 1500;
+constexpr int64_t kPsPerScanSample = 300;
 constexpr int64_t kNsPerJpegByte = 10;
 constexpr int64_t kNsPerProgressiveByte = 30;
 // A PNG costs per pixel by what it is read into, and per byte inflated.
@@ -160,6 +161,10 @@ bool ReadJpegHeader(const uint8_t* p_pData, size_t p_nSize, SPictureHeader& p_he
         return false;
     }
     p_header.nScans = CountJpegScans(p_pData, p_nSize);
+    // Two bytes a sample are kept for a progressive JPEG. (Scans counted just
+    // past their limit, which refuses such a picture first.)
+    p_header.nDecodeNanoseconds +=
+        p_header.nDecoderBytes / 2 * kPsPerScanSample * std::min(p_header.nScans, kMaxJpegScans + 1) / 1000;
     return true;
 }
 
