@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -68,6 +70,42 @@ inline bool WriteDigitalTile(CSourceMap& p_series, const std::string& p_strRoot,
     fwrite(p_pData, 1, p_nSize, pFile);
     fclose(pFile);
     return true;
+}
+
+// Series scales a tile target picks by the high four bits of its first byte.
+inline constexpr int kSeriesScales[16] = {10000,   20000,   25000, 50000, 100000, 250000, 500000, 1000000,
+                                          2000000, 5000000, 50000, 50000, 50000,  50000,  50000,  50000};
+
+// Makes p_series a raster file series rooted at p_strRoot: "Topo", tiles of
+// 1000 m and p_nPixels pixels a side.
+inline void SetRasterSeries(CSourceMap& p_series, const std::string& p_strRoot, int p_nPixels)
+{
+    p_series.SetSeriesDirectory("Topo");
+    CProjectedSize size;
+    size.Set(1000, 1000);
+    p_series.SetGridSize(size);
+    p_series.SetSourceSegmentSize(size);
+    p_series.SetSourceSegmentPixelSize(CSize(p_nPixels, p_nPixels));
+    p_series.SetPath(p_strRoot.c_str());
+}
+
+// Writes the bytes to the file, making its folder; false when it cannot.
+inline bool WriteFile(const std::string& p_strPath, const void* p_pData, size_t p_nSize)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(p_strPath).parent_path(), error);
+    FILE* pFile = fopen(p_strPath.c_str(), "wb");
+    if (!pFile)
+        return false;
+    const bool bWritten = p_nSize == 0 || fwrite(p_pData, 1, p_nSize, pFile) == p_nSize;
+    return fclose(pFile) == 0 && bWritten;
+}
+
+// The whole file; empty when it cannot be read.
+inline std::string ReadWholeFile(const std::string& p_strPath)
+{
+    std::ifstream in(p_strPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline void Check(bool p_b)

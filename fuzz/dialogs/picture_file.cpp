@@ -1,7 +1,8 @@
 // Any bytes saved as a ".jpg" and as a ".png" file load as the photo window
 // loads them: a picture within the window's largest size, or none and the
 // reason; nothing ends the process or allocates the size a header claims
-// (an allocation past the picture budget is reported at once).
+// (the heap growing past the picture budget while one file decodes is
+// reported at once, whatever options the run is given).
 #include "../FuzzOptions.h"
 #include "dialogs/PictureView.h"
 #include "platform/graphics/PictureBudget.h"
@@ -22,7 +23,7 @@ std::string g_strFolder;
 
 extern "C" int LLVMFuzzerInitialize(int* p_pArgc, char*** p_pArgv)
 {
-    fuzzsupport::DefaultOption(p_pArgc, p_pArgv, "malloc_limit_mb", std::to_string(platform::kMaxPictureBytes >> 20));
+    fuzzsupport::CMemoryLimit::Install(p_pArgc, p_pArgv, static_cast<size_t>(platform::kMaxPictureBytes >> 20));
     // Image plugins are found through the application's library paths.
     static QCoreApplication app(*p_pArgc, *p_pArgv);
     const char* szTemp = getenv("TMPDIR");
@@ -40,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
         FILE* pFile = fopen(strPath.c_str(), "wb");
         if (!pFile || (p_nSize && fwrite(p_pData, 1, p_nSize, pFile) != p_nSize) || fclose(pFile) != 0)
             abort();
+        fuzzsupport::CMemoryLimit::StartInput();
         const SDecodedPicture picture = PictureView::DecodePicture(strPath);
+        fuzzsupport::CMemoryLimit::EndInput();
         const QImage& image = picture.image;
         if (!image.isNull() && (image.width() < 1 || image.height() < 1 || image.width() > PictureView::kMaxSide ||
                                 image.height() > PictureView::kMaxSide || picture.size.isEmpty()))

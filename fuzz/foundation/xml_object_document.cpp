@@ -1,5 +1,6 @@
 // Any bytes read into an object document or fail with the parser's error; what
 // was read writes out to exactly the size it announces.
+#include "../FuzzOptions.h"
 #include "foundation/ByteStream.h"
 #include "foundation/XmlObjectDocument.h"
 
@@ -7,10 +8,16 @@
 #include <cstdlib>
 #include <string>
 
+// Documents of up to 4 MiB are tried too (libFuzzer's own default stops at
+// 1 MiB): a large document earns no more entity expansion than a small one.
+extern "C" int LLVMFuzzerInitialize(int* p_pArgc, char*** p_pArgv)
+{
+    fuzzsupport::DefaultOption(p_pArgc, p_pArgv, "max_len", std::to_string(4 << 20));
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_data, size_t p_nSize)
 {
-    if (p_nSize > 1 << 20)
-        return 0;
     const std::string str(reinterpret_cast<const char*>(p_data), p_nSize);
     CXmlObjectDocument document;
     try {

@@ -1,5 +1,6 @@
 // Any bytes parse to events or to the parser's error text: no crash, no hang,
 // no leak, and EndDocument comes last exactly when the parse succeeds.
+#include "../FuzzOptions.h"
 #include "foundation/XmlParser.h"
 
 #include "../../tools/xmlevents/XmlEventPrinter.h"
@@ -31,10 +32,16 @@ public:
 
 }  // namespace
 
+// Documents of up to 4 MiB are tried too (libFuzzer's own default stops at
+// 1 MiB): a large document earns no more entity expansion than a small one.
+extern "C" int LLVMFuzzerInitialize(int* p_pArgc, char*** p_pArgv)
+{
+    fuzzsupport::DefaultOption(p_pArgc, p_pArgv, "max_len", std::to_string(4 << 20));
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_data, size_t p_nSize)
 {
-    if (p_nSize > 1 << 20)
-        return 0;
     const std::string str(reinterpret_cast<const char*>(p_data), p_nSize);
     CCheckedPrinter printer;
     CXmlParser parser;

@@ -17,13 +17,6 @@
 
 using fuzzsupport::Check;
 
-namespace {
-
-constexpr int kScales[16] = {10000,  20000,   25000,   50000,   100000,  250000,  500000,  1000000,
-                             2000000, 5000000, 50000,   50000,   50000,   50000,   50000,   50000};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* p_pData, size_t p_nSize)
 {
     if (p_nSize < 1 || p_nSize > (1u << 20))
@@ -33,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* p_pData, size_t p_nSize)
 
     CSourceMap series;
     series.SetHasGrid(true);
-    series.SetRealScale(kScales[p_pData[0] >> 4]);
+    series.SetRealScale(fuzzsupport::kSeriesScales[p_pData[0] >> 4]);
     if (!fuzzsupport::WriteDigitalTile(series, strRoot, 1000, p_pData + 1, p_nSize - 1))
         return 0;
 

@@ -13,6 +13,16 @@
 namespace {
 
 constexpr const char* kszView = "m_pictview";
+// Further than any screen reaches, either way.
+constexpr int kMaxExtent = 1 << 16;
+
+// The height of a view of that width showing the picture, within kMaxExtent
+// (a picture may be thousands of times higher than wide).
+int HeightFor(int p_nWidth, int p_nPictureWidth, int p_nPictureHeight)
+{
+    const double dHeight = static_cast<double>(p_nWidth) * p_nPictureHeight / p_nPictureWidth;
+    return static_cast<int>(std::min(dHeight, static_cast<double>(kMaxExtent)));
+}
 
 std::string FileName(const std::string& p_strPath)
 {
@@ -66,10 +76,11 @@ void PictureDialog::LoadDialogData()
         m_strMessage = "The file \"" + FileName(m_strPicturePath) + "\" cannot be shown: " + m_picture.strError + ".";
         if (pView)
             pView->SetMessage(QString::fromStdString(m_strMessage));
-        platform::SFrame frame = m_pWindow->Frame();
-        frame.width = kEmptyWidth;
-        frame.height = kEmptyHeight;
-        m_pWindow->SetFrame(frame);
+        // Where a shown photo of the window's shape would open, not over the
+        // menus at the screen's top-left corner.
+        SPlace place;
+        ReadPlace(kEmptyWidth <= kEmptyHeight ? kszPortrait : kszLandscape, place);
+        PlaceWindow(place.nLeft, place.nBottom, kEmptyWidth, kEmptyHeight);
         return;
     }
     if (pView)
@@ -79,38 +90,57 @@ void PictureDialog::LoadDialogData()
     LoadData();
 }
 
+bool PictureDialog::ReadPlace(const char* p_szState, SPlace& p_place)
+{
+    p_place = SPlace();
+    CByteStream* pStream = StateManager()->GetState(p_szState);
+    if (pStream->GetSize() == 0)
+        return false;
+    pStream->SetPosition(0);
+    CParameterStreamer block(pStream, eParameterRead);
+    p_place.nWidth = block.AsInt("Width");
+    if (p_place.nWidth != 0) {
+        p_place.nLeft = block.AsInt("Left");
+        p_place.nBottom = block.AsInt("Bottom");
+    }
+    // A damaged state (a width or place no screen has) counts as none.
+    const auto Within = [](int p_n) { return p_n >= -kMaxExtent && p_n <= kMaxExtent; };
+    if (p_place.nWidth < 0 || !Within(p_place.nWidth) || !Within(p_place.nLeft) || !Within(p_place.nBottom)) {
+        p_place = SPlace();
+        return false;
+    }
+    return true;
+}
+
+void PictureDialog::PlaceWindow(int p_nLeft, int p_nBottom, int p_nWidth, int p_nHeight)
+{
+    // A remembered place on no screen any more comes back onto one.
+    platform::SFrame frame = FrameFromOrigin(p_nLeft, p_nBottom, std::max(1, p_nWidth), std::max(1, p_nHeight));
+    if (platform::IWindowSystem* pSystem = platform::WindowSystem())
+        frame = platform::PlaceSavedFrame(frame, frame, true, pSystem->Screens());
+    m_pWindow->SetFrame(frame);
+}
+
 void PictureDialog::LoadData()
 {
     const int nPictureWidth = m_picture.size.width();
     const int nPictureHeight = m_picture.size.height();
     int nWidth = nPictureWidth;
     int nHeight = nPictureHeight;
-    int nLeft = 0;
-    int nBottom = 0;
-    CByteStream* pStream = StateManager()->GetState(StateName());
-    if (pStream->GetSize() != 0) {
-        pStream->SetPosition(0);
-        CParameterStreamer block(pStream, eParameterRead);
-        if (const int nSaved = block.AsInt("Width"); nSaved != 0) {
-            nWidth = nSaved;
-            nLeft = block.AsInt("Left");
-            nBottom = block.AsInt("Bottom");
-            nHeight = static_cast<int>(static_cast<double>(nWidth) * nPictureHeight / nPictureWidth);
+    SPlace place;
+    if (ReadPlace(StateName(), place)) {
+        if (place.nWidth != 0) {
+            nWidth = place.nWidth;
+            nHeight = HeightFor(nWidth, nPictureWidth, nPictureHeight);
         }
     } else {
         // A third of the parent's width; without a parent, of the first screen's.
         const int nParentWidth = m_pwndParent ? m_pwndParent->Frame().width : FirstScreen().width;
         const double dLimit = nParentWidth / 3.0;
         nWidth = static_cast<int>(std::min(static_cast<double>(nPictureWidth), dLimit));
-        nHeight = static_cast<int>(static_cast<double>(nWidth) * nPictureHeight / nPictureWidth);
+        nHeight = HeightFor(nWidth, nPictureWidth, nPictureHeight);
     }
-    nWidth = std::max(1, nWidth);
-    nHeight = std::max(1, nHeight);
-    // A remembered place on no screen any more comes back onto one.
-    platform::SFrame frame = FrameFromOrigin(nLeft, nBottom, nWidth, nHeight);
-    if (platform::IWindowSystem* pSystem = platform::WindowSystem())
-        frame = platform::PlaceSavedFrame(frame, frame, true, pSystem->Screens());
-    m_pWindow->SetFrame(frame);
+    PlaceWindow(place.nLeft, place.nBottom, nWidth, nHeight);
 }
 
 void PictureDialog::SaveDialogData(bool p_bOk)

@@ -5,7 +5,8 @@
 // pictures of the same orientation ("PicturePortrait" for a picture no wider
 // than high, "PictureLandscape" otherwise), or at first a third of its
 // parent's width at the first screen's bottom-left corner. A file that
-// cannot be shown gets a small window saying so and leaves the states alone.
+// cannot be shown gets a small window saying so, in the place a landscape
+// photo would take, and leaves the states alone.
 // Its closing tells the main view.
 
 #include "app/DialogController.h"
@@ -48,6 +49,16 @@ public:
     const std::string& Message() const { return m_strMessage; }
 
 private:
+    // A remembered place: the picture view's width (0: none remembered) and
+    // the window's bottom-left corner, y up from the first screen's bottom.
+    struct SPlace {
+        int nWidth = 0;
+        int nLeft = 0;
+        int nBottom = 0;
+    };
+    // False when the state holds nothing.
+    bool ReadPlace(const char* p_szState, SPlace& p_place);
+    void PlaceWindow(int p_nLeft, int p_nBottom, int p_nWidth, int p_nHeight);
     void LoadData();
     void SaveData();
     const char* StateName() const;

@@ -37,7 +37,6 @@ CXmlParser::CXmlParser()
       m_bInCData(false),
       m_bPreserveSpace(false),
       m_nDepth(0),
-      m_nExpansionBudget(kMinExpansionBudget),
       m_nExpansionUsed(0)
 {
     m_vecPushback.reserve(256);
@@ -110,7 +109,6 @@ bool CXmlParser::ParseMemory(char const* p_szText, int p_nLength)
         m_pInput += 3;
         m_nLength -= 3;
     }
-    m_nExpansionBudget = std::max(kMinExpansionBudget, kMaxExpansionFactor * m_nLength);
     Initialize();
     if (m_pNotify != nullptr)
         m_pNotify->StartDocument();
@@ -428,7 +426,7 @@ void CXmlParser::ParseComment()
 void CXmlParser::ChargeExpansion(int64_t p_nBytes)
 {
     m_nExpansionUsed += p_nBytes;
-    if (m_nExpansionUsed > m_nExpansionBudget)
+    if (m_nExpansionUsed > kMaxExpansionBytes)
         RaiseParserError("Entity expansion too large");
 }
 
@@ -638,7 +636,7 @@ void CXmlParser::ParseEntityRef(bool /*p_bUnused*/)
     }
     switch (pEntity->EntityClass()) {
     case kXmlEntityInternal:
-        ChargeExpansion(pEntity->Value().GetLength());
+        ChargeExpansion(std::max<int64_t>(0, pEntity->Value().GetLength() - (strName.GetLength() + 2)));
         m_strData.append(pEntity->Value(), static_cast<size_t>(pEntity->Value().GetLength()));
         break;
     case kXmlEntityUnparsed:

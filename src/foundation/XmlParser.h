@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-// What a reader of XML receives. Texts are NUL-terminated and valid only
-// during the call. The order of the operations is fixed.
 // What the parser throws for a document it cannot read.
 class CXmlParseError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
+// What a reader of XML receives. Texts are NUL-terminated and valid only
+// during the call. The order of the operations is fixed.
 class IParserNotify {
 public:
     virtual void DocTypeDecl(char const* p_szName, char const* p_szPublicId, char const* p_szSystemId) = 0;
@@ -85,10 +85,12 @@ public:
     // Deeper nesting of elements, content-model groups or conditional sections
     // is refused, so that a hostile file cannot exhaust the stack.
     static constexpr int kMaxNestingDepth = 1000;
-    // Entity text and defaults may add this many times the document's size
-    // (at least 8 MiB) before the parse is refused.
-    static constexpr int64_t kMaxExpansionFactor = 100;
-    static constexpr int64_t kMinExpansionBudget = 8 << 20;
+    // Text that entity references and declared defaults may add to one
+    // document, whatever its size, before the parse is refused: a reference
+    // counts by what its replacement adds beyond the reference itself (so
+    // "&amp;" costs nothing), a default by its name and value. Real GPX, TCX
+    // and XMLF files add next to nothing.
+    static constexpr int64_t kMaxExpansionBytes = int64_t{8} << 20;
 
     CXmlParser();
     ~CXmlParser();
@@ -225,7 +227,6 @@ private:
     bool m_bInCData;
     bool m_bPreserveSpace;
     int m_nDepth;
-    int64_t m_nExpansionBudget;
     int64_t m_nExpansionUsed;
 };
 

@@ -12,10 +12,12 @@
 #include "TestSupport.h"
 
 #include <QImage>
+#include <QScreen>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -24,20 +26,29 @@ struct CClosings : IDialogClosingListener {
     void NotifyClosing(DialogController*) override {}
 };
 
-// The window's size as the X server has it.
-QSize XSize(WId p_id)
+// The window's place and size as the X server has them.
+QRect XGeometry(WId p_id)
 {
     QProcess xdotool;
     xdotool.start("xdotool", {"getwindowgeometry", "--shell", QString::number(p_id)});
     xdotool.waitForFinished(10000);
-    QSize size;
+    QRect rect;
     for (const QString& strLine : QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n')) {
-        if (strLine.startsWith("WIDTH="))
-            size.setWidth(strLine.mid(6).toInt());
+        if (strLine.startsWith("X="))
+            rect.moveLeft(strLine.mid(2).toInt());
+        else if (strLine.startsWith("Y="))
+            rect.moveTop(strLine.mid(2).toInt());
+        else if (strLine.startsWith("WIDTH="))
+            rect.setWidth(strLine.mid(6).toInt());
         else if (strLine.startsWith("HEIGHT="))
-            size.setHeight(strLine.mid(7).toInt());
+            rect.setHeight(strLine.mid(7).toInt());
     }
-    return size;
+    return rect;
+}
+
+QSize XSize(WId p_id)
+{
+    return XGeometry(p_id).size();
 }
 
 // The content's shape is the photo's (600 x 400) within a pixel.
@@ -46,29 +57,53 @@ bool PhotosShape(QSize p_size)
     return p_size.isValid() && std::abs(p_size.width() * 400 - p_size.height() * 600) <= 600;
 }
 
+// The photo window of a file, shown as the view shows it, over no parent,
+// with Qt's own window system, and nothing remembered.
+class PhotoWindowXvfb : public testing::Test {
+protected:
+    PhotoWindowXvfb()
+    {
+        apptest::RegisterLayouts();
+        RegisterDialogLayouts();
+        m_pPrevious = platform::SetWindowSystem(&m_system);
+        for (const char* sz : {PictureDialog::kszPortrait, PictureDialog::kszLandscape})
+            std::remove((std::string(static_cast<const char*>(m_states.StatePath())) + "/" + sz + ".bs").c_str());
+    }
+    ~PhotoWindowXvfb() override
+    {
+        m_dialog.Show(false);
+        platform::SetWindowSystem(m_pPrevious);
+    }
+
+    // The window, null when it could not be made.
+    QWidget* Show(const std::string& p_strPath)
+    {
+        m_dialog.SetStateManager(&m_states);
+        m_dialog.SetPicturePath(p_strPath);
+        m_dialog.SetListener(&m_closings);
+        m_dialog.SetDontAutoRelease(true);
+        if (!m_dialog.Create(PictureDialog::kLayout, nullptr))
+            return nullptr;
+        m_dialog.Show(true);
+        return platform::WidgetOf(m_dialog.Window());
+    }
+
+    platform::CQtWindowSystem m_system;
+    platform::IWindowSystem* m_pPrevious = nullptr;
+    testsupport::CTempFolder m_tmp;
+    CStateManager m_states;
+    CClosings m_closings;
+    PictureDialog m_dialog;
+};
+
 }  // namespace
 
-TEST(PhotoWindowXvfb, ResizedFromOutsideItKeepsThePhotosShape)
+TEST_F(PhotoWindowXvfb, ResizedFromOutsideItKeepsThePhotosShape)
 {
     ASSERT_STREQ(qgetenv("QT_QPA_PLATFORM").constData(), "xcb") << "runs on the X server of run-xvfb";
-    apptest::RegisterLayouts();
-    RegisterDialogLayouts();
-    platform::CQtWindowSystem system;
-    platform::IWindowSystem* pPrevious = platform::SetWindowSystem(&system);
-    testsupport::CTempFolder tmp;
-
-    const std::string strPath = tmp.File("tarn.jpg");
+    const std::string strPath = m_tmp.File("tarn.jpg");
     ASSERT_TRUE(testsupport::RedSquareOnWhite(600, 400).save(QString::fromStdString(strPath), "JPG", 95));
-    CStateManager states;
-    CClosings closings;
-    PictureDialog dialog;
-    dialog.SetStateManager(&states);
-    dialog.SetPicturePath(strPath);
-    dialog.SetListener(&closings);
-    dialog.SetDontAutoRelease(true);
-    ASSERT_TRUE(dialog.Create(PictureDialog::kLayout, nullptr));
-    dialog.Show(true);
-    QWidget* pWindow = platform::WidgetOf(dialog.Window());
+    QWidget* pWindow = Show(strPath);
     ASSERT_NE(pWindow, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(pWindow));
     const WId id = pWindow->winId();
@@ -104,7 +139,7 @@ TEST(PhotoWindowXvfb, ResizedFromOutsideItKeepsThePhotosShape)
     // The photo reaches every edge of the window: no bands beside it. The
     // screen is grabbed until the last resize's paint has reached it.
     const char* szKeep = getenv("OROGRAF_GRAB_DIR");
-    const std::string strGrab = (szKeep && *szKeep ? std::string(szKeep) : tmp.Path()) + "/photo-window-xvfb.png";
+    const std::string strGrab = (szKeep && *szKeep ? std::string(szKeep) : m_tmp.Path()) + "/photo-window-xvfb.png";
     const QPoint aCorners[] = {{1, 1}, {-2, 1}, {1, -2}, {-2, -2}};
     QImage shown;
     const auto Painted = [&] {
@@ -120,7 +155,34 @@ TEST(PhotoWindowXvfb, ResizedFromOutsideItKeepsThePhotosShape)
         return qRed(centre) > 180 && qGreen(centre) < 60;
     };
     EXPECT_TRUE(QTest::qWaitFor(Painted, 10000)) << "the photo does not fill the window: see " << strGrab;
+}
 
-    dialog.Show(false);
-    platform::SetWindowSystem(pPrevious);
+TEST_F(PhotoWindowXvfb, AFileThatCannotBeShownOpensAtTheBottomLeftNotOverTheMenus)
+{
+    ASSERT_STREQ(qgetenv("QT_QPA_PLATFORM").constData(), "xcb") << "runs on the X server of run-xvfb";
+    QWidget* pWindow = Show(m_tmp.File("Whare Tūroa.jpg"));
+    ASSERT_NE(pWindow, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pWindow));
+    EXPECT_EQ(m_dialog.Message().rfind("The file \"Whare Tūroa.jpg\" cannot be shown: there is no file \"", 0), 0u)
+        << m_dialog.Message();
+    const QRect screen = pWindow->screen()->geometry();
+    const QRect expected(screen.left(), screen.bottom() + 1 - PictureDialog::kEmptyHeight, PictureDialog::kEmptyWidth,
+                         PictureDialog::kEmptyHeight);
+    const WId id = pWindow->winId();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return XGeometry(id) == expected; }, 10000))
+        << "X has it at " << XGeometry(id).x() << ", " << XGeometry(id).y();
+    // On the screen: the message's text in the window, there.
+    const char* szKeep = getenv("OROGRAF_GRAB_DIR");
+    const std::string strGrab = (szKeep && *szKeep ? std::string(szKeep) : m_tmp.Path()) + "/photo-missing-xvfb.png";
+    const auto Drawn = [&] {
+        if (QProcess::execute(OROGRAF_SCREENGRAB, {QString::fromStdString(strGrab)}) != 0)
+            return false;
+        const QImage shown = QImage(QString::fromStdString(strGrab)).convertToFormat(QImage::Format_RGB32).copy(expected);
+        int nDark = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                nDark += qGray(shown.pixel(x, y)) < 100;
+        return nDark > 50;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(Drawn, 10000)) << "no message at the bottom-left: see " << strGrab;
 }

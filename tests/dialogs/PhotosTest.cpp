@@ -46,6 +46,12 @@ long MaxResidentKb()
     return usage.ru_maxrss;
 }
 
+// A file of the photo window's fuzz corpus.
+std::string Corpus(const char* p_szName)
+{
+    return testsupport::ReadWholeFile(std::string(OROGRAF_SOURCE_DIR "/fuzz/corpus/picture_file/") + p_szName);
+}
+
 std::string ReportedJpeg()
 {
     return testsupport::ReadWholeFile(OROGRAF_SOURCE_DIR "/fuzz/corpus/picture_file/progressive_claims_60000x30000.jpg");
@@ -318,6 +324,8 @@ TEST_F(PictureWindow, EveryKindOfPhotoFileGetsItsWindowAndTheBadOnesRememberNoth
     const std::string strJpeg = PictureBytes(64, 48, "JPG");
     std::filesystem::create_directory(m_tmp.File("folder.jpg"));
     ASSERT_EQ(mkfifo(m_tmp.File("fifo.jpg").c_str(), 0600), 0);
+    // A name that cannot be opened, even by root: a link to itself.
+    std::filesystem::create_symlink(m_tmp.File("loop.jpg"), m_tmp.File("loop.jpg"));
     const std::string strClaims =
         testsupport::ReadWholeFile(OROGRAF_SOURCE_DIR "/fuzz/corpus/picture_file/claims_60000.png");
     ASSERT_FALSE(strClaims.empty());
@@ -325,18 +333,21 @@ TEST_F(PictureWindow, EveryKindOfPhotoFileGetsItsWindowAndTheBadOnesRememberNoth
         const char* szFile;
         std::optional<std::string> strBytes;  // none: the file is not written
         bool bPicture;
+        std::string strWhy;  // what the window says after "cannot be shown: "
     } aCases[] = {
-        {"small.jpg", strJpeg, true},
-        {"small.png", PictureBytes(64, 48, "PNG"), true},
+        {"small.jpg", strJpeg, true, ""},
+        {"small.png", PictureBytes(64, 48, "PNG"), true, ""},
         // Missing rows come out grey.
-        {"truncated.jpg", strJpeg.substr(0, strJpeg.size() * 2 / 3), true},
-        {"missing.jpg", std::nullopt, false},
-        {"folder.jpg", std::nullopt, false},
-        {"fifo.jpg", std::nullopt, false},
-        {"header.jpg", strJpeg.substr(0, 20), false},
-        {"huge.png", strClaims, false},
-        {"reported.jpg", ReportedJpeg(), false},
-        {"picture.txt", strJpeg, false},
+        {"truncated.jpg", strJpeg.substr(0, strJpeg.size() * 2 / 3), true, ""},
+        {"missing.jpg", std::nullopt, false, "there is no file \"" + m_tmp.File("missing.jpg") + "\"."},
+        {"loop.jpg", std::nullopt, false,
+         "the file \"" + m_tmp.File("loop.jpg") + "\" cannot be read (Too many levels of symbolic links)."},
+        {"folder.jpg", std::nullopt, false, "\"" + m_tmp.File("folder.jpg") + "\" is a folder, pipe or device, not a file."},
+        {"fifo.jpg", std::nullopt, false, "\"" + m_tmp.File("fifo.jpg") + "\" is a folder, pipe or device, not a file."},
+        {"header.jpg", strJpeg.substr(0, 20), false, "it is no JPEG or PNG picture that can be read."},
+        {"huge.png", strClaims, false, "it claims 60000 x 60000 pixels"},
+        {"reported.jpg", ReportedJpeg(), false, "it claims 60000 x 30000 pixels"},
+        {"picture.txt", strJpeg, false, "it is no JPEG or PNG file"},
     };
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -355,15 +366,41 @@ TEST_F(PictureWindow, EveryKindOfPhotoFileGetsItsWindowAndTheBadOnesRememberNoth
             EXPECT_TRUE(m_strMessage.empty());
             EXPECT_TRUE(StateWritten(PictureDialog::kszLandscape));
         } else {
-            EXPECT_EQ(frame.width, PictureDialog::kEmptyWidth);
-            EXPECT_EQ(frame.height, PictureDialog::kEmptyHeight);
-            EXPECT_NE(m_strMessage.find("cannot be shown"), std::string::npos) << m_strMessage;
+            // Where a photo opens the first time: the first screen's bottom-left corner.
+            EXPECT_EQ(frame, (platform::SFrame{0, Screen().height - PictureDialog::kEmptyHeight,
+                                               PictureDialog::kEmptyWidth, PictureDialog::kEmptyHeight}));
+            const std::string strStart = std::string("The file \"") + c.szFile + "\" cannot be shown: ";
+            EXPECT_EQ(m_strMessage.substr(0, strStart.size() + c.strWhy.size()), strStart + c.strWhy);
             EXPECT_FALSE(StateWritten(PictureDialog::kszLandscape));
             EXPECT_FALSE(StateWritten(PictureDialog::kszPortrait));
         }
     }
     getrusage(RUSAGE_SELF, &usage);
     EXPECT_LT(usage.ru_maxrss - nKbBefore, 300 * 1024) << "a header's claim allocates nothing like its 14 GB";
+}
+
+TEST_F(PictureWindow, AFileThatCannotBeShownOpensWhereTheLastLandscapePhotoWas)
+{
+    Open(Write("wide.jpg", PictureBytes(400, 300, "JPG")), 1200, [](CDialogWindow& p_window) {
+        p_window.SetFrame({250, 300, 200, 150});
+    });
+    m_psm = std::make_unique<CStateManager>();
+    const platform::SFrame frame = Open(m_tmp.File("gone.jpg"), 1200);
+    EXPECT_EQ(frame, (platform::SFrame{250, 300 + 150 - PictureDialog::kEmptyHeight, PictureDialog::kEmptyWidth,
+                                       PictureDialog::kEmptyHeight}))
+        << "its bottom-left corner where the photo's was";
+}
+
+TEST_F(PictureWindow, APhotoThatWouldTakeSecondsToDecodeIsRefusedUnread)
+{
+    // 12000 x 12000 pixels that the decoder scales while it reads: small in
+    // memory, but seconds of work before the window could answer.
+    const std::string strPath = Write(
+        "slow.png", testsupport::ReadWholeFile(OROGRAF_SOURCE_DIR "/fuzz/corpus/picture_file/rgb-12000.png"));
+    const platform::SFrame frame = Open(strPath, 1200);
+    EXPECT_EQ(m_strMessage, "The file \"slow.png\" cannot be shown: decoding it would take about 3 seconds, longer "
+                            "than the 2 a picture may take.");
+    EXPECT_EQ(frame.width, PictureDialog::kEmptyWidth);
 }
 
 TEST_F(PhotosTest, EveryReaderOfOutsidePicturesRefusesAHugeClaimUnread)
@@ -394,6 +431,11 @@ TEST_F(PhotosTest, EveryReaderOfOutsidePicturesRefusesAHugeClaimUnread)
         {"a PNG photo claiming 60000 x 60000", Photo("huge.png", PngClaiming(60000, 60000)), false},
         {"a 16-bit PNG photo claiming the most PNG allows", Photo("vast.png", PngClaiming(0x7FFFFFFF, 0x7FFFFFFF, 16)),
          false},
+        // Whole files whose decoding would take twice what a decoder's budget
+        // counts at 4 bytes a pixel: read whole and converted to be scaled.
+        {"an interlaced RGBA PNG of 11000 x 11000", Photo("interlaced.png", Corpus("interlaced-rgba-11000.png")),
+         false},
+        {"a 16-bit RGBA PNG of 7000 x 7000", Photo("deep.png", Corpus("rgba16-7000.png")), false},
         {"a map tile", Tile(strTile, false), true},
         {"a map tile claiming 60000 x 30000", Tile(ReportedJpeg(), false), false},
         {"an enciphered map tile", Tile(strTile, true), true},

@@ -223,13 +223,14 @@ TEST(XmlDeclarations, TablesAnswerLookupsIgnoringCase)
     EXPECT_EQ(parser.DeclaredAttributes("el"), nullptr);
 }
 
-TEST(XmlDeclarations, ExpansionIsBoundedByTheDocumentSize)
+TEST(XmlDeclarations, ExpansionHasOneCeilingWhateverTheDocumentSize)
 {
     // 64 KiB of entity text referenced again and again: a few hundred bytes of
     // references would otherwise grow into megabytes per reference.
     std::string const strValue(64 * 1024, 'v');
-    auto Document = [&](int p_nReferences, char const* p_szUse) {
+    auto Document = [&](int p_nReferences, char const* p_szUse, size_t p_nPadding = 0) {
         std::string str = "<!DOCTYPE a [<!ENTITY e '" + strValue + "'><!ATTLIST b x CDATA '&e;'>]><a>";
+        str += "<!--" + std::string(p_nPadding, '-') + "-->";
         for (int i = 0; i < p_nReferences; ++i)
             str += p_szUse;
         return str + "</a>";
@@ -237,4 +238,6 @@ TEST(XmlDeclarations, ExpansionIsBoundedByTheDocumentSize)
     EXPECT_EQ(Events(Document(100, "&e;")).rfind("error: ", 0), std::string::npos);
     EXPECT_EQ(Events(Document(200, "&e;")), "error: Invalid xml document - Entity expansion too large");
     EXPECT_EQ(Events(Document(200, "<b/>")), "error: Invalid xml document - Entity expansion too large");
+    // A larger document earns no more: 4 MiB of it still stops at the ceiling.
+    EXPECT_EQ(Events(Document(200, "&e;", 4 << 20)), "error: Invalid xml document - Entity expansion too large");
 }

@@ -1,5 +1,6 @@
 #include "platform/graphics/PictureBudget.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,22 @@
 namespace platform {
 
 namespace {
+
+// What decoding costs, measured in a release build on pictures of noise and
+// on files that claim vast pictures and hold no data. A JPEG costs per
+// sample (in picoseconds) and per byte of entropy-coded data (in
+// nanoseconds); a progressive one keeps every coefficient and passes over
+// them all once a scan.
+constexpr int64_t kPsPerSample = 500;
+constexpr int64_t kPsPerProgressiveSample = 1500;
+constexpr int64_t kPsPerScanSample = 300;
+constexpr int64_t kNsPerJpegByte = 10;
+constexpr int64_t kNsPerProgressiveByte = 30;
+// A PNG costs per pixel by what it is read into, and per byte inflated.
+constexpr int64_t kNsPerScaledPngPixel = 16;
+constexpr int64_t kNsPerPngPixel = 24;
+constexpr int64_t kNsPerWidePngPixel = 40;
+constexpr int64_t kNsPerPngByte = 5;
 
 // libjpeg's default error handler ends the process; this one jumps back.
 struct SJpegErrors {
@@ -53,17 +70,22 @@ bool ReadWithLibrary(const uint8_t* p_pData, size_t p_nSize, SPictureHeader& p_h
     p_header.nWidth = static_cast<int>(info.image_width);
     p_header.nHeight = static_cast<int>(info.image_height);
     p_header.nBytesPerPixel = 4;
+    p_header.bScalesWhileDecoding = true;
     p_header.nDecoderBytes = 0;
-    // Read in several scans, every coefficient of the picture is kept until
-    // the last one: per component, its blocks rounded up to whole MCUs.
-    if (jpeg_has_multiple_scans(&info)) {
-        for (int i = 0; i < info.num_components; ++i) {
-            const jpeg_component_info& component = info.comp_info[i];
-            p_header.nDecoderBytes += RoundedUp(component.width_in_blocks, component.h_samp_factor) *
-                                      RoundedUp(component.height_in_blocks, component.v_samp_factor) *
-                                      static_cast<int64_t>(sizeof(JBLOCK));
-        }
+    // Per component, its blocks rounded up to whole MCUs.
+    int64_t nBlocks = 0;
+    for (int i = 0; i < info.num_components; ++i) {
+        const jpeg_component_info& component = info.comp_info[i];
+        nBlocks += RoundedUp(component.width_in_blocks, component.h_samp_factor) *
+                   RoundedUp(component.height_in_blocks, component.v_samp_factor);
     }
+    // Read in several scans, every coefficient of the picture is kept until
+    // the last one, and each scan passes over them again.
+    const bool bProgressive = jpeg_has_multiple_scans(&info);
+    if (bProgressive)
+        p_header.nDecoderBytes = nBlocks * static_cast<int64_t>(sizeof(JBLOCK));
+    p_header.nDecodeNanoseconds = nBlocks * DCTSIZE2 * (bProgressive ? kPsPerProgressiveSample : kPsPerSample) / 1000 +
+                                  static_cast<int64_t>(p_nSize) * (bProgressive ? kNsPerProgressiveByte : kNsPerJpegByte);
     jpeg_destroy_decompress(&info);
     return true;
 }
@@ -139,6 +161,10 @@ bool ReadJpegHeader(const uint8_t* p_pData, size_t p_nSize, SPictureHeader& p_he
         return false;
     }
     p_header.nScans = CountJpegScans(p_pData, p_nSize);
+    // Two bytes a sample are kept for a progressive JPEG. (Scans counted just
+    // past their limit, which refuses such a picture first.)
+    p_header.nDecodeNanoseconds +=
+        p_header.nDecoderBytes / 2 * kPsPerScanSample * std::min(p_header.nScans, kMaxJpegScans + 1) / 1000;
     return true;
 }
 
@@ -146,8 +172,9 @@ bool ReadPngHeader(const uint8_t* p_pData, size_t p_nSize, SPictureHeader& p_hea
 {
     p_header = SPictureHeader();
     static const uint8_t s_abySignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    // Signature, then the IHDR chunk: length 13, type, width, height, bit depth.
-    constexpr size_t kHeaderBytes = 8 + 4 + 4 + 4 + 4 + 1;
+    // Signature, then the IHDR chunk: length 13, type, width, height, bit
+    // depth, colour type, compression, filter and interlace methods.
+    constexpr size_t kHeaderBytes = 8 + 4 + 4 + 4 + 4 + 5;
     if (!p_pData || p_nSize < kHeaderBytes || std::memcmp(p_pData, s_abySignature, 8) != 0 ||
         BigEndian32(p_pData + 8) != 13 || std::memcmp(p_pData + 12, "IHDR", 4) != 0) {
         if (p_pstrError)
@@ -163,8 +190,29 @@ bool ReadPngHeader(const uint8_t* p_pData, size_t p_nSize, SPictureHeader& p_hea
     }
     p_header.nWidth = static_cast<int>(nWidth);
     p_header.nHeight = static_cast<int>(nHeight);
-    // Sixteen bits a sample decode into 64-bit pixels.
-    p_header.nBytesPerPixel = p_pData[24] == 16 ? 8 : 4;
+    const int nBitDepth = p_pData[24], nColourType = p_pData[25];
+    const bool bInterlaced = p_pData[28] != 0;
+    const bool bColour = nColourType == 2 || nColourType == 4 || nColourType == 6;
+    const bool bAlpha = nColourType == 4 || nColourType == 6;
+    // Only an 8-bit colour picture read row by row is scaled while it is
+    // read; any other is read whole, then converted to be scaled: grey and
+    // palette pictures from a byte a pixel into 4, 16-bit ones from 2 or 8
+    // bytes into 8, and pictures with alpha into a premultiplied copy.
+    p_header.bScalesWhileDecoding = nBitDepth == 8 && bColour && !bInterlaced;
+    if (nBitDepth == 16)
+        p_header.nBytesPerPixel = bAlpha ? 16 : nColourType == 0 ? 12 : 8;
+    else if (bColour)
+        p_header.nBytesPerPixel = bAlpha ? 8 : 4;
+    else
+        p_header.nBytesPerPixel = 9;  // grey or palette, perhaps with transparency
+    // (Held just past the pixel budget, which refuses such a picture first:
+    // a PNG may claim 2^62 pixels.)
+    const int64_t nPixels = std::min(int64_t{nWidth} * nHeight, kMaxPicturePixels + 1);
+    p_header.nDecodeNanoseconds =
+        nPixels * (p_header.bScalesWhileDecoding ? kNsPerScaledPngPixel
+                   : nBitDepth == 16             ? kNsPerWidePngPixel
+                                                 : kNsPerPngPixel) +
+        static_cast<int64_t>(p_nSize) * kNsPerPngByte;
     return true;
 }
 
@@ -182,6 +230,10 @@ std::string PictureOverBudget(const SPictureHeader& p_header, int64_t p_nOutputB
     if (p_header.nScans > kMaxJpegScans)
         return "it is a JPEG of " + std::to_string(p_header.nScans) + " scans, more than the " +
                std::to_string(kMaxJpegScans) + " a picture may have";
+    if (p_header.nDecodeNanoseconds > kMaxDecodeNanoseconds)
+        return "decoding it would take about " + std::to_string((p_header.nDecodeNanoseconds + 999999999) / 1000000000) +
+               " seconds, longer than the " + std::to_string(kMaxDecodeNanoseconds / 1000000000) +
+               " a picture may take";
     const int64_t nBytes = p_nOutputBytes + p_header.nDecoderBytes;
     if (nBytes > kMaxPictureBytes)
         return "decoding it would take " + Megabytes(nBytes) + " of memory, more than the " +

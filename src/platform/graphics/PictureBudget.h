@@ -12,12 +12,19 @@
 
 namespace platform {
 
-// Pixels a picture may claim: 16384 × 16384, well above the largest camera
-// pictures (about 200 megapixels).
+// Pixels a picture may claim: 16384 × 16384 (268 megapixels), above the
+// largest camera pictures. The memory budget below is the tighter bound for
+// a picture decoded at full size: at 4 bytes a pixel it refuses one above
+// about 134 megapixels, and less for the kinds that take more a pixel.
 constexpr int64_t kMaxPicturePixels = int64_t{1} << 28;
-// Memory one decoding may take: the picture it makes plus what the decoder
-// holds beside it.
+// Memory one decoding may take at its peak: the picture it makes, the copies
+// made of it on the way, and what the decoder holds beside it.
 constexpr int64_t kMaxPictureBytes = int64_t{512} << 20;
+// Time one decoding may take, as estimated from the header and the file's
+// size (the rates measured in a release build on this project's machines,
+// on pictures of noise, the slowest kind): about two seconds, so that no
+// picture opened from the window's thread freezes the window for longer.
+constexpr int64_t kMaxDecodeNanoseconds = int64_t{2} * 1000 * 1000 * 1000;
 // Scans a JPEG may have. The decoder passes over the picture once a scan;
 // encoders write at most a dozen or so (libjpeg's progression has 10).
 constexpr int kMaxJpegScans = 64;
@@ -26,8 +33,18 @@ constexpr int kMaxJpegScans = 64;
 struct SPictureHeader {
     int nWidth = 0;
     int nHeight = 0;
-    // Bytes a pixel of the picture takes as decoded at full size.
+    // Bytes a pixel of the picture takes at the decoder's peak when it is
+    // decoded at full size and then scaled: the image the decoder makes and
+    // the copy it is converted into for scaling (a 16-bit PNG with alpha is
+    // read into 8 bytes a pixel and converted into another 8).
     int nBytesPerPixel = 4;
+    // The decoder scales while it reads and never holds the picture at full
+    // size: a JPEG through its transform, an 8-bit colour PNG that is not
+    // interlaced row by row.
+    bool bScalesWhileDecoding = false;
+    // The time decoding takes, estimated from the kind of picture, its
+    // pixels and the file's size.
+    int64_t nDecodeNanoseconds = 0;
     // Bytes the decoder holds beside the picture it makes: the coefficients
     // of a JPEG that is read in several scans.
     int64_t nDecoderBytes = 0;

@@ -7,6 +7,8 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,17 +27,31 @@ SDecodedPicture Refused(std::string p_strWhy)
     return picture;
 }
 
+// The system's reason, in English like the rest of the message (strerror
+// would follow the user's language).
+std::string Reason(int p_nError)
+{
+    const char* sz = strerrordesc_np(p_nError);
+    return sz ? sz : "error " + std::to_string(p_nError);
+}
+
 // The whole file, when it is a regular file no larger than the budget;
 // opened without blocking, so that a FIFO named like a photo is refused
-// rather than waited on.
+// rather than waited on. Otherwise why not: a missing file is named with its
+// folder, so that the user sees where it was looked for.
 bool ReadRegularFile(const std::string& p_strPath, QByteArray& p_bytes, std::string& p_strWhy)
 {
-    p_strWhy = kszUnreadable;
     const int fd = open(p_strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        const int nError = errno;
+        p_strWhy = nError == ENOENT ? "there is no file \"" + p_strPath + "\""
+                                    : "the file \"" + p_strPath + "\" cannot be read (" + Reason(nError) + ")";
         return false;
+    }
     struct stat st {};
     bool bRead = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!bRead)
+        p_strWhy = "\"" + p_strPath + "\" is a folder, pipe or device, not a file";
     if (bRead && st.st_size > kMaxPictureBytes) {
         p_strWhy = "the file is larger than the " + std::to_string(kMaxPictureBytes >> 20) + " MB a picture may take";
         bRead = false;
@@ -45,6 +61,12 @@ bool ReadRegularFile(const std::string& p_strPath, QByteArray& p_bytes, std::str
         qsizetype nDone = 0;
         while (nDone < p_bytes.size()) {
             const ssize_t n = read(fd, p_bytes.data() + nDone, static_cast<size_t>(p_bytes.size() - nDone));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                p_strWhy = "the file \"" + p_strPath + "\" cannot be read (" + Reason(errno) + ")";
+                bRead = false;
+            }
             if (n <= 0)
                 break;
             nDone += n;
@@ -72,19 +94,23 @@ SDecodedPicture DecodePictureFile(const std::string& p_strPath, EPictureFormat p
     const bool bJpeg = p_eFormat == EPictureFormat::kJpeg;
     if (!(bJpeg ? ReadJpegHeader(pbyData, nSize, header, nullptr) : ReadPngHeader(pbyData, nSize, header, nullptr)))
         return Refused(kszUnreadable);
-    // A JPEG decodes at an eighth, a quarter or a half of its size, never
-    // below the size asked for (at most twice it either way); a PNG decodes
-    // whole. The file's bytes stay in memory meanwhile.
+    // A decoder that scales while it reads (PictureBudget.h) makes a picture
+    // no smaller than the size asked for and less than twice it either way
+    // (a JPEG decodes at an eighth, a quarter or a half of its size); any
+    // other holds the whole picture and the copy it scales, as many bytes a
+    // pixel as the header says. The picture shown and the file's bytes are
+    // held meanwhile.
     const QSize raw(header.nWidth, header.nHeight);
     const bool bScaled = raw.width() > p_maxSize.width() || raw.height() > p_maxSize.height();
     const QSize scaled = bScaled ? raw.scaled(p_maxSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)) : raw;
     // (Held just past the pixel budget, which refuses such a picture first:
     // a PNG may claim 2^62 pixels.)
-    const int64_t nDecoded = std::min(bJpeg && bScaled ? int64_t{4} * scaled.width() * scaled.height()
-                                                       : int64_t{raw.width()} * raw.height(),
-                                      kMaxPicturePixels + 1);
-    const int64_t nOutputBytes = nDecoded * header.nBytesPerPixel + int64_t{4} * scaled.width() * scaled.height() +
-                                 static_cast<int64_t>(nSize);
+    const int64_t nDecodedBytes =
+        header.bScalesWhileDecoding && bScaled
+            ? int64_t{4} * 4 * scaled.width() * scaled.height()
+            : std::min(int64_t{raw.width()} * raw.height(), kMaxPicturePixels + 1) * header.nBytesPerPixel;
+    const int64_t nOutputBytes =
+        nDecodedBytes + int64_t{4} * scaled.width() * scaled.height() + static_cast<int64_t>(nSize);
     strWhy = PictureOverBudget(header, nOutputBytes);
     if (!strWhy.empty())
         return Refused(strWhy);
