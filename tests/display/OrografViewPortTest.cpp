@@ -619,7 +619,43 @@ TEST(OrografViewPortPicture, TilesDrawnSmallerAreAveragedNotThinnedOut)
             }
         }
         EXPECT_EQ(nBroken, 0);
-        if (eStep == eScaling100)
+        if (eStep == eScaling100) {
             EXPECT_EQ(drawnLines.ad, lines.ad);
+        }
+    }
+}
+
+// The print preview and the navigator draw the view through a scaled
+// context: tiles of one colour must meet without a lighter line between
+// them at every scale, and fill the view whole.
+TEST(OrografViewPortPicture, TilesMeetWithoutASeamInAScaledContext)
+{
+    std::vector<unsigned char> aRgb(400 * 400 * 3);
+    for (size_t i = 0; i < aRgb.size(); i += 3) {
+        aRgb[i] = 40;
+        aRgb[i + 1] = 110;
+        aRgb[i + 2] = 60;
+    }
+    displaytest::CTileCopies series(displaytest::RgbJpeg(aRgb, 400, 400, 100));
+    for (EScaling eStep : {eScaling100, eScaling50}) {
+        for (double dScale : {0.37, 0.5, 0.61, 0.7071, 0.83, 1.3}) {
+            SCOPED_TRACE(std::to_string(eStep) + " at " + std::to_string(dScale));
+            COrografViewPort view(series.Map());
+            // Off the tiles' grid by a fraction of a point.
+            Place(view, eStep, CProjectedPoint(Topo50Tile(20, 12).East() + 1237, Topo50Tile(20, 12).North() - 611));
+            const int nWidth = static_cast<int>(kWidth * dScale), nHeight = static_cast<int>(kHeight * dScale);
+            CBitmapContext context(nWidth, nHeight, platform::EPixelFormat::kRGBX);
+            context.ScaleCTM(dScale, dScale);
+            view.Draw(&context, false, CRect2D(0, 0, kWidth, kHeight));
+            int nOff = 0;
+            for (int y = 0; y < nHeight; ++y)
+                for (int x = 0; x < nWidth; ++x) {
+                    const uint8_t* p = context.Data() + y * context.BytesPerRow() + x * 4;
+                    if ((std::abs(p[0] - 40) > 2 || std::abs(p[1] - 110) > 2 || std::abs(p[2] - 60) > 2) && nOff++ < 3)
+                        ADD_FAILURE() << "pixel " << x << ", " << y << ": " << int{p[0]} << " " << int{p[1]} << " "
+                                      << int{p[2]};
+                }
+            EXPECT_EQ(nOff, 0);
+        }
     }
 }
