@@ -96,6 +96,9 @@ void CBaseOrografViewPort::FillBackground(platform::CGraphicsContext* p_pContext
     if (!p_pContext || rect.IsEmpty())
         return;
     p_pContext->SaveGState();
+    // Whole pixels, as tiles are placed: a half-covered pixel at a tile's
+    // edge would let the pixel beneath show through.
+    p_pContext->SetShouldAntialias(false);
     p_pContext->SetFillColor(kBackground);
     p_pContext->FillRect(rect);
     p_pContext->RestoreGState();

@@ -221,8 +221,8 @@ public:
 
 protected:
     // Paints the part of the rectangle inside the view with the background,
-    // before the tiles: a tile that draws nothing must not leave what the
-    // surface held before (an older picture, or black).
+    // in whole pixels: where no tile lies, or a tile draws nothing, the
+    // surface must not keep what it held before (an older picture, or black).
     void FillBackground(platform::CGraphicsContext* p_pContext, platform::CRect2D p_rect);
     // Loads the collection's unloaded elements and brings those given into
     // the series' projection (the others are in it).

@@ -4,11 +4,13 @@
 #include "mapdata/MapSegment.h"
 #include "mapdata/SourceMap.h"
 #include "mapdata/TileAddressing.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/system/SystemInfo.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -26,6 +28,25 @@ int Nearest(double p_d)
 int OffsetBy(int p_n, int64_t p_nBy)
 {
     return TruncatedInt(static_cast<double>(p_n + p_nBy));
+}
+
+// The parts of a rectangle outside another: up to four strips (left and
+// right at full height, bottom and top between them).
+std::vector<platform::CRect2D> PartsOutside(const platform::CRect2D& p_rect, const platform::CRect2D& p_rectInner)
+{
+    const platform::CRect2D inner = p_rectInner.Intersection(p_rect);
+    if (inner.IsEmpty())
+        return {p_rect};
+    std::vector<platform::CRect2D> aParts;
+    const auto add = [&](double x0, double y0, double x1, double y1) {
+        if (x1 > x0 && y1 > y0)
+            aParts.emplace_back(x0, y0, x1 - x0, y1 - y0);
+    };
+    add(p_rect.MinX(), p_rect.MinY(), inner.MinX(), p_rect.MaxY());
+    add(inner.MaxX(), p_rect.MinY(), p_rect.MaxX(), p_rect.MaxY());
+    add(inner.MinX(), p_rect.MinY(), inner.MaxX(), inner.MinY());
+    add(inner.MinX(), inner.MaxY(), inner.MaxX(), p_rect.MaxY());
+    return aParts;
 }
 
 }  // namespace
@@ -71,20 +92,28 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
     const double dWidth = m_rectCGViewPort.size.width, dHeight = m_rectCGViewPort.size.height;
     if (dWidth <= 0 || m_dLeft == 0 || !m_pSourceMap)
         return;
-    // Where no tile lies (beyond the series' edge) nothing else is drawn.
-    FillBackground(p_pContext, p_rectDirty);
-
     // The walk: tiles of (tw, th) pixels from the tile under the bottom-left
     // corner, bottom row first, left to right.
     const CProjectedSize sizeSegment = m_pSourceMap->SourceSegmentSize();
     const int nTileWidth = Rounded(sizeSegment.X() * m_dScaleX);
     const int nTileHeight = Rounded(sizeSegment.Y() * m_dScaleY);
-    // Paper keeps every pixel of the tiles (a point is coarser than most).
+    // On screen a tile is kept at the size it covers on the device, which a
+    // scaled context (the print preview, the navigator) makes another than
+    // its size in the view. Paper keeps every pixel of the tiles (a point is
+    // coarser than most).
     CSize sizePixels(nTileWidth, nTileHeight);
+    if (p_pContext && !m_bPrinterViewPort) {
+        const platform::CAffineTransform& ctm = p_pContext->CTM();
+        sizePixels = CSize(Rounded(sizeSegment.X() * m_dScaleX * std::hypot(ctm.a, ctm.b)),
+                           Rounded(sizeSegment.Y() * m_dScaleY * std::hypot(ctm.c, ctm.d)));
+    }
     if (m_bPrinterViewPort)
         sizePixels = CSize(std::max(nTileWidth, m_pSourceMap->SourceSegmentPixelSize().cx),
                            std::max(nTileHeight, m_pSourceMap->SourceSegmentPixelSize().cy));
-    if (nTileWidth > 0 && nTileHeight > 0) {
+    // The area the walk's tiles cover; the background goes only where no
+    // tile lies (beyond it, and under tiles without a picture).
+    platform::CRect2D rectTiles = platform::CRect2D::Null();
+    if (nTileWidth > 0 && nTileHeight > 0 && sizePixels.cx > 0 && sizePixels.cy > 0) {
         CProjectedPoint ptCorner(Rounded(m_dLeft), Rounded(m_dBottom));
         const CProjectedRect rectCorner = m_pSourceMap->SegmentRect(ptCorner);
         const CProjectedPoint ptStart(OffsetBy(rectCorner.Left(), 1), OffsetBy(rectCorner.Bottom(), 1));
@@ -99,14 +128,22 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
                 // Tested where the tile will be drawn: a thin dirty strip
                 // must not miss a tile that lies a point off the walk's grid.
                 const platform::CRect2D rectDraw = SegmentDrawRect(m_pSourceMap->SegmentRect(pt));
+                rectTiles = rectTiles.Union(rectDraw);
                 if (!rectDraw.Intersects(p_rectDirty))
                     continue;
                 CMapSegment* pSegment = MapSegment(pt, sizePixels);
+                // A tile met twice is drawn where it was met last; the place
+                // it was met before shows the background.
+                const platform::CRect2D rectBefore = pSegment->NextDrawRect();
                 pSegment->SetNextDrawRect(rectDraw);
-                QueueSegment(pSegment);
+                if (!QueueSegment(pSegment))
+                    FillBackground(p_pContext, rectBefore.Intersection(p_rectDirty));
             }
         }
     }
+
+    for (const platform::CRect2D& rect : PartsOutside(p_rectDirty, rectTiles))
+        FillBackground(p_pContext, rect);
 
     m_pLoadEvent = new CPosixEvent(true, false);
     m_nLoadersStarted = 0;
@@ -123,7 +160,10 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
         StartSegmentLoadThread();
     }
     while (CMapSegment* pSegment = GetLoadedSegment()) {
-        pSegment->Draw(p_pContext, pSegment->NextDrawRect());
+        if (pSegment->Blank() || pSegment->Image().IsNull())
+            FillBackground(p_pContext, pSegment->NextDrawRect().Intersection(p_rectDirty));
+        else
+            pSegment->Draw(p_pContext, pSegment->NextDrawRect());
         if (m_bCacheSegments)
             pSegment->SetPinned(false);
         else
@@ -141,7 +181,7 @@ bool COrografViewPort::WantsAnotherLoader(int p_nAsked, size_t p_nQueued, int p_
     return p_nAsked < kMaxLoaders && p_nQueued > static_cast<size_t>(p_nAsked) && p_nProcessors > p_nAsked;
 }
 
-void COrografViewPort::QueueSegment(CMapSegment* p_pSegment)
+bool COrografViewPort::QueueSegment(CMapSegment* p_pSegment)
 {
     CLocker lock(&m_csQueue);
     // Two places of the walk can meet one tile (points west or south of the
@@ -149,11 +189,12 @@ void COrografViewPort::QueueSegment(CMapSegment* p_pSegment)
     // loaders, or drawn and deleted twice, it would be corrupted.
     if (std::find(m_apLoadQueue.begin(), m_apLoadQueue.end(), p_pSegment) != m_apLoadQueue.end() ||
         std::find(m_apLoadedList.begin(), m_apLoadedList.end(), p_pSegment) != m_apLoadedList.end())
-        return;
+        return false;
     if (p_pSegment->Loaded())
         m_apLoadedList.push_back(p_pSegment);
     else
         m_apLoadQueue.push_back(p_pSegment);
+    return true;
 }
 
 bool COrografViewPort::StartSegmentLoadThread()

@@ -33,8 +33,8 @@ public:
     unsigned HitTest(platform::CPoint2D& p_pt) override;
 
     // Into the loaded list when the tile is loaded already, else into the
-    // load queue.
-    void QueueSegment(CMapSegment* p_pSegment);
+    // load queue; false when it is already queued or loaded for this paint.
+    bool QueueSegment(CMapSegment* p_pSegment);
     // Whether a paint that has asked for p_nAsked loaders asks for another,
     // with p_nQueued tiles still waiting: one whenever a tile waits, each
     // further one while more tiles wait than loaders were asked for and the

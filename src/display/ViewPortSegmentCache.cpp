@@ -89,8 +89,8 @@ uint64_t CBaseOrografViewPort::ApproxMemoryUsed()
 uint64_t CBaseOrografViewPort::SegmentWeight(CMapSegment* p_pSegment)
 {
     // The tile's own figure counts 3 bytes a requested pixel; a raster tile
-    // keeps its picture decoded at source size, 4 bytes a pixel, whatever
-    // size it is drawn at.
+    // keeps its picture at the size it is drawn at (a texture's at source
+    // size), 4 bytes a pixel.
     uint64_t nPicture = static_cast<uint64_t>(std::max<qsizetype>(p_pSegment->Image().Qt().sizeInBytes(), 0));
     if (platform::CBitmapContext* pBitmap = p_pSegment->BitmapContext())
         nPicture += static_cast<uint64_t>(pBitmap->BytesPerRow()) * static_cast<uint64_t>(pBitmap->Height());

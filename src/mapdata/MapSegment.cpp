@@ -269,21 +269,27 @@ void CMapSegment::LoadRaster(const char* p_szName, CSize p_sizeRequested)
     const double dLargest = std::max(kDensestTileFile, ScalingAsDouble(m_pSourceMap->MaxScale()));
     const int nMaxSide = nSeriesSide > 0 ? static_cast<int>(std::ceil(dLargest * nSeriesSide)) : 0;
     // Damaged or cut-off JPEG data gives no picture at all: a half-decoded
-    // tile would show as map. A tile file with more pixels than its series
-    // says (a legend kept sharp for paper) is decoded at the series' size for
-    // the screen, each pixel the mean of those it stands for: drawn without
-    // interpolation, every fourth stored pixel alone would break its lines
-    // and letters. Paper and textures keep every pixel.
-    const bool bSeriesSize = !m_bForTexture && !m_bPrinting && m_pSourceMap;
-    const int nMinWidth = bSeriesSize ? m_pSourceMap->SourceSegmentPixelSize().cx : 0;
-    const int nMinHeight = bSeriesSize ? m_pSourceMap->SourceSegmentPixelSize().cy : 0;
+    // tile would show as map. On screen a tile is kept at the size it is
+    // shown at, so that drawing it is a copy, resampled smoothly, each pixel
+    // the mean of those it stands for (drawn scaled without interpolation,
+    // every n-th pixel alone would break thin lines and letters). The
+    // decoder's own reduction (1/2, 1/4, 1/8) blurs thin coloured lines
+    // beyond their pixels, so it is used only down to twice the shown size,
+    // the averaging after it hiding that. Paper and textures keep every
+    // pixel.
+    const bool bShownSize = !m_bForTexture && !m_bPrinting && p_sizeRequested.cx > 0 && p_sizeRequested.cy > 0;
+    const int nMinWidth = bShownSize ? 2 * p_sizeRequested.cx : 0;
+    const int nMinHeight = bShownSize ? 2 * p_sizeRequested.cy : 0;
     platform::CImage image;
-    if (reader.Data() && reader.JpegSize() > 0 &&
-        platform::DecodeJpeg(reader.Data(), static_cast<size_t>(reader.JpegSize()), image, nullptr, nMaxSide,
-                             nMinWidth, nMinHeight))
-        image.SetShouldInterpolate(false);
-    else
+    if (!reader.Data() || reader.JpegSize() <= 0 ||
+        !platform::DecodeJpeg(reader.Data(), static_cast<size_t>(reader.JpegSize()), image, nullptr, nMaxSide,
+                              nMinWidth, nMinHeight))
         image = platform::CImage();
+    if (bShownSize && !image.IsNull())
+        image = image.Resampled(p_sizeRequested.cx, p_sizeRequested.cy);
+    // Drawn at (about) its own size: a tile smoothed again at its edges
+    // would show a seam against its neighbour.
+    image.SetShouldInterpolate(false);
     LoadAltitudeData(&reader);
     m_size = p_sizeRequested;
     if (!m_bForTexture) {

@@ -1,12 +1,12 @@
 // The 3D view's side of a tile: the terrain mesh over its altitude grid and
 // its picture as a texture. The mesh arithmetic is in TileMesh.cpp and the
-// OpenGL calls in the platform layer; these members tie them to the tile.
+// texture calls behind the graphics layer's seam, which the OpenGL layer
+// fills; these members tie them to the tile.
 #include "mapdata/MapSegment.h"
 
 #include "foundation/SystemUtilities.h"
-#include "platform/gl/GLContext.h"
-#include "platform/gl/GLTexturedMesh.h"
 #include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Textures.h"
 
 #include <vector>
 
@@ -61,29 +61,30 @@ void CMapSegment::BuildMesh(int p_nStep)
 
 bool CMapSegment::BindTexture(unsigned p_uFormat)
 {
-    if (!platform::HasCurrentGLContext())
+    if (!platform::Textures().HasCurrentContext())
         return m_uTextureName != 0;
     ForgetStaleTexture();
-    return platform::EnsureGLTexture(TextureOf(m_pBitmapContext.get(), p_uFormat), m_bPowerOfTwo, m_uTextureName);
+    return platform::Textures().EnsureTexture(TextureOf(m_pBitmapContext.get(), p_uFormat), m_bPowerOfTwo,
+                                              m_uTextureName);
 }
 
 void CMapSegment::ForgetStaleTexture()
 {
     const unsigned nChanges = m_nPictureChanges;
     if (m_uTextureName != 0 && m_nTextureChanges != nChanges)
-        platform::DeleteGLTexture(m_uTextureName);
+        platform::Textures().DeleteTexture(m_uTextureName);
     if (m_uTextureName == 0)
         m_nTextureChanges = nChanges;
 }
 
 void CMapSegment::UnbindTexture()
 {
-    platform::DeleteGLTexture(m_uTextureName);
+    platform::Textures().DeleteTexture(m_uTextureName);
 }
 
 bool CMapSegment::RenderOGL(unsigned p_uFormat, bool p_bKeepTexture)
 {
-    if (!platform::HasCurrentGLContext())
+    if (!platform::Textures().HasCurrentContext())
         return true;
     if (m_nAltitudeColumns < 1 || m_nAltitudeRows < 1)
         return false;
@@ -95,8 +96,8 @@ bool CMapSegment::RenderOGL(unsigned p_uFormat, bool p_bKeepTexture)
     strips.m_nIndicesPerStrip = m_mesh.IndicesPerStrip();
     if (p_bKeepTexture)
         ForgetStaleTexture();
-    return platform::DrawTexturedQuadStrips(TextureOf(m_pBitmapContext.get(), p_uFormat), m_bPowerOfTwo,
-                                            p_bKeepTexture, m_uTextureName, strips);
+    return platform::Textures().DrawTexturedQuadStrips(TextureOf(m_pBitmapContext.get(), p_uFormat),
+                                                       m_bPowerOfTwo, p_bKeepTexture, m_uTextureName, strips);
 }
 
 void CMapSegment::NormalVector(float* p_pfA, float* p_pfB, float* p_pfC, float* p_pfNormal)
@@ -111,7 +112,7 @@ void CMapSegment::TranslateAndScale(double* p_pdIn, double* p_pdOut, double* p_p
 
 void CMapSegment::ConvertToOpenGLFormat()
 {
-    if (!platform::HasCurrentGLContext() || !m_pBitmapContext)
+    if (!platform::Textures().HasCurrentContext() || !m_pBitmapContext)
         return;
     // The bitmap's memory is the tile's own; the context hands it out read-only.
     uint8_t* pbyPixels = const_cast<uint8_t*>(m_pBitmapContext->Data());
@@ -121,7 +122,7 @@ void CMapSegment::ConvertToOpenGLFormat()
 
 void CMapSegment::Refresh3DVectorTexture(unsigned char* p_pbyTarget)
 {
-    if (!platform::HasCurrentGLContext() || !m_pBitmapContext || !p_pbyTarget)
+    if (!platform::Textures().HasCurrentContext() || !m_pBitmapContext || !p_pbyTarget)
         return;
     CopyBitmapToVectorTexture(m_pBitmapContext->Data(), m_pBitmapContext->Width(), m_pBitmapContext->Height(),
                               m_pBitmapContext->BytesPerRow(), p_pbyTarget);

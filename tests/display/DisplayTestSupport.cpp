@@ -3,6 +3,7 @@
 #include "foundation/MemoryTable.h"
 
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +50,19 @@ std::unique_ptr<CSourceMap> DemoSeries(const char* p_szName, const std::string& 
 }  // namespace displaytest
 
 namespace displaytest {
+
+std::string RgbJpeg(const std::vector<unsigned char>& p_aRgb, int p_nWidth, int p_nHeight, int p_nQuality)
+{
+    tjhandle h = tjInitCompress();
+    unsigned char* pOut = nullptr;
+    unsigned long nOut = 0;
+    EXPECT_EQ(tjCompress2(h, p_aRgb.data(), p_nWidth, 0, p_nHeight, TJPF_RGB, &pOut, &nOut, TJSAMP_444, p_nQuality, 0),
+              0);
+    std::string str(reinterpret_cast<const char*>(pOut), nOut);
+    tjFree(pOut);
+    tjDestroy(h);
+    return str;
+}
 
 CProjectedPoint Topo50Tile(int p_nColumn, int p_nRow)
 {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace displaytest {
 
@@ -22,6 +23,9 @@ std::unique_ptr<CSourceMap> DemoSeries(const char* p_szName, const std::string& 
 }  // namespace displaytest
 
 namespace displaytest {
+
+// RGB pixels (rows from the top) as a JPEG without chroma subsampling.
+std::string RgbJpeg(const std::vector<unsigned char>& p_aRgb, int p_nWidth, int p_nHeight, int p_nQuality);
 
 // The centre of a tile of the demo Topo50 (4000 m tiles from 1680000,
 // 5660000; 6 columns and 5 rows installed).

@@ -10,7 +10,6 @@
 #include "DisplayTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <turbojpeg.h>
 
 #include <string>
 #include <vector>
@@ -23,14 +22,7 @@ namespace {
 std::string SmallJpeg()
 {
     std::vector<unsigned char> aRgb(16 * 16 * 3, 90);
-    tjhandle h = tjInitCompress();
-    unsigned char* pOut = nullptr;
-    unsigned long nOut = 0;
-    EXPECT_EQ(tjCompress2(h, aRgb.data(), 16, 0, 16, TJPF_RGB, &pOut, &nOut, TJSAMP_444, 90, 0), 0);
-    std::string str(reinterpret_cast<const char*>(pOut), nOut);
-    tjFree(pOut);
-    tjDestroy(h);
-    return str;
+    return displaytest::RgbJpeg(aRgb, 16, 16, 90);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,10 @@ private:
     CBitmapContext m_context;
 };
 
+// Levels a channel of a tile the JPEG decoder reduced may lie beyond the
+// pixels it stands for.
+constexpr int kDecoderSlack = 16;
+
 // A view of the whole picture, centred on a ground point.
 void Place(CBaseOrografViewPort& p_view, EScaling p_eStep, CProjectedPoint p_ptCentre)
 {
@@ -156,16 +161,29 @@ public:
     // Metres of ground a source pixel covers.
     double MetresPerPixel() const { return static_cast<double>(m_nTileMetres) / m_nTilePixels; }
 
-    // Whether the colour is one of the source pixels within the reach (in
-    // source pixels) of the ground point.
-    bool Near(double p_dEast, double p_dNorth, double p_dReach, uint32_t p_nColour) const
+    // Whether the colour could be made of the source pixels within the reach
+    // (in source pixels) of the ground point: each channel within their
+    // range, give or take p_nSlack (a tile reduced by the JPEG decoder
+    // rings a little at edges).
+    bool Near(double p_dEast, double p_dNorth, double p_dReach, uint32_t p_nColour, int p_nSlack = 0) const
     {
         const double u = (p_dEast - m_nWest) / MetresPerPixel(), v = (m_nNorth - p_dNorth) / MetresPerPixel();
+        int anLow[3] = {255, 255, 255}, anHigh[3] = {0, 0, 0};
         for (int y = static_cast<int>(std::floor(v - p_dReach)); y <= static_cast<int>(std::floor(v + p_dReach)); ++y)
-            for (int x = static_cast<int>(std::floor(u - p_dReach)); x <= static_cast<int>(std::floor(u + p_dReach)); ++x)
-                if (Pixel(x, y) == p_nColour)
-                    return true;
-        return false;
+            for (int x = static_cast<int>(std::floor(u - p_dReach)); x <= static_cast<int>(std::floor(u + p_dReach)); ++x) {
+                const uint32_t nPixel = Pixel(x, y);
+                for (int k = 0; k < 3; ++k) {
+                    const int n = static_cast<int>((nPixel >> (8 * k)) & 0xFF);
+                    anLow[k] = std::min(anLow[k], n);
+                    anHigh[k] = std::max(anHigh[k], n);
+                }
+            }
+        for (int k = 0; k < 3; ++k) {
+            const int n = static_cast<int>((p_nColour >> (8 * k)) & 0xFF);
+            if (n < anLow[k] - p_nSlack || n > anHigh[k] + p_nSlack)
+                return false;
+        }
+        return true;
     }
 
 private:
@@ -437,16 +455,16 @@ TEST(OrografViewPortPicture, TilesLieOnTheirGroundAtEveryStep)
             Place(view, eStep, s.ptCentre);
             CPicture picture;
             DrawAll(view, picture);
-            // Each picture pixel shows a source pixel within one picture
-            // pixel (and half a source pixel) of its ground.
+            // Each picture pixel is made of the source pixels within one
+            // picture pixel (and half a source pixel) of its ground.
             const double dReach = 1 / (view.ScaleX() * mosaic.MetresPerPixel()) + 0.5;
             int nWrong = 0;
             for (int y = 0; y < kHeight; ++y)
                 for (int x = 0; x < kWidth; ++x) {
                     const double dEast = view.Left() + (x + 0.5) / view.ScaleX();
                     const double dNorth = view.Bottom() + (kHeight - y - 0.5) / view.ScaleY();
-                    if (!mosaic.Near(dEast, dNorth, dReach, picture.At(x, y)) && nWrong++ < 3)
-                        ADD_FAILURE() << "pixel " << x << ", " << y;
+                    if (!mosaic.Near(dEast, dNorth, dReach, picture.At(x, y), kDecoderSlack) && nWrong++ < 3)
+                        ADD_FAILURE() << "pixel " << x << ", " << y << " colour " << std::hex << picture.At(x, y) << std::dec << " reach " << dReach;
                 }
             EXPECT_EQ(nWrong, 0);
             if (nWrong || getenv("OROGRAF_KEEP_PICTURES"))
@@ -467,5 +485,177 @@ TEST(OrografViewPortPicture, TheEncipheredCopyDrawsTheSamePicture)
         DrawAll(viewPlain, plain);
         DrawAll(viewEnciphered, enciphered);
         EXPECT_TRUE(enciphered.SameAs(plain)) << eStep;
+    }
+}
+
+// ------------------------------------------------------------------ tiles drawn smaller
+
+namespace {
+
+// An RGB picture, row 0 at the top, channels as doubles.
+struct SRgb {
+    int nWidth = 0, nHeight = 0;
+    std::vector<double> ad;  // 3 a pixel
+    double& At(int x, int y, int k) { return ad[(static_cast<size_t>(y) * nWidth + x) * 3 + k]; }
+    double Luminance(int x, int y) { return (At(x, y, 0) + At(x, y, 1) + At(x, y, 2)) / 3; }
+};
+
+SRgb DecodeWhole(const std::string& p_strJpeg)
+{
+    tjhandle h = tjInitDecompress();
+    int w = 0, hgt = 0, nSub = 0, nSpace = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(p_strJpeg.data());
+    EXPECT_EQ(tjDecompressHeader3(h, p, p_strJpeg.size(), &w, &hgt, &nSub, &nSpace), 0);
+    std::vector<unsigned char> a(static_cast<size_t>(w) * hgt * 3);
+    EXPECT_EQ(tjDecompress2(h, p, p_strJpeg.size(), a.data(), w, 0, hgt, TJPF_RGB, TJFLAG_ACCURATEDCT), 0);
+    tjDestroy(h);
+    SRgb rgb{w, hgt, std::vector<double>(a.begin(), a.end())};
+    return rgb;
+}
+
+// Each pixel of a w x h picture the mean of the source pixels it covers,
+// parts of pixels weighed by their part.
+SRgb BoxFiltered(SRgb& p_source, int p_nWidth, int p_nHeight)
+{
+    const auto weights = [](int p_nFrom, int p_nTo, int i) {
+        const double s = static_cast<double>(p_nFrom) / p_nTo, a = i * s, b = (i + 1) * s;
+        std::vector<std::pair<int, double>> v;
+        for (int n = static_cast<int>(a); n < b && n < p_nFrom; ++n)
+            v.emplace_back(n, (std::min<double>(b, n + 1) - std::max<double>(a, n)) / s);
+        return v;
+    };
+    SRgb out{p_nWidth, p_nHeight, std::vector<double>(static_cast<size_t>(p_nWidth) * p_nHeight * 3)};
+    for (int y = 0; y < p_nHeight; ++y)
+        for (int x = 0; x < p_nWidth; ++x)
+            for (const auto& [sy, wy] : weights(p_source.nHeight, p_nHeight, y))
+                for (const auto& [sx, wx] : weights(p_source.nWidth, p_nWidth, x))
+                    for (int k = 0; k < 3; ++k)
+                        out.At(x, y, k) += wx * wy * p_source.At(sx, sy, k);
+    return out;
+}
+
+// The tile of that JPEG loaded as the view loads it for the step and drawn
+// into its own rectangle.
+SRgb DrawnTile(const std::string& p_strJpeg, EScaling p_eStep)
+{
+    testsupport::CTempFolder folder;
+    auto pMap = DemoSeries("Demo Topo50", folder.Path());
+    const CProjectedPoint pt = Topo50Tile(0, 0);
+    const std::filesystem::path path(static_cast<const char*>(pMap->PrimarySegmentFileName(pt)));
+    std::filesystem::create_directories(path.parent_path());
+    EXPECT_TRUE(testsupport::WriteWholeFile(path.string(), p_strJpeg));
+    COrografViewPort view(pMap.get());
+    Place(view, p_eStep, pt);
+    const int n = static_cast<int>(pMap->SourceSegmentSize().X() * view.ScaleX() + 0.5);
+    std::unique_ptr<CMapSegment> pTile(pMap->MapSegment(pt, CSize(n, n), false, false, false, kDrawLayer2));
+    pTile->Load(false, false);
+    CBitmapContext context(n, n, platform::EPixelFormat::kRGBX);
+    pTile->Draw(&context, CRect2D(0, 0, n, n));
+    SRgb rgb{n, n, std::vector<double>(static_cast<size_t>(n) * n * 3)};
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            for (int k = 0; k < 3; ++k)
+                rgb.At(x, y, k) = context.Data()[y * context.BytesPerRow() + x * 4 + k];
+    return rgb;
+}
+
+// A white tile of the demo size with one-pixel black lines: the diagonal
+// from the top left and a column at x = 201.
+std::string LinesJpeg(int p_nSide)
+{
+    std::vector<unsigned char> a(static_cast<size_t>(p_nSide) * p_nSide * 3, 255);
+    for (int i = 0; i < p_nSide; ++i)
+        for (size_t k = 0; k < 3; ++k) {
+            a[(static_cast<size_t>(i) * p_nSide + i) * 3 + k] = 0;
+            a[(static_cast<size_t>(i) * p_nSide + 201) * 3 + k] = 0;
+        }
+    return displaytest::RgbJpeg(a, p_nSide, p_nSide, 100);
+}
+
+}  // namespace
+
+// A tile drawn smaller than its pixels shows each screen pixel as the mean
+// of the tile pixels it covers: close to a box filter of the whole tile,
+// and a line one tile pixel wide stays a line, in every row, where keeping
+// every n-th pixel would drop it from most rows. At 100 % the tile is drawn
+// pixel for pixel.
+TEST(OrografViewPortPicture, TilesDrawnSmallerAreAveragedNotThinnedOut)
+{
+    auto pDemo = DemoSeries("Demo Topo50");
+    const std::string strDemo =
+        testsupport::ReadWholeFile(static_cast<const char*>(pDemo->SegmentFileName(Topo50Tile(2, 2))));
+    ASSERT_FALSE(strDemo.empty());
+    SRgb demo = DecodeWhole(strDemo);
+    const int nSide = demo.nWidth;
+    const std::string strLines = LinesJpeg(nSide);
+    SRgb lines = DecodeWhole(strLines);
+    // Mean difference of a channel from the box filter, in levels of 255.
+    constexpr double kMeanBound = 2.0;
+    for (EScaling eStep : {eScaling100, eScaling75, eScaling50, eScaling33}) {
+        SCOPED_TRACE(eStep);
+        SRgb drawn = DrawnTile(strDemo, eStep);
+        SRgb reference = BoxFiltered(demo, drawn.nWidth, drawn.nHeight);
+        double dSum = 0;
+        for (size_t i = 0; i < drawn.ad.size(); ++i)
+            dSum += std::abs(drawn.ad[i] - reference.ad[i]);
+        const double dMean = dSum / static_cast<double>(drawn.ad.size());
+        EXPECT_LE(dMean, eStep == eScaling100 ? 0.0 : kMeanBound);
+
+        // Each row shows both lines within a pixel of where they lie, at
+        // least a third as dark as the tile pixels they are averaged into
+        // would make them.
+        SRgb drawnLines = DrawnTile(strLines, eStep);
+        const int n = drawnLines.nWidth;
+        const double f = static_cast<double>(n) / nSide;
+        const double dDarkest = 255 - 255 * f / 3;
+        int nBroken = 0;
+        for (int y = 1; y < n - 1; ++y) {
+            for (const int xLine : {y, static_cast<int>(201 * f)}) {
+                double dMin = 255;
+                for (int x = std::max(0, xLine - 1); x <= std::min(n - 1, xLine + 1); ++x)
+                    dMin = std::min(dMin, drawnLines.Luminance(x, y));
+                if (dMin > dDarkest && nBroken++ < 3)
+                    ADD_FAILURE() << "no line near " << xLine << ", " << y << " (" << dMin << ")";
+            }
+        }
+        EXPECT_EQ(nBroken, 0);
+        if (eStep == eScaling100) {
+            EXPECT_EQ(drawnLines.ad, lines.ad);
+        }
+    }
+}
+
+// The print preview and the navigator draw the view through a scaled
+// context: tiles of one colour must meet without a lighter line between
+// them at every scale, and fill the view whole.
+TEST(OrografViewPortPicture, TilesMeetWithoutASeamInAScaledContext)
+{
+    std::vector<unsigned char> aRgb(400 * 400 * 3);
+    for (size_t i = 0; i < aRgb.size(); i += 3) {
+        aRgb[i] = 40;
+        aRgb[i + 1] = 110;
+        aRgb[i + 2] = 60;
+    }
+    displaytest::CTileCopies series(displaytest::RgbJpeg(aRgb, 400, 400, 100));
+    for (EScaling eStep : {eScaling100, eScaling50}) {
+        for (double dScale : {0.37, 0.5, 0.61, 0.7071, 0.83, 1.3}) {
+            SCOPED_TRACE(std::to_string(eStep) + " at " + std::to_string(dScale));
+            COrografViewPort view(series.Map());
+            // Off the tiles' grid by a fraction of a point.
+            Place(view, eStep, CProjectedPoint(Topo50Tile(20, 12).East() + 1237, Topo50Tile(20, 12).North() - 611));
+            const int nWidth = static_cast<int>(kWidth * dScale), nHeight = static_cast<int>(kHeight * dScale);
+            CBitmapContext context(nWidth, nHeight, platform::EPixelFormat::kRGBX);
+            context.ScaleCTM(dScale, dScale);
+            view.Draw(&context, false, CRect2D(0, 0, kWidth, kHeight));
+            int nOff = 0;
+            for (int y = 0; y < nHeight; ++y)
+                for (int x = 0; x < nWidth; ++x) {
+                    const uint8_t* p = context.Data() + y * context.BytesPerRow() + x * 4;
+                    if ((std::abs(p[0] - 40) > 2 || std::abs(p[1] - 110) > 2 || std::abs(p[2] - 60) > 2) && nOff++ < 3)
+                        ADD_FAILURE() << "pixel " << x << ", " << y << ": " << int{p[0]} << " " << int{p[1]} << " "
+                                      << int{p[2]};
+                }
+            EXPECT_EQ(nOff, 0);
+        }
     }
 }

@@ -49,7 +49,7 @@ TEST(ViewPortSegmentCache, TheSamePlaceAndSizeGivesTheSameTileAnotherSizeANewOne
     const CProjectedPoint pt = Topo50Tile(2, 1);
     CMapSegment* pFirst = Use(view, pt, CSize(133, 133));
     EXPECT_FALSE(pFirst->Blank());
-    EXPECT_EQ(pFirst->Image().Width(), 400);
+    EXPECT_EQ(pFirst->Image().Width(), 133);  // kept at the size it is drawn at
     const double dUsed = pFirst->TimeLastAccessed();
 
     CProjectedPoint ptCorner(static_cast<int>(pFirst->Left()), static_cast<int>(pFirst->Top()));
@@ -77,9 +77,10 @@ TEST(ViewPortSegmentCache, EvictsTheLeastRecentlyUsedDownToTwoAndNeverAPinnedTil
 {
     auto pMap = DemoSeries("Demo Topo50");
     CBaseOrografViewPort view(pMap.get());
-    // 1000 x 1000 requested: 3 MB each by the tile's own figure.
+    // 1000 x 1000 requested: 3 MB each by the tile's own figure, 4 MB each
+    // as the picture kept at that size.
     const CSize size(1000, 1000);
-    view.SetCacheBudget(7000000);
+    view.SetCacheBudget(9000000);
     CMapSegment* pA = Use(view, Topo50Tile(0, 0), size);
     CMapSegment* pB = Use(view, Topo50Tile(1, 0), size);
     Use(view, Topo50Tile(0, 0), size);  // A used after B
@@ -91,7 +92,7 @@ TEST(ViewPortSegmentCache, EvictsTheLeastRecentlyUsedDownToTwoAndNeverAPinnedTil
     ASSERT_EQ(view.CacheCount(), 2);
     CProjectedPoint ptB = Topo50Tile(1, 0);
     EXPECT_EQ(view.CachedMapSegment(ptB), nullptr);
-    EXPECT_EQ(view.ApproxMemoryUsed(), 6000000u);
+    EXPECT_EQ(view.ApproxMemoryUsed(), 8000000u);
 
     // Two tiles are kept whatever they weigh.
     view.SetCacheBudget(1);
@@ -213,7 +214,7 @@ TEST(ViewPortSegmentBudget, DecodedPicturesStayWithinTheBudgetAtEveryZoom)
         view.SetCacheBudget(kBudget);
         const CSize size(static_cast<int>(4000 * view.ScaleX() + 0.5), static_cast<int>(4000 * view.ScaleY() + 0.5));
         // Walk the series a view of 3 x 2 tiles at a time, pinned while drawn.
-        uint64_t nMostHeld = 0;
+        uint64_t nMostWeighed = 0;
         // Three bands across the series: far more than the budget holds.
         for (int r = 0; r < 6; r += 2)
             for (int c = 0; c + 3 <= displaytest::CTileCopies::kColumns; c += 3) {
@@ -242,11 +243,11 @@ TEST(ViewPortSegmentBudget, DecodedPicturesStayWithinTheBudgetAtEveryZoom)
                 for (CMapSegment* pSegment : setHeld)
                     nHeld += PictureBytes(pSegment);
                 ASSERT_LE(nHeld, kBudget + nPinned) << c << " " << r;
-                nMostHeld = std::max(nMostHeld, nHeld);
+                nMostWeighed = std::max(nMostWeighed, view.ApproxMemoryUsed());
                 for (CMapSegment* pSegment : vView)
                     pSegment->SetPinned(false);
             }
-        EXPECT_GT(nMostHeld, kBudget / 2);  // the cache was used, not emptied
+        EXPECT_GT(nMostWeighed, kBudget / 2);  // the cache was used, not emptied
     }
 }
 

@@ -452,11 +452,10 @@ TEST(MapSegmentRaster, FilesEncipheredFilesAndRecordsDecodeWithNorthUp)
     }
 }
 
-// A tile file denser than its series says (64 pixels where the series has
-// fewer) is decoded at the series' size for the screen, by halves no
-// smaller than it, its north still on top; paper and textures keep every
-// pixel. A file of the series' size is decoded whole at any drawn size.
-TEST(MapSegmentRaster, DenserTilesAreDecodedAtTheSeriesSizeForTheScreenOnly)
+// On screen a tile is kept at the size it is drawn at, whatever its file
+// holds (the 64-pixel file here), its north still on top; paper and
+// textures keep every pixel of the file.
+TEST(MapSegmentRaster, OnScreenATileIsKeptAtItsDrawnSizePaperAndTexturesWhole)
 {
     CTileSeries series(false);
     series.WriteTile(NorthRedJpeg());
@@ -467,9 +466,10 @@ TEST(MapSegmentRaster, DenserTilesAreDecodedAtTheSeriesSizeForTheScreenOnly)
         int nDecoded;
     };
     const SCase aCases[] = {
-        {64, 64, false, false, 64}, {64, 20, false, false, 64}, {32, 32, false, false, 32},
-        {24, 24, false, false, 32}, {16, 16, false, false, 16},  {16, 5, false, false, 16},
-        {8, 8, false, false, 8},    {16, 16, true, false, 64},   {16, 16, false, true, 64},
+        {64, 64, false, false, 64}, {64, 20, false, false, 20}, {32, 32, false, false, 32},
+        {24, 24, false, false, 24}, {16, 16, false, false, 16},  {16, 5, false, false, 5},
+        {8, 8, false, false, 8},    {64, 100, false, false, 100}, {16, 16, true, false, 64},
+        {16, 16, false, true, 64},
     };
     for (const SCase& c : aCases) {
         SCOPED_TRACE(std::to_string(c.nSeriesPixels) + " drawn at " + std::to_string(c.nRequested)
@@ -488,6 +488,7 @@ TEST(MapSegmentRaster, DenserTilesAreDecodedAtTheSeriesSizeForTheScreenOnly)
         const QImage& image = pTile->Image().Qt();
         ASSERT_EQ(image.width(), c.nDecoded);
         EXPECT_EQ(image.height(), c.nDecoded);
+        EXPECT_FALSE(pTile->Image().ShouldInterpolate());
         EXPECT_GT(qRed(image.pixel(c.nDecoded / 2, 0)), 150);
         EXPECT_GT(qBlue(image.pixel(c.nDecoded / 2, c.nDecoded - 1)), 150);
     }

@@ -73,19 +73,20 @@ protected:
 };
 
 // The legend's tiles (two tiles of 512 points, one above the other, stored
-// at 2048 pixels for paper and shown at 512), cut to the legend's 512 x 940
-// and scaled to the size without interpolation, as raster tiles are drawn.
+// at 2048 pixels for paper), each scaled smoothly to the legend's width in
+// one step, as raster tiles are drawn smaller, and cut to the size.
 QImage TilesScaled(const std::string& p_strSeriesFolder, QSize p_size)
 {
     const QImage top(QString::fromStdString(p_strSeriesFolder + "/000000/000000.jpg"));
     const QImage bottom(QString::fromStdString(p_strSeriesFolder + "/000512/000000.jpg"));
     EXPECT_FALSE(top.isNull() || bottom.isNull());
-    QImage whole(512, 940, QImage::Format_RGB32);
+    const int n = p_size.width();
+    QImage whole(n, 2 * n, QImage::Format_RGB32);
     QPainter painter(&whole);
-    painter.drawImage(0, 0, top.scaled(512, 512, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    painter.drawImage(0, 512, bottom.scaled(512, 512, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    painter.drawImage(0, 0, top.scaled(n, n, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    painter.drawImage(0, n, bottom.scaled(n, n, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     painter.end();
-    return whole.scaled(p_size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return whole.copy(0, 0, p_size.width(), p_size.height());
 }
 
 // The mean difference of the channels, 0 to 255.

@@ -91,4 +91,29 @@ bool DrawTexturedQuadStrips(const CTextureBitmap& p_bitmap, bool p_bPowerOfTwo, 
     return true;
 }
 
+namespace {
+
+class CGLTextures : public ITextures {
+public:
+    bool HasCurrentContext() override { return HasCurrentGLContext(); }
+    bool EnsureTexture(const CTextureBitmap& p_bitmap, bool p_bPowerOfTwo, unsigned& p_ruTexture) override
+    {
+        return EnsureGLTexture(p_bitmap, p_bPowerOfTwo, p_ruTexture);
+    }
+    void DeleteTexture(unsigned& p_ruTexture) override { DeleteGLTexture(p_ruTexture); }
+    bool DrawTexturedQuadStrips(const CTextureBitmap& p_bitmap, bool p_bPowerOfTwo, bool p_bKeepTexture,
+                                unsigned& p_ruTexture, const CQuadStripArrays& p_strips) override
+    {
+        return platform::DrawTexturedQuadStrips(p_bitmap, p_bPowerOfTwo, p_bKeepTexture, p_ruTexture, p_strips);
+    }
+};
+
+}  // namespace
+
+void UseGLTextures()
+{
+    static CGLTextures s_textures;
+    SetTextures(&s_textures);
+}
+
 }  // namespace platform

@@ -4,29 +4,11 @@
 // and the mesh as indexed quad strips with vertex and texture-coordinate
 // arrays. Every function does nothing without a current context.
 
+#include "platform/graphics/Textures.h"
+
 #include <cstdint>
 
 namespace platform {
-
-// A bitmap of 32-bit pixels as OpenGL takes it, rows from the top of memory.
-// With GL_BGRA, bytes B, G, R, A per pixel (a little-endian 0xAARRGGBB pixel).
-struct CTextureBitmap {
-    const void* m_pPixels = nullptr;
-    int m_nWidth = 0;
-    int m_nHeight = 0;
-    int m_nBytesPerRow = 0;   // 0: exactly width x 4
-    unsigned m_uFormat = 0;   // GL_BGRA or GL_RGBA
-};
-
-// Indexed quad strips: 3 floats a vertex, 2 texture-coordinate floats a
-// vertex, and m_nStrips strips of m_nIndicesPerStrip indices each.
-struct CQuadStripArrays {
-    const float* m_pVertices = nullptr;
-    const float* m_pTexCoords = nullptr;
-    const uint32_t* m_pIndices = nullptr;
-    int m_nStrips = 0;
-    int m_nIndicesPerStrip = 0;
-};
 
 // GL_TEXTURE_2D for a bitmap with power-of-two sides (coordinates 0..1),
 // else GL_TEXTURE_RECTANGLE (coordinates in pixels).
@@ -50,5 +32,9 @@ int GLTexturesAlive();
 // True when there is no current context (nothing to do).
 bool DrawTexturedQuadStrips(const CTextureBitmap& p_bitmap, bool p_bPowerOfTwo, bool p_bKeepTexture,
                             unsigned& p_ruTexture, const CQuadStripArrays& p_strips);
+
+// Fills the graphics layer's texture seam (platform/graphics/Textures.h) with
+// the functions above; every maker of a context calls it.
+void UseGLTextures();
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLTexturedMesh.h"
 #include "platform/graphics/PainterContext.h"
 
 #include <QLabel>
@@ -84,6 +85,7 @@ public:
 protected:
     void initializeGL() override
     {
+        UseGLTextures();
         if (const GLubyte* szVersion = glGetString(GL_VERSION))
             m_pView->m_strVersion = reinterpret_cast<const char*>(szVersion);
     }

@@ -1,6 +1,7 @@
 #include "platform/gl/OffscreenGLContext.h"
 
 #include "platform/gl/GL.h"
+#include "platform/gl/GLTexturedMesh.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -130,6 +131,8 @@ std::unique_ptr<COffscreenGLContext> COffscreenGLContext::Create(int p_nWidth, i
             pContext->m_nHeight = p_nHeight;
             if (!pContext->MakeFramebuffer(strError))
                 pContext.reset();
+            else
+                UseGLTextures();
         }
     }
     if (p_pstrError)

@@ -25,6 +25,13 @@ public:
     // A copy with pixels of its own.
     CImage Copy() const;
 
+    // The picture at another size, smoothly: made smaller, each pixel is the
+    // mean of the pixels it covers (parts of pixels weighed by their part);
+    // made larger, pixels are interpolated linearly between their
+    // neighbours. The same size gives the same pixels. A null image for a
+    // size below 1 pixel.
+    CImage Resampled(int p_nWidth, int p_nHeight) const;
+
     // Writes the image as a PNG file; false when the file cannot be written.
     bool WritePng(const std::string& p_strPath) const;
 

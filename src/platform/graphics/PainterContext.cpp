@@ -570,10 +570,28 @@ void CPainterContext::RenderImage(const CRect2D& r, const CImage& p_image)
     const bool bSmooth = State().eInterpolation != EInterpolation::kNone && p_image.ShouldInterpolate();
     auto draw = [&](QPainter& p) {
         const QTransform t = p.transform();
-        p.setTransform(QTransform(1, 0, 0, -1, 0, r.MinY() + r.MaxY()) * t);
+        const QTransform tImage = QTransform(1, 0, 0, -1, 0, r.MinY() + r.MaxY()) * t;
         p.setRenderHint(QPainter::SmoothPixmapTransform, bSmooth);
-        if (!DrawClippedPart(p, r, p_image.Qt()))
-            p.drawImage(QRectF(r.MinX(), r.MinY(), r.Width(), r.Height()), p_image.Qt());
+        // On pixels, an upright picture covers whole pixels, each edge
+        // rounded on its own: pictures that meet in user space (map tiles)
+        // meet on the device without a lighter seam, which half-covered edge
+        // pixels, or an origin and a width rounded apart, would leave.
+        // Vector devices (PDF) keep the exact place.
+        const QPaintEngine* pEngine = p.paintEngine();
+        if (pEngine && pEngine->type() == QPaintEngine::Raster && tImage.type() <= QTransform::TxScale
+            && tImage.m11() > 0 && tImage.m22() > 0) {
+            const QRectF rectExact = tImage.mapRect(QRectF(r.MinX(), r.MinY(), r.Width(), r.Height()));
+            const auto edge = [](double p_d) { return static_cast<int>(std::clamp(std::round(p_d), -1.0e9, 1.0e9)); };
+            const int x0 = edge(rectExact.left()), x1 = edge(rectExact.right());
+            const int y0 = edge(rectExact.top()), y1 = edge(rectExact.bottom());
+            p.setTransform(QTransform());
+            if (x1 > x0 && y1 > y0 && !DrawClippedPart(p, CRect2D(x0, y0, x1 - x0, y1 - y0), p_image.Qt()))
+                p.drawImage(QRect(x0, y0, x1 - x0, y1 - y0), p_image.Qt());
+        } else {
+            p.setTransform(tImage);
+            if (!DrawClippedPart(p, r, p_image.Qt()))
+                p.drawImage(QRectF(r.MinX(), r.MinY(), r.Width(), r.Height()), p_image.Qt());
+        }
         p.setTransform(t);
         p.setRenderHint(QPainter::SmoothPixmapTransform, State().eInterpolation != EInterpolation::kNone);
     };

@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -281,6 +282,39 @@ TEST(GraphicsContext, AnImageClippedToAStripDrawsTheSamePixelsAsUnclipped)
             for (int x = 0; x < 80; ++x)
                 nWrong += out.pixel(x, y) != (rectInside.contains(x, y) ? reference : background).pixel(x, y);
         EXPECT_EQ(nWrong, 0) << rectClip.origin.x << "," << rectClip.origin.y;
+    }
+}
+
+TEST(GraphicsContext, ImagesSideBySideMeetWithoutASeamAtAnyScale)
+{
+    // Four uniform tiles of 100 x 100 units at a fractional offset, drawn
+    // scaled as the print preview and the navigator draw a map: wherever the
+    // scale puts a shared edge, no pixel between them may show the white
+    // canvas, whether the tiles may be smoothed or not.
+    QImage source(40, 40, QImage::Format_RGBX8888);
+    source.fill(QColor(20, 90, 40));
+    for (bool bInterpolate : {false, true}) {
+        CImage tile(source);
+        tile.SetShouldInterpolate(bInterpolate);
+        for (double dScale : {0.23, 0.3, 0.37, 0.5, 0.61, 0.7071, 0.75, 0.9, 1.3, 2.41}) {
+            const int nSide = static_cast<int>(std::ceil(230 * dScale)) + 2;
+            CBitmapContext c(nSide, nSide, EPixelFormat::kPremultipliedARGB);
+            Clear(c);
+            c.SetInterpolationQuality(EInterpolation::kHigh);
+            c.ScaleCTM(dScale, dScale);
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 2; ++j)
+                    c.DrawImage({10.3 + 100 * i, 10.6 + 100 * j, 100, 100}, tile);
+            const QImage out = c.Image().Qt();
+            // Every pixel wholly inside the tiles' union is tile colour.
+            const int nFirst = static_cast<int>(std::ceil(10.6 * dScale)) + 1;
+            const int nLast = static_cast<int>(std::floor(210.3 * dScale)) - 2;
+            int nLight = 0;
+            for (int y = nFirst; y <= nLast; ++y)
+                for (int x = nFirst; x <= nLast; ++x)
+                    nLight += PixelAt(out, x, y) != QColor(20, 90, 40);
+            EXPECT_EQ(nLight, 0) << "scale " << dScale << (bInterpolate ? " smoothed" : "");
+        }
     }
 }
 
