@@ -564,13 +564,14 @@ CAsciiString* CBaseOrografViewPort::StatusBarDescription(CProjectedPoint p_pt, C
 {
     CAsciiString* pstrText =
         m_pSourceMap ? m_pSourceMap->MapDescription(p_pt, p_pSheets) : new CAsciiString("Map not available");
-    const int nScale = m_pSourceMap ? TruncatedInt(m_pSourceMap->RealScale() + 0.001) : 0;
-    *pstrText += " ";
-    *pstrText += ScaleText(nScale).c_str();
-    *pstrText += "(";
-    *pstrText += platform::FormatNumber("%.0f", m_dScalePercent).c_str();
-    *pstrText += "%)";
+    *pstrText += StatusBarScale().c_str();
     return pstrText;
+}
+
+std::string CBaseOrografViewPort::StatusBarScale() const
+{
+    const int nScale = m_pSourceMap ? TruncatedInt(m_pSourceMap->RealScale() + 0.001) : 0;
+    return " " + ScaleText(nScale) + "(" + platform::FormatNumber("%.0f", m_dScalePercent) + "%)";
 }
 
 int CBaseOrografViewPort::Altitude(CProjectedPoint p_pt)

@@ -149,6 +149,8 @@ public:
     // The sheet under the point (or "Map not available"), the scale and the
     // zoom: "... 2009 1:50,000(100%)". The caller deletes it.
     CAsciiString* StatusBarDescription(CProjectedPoint p_pt, CMemoryTable* p_pSheets);
+    // The end of that text: " 1:50,000(100%)".
+    std::string StatusBarScale() const;
     // Metres above sea level from the tile's altitude grid, loading the tile
     // on this thread when needed; 0 for a series without altitudes.
     int Altitude(CProjectedPoint p_pt);
