@@ -697,6 +697,10 @@ public:
     // The legend window: closes it when open, else opens it on the current
     // series' legend (nothing without one).
     void OnViewLegend();
+    // After a series switch, an open legend window shows the new series'
+    // legend, or closes when it has none.
+    void LegendFollowsSeries();
+    void CloseLegendWindow();
     // Prints the current series' legend on one portrait page.
     void OnPrintLegend();
     void RegisterLegendCommands(CommandMap& p_map);

@@ -264,6 +264,7 @@ void OrografView::OnMap(int p_nTag)
     PartialCleanup();
     InitialUpdate();
     FollowMouse();
+    LegendFollowsSeries();
     ValidateMenus();
 }
 
