@@ -221,8 +221,11 @@ public:
     virtual bool Create(const std::string& p_strNib, platform::IWindow* p_pParent) = 0;
     // False closes the window.
     virtual void Show(bool p_bShow) = 0;
-    // The legend to draw, with the options of the view.
+    // The legend to draw, with the options of the view; called again, the
+    // window shows the new legend in place of the old.
     virtual void SetupViewPort(std::unique_ptr<CSourceMap> p_psmapLegend, COrografOptions* p_popt) = 0;
+    // The series name of the legend drawn; empty before SetupViewPort.
+    virtual std::string LegendName() const = 0;
     virtual DialogController* Controller() = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "app/ToolTipView.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QCoreApplication>
 #include <QLayout>
 #include <QStatusBar>
@@ -16,8 +17,8 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
     : m_system(p_system), m_pUi(std::make_unique<Ui::MainWindow>()), m_window(this)
 {
     m_pUi->setupUi(this);
-    m_pSegment0 = new QLabel(this);
-    m_pSegment1 = new QLabel(this);
+    m_pSegment0 = new CStatusSegment(this);
+    m_pSegment1 = new CStatusSegment(this);
     // A long text is cut at the segment's end: a label's own minimum (its
     // whole text) would hold the window at least that wide and grow it as
     // the pointer moves.
@@ -107,10 +108,10 @@ void MainWindow::SetStatusSegmentWidths(double p_dFirst, double p_dSecond)
     m_pSegment1->setMaximumWidth(static_cast<int>(p_dSecond));
 }
 
-void MainWindow::SetStatusText(int p_nSegment, const std::string& p_strText)
+void MainWindow::SetStatusText(int p_nSegment, const std::string& p_strText, const std::string& p_strKept)
 {
-    if (QLabel* pSegment = StatusSegment(p_nSegment))
-        pSegment->setText(QString::fromStdString(p_strText));
+    if (CStatusSegment* pSegment = StatusSegment(p_nSegment))
+        pSegment->SetParts(QString::fromStdString(p_strText), QString::fromStdString(p_strKept));
 }
 
 std::unique_ptr<IToolTipSurface> MainWindow::NewToolTipSurface()
@@ -135,4 +136,31 @@ void MainWindow::closeEvent(QCloseEvent* p_pEvent)
         p_pEvent->accept();
     else
         p_pEvent->ignore();
+}
+
+void CStatusSegment::SetParts(const QString& p_strText, const QString& p_strKept)
+{
+    m_strText = p_strText;
+    m_strKept = p_strKept;
+    Fit();
+}
+
+void CStatusSegment::resizeEvent(QResizeEvent* p_pEvent)
+{
+    QLabel::resizeEvent(p_pEvent);
+    Fit();
+}
+
+void CStatusSegment::Fit()
+{
+    const QString strWhole = WholeText();
+    const int nWidth = contentsRect().width();
+    const QFontMetrics metrics = fontMetrics();
+    // Not laid out yet: the whole text, fitted at the first resize.
+    if (nWidth <= 1 || metrics.horizontalAdvance(strWhole) <= nWidth) {
+        setText(strWhole);
+        return;
+    }
+    const int nRoom = nWidth - metrics.horizontalAdvance(m_strKept);
+    setText((nRoom > 0 ? metrics.elidedText(m_strText, Qt::ElideRight, nRoom) : QString()) + m_strKept);
 }

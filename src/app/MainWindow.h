@@ -18,6 +18,25 @@ namespace Ui {
 class MainWindow;
 }
 
+// One segment of the status bar. Where it is too narrow for its text and
+// the part kept whole, the text is shortened at its end with an ellipsis.
+class CStatusSegment : public QLabel {
+public:
+    explicit CStatusSegment(QWidget* p_pParent) : QLabel(p_pParent) {}
+    void SetParts(const QString& p_strText, const QString& p_strKept);
+    // The text meant, before any shortening.
+    QString WholeText() const { return m_strText + m_strKept; }
+
+protected:
+    void resizeEvent(QResizeEvent* p_pEvent) override;
+
+private:
+    void Fit();
+
+    QString m_strText;
+    QString m_strKept;
+};
+
 class MainWindow : public QMainWindow, public IOrografWindow {
 public:
     // Lays the window out and gives the system its menu bar; the view is
@@ -45,10 +64,10 @@ public:
     void SetFrameAutosaveName(const std::string& p_strName) override;
     void MakeViewFirstResponder() override;
     void SetStatusSegmentWidths(double p_dFirst, double p_dSecond) override;
-    void SetStatusText(int p_nSegment, const std::string& p_strText) override;
+    void SetStatusText(int p_nSegment, const std::string& p_strText, const std::string& p_strKept) override;
     std::unique_ptr<IToolTipSurface> NewToolTipSurface() override;
     void StopEventLoop() override;
-    QLabel* StatusSegment(int p_i) const { return p_i == 0 ? m_pSegment0 : m_pSegment1; }
+    CStatusSegment* StatusSegment(int p_i) const { return p_i == 0 ? m_pSegment0 : m_pSegment1; }
 
 protected:
     void closeEvent(QCloseEvent* p_pEvent) override;
@@ -60,8 +79,8 @@ private:
     std::unique_ptr<platform::CQtToolbar> m_pToolbar;
     std::unique_ptr<OrografView> m_pView;
     std::unique_ptr<OrografApp> m_pApp;
-    QLabel* m_pSegment0 = nullptr;
-    QLabel* m_pSegment1 = nullptr;
+    CStatusSegment* m_pSegment0 = nullptr;
+    CStatusSegment* m_pSegment1 = nullptr;
     std::string m_strAutosave;
     bool m_bEnded = false;
 };

@@ -72,8 +72,10 @@ public:
     virtual void MakeViewFirstResponder() = 0;
     // Widths of the two status-bar segments.
     virtual void SetStatusSegmentWidths(double p_dFirst, double p_dSecond) = 0;
-    // The text of status-bar segment 0 (position) or 1 (map), UTF-8.
-    virtual void SetStatusText(int p_nSegment, const std::string& p_strText) = 0;
+    // The text of status-bar segment 0 (position) or 1 (map), UTF-8, then
+    // the kept part: where the segment is too narrow for both, the text is
+    // shortened at its end and the kept part shown whole.
+    virtual void SetStatusText(int p_nSegment, const std::string& p_strText, const std::string& p_strKept) = 0;
     // What shows a tool tip over the map; null: the tips keep only their state.
     virtual std::unique_ptr<IToolTipSurface> NewToolTipSurface() { return nullptr; }
     // Ends the program's event loop (the window was closed).
@@ -438,6 +440,10 @@ public:
 
     // ------------------------------------------------------------ status bar, rubber band, tool tips (OrografViewStatus.cpp)
     void UpdateStatusBar();
+    // After the map changed under a still mouse (another series, a zoom
+    // step, a key's move): the map point under the mouse again, when it is
+    // over the view, and the status bar with it.
+    void FollowMouse();
     void GetRayInfo(double* p_pdDistance, double* p_pdBearing);
     platform::CPoint2D CalculateLineEnd(unsigned p_nModifiers, platform::CPoint2D p_pt);
     void CalculateLineAngle();
@@ -699,6 +705,10 @@ public:
     // The legend window: closes it when open, else opens it on the current
     // series' legend (nothing without one).
     void OnViewLegend();
+    // After a series switch, an open legend window shows the new series'
+    // legend, or closes when it has none.
+    void LegendFollowsSeries();
+    void CloseLegendWindow();
     // Prints the current series' legend on one portrait page.
     void OnPrintLegend();
     void RegisterLegendCommands(CommandMap& p_map);
@@ -1023,7 +1033,7 @@ private:
     // leaving the mode.
     void CancelDrags();
     void SetTool(int p_nTool, const char* p_szCursor, double p_dHotX, double p_dHotY);
-    void ShowStatusText(int p_nSegment, const std::string& p_strText);
+    void ShowStatusText(int p_nSegment, const std::string& p_strText, const std::string& p_strKept = {});
     void MarkClientRect(const CProjectedRect& p_rect);
     void MoveFeatureTo(CProjectedPoint p_pt, bool p_bMapAltitude);
 
@@ -1038,6 +1048,9 @@ private:
     bool m_bDragging = false;
     platform::CPoint2D m_cgptLastDrag;
     CProjectedPoint m_gpointLastMouse;
+    // Where the mouse was last seen over the view, while it is there.
+    platform::CPoint2D m_cgpointMouse;
+    bool m_bMouseInView = false;
     // What the wheel turned below a whole point, carried to the next turn.
     double m_dWheelCarryX = 0;
     double m_dWheelCarryY = 0;

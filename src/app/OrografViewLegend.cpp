@@ -40,16 +40,42 @@ CSourceMap* OrografView::CurrentLegendSeries() const
     return m_pasmapLegends->InstalledSourceMap(pSeries->Legend());
 }
 
+void OrografView::CloseLegendWindow()
+{
+    if (!m_pdlgLegend)
+        return;
+    // Closing tells the view (NotifyClosing), which lets it go.
+    DialogController* pDialog = m_pdlgLegend;
+    pDialog->Show(false);
+    if (m_pdlgLegend == pDialog) {
+        m_pdlgLegend = nullptr;
+        DialogController::DeleteLater(pDialog);
+    }
+}
+
+void OrografView::LegendFollowsSeries()
+{
+    auto* pDialog = dynamic_cast<ILegendDialog*>(m_pdlgLegend);
+    if (!pDialog)
+        return;
+    // The window shows the legend of the series shown; a series without
+    // one leaves no legend open.
+    CSourceMap* pLegend = CurrentLegendSeries();
+    if (pLegend && CAsciiString(pDialog->LegendName().c_str()).CompareNoCase(pLegend->SeriesName()) == 0)
+        return;
+    std::unique_ptr<CSourceMap> pOwn = pLegend ? CopyOfLegend(m_pmtSeries, *pLegend) : nullptr;
+    if (!pOwn) {
+        CloseLegendWindow();
+        return;
+    }
+    pDialog->SetTitle(pLegend->SeriesDisplayName());
+    pDialog->SetupViewPort(std::move(pOwn), m_popt);
+}
+
 void OrografView::OnViewLegend()
 {
     if (m_pdlgLegend) {
-        // Closing tells the view (NotifyClosing), which lets it go.
-        DialogController* pDialog = m_pdlgLegend;
-        pDialog->Show(false);
-        if (m_pdlgLegend == pDialog) {
-            m_pdlgLegend = nullptr;
-            DialogController::DeleteLater(pDialog);
-        }
+        CloseLegendWindow();
         return;
     }
     CSourceMap* pLegend = CurrentLegendSeries();

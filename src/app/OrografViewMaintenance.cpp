@@ -180,9 +180,14 @@ void OrografView::InvalidateFeature(CUserFeature* p_pFeature)
             m_env.pHost->InvalidateAll();
         return;
     }
+    // The old place as well as the new: an edit changes the feature in
+    // place before it comes here (a point removed from a route, a track
+    // split), and what it covered before is on the screen until repainted.
+    platform::CRect2D rect;
+    m_pmvp->GetFeatureRepaintBounds(p_pFeature, rect);
     m_pmvp->InvalidateFeature(p_pFeature);
-    if (m_env.pHost)
-        m_env.pHost->Invalidate(GetFeatureDrawingBounds(p_pFeature));
+    if (m_env.pHost && !rect.IsNull())
+        m_env.pHost->Invalidate(rect);
 }
 
 void OrografView::InvalidateFeatures(CDatabaseObjectCollection* p_pCollection)

@@ -178,7 +178,7 @@ void OrografView::Zoom(int p_nStep)
     ReloadViewPortFeatures();
     if (m_companions.pPrint && m_companions.pPrint->PreviewOpen())
         m_companions.pPrint->RebuildPreview();
-    UpdateStatusBar();
+    FollowMouse();
     // The wheel zooms outside any command.
     ValidateToolbar();
 }
@@ -263,6 +263,8 @@ void OrografView::OnMap(int p_nTag)
         InitPositionStacks();
     PartialCleanup();
     InitialUpdate();
+    FollowMouse();
+    LegendFollowsSeries();
     ValidateMenus();
 }
 

@@ -199,6 +199,8 @@ void OrografView::MouseMoved(const platform::SMouseEvent& p_event)
     const unsigned nFlags = p_event.nModifiers;
     const platform::CPoint2D pt = p_event.point;
     m_gpointLastMouse = MapPointAt(pt);
+    m_cgpointMouse = pt;
+    m_bMouseInView = true;
 
     if (m_bMoveInProgress && !Has(nFlags, platform::kModControl)) {
         InvalidateRect(m_cgrectMoving);
@@ -410,16 +412,20 @@ void OrografView::ScrollWheel(const platform::SWheelEvent& p_event)
     StartMovingMap();
     MoveMap(nX, nY);
     FinishMovingMap();
+    FollowMouse();
 }
 
-void OrografView::MouseEntered(const platform::SMouseEvent&)
+void OrografView::MouseEntered(const platform::SMouseEvent& p_event)
 {
+    m_cgpointMouse = p_event.point;
+    m_bMouseInView = true;
     if (m_env.pHost)
         m_env.pHost->SetMouseMovedEvents(true);
 }
 
 void OrografView::MouseExited(const platform::SMouseEvent&)
 {
+    m_bMouseInView = false;
     if (m_env.pHost)
         m_env.pHost->SetMouseMovedEvents(false);
 }
@@ -452,6 +458,7 @@ bool OrografView::KeyDown(const platform::SKeyEvent& p_event)
         StartMovingMap();
         MoveMap(p_nDx, p_nDy);
         FinishMovingMap();
+        FollowMouse();
     };
     switch (p_event.eKey) {
     case EKey::kRight:

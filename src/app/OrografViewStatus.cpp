@@ -39,10 +39,10 @@ void OrografView::AttachToolTips()
     }
 }
 
-void OrografView::ShowStatusText(int p_nSegment, const std::string& p_strText)
+void OrografView::ShowStatusText(int p_nSegment, const std::string& p_strText, const std::string& p_strKept)
 {
     if (m_env.pWindow)
-        m_env.pWindow->SetStatusText(p_nSegment, p_strText);
+        m_env.pWindow->SetStatusText(p_nSegment, p_strText, p_strKept);
 }
 
 void OrografView::UpdateStatusBar()
@@ -50,7 +50,14 @@ void OrografView::UpdateStatusBar()
     // Before start-up succeeded (or with no series installed) there is no
     // viewport to ask.
     if (m_bInitSucceeded && m_pmvp) {
-        ShowStatusText(1, Text(m_pmvp->StatusBarDescription(m_gpointLastMouse, m_pmtSheets)));
+        // The sheet may be shortened to fit, never the scale and zoom.
+        std::string strMap = Text(m_pmvp->StatusBarDescription(m_gpointLastMouse, m_pmtSheets));
+        std::string strScale = m_pmvp->StatusBarScale();
+        if (strMap.size() >= strScale.size() && strMap.compare(strMap.size() - strScale.size(), strScale.size(), strScale) == 0)
+            strMap.resize(strMap.size() - strScale.size());
+        else
+            strScale.clear();
+        ShowStatusText(1, strMap, strScale);
         CWorldPoint wpt;
         if (!wpt.SetFromProjectedCoordinates(m_gpointLastMouse, 0, 0, static_cast<EProjection>(Projection()))) {
             ShowStatusText(0, "");
@@ -61,6 +68,13 @@ void OrografView::UpdateStatusBar()
             ShowStatusText(0, Text(wpt.StatusBarText(nAltitude, m_popt)));
         }
     }
+}
+
+void OrografView::FollowMouse()
+{
+    if (m_bMouseInView && m_bInitSucceeded && m_pmvp)
+        m_gpointLastMouse = MapPointAt(m_cgpointMouse);
+    UpdateStatusBar();
 }
 
 void OrografView::GetRayInfo(double* p_pdDistance, double* p_pdBearing)

@@ -157,6 +157,9 @@ void ImportUserFeaturesDialog::SetupData()
         pTable->SetDataSource(this);
         pTable->SetSortIndicator(m_sort.strColumn, true);
         pTable->ReloadData();
+        // Columns as wide as what they show, unless the saved layout gave
+        // their widths.
+        pTable->SizeColumnsToContents(platform::ITable::kFirstOpeningRows);
         if (m_pild->Count() > 0)
             pTable->ScrollRowToVisible(m_pild->Count() - 1);
     }

@@ -165,6 +165,9 @@ void ManageUserFeaturesDialog::LoadDialogData()
     pTable->SetAllowsMultipleSelection(true);
     LoadTableViewLayout(pTable->Columns(), kTableState);
     RefreshAll();
+    // Columns as wide as what they show at the top of the list, unless the
+    // saved layout gave their widths.
+    pTable->SizeColumnsToContents(platform::ITable::kFirstOpeningRows);
 }
 
 void ManageUserFeaturesDialog::SaveDialogData(bool p_bOk)

@@ -80,6 +80,9 @@ void NavRouteFeatureDialog::LoadDialogData()
     LoadTableViewLayout(pTable->Columns(), kTableLayoutState);
     pTable->SetDataSource(this);
     pTable->ReloadData();
+    // Columns as wide as what they show, unless the saved layout gave
+    // their widths.
+    pTable->SizeColumnsToContents();
     DoEnableDisable();
     ShowPosition();
 }

@@ -122,8 +122,11 @@ void CBaseOrografViewPort::DrawUserFeatures(platform::CGraphicsContext* p_pConte
             pFeature->GetDrawingBounds(rect, this);
             platform::CRect2D rectClient;
             ProjectedToClient(rect, rectClient);
-            if (rectClient.Intersects(p_rectDirty))
+            if (rectClient.Intersects(p_rectDirty)) {
                 pFeature->Draw(this, p_pContext);
+                if (pFeature->Id() != 0)
+                    m_mapDrawnBounds[pFeature->Id()] = rect;
+            }
         }
     }
 }
@@ -220,6 +223,46 @@ void CBaseOrografViewPort::GetFeatureDrawingBounds(IViewportFeature* p_pFeature,
     }
     ProjectedToClient(rect, p_rect);
     p_rect = p_rect.Intersection(m_rectCGViewPort);
+}
+
+void CBaseOrografViewPort::GetFeatureRepaintBounds(IViewportFeature* p_pFeature, platform::CRect2D& p_rect)
+{
+    p_rect = platform::CRect2D::Null();
+    if (!p_pFeature)
+        return;
+    // Where the feature stands before the change: where it was last drawn,
+    // and its labels where the label manager placed them (read before the
+    // new drawing bounds place them again).
+    CProjectedRect rectOld;
+    bool bOld = false;
+    if (const auto it = m_mapDrawnBounds.find(p_pFeature->Id()); p_pFeature->Id() != 0 && it != m_mapDrawnBounds.end()) {
+        rectOld = it->second;
+        bOld = true;
+    }
+    if (m_pNameManager) {
+        const CProjectedRect rectName = m_pNameManager->PlacedNameBounds(p_pFeature);
+        if (rectName.Width() != 0 || rectName.Height() != 0) {
+            if (bOld)
+                rectOld.ExpandRect(rectName);
+            else
+                rectOld = rectName;
+            bOld = true;
+        }
+    }
+    platform::CRect2D rectNew;
+    GetFeatureDrawingBounds(p_pFeature, rectNew);
+    if (!rectNew.IsEmpty())
+        p_rect = rectNew;
+    if (bOld) {
+        platform::CRect2D rectClient;
+        ProjectedToClient(rectOld, rectClient);
+        p_rect = p_rect.Union(rectClient);
+    }
+    if (p_rect.IsNull())
+        return;
+    // Strokes keep at least a pixel's width and smooth their edges, so at
+    // small zooms lines and symbols reach past bounds kept in metres.
+    p_rect = p_rect.Integral().Inset(-kRepaintMargin, -kRepaintMargin).Intersection(m_rectCGViewPort);
 }
 
 // ------------------------------------------------------------------ user features
@@ -356,6 +399,8 @@ void CBaseOrografViewPort::SetScale(EScaling p_eScaling, bool p_bKeepPosition)
         m_eDrawLayer = DrawLayerForScale(TruncatedInt(m_pSourceMap->RealScale() / ScalingAsDouble(p_eScaling) + 0.001));
     ClearCache();
     m_pLastHitFeature = nullptr;
+    // Everything is drawn again at the new scale.
+    m_mapDrawnBounds.clear();
     if (!p_bKeepPosition)
         SetCenter(ptCenter);
 }
@@ -539,13 +584,14 @@ CAsciiString* CBaseOrografViewPort::StatusBarDescription(CProjectedPoint p_pt, C
 {
     CAsciiString* pstrText =
         m_pSourceMap ? m_pSourceMap->MapDescription(p_pt, p_pSheets) : new CAsciiString("Map not available");
-    const int nScale = m_pSourceMap ? TruncatedInt(m_pSourceMap->RealScale() + 0.001) : 0;
-    *pstrText += " ";
-    *pstrText += ScaleText(nScale).c_str();
-    *pstrText += "(";
-    *pstrText += platform::FormatNumber("%.0f", m_dScalePercent).c_str();
-    *pstrText += "%)";
+    *pstrText += StatusBarScale().c_str();
     return pstrText;
+}
+
+std::string CBaseOrografViewPort::StatusBarScale() const
+{
+    const int nScale = m_pSourceMap ? TruncatedInt(m_pSourceMap->RealScale() + 0.001) : 0;
+    return " " + ScaleText(nScale) + "(" + platform::FormatNumber("%.0f", m_dScalePercent) + "%)";
 }
 
 int CBaseOrografViewPort::Altitude(CProjectedPoint p_pt)

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
     // unreadable): the paper's white, so that the screen, the preview and
     // the navigator show it as the printed page does.
     static constexpr platform::CColor kBackground{1, 1, 1, 1};
+    // Points a repaint reaches past a feature's drawing bounds.
+    static constexpr double kRepaintMargin = 3;
 
     // Keeps the series (not owned); opens and loads nothing.
     explicit CBaseOrografViewPort(CSourceMap* p_pSourceMap);
@@ -76,6 +79,11 @@ public:
     virtual double ClientYToProjected(int p_n);
     virtual void FinishMovingMap() {}
     virtual void GetFeatureDrawingBounds(IViewportFeature* p_pFeature, platform::CRect2D& p_rect);
+    // What to repaint after the feature changed: its drawing bounds now
+    // together with where it was last drawn and where its labels stood, a
+    // little outset, in client points inside the view; Null when nothing of
+    // it is in the view.
+    void GetFeatureRepaintBounds(IViewportFeature* p_pFeature, platform::CRect2D& p_rect);
     // Unrounded.
     virtual void ProjectedToClient(CProjectedRect p_rect, platform::CRect2D& p_rectClient);
     virtual void ProjectedToClient(CProjectedRect* p_prect, platform::CRect2D& p_rectClient);
@@ -141,6 +149,8 @@ public:
     // The sheet under the point (or "Map not available"), the scale and the
     // zoom: "... 2009 1:50,000(100%)". The caller deletes it.
     CAsciiString* StatusBarDescription(CProjectedPoint p_pt, CMemoryTable* p_pSheets);
+    // The end of that text: " 1:50,000(100%)".
+    std::string StatusBarScale() const;
     // Metres above sea level from the tile's altitude grid, loading the tile
     // on this thread when needed; 0 for a series without altitudes.
     int Altitude(CProjectedPoint p_pt);
@@ -262,4 +272,8 @@ protected:
     double m_dBitmapScale;
     // 0: the series' budget.
     uint64_t m_nCacheBudget;
+    // Each saved feature's drawing bounds when it was last drawn here (in
+    // metres, so they hold while the map is dragged), until the scale
+    // changes and everything is drawn again.
+    std::unordered_map<uint32_t, CProjectedRect> m_mapDrawnBounds;
 };

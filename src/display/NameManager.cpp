@@ -514,10 +514,17 @@ void CNameManager::RefreshUserFeature(IViewportFeature* p_pFeature)
 
 CProjectedRect CNameManager::GetNameBounds(IViewportFeature* p_pFeature)
 {
+    if (!p_pFeature)
+        return CProjectedRect();
+    RefreshUserFeature(p_pFeature);
+    return PlacedNameBounds(p_pFeature);
+}
+
+CProjectedRect CNameManager::PlacedNameBounds(IViewportFeature* p_pFeature)
+{
     CProjectedRect rect;
     if (!p_pFeature)
         return rect;
-    RefreshUserFeature(p_pFeature);
     const int nId = static_cast<int>(p_pFeature->Id());
     bool bAny = false;
     for (auto it = m_map.Begin(); it != m_map.End(); ++it) {

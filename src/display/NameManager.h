@@ -130,6 +130,9 @@ public:
     // The feature's labels placed again, then the rectangle around them;
     // empty when it has none.
     CProjectedRect GetNameBounds(IViewportFeature* p_pFeature);
+    // The rectangle around the feature's labels where they stand now, not
+    // placed again; empty when it has none.
+    CProjectedRect PlacedNameBounds(IViewportFeature* p_pFeature);
     void CreateUserFeatureNames(IViewportFeature* p_pFeature);
     // The best free place beside the root (the caller deletes it), or null.
     CDigitalMapPath* GetBestPointName(IViewportFeature* p_pFeature);

@@ -27,10 +27,18 @@ void LegendDialog::SetView(OrografView* p_pView)
 
 void LegendDialog::SetupViewPort(std::unique_ptr<CSourceMap> p_psmapLegend, COrografOptions* p_popt)
 {
+    // The viewport of the legend shown until now points into its series:
+    // that series goes only once the new viewport has taken its place.
+    const std::unique_ptr<CSourceMap> pShown = std::move(m_psmapLegend);
     m_psmapLegend = std::move(p_psmapLegend);
     m_mvwLegend.SetupViewPort(m_psmapLegend.get(), p_popt);
     if (m_pHost)
         m_pHost->InvalidateAll();
+}
+
+std::string LegendDialog::LegendName() const
+{
+    return m_psmapLegend && m_psmapLegend->SeriesName() ? m_psmapLegend->SeriesName() : "";
 }
 
 void LegendDialog::PrintLegend()

@@ -33,6 +33,7 @@ public:
     void Show(bool p_bShow) override { DialogController::Show(p_bShow); }
     // Keeps the series; forwards to the view and redraws.
     void SetupViewPort(std::unique_ptr<CSourceMap> p_psmapLegend, COrografOptions* p_popt) override;
+    std::string LegendName() const override;
     DialogController* Controller() override { return this; }
 
     // Prints the view when it was prepared for printing (it never is here).

@@ -24,10 +24,12 @@ public:
     void MakeViewFirstResponder() override { bFirstResponder = true; }
     void SetStatusSegmentWidths(double p_d0, double p_d1) override { adWidths = {p_d0, p_d1}; }
     void StopEventLoop() override { ++nStops; }
-    void SetStatusText(int p_nSegment, const std::string& p_str) override
+    void SetStatusText(int p_nSegment, const std::string& p_str, const std::string& p_strKept) override
     {
-        if (p_nSegment >= 0 && p_nSegment < 2)
-            astrStatus[p_nSegment] = p_str;
+        if (p_nSegment >= 0 && p_nSegment < 2) {
+            astrStatus[p_nSegment] = p_str + p_strKept;
+            astrKept[p_nSegment] = p_strKept;
+        }
         // Only a whole status-bar update writes the map text.
         if (p_nSegment == 1)
             ++nStatusUpdates;
@@ -38,7 +40,9 @@ public:
     bool bFirstResponder = false;
     std::vector<double> adWidths;
     int nStops = 0;
+    // Each segment's whole text, and the part of it kept whole.
     std::string astrStatus[2];
+    std::string astrKept[2];
     int nStatusUpdates = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "display/VectorMapViewPort.h"
 #include "foundation/ByteStream.h"
 #include "foundation/StateManager.h"
+#include "mapdata/SourceMap.h"
 #include "platform/ui/QtViewHost.h"
 #include "platform/ui/QtWindowSystem.h"
 
@@ -122,6 +123,59 @@ TEST(MainWindow, OnTheDatabaseSeriesTheViewShowsTheVectorViewsFullBitmap)
         pViewPort->FinishMovingMap();
         pHost->InvalidateAll();
         expectGrabIsFullBitmap("after a drag");
+    }
+    platform::SetWindowSystem(pPrevious);
+}
+
+TEST(MainWindow, TheMapSegmentShortensItsSheetNeverItsScaleAndZoom)
+{
+    apptest::CAppHome home;
+    CStateManager::StateManager()->GetState("Options")->Clear();
+    CStateManager::StateManager()->GetState("ViewData")->Clear();
+    RegisterAppLayouts();
+    platform::CQtWindowSystem system;
+    platform::IWindowSystem* pPrevious = platform::SetWindowSystem(&system);
+    {
+        MainWindow window(system, {}, UserFeatureClass());
+        window.show();
+        window.Start();
+        ASSERT_TRUE(window.View().InitSucceeded());
+        // The window as it first opens.
+        ASSERT_EQ(window.width(), 1000);
+        CStatusSegment* pSegment = window.StatusSegment(1);
+        auto* pHost = window.findChild<platform::CQtViewHost*>();
+        ASSERT_NE(pHost, nullptr);
+        for (const char* szSeries : {"Demo Topo50 Enciphered", "Demo Vector50 Database"}) {
+            SCOPED_TRACE(szSeries);
+            CSourceMaps* pSeries = window.View().MapSeries();
+            int nTag = -1;
+            for (int i = 0; i < pSeries->GetSize(); ++i)
+                if (std::strcmp(pSeries->GetAt(i)->SeriesName(), szSeries) == 0)
+                    nTag = i;
+            window.View().OnMap(nTag);
+            ASSERT_STREQ(window.View().CurrentMapName(), szSeries);
+            platform::SMouseEvent mouse;
+            mouse.point = {pHost->width() / 2.0, pHost->height() / 2.0};
+            window.View().MouseMoved(mouse);
+            QApplication::processEvents();
+            const std::string strScale = window.View().ViewPort()->StatusBarScale();
+            const QString strWhole = pSegment->WholeText();
+            // On a sheet: its number, its name and the series come first.
+            EXPECT_TRUE(strWhole.startsWith("DM0")) << strWhole.toStdString();
+            EXPECT_TRUE(strWhole.endsWith(QString::fromStdString(strScale))) << strWhole.toStdString();
+            const QString strShown = pSegment->text();
+            EXPECT_TRUE(strShown.endsWith(QString::fromStdString(strScale))) << strShown.toStdString();
+            EXPECT_TRUE(strShown.startsWith("DM0")) << strShown.toStdString();
+            EXPECT_LE(pSegment->fontMetrics().horizontalAdvance(strShown), pSegment->contentsRect().width())
+                << strShown.toStdString();
+            // Wide enough, the whole text shows; narrower again, it is cut.
+            window.resize(1600, window.height());
+            QApplication::processEvents();
+            EXPECT_EQ(pSegment->text(), strWhole);
+            window.resize(1000, window.height());
+            QApplication::processEvents();
+            EXPECT_EQ(pSegment->text(), strShown);
+        }
     }
     platform::SetWindowSystem(pPrevious);
 }

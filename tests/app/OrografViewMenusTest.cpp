@@ -482,3 +482,61 @@ TEST(OrografViewMenus, PrintingNeedsAPrinter)
     run.pView->Options()->SetMapPrinterName("Office");
     EXPECT_TRUE(run.pView->PrintingAllowed());
 }
+
+TEST(OrografViewMenus, TheStatusBarFollowsTheMapUnderAStillMouse)
+{
+    CAppHome home;
+    CRun run(home);
+    run.Start();
+    OrografView& view = *run.pView;
+    ASSERT_STREQ(view.CurrentMapName(), "Demo Topo50");
+    platform::SMouseEvent mouse;
+    mouse.point = {300, 100};
+    view.MouseEntered(mouse);
+    view.MouseMoved(mouse);
+    // Both segments as the map under the mouse gives them now.
+    const auto expectMapUnderMouse = [&](const char* p_szSeries) {
+        CProjectedPoint pt;
+        view.ViewPort()->ClientToProjected(mouse.point, pt);
+        EXPECT_EQ(view.LastMouse().East(), pt.East());
+        EXPECT_EQ(view.LastMouse().North(), pt.North());
+        const std::string& strMap = run.window.astrStatus[1];
+        EXPECT_NE(strMap.find(p_szSeries), std::string::npos) << strMap;
+        EXPECT_EQ(run.window.astrKept[1], view.ViewPort()->StatusBarScale());
+        EXPECT_TRUE(strMap.ends_with(view.ViewPort()->StatusBarScale())) << strMap;
+    };
+    expectMapUnderMouse("Demo Topo50 (synthetic)");
+    struct SCase {
+        const char* szName;
+        std::function<void()> act;
+        const char* szSeries;
+        bool bPositionMoves;
+    };
+    const std::vector<SCase> aCases = {
+        {"another series", [&] { view.OnMap(TagOf(run, "Demo Topo50 Enciphered")); },
+         "Demo Topo50 enciphered (synthetic)", false},
+        {"a zoom step", [&] { view.OnZoomIn(); }, "Demo Topo50 enciphered (synthetic)", true},
+        {"a key's move", [&] {
+             platform::SKeyEvent key;
+             key.eKey = platform::EKey::kRight;
+             view.KeyDown(key);
+         }, "Demo Topo50 enciphered (synthetic)", true},
+        {"the 1:250 000 series", [&] { view.OnMap(TagOf(run, "Demo Topo250")); }, " 1:250,000(", true},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szName);
+        const std::string strPosition = run.window.astrStatus[0];
+        const int nUpdates = run.window.nStatusUpdates;
+        c.act();
+        EXPECT_GT(run.window.nStatusUpdates, nUpdates);
+        expectMapUnderMouse(c.szSeries);
+        EXPECT_EQ(run.window.astrStatus[0] != strPosition, c.bPositionMoves) << run.window.astrStatus[0];
+    }
+    // Once the mouse has left the view, the position stays where it was
+    // last seen; the map text names the series shown.
+    view.MouseExited(mouse);
+    const CProjectedPoint ptLeft = view.LastMouse();
+    view.OnMap(TagOf(run, "Demo Topo50"));
+    EXPECT_EQ(view.LastMouse().East(), ptLeft.East());
+    EXPECT_NE(run.window.astrStatus[1].find("Demo Topo50 (synthetic)"), std::string::npos) << run.window.astrStatus[1];
+}

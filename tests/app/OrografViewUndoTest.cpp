@@ -87,6 +87,13 @@ void RefuseRow(const CAppHome& p_home, const char* p_szStatement, uint32_t p_nId
                                                  " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
 }
 
+// One of the rectangles marked for redisplay holds the whole of this one.
+bool Repainted(const std::vector<platform::CRect2D>& p_aInvalid, const platform::CRect2D& p_rect)
+{
+    return std::any_of(p_aInvalid.begin(), p_aInvalid.end(),
+                       [&](const platform::CRect2D& p_r) { return p_r.Union(p_rect) == p_r; });
+}
+
 }  // namespace
 
 TEST_F(ViewFixture, AnEmptyStoreGivesTheEmptyTableAndDefaultNumberOne)
@@ -117,7 +124,7 @@ TEST_F(ViewFixture, TheSaveRoadGivesIdRowSummaryViewportAndRedraw)
     EXPECT_GE(View().ViewPort()->UserFeatureCollection()->IndexOf(nId), 0);
     const platform::CRect2D rect = View().GetFeatureDrawingBounds(pHut.get());
     EXPECT_FALSE(rect.IsEmpty());
-    EXPECT_NE(std::find(run.host.aInvalid.begin(), run.host.aInvalid.end(), rect), run.host.aInvalid.end());
+    EXPECT_TRUE(Repainted(run.host.aInvalid, rect));
     EXPECT_EQ(View().FindConversionNumberRange(1), 1);
     EXPECT_EQ(View().FindConversionNumberRange(6), 8);
     ExpectSummaryMatchesStore();
@@ -162,14 +169,19 @@ TEST_F(ViewFixture, SavingAPointRefreshesAndRedrawsBothItsRoutes)
     TFeature pR1 = NewRoute("R1", {pA.get(), pB.get()}), pR2 = NewRoute("R2", {pB.get(), pC.get()});
     ASSERT_TRUE(View().MaintainUserFeature(pR1.get()));
     ASSERT_TRUE(View().MaintainUserFeature(pR2.get()));
-    // B moves far east: both routes' boxes grow.
-    pB->SetRoot(DemoPoint(9000, 0));
+    // Drawn where they stand now; then B moves north, above the others: both
+    // routes' boxes move, and the old legs as well as the new are drawn again.
+    run.PaintColours();
+    std::map<std::string, platform::CRect2D> mapBefore;
+    for (CUserFeature* pRoute : {pR1.get(), pR2.get()})
+        mapBefore[pRoute->Name()] = View().GetFeatureDrawingBounds(pRoute);
+    pB->SetRoot(DemoPoint(0, 6000));
     run.host.aInvalid.clear();
     ASSERT_TRUE(View().MaintainUserFeature(pB.get()));
     for (CUserFeature* pRoute : {pR1.get(), pR2.get()}) {
         SCOPED_TRACE(pRoute->Name());
-        const platform::CRect2D rect = View().GetFeatureDrawingBounds(pRoute);
-        EXPECT_NE(std::find(run.host.aInvalid.begin(), run.host.aInvalid.end(), rect), run.host.aInvalid.end());
+        EXPECT_TRUE(Repainted(run.host.aInvalid, View().GetFeatureDrawingBounds(pRoute)));
+        EXPECT_TRUE(Repainted(run.host.aInvalid, mapBefore[pRoute->Name()]));
     }
     ExpectSummaryMatchesStore();
 }

@@ -1,10 +1,12 @@
 // The four search windows of the main window's Search menu (places, roads,
-// the user's features, street addresses) with Qt's widgets (offscreen), over
-// the demo installation and a user's GPS logs whose names differ only at
-// their ends: on a first opening every column is as wide as its widest value,
-// a saved table layout keeps its widths, and Return in the search box or in
-// "Within (km)" searches without closing the window or moving the map, which
-// only Go there and a double click on a row do.
+// the user's features, street addresses) with Qt's widgets on an X server's
+// screen, over the demo installation and a user's GPS logs whose names
+// differ only at their ends: on a first opening every column is as wide as
+// its widest value, a saved table layout keeps its widths, and Return in the
+// search box or in "Within (km)" searches without closing the window or
+// moving the map, which only Go there and a double click on a row do. At
+// their first sizes the user-feature search shows every column of the
+// demo's features, and the manage window every toolbar item and value.
 
 #include "AppTestSupport.h"
 #include "SearchQtSupport.h"
@@ -15,7 +17,9 @@
 #include "app/UserFeatureClass.h"
 #include "dialogs/AddressSearchDialog.h"
 #include "dialogs/DialogsWiring.h"
+#include "dialogs/ManageUserFeaturesDialog.h"
 #include "dialogs/SearchDialog.h"
+#include "dialogs/SelectUserFeaturesDialog.h"
 #include "display/BaseOrografViewPort.h"
 #include "features/UserFeature.h"
 #include "foundation/ByteStream.h"
@@ -24,6 +28,7 @@
 #include "geodesy/WorldPoint.h"
 #include "platform/ui/QtWindowSystem.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -33,6 +38,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -40,6 +46,7 @@
 
 using apptest::Child;
 using searchtest::Column;
+using searchtest::CutCells;
 using searchtest::TypeSearch;
 
 namespace {
@@ -68,27 +75,6 @@ const SSearch kaSearches[] = {
 // The user's GPS logs, as a receiver names them, and one of their own.
 const char* const kaszLogs[] = {"ACTIVE LOG 2023-11-04 07:15:22", "ACTIVE LOG 2023-11-04 16:40:03",
                                 "ACTIVE LOG 2023-11-05 09:02:47", "Old log"};
-
-// The cells whose text the column cannot show whole, as "column: text".
-QStringList CutCells(QTableView* p_pTable)
-{
-    // What the item view leaves a cell's text: its width less the grid line
-    // and the style's text margin on each side.
-    const int nMargin = p_pTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, p_pTable) + 1;
-    const QFontMetrics metrics(p_pTable->font());
-    QAbstractItemModel* pModel = p_pTable->model();
-    QStringList astrCut;
-    for (int iColumn = 0; iColumn < pModel->columnCount(); ++iColumn) {
-        const int nRoom = p_pTable->columnWidth(iColumn) - 1 - 2 * nMargin;
-        const QString strHeader = pModel->headerData(iColumn, Qt::Horizontal).toString();
-        for (int iRow = 0; iRow < pModel->rowCount(); ++iRow) {
-            const QString str = pModel->index(iRow, iColumn).data().toString();
-            if (metrics.horizontalAdvance(str) > nRoom)
-                astrCut << strHeader + ": " + str;
-        }
-    }
-    return astrCut;
-}
 
 std::string LayoutState(const SSearch& p_search)
 {
@@ -134,6 +120,63 @@ protected:
     }
 
     static OrografView& View() { return s_pWindow->View(); }
+
+    // The demo's own features (short names, one group, the second empty),
+    // stored once.
+    static void StoreDemoFeatures()
+    {
+        static bool s_bStored = false;
+        if (s_bStored)
+            return;
+        s_bStored = true;
+        const CProjectedPoint centre = View().ViewPort()->Center();
+        const struct {
+            const char* szName;
+            TFeatureType type;
+            const char* szShort;
+        } aFeatures[] = {{"Demo camp", eFeatureCampSite, "CAMP"},
+                         {"Demo lookout", eFeaturePlace, "VIEW"},
+                         {"Demo spring", eFeatureInformation, "WATER"},
+                         {"Demo route", eFeatureNavigationRoute, ""}};
+        int nStep = 0;
+        for (const auto& f : aFeatures) {
+            auto* pFeature = new CUserFeature;
+            pFeature->AddRef();
+            pFeature->SetType(f.type);
+            pFeature->SetName(f.szName);
+            pFeature->SetShortName(f.szShort);
+            pFeature->SetGroup1("Demo");
+            CWorldPoint wpt;
+            wpt.SetFromProjectedCoordinates(CProjectedPoint(centre.East() + 900 * ++nStep, centre.North()), 0, 0,
+                                            static_cast<EProjection>(View().Projection()));
+            pFeature->SetRoot(wpt);
+            EXPECT_TRUE(View().MaintainUserFeature(pFeature));
+            pFeature->Release();
+        }
+    }
+    static void Command(const char* p_szSelector)
+    {
+        platform::SMenuItem item;
+        item.strSelector = p_szSelector;
+        View().DoCommand(item);
+    }
+    static QDialog* TopLevel(const char* p_szName)
+    {
+        for (QWidget* p : QApplication::topLevelWidgets())
+            if (p->objectName() == p_szName && p->isVisible())
+                return qobject_cast<QDialog*>(p);
+        return nullptr;
+    }
+    // File > Manage Features, the selection's OK: the manage window.
+    static QDialog* OpenManage()
+    {
+        apptest::WhenModalLayout(SelectUserFeaturesDialog::kLayout, [](QWidget* pWindow) {
+            QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnOk"), Qt::LeftButton);
+        });
+        Command("OnManageUserFeatures:");
+        QApplication::processEvents();
+        return TopLevel(ManageUserFeaturesDialog::kLayout);
+    }
 
     // Opens the search from the menu; p_act plays the user and closes it.
     static void Open(const SSearch& p_search, std::function<void(QWidget*)> p_act)
@@ -305,3 +348,62 @@ TEST_F(SearchWindowsQt, ReturnInASearchFieldSearchesAndOnlyGoThereOrADoubleClick
 }
 
 }  // namespace
+
+TEST_F(SearchWindowsQt, TheManageWindowShowsItsToolbarAndEveryValueAndASavedLayoutKeepsItsWidths)
+{
+    StoreDemoFeatures();
+    CStateManager::StateManager()->GetState(ManageUserFeaturesDialog::kTableState)->Clear();
+    QDialog* pWindow = OpenManage();
+    ASSERT_NE(pWindow, nullptr);
+    auto* pTable = Child<QTableView>(pWindow, "m_tv");
+    ASSERT_EQ(pTable->model()->rowCount(), 8);
+    EXPECT_EQ(CutCells(pTable).join(" | ").toStdString(), "") << "values cut short";
+    auto* pBar = Child<QToolBar>(pWindow, "m_tb");
+    QStringList astrHidden;
+    for (QAction* pAction : pBar->actions())
+        if (QWidget* pButton = pBar->widgetForAction(pAction); !pButton || !pButton->isVisible())
+            astrHidden << pAction->text();
+    EXPECT_EQ(astrHidden.join(", ").toStdString(), "") << "behind the toolbar's overflow arrow";
+
+    // The user narrows the Type column; the window closes and opens again.
+    int iType = -1;
+    for (int i = 0; i < pTable->model()->columnCount(); ++i)
+        if (pTable->model()->headerData(i, Qt::Horizontal).toString() == "Type")
+            iType = i;
+    ASSERT_GE(iType, 0);
+    pTable->horizontalHeader()->resizeSection(iType, 40);
+    pWindow->close();
+    QApplication::processEvents();
+    pWindow = OpenManage();
+    ASSERT_NE(pWindow, nullptr);
+    pTable = Child<QTableView>(pWindow, "m_tv");
+    EXPECT_EQ(pTable->columnWidth(iType), 40);
+    EXPECT_TRUE(CutCells(pTable).join(" | ").contains("Navigation route"));
+    pWindow->close();
+    QApplication::processEvents();
+}
+
+TEST_F(SearchWindowsQt, TheUserFeatureSearchShowsEveryColumnOfTheDemoFeatures)
+{
+    StoreDemoFeatures();
+    CStateManager* psm = CStateManager::StateManager();
+    psm->GetState((std::string(SearchDialog::kLayout) + "User featuresList").c_str())->Clear();
+    QStringList astrCut;
+    int nColumns = 0, nRows = 0, nShown = 0, nRoom = 0;
+    apptest::WhenModalLayout(SearchDialog::kLayout, [&](QWidget* pDialog) {
+        auto* pTable = Child<QTableView>(pDialog, SearchDialog::kTable);
+        searchtest::TypeSearch(pDialog, "Demo");
+        QApplication::processEvents();
+        nColumns = pTable->model()->columnCount();
+        nRows = pTable->model()->rowCount();
+        astrCut = CutCells(pTable);
+        nShown = pTable->horizontalHeader()->length();
+        nRoom = pTable->viewport()->width();
+        QTest::mouseClick(Child<QPushButton>(pDialog, "m_btnCancel"), Qt::LeftButton);
+    });
+    Command("OnSearchUserFeature:");
+    EXPECT_EQ(nRows, 4);
+    EXPECT_EQ(nColumns, 8) << "Dist last";
+    EXPECT_EQ(astrCut.join(" | ").toStdString(), "") << "values cut short";
+    EXPECT_LE(nShown, nRoom) << "columns behind the scroll bar";
+}

@@ -10,6 +10,7 @@
 #include "app/UserFeatureClass.h"
 #include "foundation/ByteStream.h"
 #include "foundation/StateManager.h"
+#include "mapdata/SourceMap.h"
 #include "platform/ui/QtMenus.h"
 #include "platform/ui/QtWindowSystem.h"
 #include "printing/LegendDialog.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -172,4 +174,49 @@ TEST_F(LegendQtTest, KeepsItsShapeWhenResizedAndOpensAgainWhereItWasLeft)
     Choose("OnViewLegend");
     ASSERT_NE(LegendWindow(), nullptr);
     EXPECT_EQ(LegendWindow()->geometry(), QRect(120, 40, 320, 587));
+}
+
+TEST_F(LegendQtTest, AfterASeriesSwitchItShowsTheNewSeriesLegendOrCloses)
+{
+    std::unique_ptr<MainWindow> pMain = OpenMainWindow(1200);
+    OrografView& view = pMain->View();
+    auto Switch = [&](const char* p_szSeries) {
+        // The switch rebuilds the list: the tag is found first.
+        CSourceMaps* pSeries = view.MapSeries();
+        int nTag = -1;
+        for (int i = 0; i < pSeries->GetSize(); ++i)
+            if (std::string(pSeries->GetAt(i)->SeriesName()) == p_szSeries)
+                nTag = i;
+        view.OnMap(nTag);
+        QApplication::processEvents();
+        ASSERT_STREQ(view.CurrentMapName(), p_szSeries);
+    };
+    Choose("OnViewLegend");
+    QDialog* pWindow = LegendWindow();
+    ASSERT_NE(pWindow, nullptr);
+    const QSize size = pWindow->geometry().size();
+    struct SCase {
+        const char* szSeries;
+        const char* szTitle;
+        const char* szTiles;
+    };
+    for (const SCase& c : {SCase{"Demo Topo50 Enciphered", "Demo 1:50 000 legend (synthetic)", "Legend50"},
+                           SCase{"Demo Vector50", "Demo 1:50 000 vector legend (synthetic)", "VectorLegend50"},
+                           SCase{"Demo Topo50", "Demo 1:50 000 legend (synthetic)", "Legend50"}}) {
+        SCOPED_TRACE(c.szSeries);
+        Switch(c.szSeries);
+        // The same window, where it was, drawing the legend of the series.
+        ASSERT_EQ(LegendWindow(), pWindow);
+        EXPECT_EQ(pWindow->windowTitle(), c.szTitle);
+        EXPECT_EQ(pWindow->geometry().size(), size);
+        EXPECT_LT(MeanDifference(Picture(pWindow), TilesScaled(m_home.ResourceFolder() + "/" + c.szTiles, size)), 4);
+    }
+    // A series without a legend closes it; the toggle is off and disabled.
+    Switch("Demo Topo250");
+    EXPECT_EQ(LegendWindow(), nullptr);
+    EXPECT_EQ(view.LegendWindow(), nullptr);
+    QAction* pToggle = dynamic_cast<platform::CQtMenus&>(m_system.Menus()).Action("OnViewLegend");
+    ASSERT_NE(pToggle, nullptr);
+    EXPECT_FALSE(pToggle->isChecked());
+    EXPECT_FALSE(pToggle->isEnabled());
 }

@@ -88,16 +88,14 @@ TEST(Legend, TheItemFollowsTheCurrentSeriesAndShowsWhetherTheWindowIsOpen)
     ASSERT_NE(Legend(r), nullptr);
     EXPECT_EQ(r.run.System().Window(LegendDialog::kLayout)->Frame(), (platform::SFrame{40, 100, 300, 550}));
 
-    // Topo250 names no legend: an open window can still be closed, then the
+    // Topo250 names no legend: the open window closes with the switch, the
     // item is off and the command does nothing.
     r.View().OnMap(r.OtherSeriesTag());
     r.run.System().RunDeferred();
     ASSERT_STREQ(r.View().ViewPort()->SourceMap()->SeriesName(), "Demo Topo250");
-    EXPECT_TRUE(Validated(r.View(), "OnViewLegend:").bEnabled);
-    r.run.System().menus.Choose("OnViewLegend:");
-    r.run.System().RunDeferred();
     EXPECT_EQ(r.View().LegendWindow(), nullptr);
     EXPECT_FALSE(Validated(r.View(), "OnViewLegend:").bEnabled);
+    EXPECT_FALSE(Validated(r.View(), "OnViewLegend:").bChecked);
     r.View().OnViewLegend();
     EXPECT_EQ(r.View().LegendWindow(), nullptr);
     r.View().OnPrintLegend();

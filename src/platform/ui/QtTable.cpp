@@ -405,10 +405,16 @@ void CQtTable::SetSortIndicator(const std::string& p_strColumn, bool p_bAscendin
 void CQtTable::SizeColumnsToContents()
 {
     // Every row, not Qt's first thousand: a wider value further down would
-    // be cut. (The columns' header holds how many rows a width measures.)
+    // be cut.
+    SizeColumnsToContents(-1);
+}
+
+void CQtTable::SizeColumnsToContents(int p_nFirstRows)
+{
+    // The columns' header holds how many rows a width measures (-1: all).
     QHeaderView* pColumns = m_pView->horizontalHeader();
     const int nPrecision = pColumns->resizeContentsPrecision();
-    pColumns->setResizeContentsPrecision(-1);
+    pColumns->setResizeContentsPrecision(p_nFirstRows < 0 ? -1 : std::max(1, p_nFirstRows));
     ++m_nSizing;
     for (int i = 0; i < m_pModel->columnCount(QModelIndex()); ++i)
         if (!m_setChosenWidths.count(m_pModel->IdentifierOf(i)))

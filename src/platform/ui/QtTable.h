@@ -66,6 +66,7 @@ public:
     void ScrollRowToVisible(int p_iRow) override;
     void SetSortIndicator(const std::string& p_strColumn, bool p_bAscending) override;
     void SizeColumnsToContents() override;
+    void SizeColumnsToContents(int p_nFirstRows) override;
 
     QTableView* View() const { return m_pView.data(); }
 

@@ -726,6 +726,7 @@ bool CQtDialogWindow::Resizable() const
 
 void CQtDialogWindow::SetFrame(const SFrame& p_frame)
 {
+    m_bFrameGiven = true;
     setGeometry(p_frame.x, p_frame.y, p_frame.width, p_frame.height);
 }
 
@@ -851,7 +852,23 @@ void CQtDialogWindow::closeEvent(QCloseEvent* p_pEvent)
 void CQtDialogWindow::showEvent(QShowEvent* p_pEvent)
 {
     m_bClosed = false;
+    // The layout's first size, unless a frame was given.
+    if (!m_bShownBefore && !m_bFrameGiven && Resizable())
+        WidenForToolbars();
+    m_bShownBefore = true;
     QDialog::showEvent(p_pEvent);
+}
+
+void CQtDialogWindow::WidenForToolbars()
+{
+    int nWidth = width();
+    for (QToolBar* pBar : findChildren<QToolBar*>())
+        if (pBar->isVisibleTo(this))
+            nWidth = std::max(nWidth, width() - pBar->width() + pBar->sizeHint().width());
+    if (screen())
+        nWidth = std::min(nWidth, screen()->availableGeometry().width());
+    if (nWidth > width())
+        resize(nWidth, height());
 }
 
 void CQtDialogWindow::hideEvent(QHideEvent* p_pEvent)

@@ -92,6 +92,9 @@ private:
     template <typename TControl, typename TWidget> TControl* Control(const std::string& p_strName);
     void SetParentWindow(IWindow* p_pParent);
     void SaveFrame();
+    // Wide enough for every item of its toolbars (none behind the overflow
+    // arrow), within the screen.
+    void WidenForToolbars();
 
     std::string m_strLayout;
     CFrameStore* m_pFrames;
@@ -103,6 +106,9 @@ private:
     bool m_bInSession = false;
     bool m_bInClose = false;
     bool m_bClosed = false;
+    // A frame was given (saved, or set by the dialog): it is kept as it is.
+    bool m_bFrameGiven = false;
+    bool m_bShownBefore = false;
     QSize m_sizeAspect;
     // The size last asked for to keep the ratio; not asked again when the
     // window system answers with another (a maximised or tiled window).

@@ -42,6 +42,10 @@ struct STableColumn {
 
 class ITable {
 public:
+    // The rows a window that may hold very many (a whole store, a large
+    // import) measures its columns on when it first opens.
+    static constexpr int kFirstOpeningRows = 1000;
+
     virtual ~ITable() = default;
     // Null detaches the dialog: the table then shows no rows. The table
     // keeps the pointer; detach before the source goes.
@@ -93,6 +97,9 @@ public:
     // SetColumns (set through Columns(), as a saved layout is, or dragged by
     // the user) keeps it.
     virtual void SizeColumnsToContents() = 0;
+    // The same over the first rows only (all of them when fewer), for a
+    // table that may hold many more than a few thousand.
+    virtual void SizeColumnsToContents(int p_nFirstRows) = 0;
 };
 
 }  // namespace platform

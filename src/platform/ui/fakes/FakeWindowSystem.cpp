@@ -74,6 +74,12 @@ void CTable::ReloadData()
 
 void CTable::SizeColumnsToContents()
 {
+    SizeColumnsToContents(-1);
+}
+
+void CTable::SizeColumnsToContents(int p_nFirstRows)
+{
+    const int nMeasured = p_nFirstRows < 0 ? nRows : std::min(nRows, p_nFirstRows);
     for (size_t i = 0; i < columns.aColumns.size(); ++i) {
         CTableColumns::SColumn& column = columns.aColumns[i];
         if (column.bChosen)
@@ -82,7 +88,7 @@ void CTable::SizeColumnsToContents()
         for (const STableColumn& given : aColumns)
             if (given.strIdentifier == column.strIdentifier)
                 nChars = given.strTitle.size();
-        for (int iRow = 0; iRow < nRows; ++iRow)
+        for (int iRow = 0; iRow < nMeasured; ++iRow)
             nChars = std::max(nChars, Cell(column.strIdentifier, iRow).size());
         column.nWidth = static_cast<int>(nChars) * kCharWidth + kCellMargins;
     }
