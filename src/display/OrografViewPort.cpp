@@ -132,6 +132,11 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
                 if (!rectDraw.Intersects(p_rectDirty))
                     continue;
                 CMapSegment* pSegment = MapSegment(pt, sizePixels);
+                // No tile file here (beyond the series' edge): the ground is
+                // filled now, before any tile is drawn, since the walk can
+                // meet a real tile at the same place from another point.
+                if (pSegment->Blank())
+                    FillBackground(p_pContext, rectDraw.Intersection(p_rectDirty));
                 // A tile met twice is drawn where it was met last; the place
                 // it was met before shows the background.
                 const platform::CRect2D rectBefore = pSegment->NextDrawRect();
@@ -160,7 +165,9 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
         StartSegmentLoadThread();
     }
     while (CMapSegment* pSegment = GetLoadedSegment()) {
-        if (pSegment->Blank() || pSegment->Image().IsNull())
+        if (pSegment->Blank())
+            ;  // its ground was filled during the walk
+        else if (pSegment->Image().IsNull())
             FillBackground(p_pContext, pSegment->NextDrawRect().Intersection(p_rectDirty));
         else
             pSegment->Draw(p_pContext, pSegment->NextDrawRect());

@@ -109,7 +109,8 @@ bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceF
 
     // Points off the walk, at fractions of its length, to the walk's left
     // (seen going) by the given metres (right when negative), standing on
-    // the terrain the maps show, with their names to their right. The
+    // the terrain the maps show, with their names to their right (level, or
+    // above the point where a printed name lies close below). The
     // places are chosen so that the first window shows them at 100 % and
     // that on the raster series at 100, 75 and 50 % the names and symbols
     // stand 3 pixels or more clear of the names and symbols the tiles print,
@@ -122,11 +123,12 @@ bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceF
         const char* szDescription;
         double dAlong;
         double dAside;
+        ELayout eLayout;
     };
     const SStop aStops[] = {
-        {eFeatureCampSite, "Demo camp", "CAMP", "A flat clearing for two tents.", 0.14, -1150},
-        {eFeatureInformation, "Demo spring", "WATER", "Water all year round.", 0.35, -900},
-        {eFeaturePlace, "Demo lookout", "VIEW", "A photo point: the view back along the walk.", 0.48, -550},
+        {eFeatureCampSite, "Demo camp", "CAMP", "A flat clearing for two tents.", 0.14, -1150, eLayoutRightLevel},
+        {eFeatureInformation, "Demo spring", "WATER", "Water all year round.", 0.35, -900, eLayoutRightUp},
+        {eFeaturePlace, "Demo lookout", "VIEW", "A photo point: the view back along the walk.", 0.48, -550, eLayoutRightUp},
     };
     const CDemoTerrain terrain(kDefaultSeed, vPlaces);
     std::vector<CUserFeature*> vpStops;
@@ -144,7 +146,7 @@ bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceF
         const double dNorth = a.dNorth + (b.dEast - a.dEast) / dLength * stop.dAside;
         pStop->SetRoot(WorldPoint(dEast, dNorth, static_cast<int>(std::lround(terrain.Height(dEast, dNorth))), 0));
         pStop->SetFontColor(kNameColour);
-        pStop->SetLayout(eLayoutRightLevel);
+        pStop->SetLayout(stop.eLayout);
         pStop->SetGroup1("Demo");
         bOk = Store(manager, pStop) && bOk;
         vpStops.push_back(pStop);
