@@ -147,9 +147,10 @@ public:
     int FieldIndexOf(char const* p_szName) const;
 
     // Cell access; a record or field outside the table gives null, empty, 0
-    // or false. A text pointer and a byte-block view point into the heap:
-    // valid until the next addition, change or deletion of records. The name forms give the same for an unknown field, except
-    // AsByteStream, which gives null then.
+    // or false. The name forms give the same for an unknown field, except
+    // AsByteStream, which gives null then. A text pointer and a byte-block
+    // view point into the heap: valid until the next addition, change or
+    // deletion of records.
     char const* AsConstString(int p_iRecord, int p_iField) const;
     char const* AsConstString(int p_iRecord, char const* p_szField) const;
     CAsciiString AsString(int p_iRecord, int p_iField) const;
@@ -169,9 +170,8 @@ public:
     // no two tables of a run share a version, so a version also tells a
     // table from one made later at the same address.
     uint64_t Version() const { return m_nVersion; }
-    // Bytes of the heap, and those no record refers to any more.
+    // Bytes of the heap, those no record refers to any more included.
     int64_t HeapSize() const { return m_heap.GetSize(); }
-    int64_t DeadHeapBytes() const { return m_nHeapDead; }
 
 private:
     friend class CQuery;
