@@ -15,6 +15,7 @@
 // the aim beside it. Nothing is asserted.
 #include "ViewBench.h"
 #include "ViewFeatures.h"
+#include "TestSupport.h"
 
 #include "app/FeatureDialogs.h"
 #include "app/OrografView.h"
@@ -34,7 +35,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -45,18 +45,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define OROGRAF_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OROGRAF_ASAN 1
-#endif
-#endif
-#ifdef OROGRAF_ASAN
-// The sanitizer's allocator keeps its own count of what is in use.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 extern char** environ;
 
@@ -410,24 +398,15 @@ void BM_ImportOverwrite(benchmark::State& p_state)
 }
 BENCHMARK(BM_ImportOverwrite)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(15);
 
-// Bytes the program holds from the allocator now (not what the allocator
-// keeps for later, which resident memory counts too).
-double BytesInUse()
-{
-#ifdef OROGRAF_ASAN
-    return static_cast<double>(__sanitizer_get_current_allocated_bytes());
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
-#endif
-}
-
 // File > Import of 30 000 waypoints, all stored, then Edit > Undo and the
 // collector's pass, ten rounds: the memory in use after each round. The
 // first round pays for what it is the first to touch (the summary table's
 // and the cache's capacity, the kept statements, the redo item that an
 // undo leaves until the next command); from the second round on what is in
-// use must stay flat. Counters: in use after round 1 and round 10 (MiB),
+// use must stay flat, give or take the summary heap's dead bytes, which wait
+// for a compaction up to as many as the live ones or CMemoryTable::kHeapSlack
+// (64 KiB), and the scripted window system's logs (under 1 KiB a round).
+// Counters: in use after round 1 and round 10 (MiB),
 // and the growth per round from round 2 to 10 (KiB).
 void BM_ImportUndoMemory(benchmark::State& p_state)
 {
@@ -440,7 +419,7 @@ void BM_ImportUndoMemory(benchmark::State& p_state)
             ImportAll(env, strPath, false);
             env.View().OnEditUndo();
             env.View().CollectGarbage();
-            adInUse.push_back(BytesInUse());
+            adInUse.push_back(testsupport::BytesInUse());
         }
     }
     p_state.counters["round1_mib"] = adInUse.front() / (1 << 20);

@@ -143,6 +143,7 @@ void CMemoryTable::LoadFromStreamReader(IStreamReader* p_pReader, CAsciiStringVe
 
     m_nRecordCount = 0;
     m_heap.Clear();
+    m_nHeapDead = 0;
     m_heap.SetSize(std::max(nLength, 1));
     m_heap.SetPosition(0);
     m_heap.WriteChar(0);
@@ -195,6 +196,92 @@ void CMemoryTable::ClearRecords()
     DropTextStarts();
     m_arrCells.RemoveAll();
     m_nRecordCount = 0;
+    m_nHeapDead = std::max<int64_t>(m_heap.GetSize() - 1, 0);
+    ReclaimHeap();
+}
+
+int64_t CMemoryTable::ValueBytes(int p_nType, uint64_t p_nOffset) const
+{
+    const uint64_t nSize = static_cast<uint64_t>(m_heap.GetSize());
+    if (p_nOffset == 0 || p_nOffset >= nSize)
+        return 0;
+    const int64_t nLeft = static_cast<int64_t>(nSize - p_nOffset);
+    unsigned char const* p = m_heap.GetData() + p_nOffset;
+    switch (p_nType) {
+    case eftText: {
+        void const* pNul = memchr(p, 0, static_cast<size_t>(nLeft));
+        return pNul ? static_cast<unsigned char const*>(pNul) - p + 1 : nLeft;
+    }
+    case eftDouble: return std::min<int64_t>(8, nLeft);
+    case eftByteBlock: {
+        if (nLeft < 4)
+            return nLeft;
+        int32_t nCount = 0;
+        for (int i = 3; i >= 0; --i)
+            nCount = static_cast<int32_t>((static_cast<uint32_t>(nCount) << 8) | p[i]);
+        return 4 + std::clamp<int64_t>(nCount, 0, nLeft - 4);
+    }
+    default: return 0;
+    }
+}
+
+int64_t CMemoryTable::RecordHeapBytes(int p_iRecord) const
+{
+    int64_t n = 0;
+    const int64_t nBase = static_cast<int64_t>(p_iRecord) * m_nFieldCount;
+    for (int f = 0; f < m_nFieldCount && nBase + f < m_arrCells.GetSize(); ++f)
+        n += ValueBytes(m_vFields.GetAt(f)->Type(), m_arrCells.GetAt(nBase + f));
+    return n;
+}
+
+void CMemoryTable::ReclaimHeap()
+{
+    const int64_t nLive = m_heap.GetSize() - 1 - m_nHeapDead;
+    if (m_nHeapDead >= kHeapSlack && m_nHeapDead > nLive)
+        CompactHeap();
+}
+
+void CMemoryTable::CompactHeap()
+{
+    // Every cell of a heap field by its offset; the values never overlap, so
+    // moving them down in offset order never overwrites one not yet moved.
+    struct SValue {
+        uint64_t nOffset;
+        int64_t iCell;
+        int nType;
+    };
+    std::vector<SValue> aValues;
+    aValues.reserve(static_cast<size_t>(m_nRecordCount));
+    const int64_t nCells = std::min(m_arrCells.GetSize(), static_cast<int64_t>(m_nRecordCount) * m_nFieldCount);
+    for (int f = 0; f < m_nFieldCount; ++f) {
+        const int nType = m_vFields.GetAt(f)->Type();
+        if (nType != eftText && nType != eftDouble && nType != eftByteBlock)
+            continue;
+        for (int64_t i = f; i < nCells; i += m_nFieldCount)
+            if (const uint64_t nOffset = m_arrCells.GetAt(i); nOffset != 0)
+                aValues.push_back({nOffset, i, nType});
+    }
+    std::sort(aValues.begin(), aValues.end(), [](SValue const& a, SValue const& b) { return a.nOffset < b.nOffset; });
+    unsigned char* pHeap = m_heap.GetData();
+    int64_t nWrite = 1;  // offset 0 stays the empty text
+    uint64_t nOldLast = 0;
+    uint64_t nNewLast = 0;
+    for (SValue const& value : aValues) {
+        if (value.nOffset != nOldLast) {
+            const int64_t nBytes = ValueBytes(value.nType, value.nOffset);
+            if (nBytes > 0)
+                memmove(pHeap + nWrite, pHeap + value.nOffset, static_cast<size_t>(nBytes));
+            nOldLast = value.nOffset;
+            nNewLast = nBytes > 0 ? static_cast<uint64_t>(nWrite) : 0;
+            nWrite += nBytes;
+        }
+        m_arrCells.SetAt(value.iCell, nNewLast);
+    }
+    m_heap.SetSize(static_cast<int>(nWrite));
+    m_heap.SetPosition(static_cast<int>(nWrite));
+    m_nHeapDead = 0;
+    // The search lists hold heap offsets.
+    m_vvnTextStarts.clear();
 }
 
 void CMemoryTable::ClearAll()
@@ -209,6 +296,8 @@ void CMemoryTable::ReadRecord(int p_iRecord, IStreamReader* p_pReader)
     if (p_iRecord < 0)
         return;
     DropTextStarts();
+    if (p_iRecord < m_nRecordCount)
+        m_nHeapDead += RecordHeapBytes(p_iRecord);
     const int64_t nBase = static_cast<int64_t>(p_iRecord) * m_nFieldCount;
     if (m_arrCells.GetSize() < nBase + m_nFieldCount)
         m_arrCells.SetSize(nBase + m_nFieldCount);
@@ -290,6 +379,7 @@ void CMemoryTable::ChangeRecord(int p_iRecord, IStreamReader* p_pReader)
         return;
     ReadRecord(p_iRecord, p_pReader);
     NotifyChanged(p_iRecord);
+    ReclaimHeap();
 }
 
 void CMemoryTable::ChangeRecords(std::vector<std::pair<int, IStreamReader*>> const& p_aChanges)
@@ -307,16 +397,19 @@ void CMemoryTable::ChangeRecords(std::vector<std::pair<int, IStreamReader*>> con
         m_pAllQuery->RecordsChanged(aiChanged);
     for (CQuery* pQuery : m_vpPool)
         pQuery->RecordsChanged(aiChanged);
+    ReclaimHeap();
 }
 
 void CMemoryTable::DeleteRecord(int p_iRecord)
 {
     if (p_iRecord < 0 || p_iRecord >= m_nRecordCount)
         return;
+    m_nHeapDead += RecordHeapBytes(p_iRecord);
     m_arrCells.RemoveAt(static_cast<int64_t>(p_iRecord) * m_nFieldCount, m_nFieldCount);
     --m_nRecordCount;
     DropTextStarts();
     NotifyDeleted(p_iRecord);
+    ReclaimHeap();
 }
 
 void CMemoryTable::DeleteRecords(std::vector<int> p_aiRecords)
@@ -326,6 +419,8 @@ void CMemoryTable::DeleteRecords(std::vector<int> p_aiRecords)
         return;
     std::sort(p_aiRecords.begin(), p_aiRecords.end());
     p_aiRecords.erase(std::unique(p_aiRecords.begin(), p_aiRecords.end()), p_aiRecords.end());
+    for (int iRecord : p_aiRecords)
+        m_nHeapDead += RecordHeapBytes(iRecord);
     m_arrCells.RemoveRuns(p_aiRecords, m_nFieldCount);
     m_nRecordCount -= static_cast<int>(p_aiRecords.size());
     DropTextStarts();
@@ -333,6 +428,7 @@ void CMemoryTable::DeleteRecords(std::vector<int> p_aiRecords)
         m_pAllQuery->RecordsDeleted(p_aiRecords);
     for (CQuery* pQuery : m_vpPool)
         pQuery->RecordsDeleted(p_aiRecords);
+    ReclaimHeap();
 }
 
 void CMemoryTable::NotifyChanged(int p_iRecord)

@@ -1,8 +1,11 @@
 #pragma once
 // CMemoryTable: a read-mostly table held wholly in memory, loaded from a table
 // file (field descriptors, then records to the end of the file). Values sit in
-// one array of 64-bit cells; texts, doubles and byte blocks in one byte heap
-// that is never compacted. The table owns its queries and keeps them current.
+// one array of 64-bit cells; texts, doubles and byte blocks in one byte heap.
+// A change or deletion leaves the old values' bytes in the heap until they
+// outweigh the live ones (and kHeapSlack); then the heap is compacted, so a
+// table kept current row by row holds at most twice its live bytes plus
+// kHeapSlack. The table owns its queries and keeps them current.
 
 #include "foundation/AsciiString.h"
 #include "foundation/ByteStream.h"
@@ -93,7 +96,11 @@ public:
     bool LoadFromResourceBinFile(char const* p_szFileName, char const* p_szVisibleNames);
     bool LoadFromBinFile(char const* p_szPath, char const* p_szVisibleNames);
     void LoadFromStreamReader(IStreamReader* p_pReader, CAsciiStringVector* p_plistVisibleNames);
-    // Deletes the queries and the records (the heap stays); ClearAll also the fields.
+    // Dead heap bytes kept before a compaction is worth its copy.
+    static constexpr int64_t kHeapSlack = 64 * 1024;
+
+    // Deletes the queries and the records (their heap bytes go as a
+    // deletion's do); ClearAll also the fields.
     void ClearRecords();
     void ClearAll();
 
@@ -141,7 +148,9 @@ public:
 
     // Cell access; a record or field outside the table gives null, empty, 0
     // or false. The name forms give the same for an unknown field, except
-    // AsByteStream, which gives null then.
+    // AsByteStream, which gives null then. A text pointer and a byte-block
+    // view point into the heap: valid until the next addition, change or
+    // deletion of records.
     char const* AsConstString(int p_iRecord, int p_iField) const;
     char const* AsConstString(int p_iRecord, char const* p_szField) const;
     CAsciiString AsString(int p_iRecord, int p_iField) const;
@@ -161,6 +170,8 @@ public:
     // no two tables of a run share a version, so a version also tells a
     // table from one made later at the same address.
     uint64_t Version() const { return m_nVersion; }
+    // Bytes of the heap, those no record refers to any more included.
+    int64_t HeapSize() const { return m_heap.GetSize(); }
 
 private:
     friend class CQuery;
@@ -184,6 +195,15 @@ private:
     // Fast path for the query engine: the text of a text field, else "".
     char const* TextOrEmpty(int p_iRecord, int p_iField) const;
     void ReadRecord(int p_iRecord, IStreamReader* p_pReader);
+    // The heap bytes of one value at a heap offset (0 for offset 0, the
+    // shared empty text), and of all of a record's values.
+    int64_t ValueBytes(int p_nType, uint64_t p_nOffset) const;
+    int64_t RecordHeapBytes(int p_iRecord) const;
+    // Compacts the heap when the dead bytes outweigh the live ones and
+    // kHeapSlack: the live values move down in heap order and the cells
+    // follow; the heap is cut to what remains.
+    void ReclaimHeap();
+    void CompactHeap();
     void NotifyChanged(int p_iRecord);
     void NotifyDeleted(int p_iRecord);
     bool MatchRecord(int p_iRecord, CSelectCriteria* p_pCriteria) const;
@@ -196,6 +216,7 @@ private:
     int m_nRecordCount;
     CRecordArray m_arrCells;
     mutable CByteStream m_heap;
+    int64_t m_nHeapDead = 0;
     std::vector<CQuery*> m_vpPool;
     // By field index; empty until a search makes one.
     mutable std::vector<std::vector<uint32_t>> m_vvnTextStarts;

@@ -5,12 +5,34 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define OROGRAF_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OROGRAF_ASAN 1
+#endif
+#endif
+#ifdef OROGRAF_ASAN
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace testsupport {
+
+double BytesInUse()
+{
+#ifdef OROGRAF_ASAN
+    return static_cast<double>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+#endif
+}
 
 CTempFolder::CTempFolder()
 {

@@ -88,4 +88,9 @@ private:
     int m_nAllowed = 0;
 };
 
+// Bytes the process holds from the allocator now, not what the allocator
+// keeps for later (which resident memory counts too): the sanitizer's own
+// count in the sanitizer build, mallinfo2 otherwise.
+double BytesInUse();
+
 }  // namespace testsupport

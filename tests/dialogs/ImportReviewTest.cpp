@@ -5,6 +5,7 @@
 #include "RoutesTestSupport.h"
 
 #include "app/ProgressDialog.h"
+#include "foundation/MemoryTable.h"
 #include "dialogs/DialogsWiring.h"
 #include "dialogs/ImportUserFeaturesDialog.h"
 #include "platform/system/NumberText.h"
@@ -480,4 +481,41 @@ TEST_F(ImportReview, ItemsWithoutAUsablePositionAreLeftOutAndTheReviewSaysSo)
         }
         EXPECT_EQ(nStored, static_cast<int>(c.astrRows.size()));
     }
+}
+
+// An import of 3 000 huts and Edit > Undo, ten rounds, each followed by the
+// collector's pass: from the third round on, what the program holds from
+// the allocator stays flat. Between rounds it holds the redo item of the
+// last undone import (the next import replaces it) and, in the feature
+// summary, dead bytes up to the table's slack; the scripted window system
+// logs a few hundred bytes a round. A summary that kept the texts of every
+// row it ever held grew by about 130 KB a round.
+TEST_F(ImportReview, ImportingAndUndoingAgainAndAgainHoldsNoMoreMemory)
+{
+    constexpr int kHuts = 3000;
+    // The summary's slack, and room for the fakes' logs.
+    constexpr double kTolerance = CMemoryTable::kHeapSlack + 32 * 1024;
+    CMemoryTable* pSummary = View().UserFeatureMemoryTable();
+    const int nStored = pSummary->Count();
+    std::vector<double> adInUse;
+    for (int nRound = 0; nRound < 10; ++nRound) {
+        {
+            std::vector<TFeature> apImported;
+            for (int i = 0; i < kHuts; ++i)
+                apImported.push_back(
+                    Imported(eFeatureHut, ("Totara " + std::to_string(i)).c_str(), i % 60 * 200, i / 60 * 200));
+            Run(apImported, [&](CDialogWindow& p_window) {
+                p_window.Press("OnSelectAll:");
+                run.System().ExpectModal("MessageDialog", [](CDialogWindow&) { return 0; });
+                p_window.Press("OnImport:");
+            });
+        }
+        ASSERT_EQ(pSummary->Count(), nStored + kHuts);
+        View().OnEditUndo();
+        ASSERT_EQ(pSummary->Count(), nStored);
+        View().CollectGarbage();
+        adInUse.push_back(testsupport::BytesInUse());
+    }
+    for (size_t i = 3; i < adInUse.size(); ++i)
+        EXPECT_LE(adInUse[i] - adInUse[2], kTolerance) << "round " << i + 1;
 }

@@ -353,3 +353,78 @@ TEST(MemoryTable, DeletingManyRecordsMatchesDeletingThemOneByOne)
         EXPECT_EQ(Ids(pOddBatch), Ids(pOddSingle));
     }
 }
+
+// A table kept current record by record, as the feature summary is: rounds
+// of adding many records, changing the kept ones and deleting the added
+// ones again (half at once, half one by one). The bytes of values no record
+// holds are given back: the heap stays within twice its live bytes plus the
+// slack, and every value and search reads right after the values have moved.
+TEST(MemoryTable, HeapOfRecordsAddedAndDeletedAgainStaysBounded)
+{
+    constexpr int kKept = 20;
+    constexpr int kAdded = 2000;
+    const auto Name = [](int p_nRound, int p_i) {
+        return "Kept " + std::to_string(p_i) + " round " + std::to_string(p_nRound);
+    };
+    const auto Blob = [](int p_i) { return std::string(static_cast<size_t>(p_i % 7), static_cast<char>('a' + p_i % 26)); };
+    const auto Record = [](CByteStream& p_stream, int p_nId, std::string const& p_strName, std::string const& p_strBlob) {
+        p_stream.WriteInteger(p_nId);
+        p_stream.WriteRawMBSString(p_strName.c_str());
+        p_stream.WriteDouble(p_nId + 0.25);
+        p_stream.WriteInteger(static_cast<int>(p_strBlob.size()));
+        p_stream.Write(p_strBlob.data(), static_cast<int>(p_strBlob.size()));
+        p_stream.WriteRawMBSString("");
+        p_stream.SetPosition(0);
+    };
+    CMemoryTable table("Summary");
+    CTableImage image(5);
+    image.Field(3, "Id").Field(1, "Name").Field(6, "Height").Field(8, "Blob").Field(1, "Group");
+    for (int i = 0; i < kKept; ++i)
+        image.Int(i).Text(Name(0, i).c_str()).Double(i + 0.25).Block(Blob(i)).Text("");
+    image.LoadInto(table);
+
+    for (int nRound = 1; nRound <= 10; ++nRound) {
+        std::vector<std::unique_ptr<CByteStream>> apStreams;
+        std::vector<IStreamReader*> apAdded;
+        for (int k = 0; k < kAdded; ++k) {
+            apStreams.push_back(std::make_unique<CByteStream>());
+            Record(*apStreams.back(), 1000 + k, "Added waypoint " + std::to_string(k), Blob(k));
+            apAdded.push_back(apStreams.back().get());
+        }
+        table.AddRecords(apAdded);
+        // A search over the names before the kept records change and move.
+        CQuery* pKept = table.GetQuery(new CSelectCriteria("Name", "kept", ecContains));
+        ASSERT_EQ(pKept->Count(), kKept);
+        for (int i = 0; i < kKept; ++i) {
+            CByteStream stream;
+            Record(stream, i, Name(nRound, i), Blob(i));
+            table.ChangeRecord(i, &stream);
+        }
+        std::vector<int> aiHalf;
+        for (int k = 0; k < kAdded / 2; ++k)
+            aiHalf.push_back(kKept + 2 * k);
+        table.DeleteRecords(aiHalf);
+        while (table.Count() > kKept)
+            table.DeleteRecord(table.Count() - 1);
+
+        ASSERT_EQ(table.Count(), kKept);
+        int64_t nLive = 0;
+        for (int i = 0; i < kKept; ++i) {
+            const std::string strName = Name(nRound, i);
+            EXPECT_STREQ(table.AsString(i, "Name"), strName.c_str()) << nRound;
+            EXPECT_EQ(table.AsDouble(i, "Height"), i + 0.25) << nRound;
+            std::unique_ptr<CByteStream> pBlob(table.AsByteStream(i, "Blob"));
+            EXPECT_EQ(std::string(reinterpret_cast<char const*>(pBlob->GetData()), static_cast<size_t>(pBlob->GetSize())),
+                      Blob(i));
+            EXPECT_STREQ(table.AsString(i, "Group"), "");
+            EXPECT_EQ(table.LocateRecord(new CSelectCriteria("Name", strName.c_str(), ecEqual)), i);
+            nLive += static_cast<int64_t>(strName.size()) + 1 + 8 + 4 + static_cast<int64_t>(Blob(i).size()) + 1;
+        }
+        EXPECT_EQ(table.GetQuery(new CSelectCriteria("Name", ("round " + std::to_string(nRound)).c_str(), ecContains))
+                      ->Count(),
+                  kKept);
+        // Each round leaves about 120 KB behind, which a heap that is never
+        // compacted would keep.
+        EXPECT_LE(table.HeapSize(), 1 + 2 * nLive + CMemoryTable::kHeapSlack) << nRound;
+    }
+}
