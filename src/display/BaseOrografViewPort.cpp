@@ -419,9 +419,16 @@ void CBaseOrografViewPort::SetScaleY(double p_d)
 
 CProjectedPoint CBaseOrografViewPort::Center()
 {
+    // The whole metre nearest the middle of the view, so that SetCenter with
+    // it gives this same point back: a zoom step (which re-centres on it) and
+    // its reverse, or a restart at the saved centre, put the view exactly
+    // where it was. The left edge rounded apart from the half-width moved it
+    // a metre at some steps: too little to move the tiles, placed at whole
+    // pixels, but enough to move some points of the lines and names drawn
+    // over them by a pixel.
     const double dWidth = m_rectCGViewPort.size.width, dHeight = m_rectCGViewPort.size.height;
-    return CProjectedPoint(Sum32(Rounded(m_dLeft), TruncatedInt(dWidth / 2 / m_dScaleX)),
-                           Sum32(Rounded(m_dTop), TruncatedInt(-dHeight / 2 / m_dScaleY)));
+    return CProjectedPoint(TruncatedInt(std::round(m_dLeft + dWidth / m_dScaleX / 2)),
+                           TruncatedInt(std::round(m_dTop - dHeight / m_dScaleY / 2)));
 }
 
 void CBaseOrografViewPort::SetCenter(CProjectedPoint p_ptCenter)

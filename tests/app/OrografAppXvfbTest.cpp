@@ -1,8 +1,9 @@
 // The orograf program itself on a private X server (no window manager), in a
 // temporary home whose map folder holds the demo installation: the map in a
 // grab of the root window after the first-paint line, the states written in
-// order on SIGTERM and SIGINT, the same picture on the next start, and a
-// broken store whose alert is answered with xdotool.
+// order on SIGTERM and SIGINT, the same picture on the next start, the same
+// feature lines at a zoom step reached by zooming in, by zooming out and by a
+// restart, and a broken store whose alert is answered with xdotool.
 
 #include "AppTestSupport.h"
 #include "DemoMaps.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -188,6 +190,96 @@ TEST(OrografProgram, TheDemoFeaturesAreDrawnOverTheMap)
         }
     EXPECT_GT(nDiffering, 1000);
     EXPECT_GT(nWalk, 300);
+}
+
+namespace {
+
+// The toolbar's zoom buttons, and a place for the pointer off the window
+// (a tip or the cursor over the map would differ from grab to grab).
+const QPoint kZoomOut(376, 47);
+const QPoint kZoomIn(447, 47);
+const QPoint kAside(1250, 1000);
+
+QImage SettledMap(const std::string& p_strName)
+{
+    EXPECT_TRUE(apptest::MovePointerTo(kAside.x(), kAside.y()));
+    return apptest::GrabSettled(p_strName, kMapArea).copy(kMapArea);
+}
+
+// The map after a click on a zoom button, once it has changed from the one
+// before and settled.
+QImage ZoomWith(QPoint p_button, const QImage& p_before, const std::string& p_strName)
+{
+    EXPECT_TRUE(apptest::MovePointerTo(p_button.x(), p_button.y()));
+    EXPECT_TRUE(apptest::Xdotool({"click", "1"}));
+    EXPECT_TRUE(apptest::MovePointerTo(kAside.x(), kAside.y()));
+    apptest::GrabUntil(p_strName, [&](const QImage& p_screen) { return p_screen.copy(kMapArea) != p_before; });
+    return apptest::GrabSettled(p_strName, kMapArea).copy(kMapArea);
+}
+
+// Where the demo walk (red) and route (blue) lie on the map, with a margin
+// for their smoothed edges and names.
+QRect FeatureLines(const QImage& p_map)
+{
+    QRect rect;
+    for (int y = 0; y < p_map.height(); ++y)
+        for (int x = 0; x < p_map.width(); ++x) {
+            const QRgb rgb = p_map.pixel(x, y);
+            const bool bRed = qRed(rgb) > 180 && qGreen(rgb) < 100 && qBlue(rgb) < 100;
+            const bool bBlue = qBlue(rgb) > 150 && qRed(rgb) < 60 && qGreen(rgb) < 60;
+            if (bRed || bBlue)
+                rect |= QRect(x, y, 1, 1);
+        }
+    return rect.adjusted(-12, -12, 12, 12).intersected(p_map.rect());
+}
+
+int Differing(const QImage& p_a, const QImage& p_b, const QRect& p_rect)
+{
+    int n = 0;
+    for (int y = p_rect.top(); y <= p_rect.bottom(); ++y)
+        for (int x = p_rect.left(); x <= p_rect.right(); ++x)
+            n += (p_a.pixel(x, y) & 0xFFFFFF) != (p_b.pixel(x, y) & 0xFFFFFF);
+    return n;
+}
+
+}  // namespace
+
+TEST(OrografProgram, TheFeatureLinesLookTheSameWhicheverRoadLedToTheirZoomStep)
+{
+    CAppHome home;
+    bool bMade = false;
+    std::string strError;
+    ASSERT_TRUE(demo::WriteDemoFeatures(home.DatabaseFolder().c_str(), home.ResourceFolder().c_str(), bMade, strError))
+        << strError;
+    QImage opened;
+    {
+        CProgram program(home);
+        ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
+        // It opens at 100 %: out step by step to 50 % and in again.
+        opened = SettledMap("orograf-road-100");
+        const QImage out75 = ZoomWith(kZoomOut, opened, "orograf-road-75-out");
+        const QImage at50 = ZoomWith(kZoomOut, out75, "orograf-road-50");
+        const QImage in75 = ZoomWith(kZoomIn, at50, "orograf-road-75-in");
+        const QImage in100 = ZoomWith(kZoomIn, in75, "orograf-road-100-in");
+        const struct {
+            const QImage& out;
+            const QImage& in;
+            const char* szStep;
+        } aSteps[] = {{opened, in100, "100 %"}, {out75, in75, "75 %"}};
+        for (const auto& step : aSteps) {
+            const QRect rectLines = FeatureLines(step.out);
+            EXPECT_GT(rectLines.width(), 100) << step.szStep << ": the walk and the route are on the map";
+            EXPECT_EQ(Differing(step.out, step.in, rectLines), 0)
+                << step.szStep << ": the picture depends on the road to it";
+        }
+        EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
+    }
+    // Started again where it was left: the picture it opened with.
+    CProgram program(home);
+    ASSERT_TRUE(program.WaitForFirstPaint()) << program.Errors();
+    EXPECT_EQ(Differing(opened, SettledMap("orograf-road-restarted"), FeatureLines(opened)), 0)
+        << "the picture after a restart differs";
+    EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
 }
 
 namespace {

@@ -297,8 +297,10 @@ TEST(ViewPortTransforms, SnapRoundsToTheGridUnlessAskedNotTo)
 
 // ------------------------------------------------------------------ position
 
-TEST(ViewPortPosition, ZoomingKeepsTheCentreWithinAMetre)
+TEST(ViewPortPosition, ZoomingKeepsTheCentreAndAStepBackRestoresTheEdges)
 {
+    // Half-widths with every kind of fraction at some step: a centre that
+    // drifted by a metre at one of them moved the features' lines by a pixel.
     auto pMap = DemoTopo50();
     for (const CRect2D& rect : {CRect2D(0, 0, 640, 480), CRect2D(3, -5, 641, 479), CRect2D(0, 0, 1919, 1081)}) {
         for (EScaling eFrom : AllSteps()) {
@@ -307,14 +309,16 @@ TEST(ViewPortPosition, ZoomingKeepsTheCentreWithinAMetre)
                 view.SetCGViewPort(rect);
                 view.SetScale(eFrom, true);
                 view.SetCenter(CProjectedPoint(1691234, 5651234));
-                const CProjectedPoint ptBefore = view.Center();
-                view.SetScale(eTo, false);
-                const CProjectedPoint ptAfter = view.Center();
-                EXPECT_LE(std::abs(ptAfter.East() - ptBefore.East()), 1) << eFrom << "->" << eTo << " " << rect.size.width;
-                EXPECT_LE(std::abs(ptAfter.North() - ptBefore.North()), 1) << eFrom << "->" << eTo;
-                // Keeping the position keeps the edges as they are.
                 const double dLeft = view.Left(), dTop = view.Top(), dBottom = view.Bottom();
-                view.SetScale(eFrom, true);
+                view.SetScale(eTo, false);
+                EXPECT_EQ(view.Center(), CProjectedPoint(1691234, 5651234))
+                    << eFrom << "->" << eTo << " " << rect.size.width;
+                view.SetScale(eFrom, false);
+                EXPECT_EQ(view.Left(), dLeft) << eFrom << "->" << eTo << "->" << eFrom << " " << rect.size.width;
+                EXPECT_EQ(view.Top(), dTop) << eFrom << "->" << eTo << "->" << eFrom;
+                EXPECT_EQ(view.Bottom(), dBottom) << eFrom << "->" << eTo << "->" << eFrom;
+                // Keeping the position keeps the edges as they are.
+                view.SetScale(eTo, true);
                 EXPECT_EQ(view.Left(), dLeft);
                 EXPECT_EQ(view.Top(), dTop);
                 EXPECT_EQ(view.Bottom(), dBottom);
@@ -339,10 +343,13 @@ TEST(ViewPortPosition, CentreAndCornerRoundTheirOwnWay)
     EXPECT_DOUBLE_EQ(view.Left(), 1000000 - 501.25);
     EXPECT_DOUBLE_EQ(view.Top(), 5000000 + 376.25);
     EXPECT_DOUBLE_EQ(view.Top() - view.Bottom(), 752.5);
-    // Left rounds to 999499, plus 501 (501.25 cut); top rounds to 5000376,
-    // minus 376 (376.25 cut).
     EXPECT_EQ(view.Center(), CProjectedPoint(1000000, 5000000));
     EXPECT_EQ(view.BottomLeft(), CProjectedPoint(999499, 4999624));  // 999498.75 and 4999623.75 round up
+    // Moved by a fraction: the whole metre nearest the view's middle.
+    view.SetLeft(view.Left() + 0.49);
+    EXPECT_EQ(view.Center(), CProjectedPoint(1000000, 5000000));
+    view.SetLeft(view.Left() + 0.02);
+    EXPECT_EQ(view.Center(), CProjectedPoint(1000001, 5000000));
 }
 
 TEST(ViewPortPosition, WorldCentreInEveryGrid)
