@@ -50,8 +50,15 @@ void OrografView::UpdateStatusBar()
     // Before start-up succeeded (or with no series installed) there is no
     // viewport to ask.
     if (m_bInitSucceeded && m_pmvp) {
+        // The place last under the mouse; before the mouse has been over the
+        // map (a zoom or a series switch from the toolbar or the keyboard
+        // right after start), the map's centre: no grid of ours has (0, 0)
+        // on its map.
+        const CProjectedPoint pt = m_gpointLastMouse.East() == 0 && m_gpointLastMouse.North() == 0
+                                       ? m_pmvp->Center()
+                                       : m_gpointLastMouse;
         // The sheet may be shortened to fit, never the scale and zoom.
-        std::string strMap = Text(m_pmvp->StatusBarDescription(m_gpointLastMouse, m_pmtSheets));
+        std::string strMap = Text(m_pmvp->StatusBarDescription(pt, m_pmtSheets));
         std::string strScale = m_pmvp->StatusBarScale();
         if (strMap.size() >= strScale.size() && strMap.compare(strMap.size() - strScale.size(), strScale.size(), strScale) == 0)
             strMap.resize(strMap.size() - strScale.size());
@@ -59,12 +66,12 @@ void OrografView::UpdateStatusBar()
             strScale.clear();
         ShowStatusText(1, strMap, strScale);
         CWorldPoint wpt;
-        if (!wpt.SetFromProjectedCoordinates(m_gpointLastMouse, 0, 0, static_cast<EProjection>(Projection()))) {
+        if (!wpt.SetFromProjectedCoordinates(pt, 0, 0, static_cast<EProjection>(Projection()))) {
             ShowStatusText(0, "");
         } else {
             int nAltitude = -1;
             if (m_pmvp->SourceMap()->Is3D())
-                nAltitude = m_pmvp->Altitude(m_gpointLastMouse);
+                nAltitude = m_pmvp->Altitude(pt);
             ShowStatusText(0, Text(wpt.StatusBarText(nAltitude, m_popt)));
         }
     }
