@@ -140,6 +140,10 @@ void MainWindow::closeEvent(QCloseEvent* p_pEvent)
 
 void CStatusSegment::SetParts(const QString& p_strText, const QString& p_strKept)
 {
+    // Every mouse move sets both segments: the same texts again cost no
+    // measuring.
+    if (p_strText == m_strText && p_strKept == m_strKept)
+        return;
     m_strText = p_strText;
     m_strKept = p_strKept;
     Fit();
@@ -154,6 +158,11 @@ void CStatusSegment::resizeEvent(QResizeEvent* p_pEvent)
 void CStatusSegment::Fit()
 {
     const QString strWhole = WholeText();
+    // Nothing to keep whole: the label cuts the text at its end itself.
+    if (m_strKept.isEmpty()) {
+        setText(strWhole);
+        return;
+    }
     const int nWidth = contentsRect().width();
     const QFontMetrics metrics = fontMetrics();
     // Not laid out yet: the whole text, fitted at the first resize.
