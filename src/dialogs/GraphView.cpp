@@ -16,7 +16,6 @@ namespace {
 
 constexpr double kToolTipFactor = 0.4f;
 
-
 }  // namespace
 
 GraphView::GraphView(platform::IViewHost* p_pHost) : m_pHost(p_pHost)

@@ -14,7 +14,6 @@ constexpr char kszLoading[] = "Loading features";
 // Reading takes the first half of the bar, making features of what was
 // read the second.
 constexpr double kReadShare = 50;
-// Features made between two reports.
 
 // The object document's parser reporting how far it has read: the parser
 // tells its position at every closing tag, the bar hears of each whole

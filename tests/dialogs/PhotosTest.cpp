@@ -399,7 +399,7 @@ TEST_F(PictureWindow, APhotoThatWouldTakeSecondsToDecodeIsRefusedUnread)
         "slow.png", testsupport::ReadWholeFile(OROGRAF_SOURCE_DIR "/fuzz/corpus/picture_file/rgb-12000.png"));
     const platform::SFrame frame = Open(strPath, 1200);
     EXPECT_EQ(m_strMessage, "The file \"slow.png\" cannot be shown: decoding it would take about 3 seconds, longer "
-                            "than the 2 a picture may take.");
+                            "than the 2 seconds a picture may take.");
     EXPECT_EQ(frame.width, PictureDialog::kEmptyWidth);
 }
 

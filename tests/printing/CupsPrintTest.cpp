@@ -30,11 +30,12 @@ public:
     bool RunPrintPanel(platform::SPrintSetup&, platform::IWindow*) override { return true; }
 };
 
-// The "*ImageableArea A4/…" of the queue's PPD (points: left, bottom,
-// right, top), as CUPS keeps it for the queue; empty when not found.
-std::vector<double> PpdImageableArea(const std::string& p_strQueue)
+// The "*ImageableArea A4/…" of the PPD the queue was made from (points:
+// left, bottom, right, top); empty when not found. CUPS keeps its copy for
+// root and lp alone; the tests run as any user.
+std::vector<double> PpdImageableArea(const char* p_szPpd)
 {
-    const std::string strPpd = testsupport::ReadWholeFile("/etc/cups/ppd/" + p_strQueue + ".ppd");
+    const std::string strPpd = p_szPpd ? testsupport::ReadWholeFile(p_szPpd) : "";
     const size_t nAt = strPpd.find("*ImageableArea A4/");
     if (nAt == std::string::npos)
         return {};
@@ -107,7 +108,7 @@ protected:
 TEST_F(CupsPrint, APageThroughTheQueueKeepsItsCornerAndScale)
 {
     // The area the page is laid out on is the PPD's, within 0.3 mm.
-    const std::vector<double> aPpd = PpdImageableArea(szQueue);
+    const std::vector<double> aPpd = PpdImageableArea(std::getenv("OROGRAF_CUPS_PPD"));
     ASSERT_EQ(aPpd.size(), 4u) << "no A4 imageable area in the queue's PPD";
     const double dMmInPoints = 72 / 25.4 * 0.3;
     EXPECT_NEAR(area.rectImageable.origin.x, aPpd[0], dMmInPoints);

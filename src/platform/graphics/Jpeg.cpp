@@ -1,31 +1,16 @@
 #include "platform/graphics/Jpeg.h"
 
+#include "platform/graphics/JpegLibrary.h"
 #include "platform/graphics/PictureBudget.h"
 
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
-#include <jpeglib.h>
 
 namespace platform {
 
 namespace {
 
-// libjpeg's default error handler ends the process; this one jumps back.
-// Warnings (cut-off data, corrupt segments) are counted: any is a failure.
-struct SJpegErrors {
-    jpeg_error_mgr pub;  // first: libjpeg hands back a pointer to it
-    std::jmp_buf jump;
-    bool bWarned;
-    char szMessage[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void JumpBack(j_common_ptr p_pInfo)
-{
-    auto* pErrors = reinterpret_cast<SJpegErrors*>(p_pInfo->err);
-    (*p_pInfo->err->format_message)(p_pInfo, pErrors->szMessage);
-    std::longjmp(pErrors->jump, 1);
-}
+using jpeglib::JumpBack;
+using jpeglib::SJpegErrors;
 
 void NoteWarning(j_common_ptr p_pInfo, int p_nLevel)
 {
@@ -53,11 +38,6 @@ void CheckScans(j_common_ptr p_pInfo)
     }
 }
 
-int64_t RoundedUp(int64_t p_n, int p_nMultiple)
-{
-    return p_nMultiple > 1 ? (p_n + p_nMultiple - 1) / p_nMultiple * p_nMultiple : p_n;
-}
-
 // What the header read says about the picture and the decoder's memory.
 SPictureHeader HeaderOf(const jpeg_decompress_struct& p_info)
 {
@@ -65,16 +45,7 @@ SPictureHeader HeaderOf(const jpeg_decompress_struct& p_info)
     header.nWidth = static_cast<int>(p_info.image_width);
     header.nHeight = static_cast<int>(p_info.image_height);
     header.nBytesPerPixel = 4;
-    // Read in several scans, every coefficient of the picture is kept until
-    // the last one: per component, its blocks rounded up to whole MCUs.
-    if (jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&p_info))) {
-        for (int i = 0; i < p_info.num_components; ++i) {
-            const jpeg_component_info& component = p_info.comp_info[i];
-            header.nDecoderBytes += RoundedUp(component.width_in_blocks, component.h_samp_factor) *
-                                    RoundedUp(component.height_in_blocks, component.v_samp_factor) *
-                                    static_cast<int64_t>(sizeof(JBLOCK));
-        }
-    }
+    header.nDecoderBytes = jpeglib::DecoderBytes(p_info);
     return header;
 }
 

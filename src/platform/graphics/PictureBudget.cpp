@@ -1,10 +1,9 @@
 #include "platform/graphics/PictureBudget.h"
 
+#include "platform/graphics/JpegLibrary.h"
+
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
-#include <jpeglib.h>
 
 namespace platform {
 
@@ -26,27 +25,8 @@ constexpr int64_t kNsPerPngPixel = 24;
 constexpr int64_t kNsPerWidePngPixel = 40;
 constexpr int64_t kNsPerPngByte = 5;
 
-// libjpeg's default error handler ends the process; this one jumps back.
-struct SJpegErrors {
-    jpeg_error_mgr pub;  // first: libjpeg hands back a pointer to it
-    std::jmp_buf jump;
-    char szMessage[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void JumpBack(j_common_ptr p_pInfo)
-{
-    auto* pErrors = reinterpret_cast<SJpegErrors*>(p_pInfo->err);
-    (*p_pInfo->err->format_message)(p_pInfo, pErrors->szMessage);
-    std::longjmp(pErrors->jump, 1);
-}
-
 // Warnings (cut-off data and the like) are the decoder's business.
 void Silent(j_common_ptr) {}
-
-int64_t RoundedUp(int64_t p_n, int p_nMultiple)
-{
-    return p_nMultiple > 1 ? (p_n + p_nMultiple - 1) / p_nMultiple * p_nMultiple : p_n;
-}
 
 // The library's reading up to the first scan; the library's message in
 // p_szError when it fails. Only plain data lives in this frame: the error
@@ -55,9 +35,9 @@ bool ReadWithLibrary(const uint8_t* p_pData, size_t p_nSize, SPictureHeader& p_h
                      char (&p_szError)[JMSG_LENGTH_MAX])
 {
     jpeg_decompress_struct info;
-    SJpegErrors errors;
+    jpeglib::SJpegErrors errors;
     info.err = jpeg_std_error(&errors.pub);
-    errors.pub.error_exit = JumpBack;
+    errors.pub.error_exit = jpeglib::JumpBack;
     errors.pub.output_message = Silent;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
@@ -71,19 +51,10 @@ bool ReadWithLibrary(const uint8_t* p_pData, size_t p_nSize, SPictureHeader& p_h
     p_header.nHeight = static_cast<int>(info.image_height);
     p_header.nBytesPerPixel = 4;
     p_header.bScalesWhileDecoding = true;
-    p_header.nDecoderBytes = 0;
-    // Per component, its blocks rounded up to whole MCUs.
-    int64_t nBlocks = 0;
-    for (int i = 0; i < info.num_components; ++i) {
-        const jpeg_component_info& component = info.comp_info[i];
-        nBlocks += RoundedUp(component.width_in_blocks, component.h_samp_factor) *
-                   RoundedUp(component.height_in_blocks, component.v_samp_factor);
-    }
-    // Read in several scans, every coefficient of the picture is kept until
-    // the last one, and each scan passes over them again.
+    p_header.nDecoderBytes = jpeglib::DecoderBytes(info);
+    // Read in several scans, each scan passes over every coefficient again.
+    const int64_t nBlocks = jpeglib::CoefficientBlocks(info);
     const bool bProgressive = jpeg_has_multiple_scans(&info);
-    if (bProgressive)
-        p_header.nDecoderBytes = nBlocks * static_cast<int64_t>(sizeof(JBLOCK));
     p_header.nDecodeNanoseconds = nBlocks * DCTSIZE2 * (bProgressive ? kPsPerProgressiveSample : kPsPerSample) / 1000 +
                                   static_cast<int64_t>(p_nSize) * (bProgressive ? kNsPerProgressiveByte : kNsPerJpegByte);
     jpeg_destroy_decompress(&info);
@@ -233,7 +204,7 @@ std::string PictureOverBudget(const SPictureHeader& p_header, int64_t p_nOutputB
     if (p_header.nDecodeNanoseconds > kMaxDecodeNanoseconds)
         return "decoding it would take about " + std::to_string((p_header.nDecodeNanoseconds + 999999999) / 1000000000) +
                " seconds, longer than the " + std::to_string(kMaxDecodeNanoseconds / 1000000000) +
-               " a picture may take";
+               " seconds a picture may take";
     const int64_t nBytes = p_nOutputBytes + p_header.nDecoderBytes;
     if (nBytes > kMaxPictureBytes)
         return "decoding it would take " + Megabytes(nBytes) + " of memory, more than the " +
