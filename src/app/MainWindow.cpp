@@ -17,17 +17,8 @@ MainWindow::MainWindow(platform::CQtWindowSystem& p_system, std::vector<std::str
     : m_system(p_system), m_pUi(std::make_unique<Ui::MainWindow>()), m_window(this)
 {
     m_pUi->setupUi(this);
-    m_pSegment0 = new CStatusSegment(this);
-    m_pSegment1 = new CStatusSegment(this);
-    // A long text is cut at the segment's end: a label's own minimum (its
-    // whole text) would hold the window at least that wide and grow it as
-    // the pointer moves.
-    for (QLabel* pSegment : {m_pSegment0, m_pSegment1}) {
-        pSegment->setMinimumWidth(1);
-        pSegment->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    m_pUi->m_pscStatus->addWidget(m_pSegment0, 1);
-    m_pUi->m_pscStatus->addWidget(m_pSegment1, 1);
+    m_pStatus = new CStatusSegments(this);
+    m_pUi->m_pscStatus->addWidget(m_pStatus, 1);
     m_pToolbar = std::make_unique<platform::CQtToolbar>(m_pUi->m_tb);
 
     OrografView::SEnvironment env;
@@ -102,16 +93,16 @@ void MainWindow::MakeViewFirstResponder()
 
 void MainWindow::SetStatusSegmentWidths(double p_dFirst, double p_dSecond)
 {
-    // Only as a limit: a fixed width would hold the window at least as wide
-    // as the view plus the status bar's margins, and so grow it.
-    m_pSegment0->setMaximumWidth(static_cast<int>(p_dFirst));
-    m_pSegment1->setMaximumWidth(static_cast<int>(p_dSecond));
+    // As shares of the status bar's width: fixed widths would hold the
+    // window at least as wide as the view plus the status bar's margins, and
+    // so grow it.
+    m_pStatus->SetShares(p_dFirst, p_dSecond);
 }
 
-void MainWindow::SetStatusText(int p_nSegment, const std::string& p_strText, const std::string& p_strKept)
+void MainWindow::SetStatusText(int p_nSegment, const std::string& p_strText,
+                               const std::vector<std::string>& p_astrFields)
 {
-    if (CStatusSegment* pSegment = StatusSegment(p_nSegment))
-        pSegment->SetParts(QString::fromStdString(p_strText), QString::fromStdString(p_strKept));
+    m_pStatus->SetParts(p_nSegment, SStatusParts{p_strText, p_astrFields});
 }
 
 std::unique_ptr<IToolTipSurface> MainWindow::NewToolTipSurface()
@@ -138,38 +129,79 @@ void MainWindow::closeEvent(QCloseEvent* p_pEvent)
         p_pEvent->ignore();
 }
 
-void CStatusSegment::SetParts(const QString& p_strText, const QString& p_strKept)
+namespace {
+
+// Between the two segments.
+constexpr int kSegmentGap = 8;
+
+}  // namespace
+
+CStatusSegments::CStatusSegments(QWidget* p_pParent) : QWidget(p_pParent)
 {
+    for (CStatusSegment*& pSegment : m_apSegment)
+        pSegment = new CStatusSegment(this);
+    // Only as wide as the status bar gives: its texts never hold the window
+    // wider (a drag would widen it as the pointer moves).
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumWidth(1);
+}
+
+QSize CStatusSegments::sizeHint() const
+{
+    return {1, m_apSegment[0]->sizeHint().height()};
+}
+
+QSize CStatusSegments::minimumSizeHint() const
+{
+    return {1, m_apSegment[0]->minimumSizeHint().height()};
+}
+
+void CStatusSegments::SetParts(int p_nSegment, SStatusParts p_parts)
+{
+    CStatusSegment* pSegment = Segment(p_nSegment);
     // Every mouse move sets both segments: the same texts again cost no
     // measuring.
-    if (p_strText == m_strText && p_strKept == m_strKept)
+    if (pSegment->Parts().strText == p_parts.strText && pSegment->Parts().astrFields == p_parts.astrFields)
         return;
-    m_strText = p_strText;
-    m_strKept = p_strKept;
+    pSegment->SetParts(std::move(p_parts));
     Fit();
 }
 
-void CStatusSegment::resizeEvent(QResizeEvent* p_pEvent)
+void CStatusSegments::SetShares(double p_dFirst, double p_dSecond)
 {
-    QLabel::resizeEvent(p_pEvent);
+    const double dShare = p_dFirst + p_dSecond > 0 ? p_dFirst / (p_dFirst + p_dSecond) : 0.5;
+    if (dShare == m_dFirstShare)
+        return;
+    m_dFirstShare = dShare;
     Fit();
 }
 
-void CStatusSegment::Fit()
+void CStatusSegments::resizeEvent(QResizeEvent* p_pEvent)
 {
-    const QString strWhole = WholeText();
-    // Nothing to keep whole: the label cuts the text at its end itself.
-    if (m_strKept.isEmpty()) {
-        setText(strWhole);
-        return;
+    QWidget::resizeEvent(p_pEvent);
+    Fit();
+}
+
+void CStatusSegments::Fit()
+{
+    const QFontMetrics metrics = m_apSegment[0]->fontMetrics();
+    const auto measure = [&metrics](const std::string& p_str) {
+        return static_cast<double>(metrics.horizontalAdvance(QString::fromStdString(p_str)));
+    };
+    const auto shorten = [&metrics](const std::string& p_str, double p_dWidth) {
+        const int nWidth = static_cast<int>(p_dWidth);
+        const QString str = metrics.elidedText(QString::fromStdString(p_str), Qt::ElideRight, std::max(nWidth, 0));
+        return metrics.horizontalAdvance(str) <= nWidth ? str.toStdString() : std::string();
+    };
+    const std::array<SStatusShown, 2> aShown = FitStatusBar({m_apSegment[0]->Parts(), m_apSegment[1]->Parts()},
+                                                            width(), kSegmentGap, m_dFirstShare, measure, shorten);
+    int nX = 0;
+    for (int i = 0; i < 2; ++i) {
+        const int nWidth = static_cast<int>(aShown[i].dWidth);
+        m_apSegment[i]->setGeometry(nX, 0, nWidth, height());
+        const QString strShown = QString::fromStdString(aShown[i].strText);
+        if (m_apSegment[i]->text() != strShown)
+            m_apSegment[i]->setText(strShown);
+        nX += nWidth + kSegmentGap;
     }
-    const int nWidth = contentsRect().width();
-    const QFontMetrics metrics = fontMetrics();
-    // Not laid out yet: the whole text, fitted at the first resize.
-    if (nWidth <= 1 || metrics.horizontalAdvance(strWhole) <= nWidth) {
-        setText(strWhole);
-        return;
-    }
-    const int nRoom = nWidth - metrics.horizontalAdvance(m_strKept);
-    setText((nRoom > 0 ? metrics.elidedText(m_strText, Qt::ElideRight, nRoom) : QString()) + m_strKept);
 }

@@ -6,26 +6,46 @@
 
 #include "app/OrografView.h"
 #include "app/SplashWindow.h"
+#include "app/StatusBarFit.h"
 #include "platform/ui/QtMenus.h"
 #include "platform/ui/QtWindowSystem.h"
 
 #include <QLabel>
 #include <QMainWindow>
+#include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace Ui {
 class MainWindow;
 }
 
-// One segment of the status bar. Where it is too narrow for its text and
-// the part kept whole, the text is shortened at its end with an ellipsis.
+// One segment of the status bar: what it is to show, and what it shows
+// (CStatusSegments decides).
 class CStatusSegment : public QLabel {
 public:
     explicit CStatusSegment(QWidget* p_pParent) : QLabel(p_pParent) {}
-    void SetParts(const QString& p_strText, const QString& p_strKept);
     // The text meant, before any shortening.
-    QString WholeText() const { return m_strText + m_strKept; }
+    QString WholeText() const { return QString::fromStdString(m_parts.Whole()); }
+    const SStatusParts& Parts() const { return m_parts; }
+    void SetParts(SStatusParts p_parts) { m_parts = std::move(p_parts); }
+
+private:
+    SStatusParts m_parts;
+};
+
+// The status bar's two segments side by side, sharing its width as
+// FitStatusBar says.
+class CStatusSegments : public QWidget {
+public:
+    explicit CStatusSegments(QWidget* p_pParent);
+    CStatusSegment* Segment(int p_i) const { return m_apSegment[p_i == 0 ? 0 : 1]; }
+    void SetParts(int p_nSegment, SStatusParts p_parts);
+    // The segments' shares of the width where both texts fit.
+    void SetShares(double p_dFirst, double p_dSecond);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* p_pEvent) override;
@@ -33,8 +53,8 @@ protected:
 private:
     void Fit();
 
-    QString m_strText;
-    QString m_strKept;
+    std::array<CStatusSegment*, 2> m_apSegment{};
+    double m_dFirstShare = 0.5;
 };
 
 class MainWindow : public QMainWindow, public IOrografWindow {
@@ -64,10 +84,11 @@ public:
     void SetFrameAutosaveName(const std::string& p_strName) override;
     void MakeViewFirstResponder() override;
     void SetStatusSegmentWidths(double p_dFirst, double p_dSecond) override;
-    void SetStatusText(int p_nSegment, const std::string& p_strText, const std::string& p_strKept) override;
+    void SetStatusText(int p_nSegment, const std::string& p_strText,
+                       const std::vector<std::string>& p_astrFields) override;
     std::unique_ptr<IToolTipSurface> NewToolTipSurface() override;
     void StopEventLoop() override;
-    CStatusSegment* StatusSegment(int p_i) const { return p_i == 0 ? m_pSegment0 : m_pSegment1; }
+    CStatusSegment* StatusSegment(int p_i) const { return m_pStatus->Segment(p_i); }
 
 protected:
     void closeEvent(QCloseEvent* p_pEvent) override;
@@ -79,8 +100,7 @@ private:
     std::unique_ptr<platform::CQtToolbar> m_pToolbar;
     std::unique_ptr<OrografView> m_pView;
     std::unique_ptr<OrografApp> m_pApp;
-    CStatusSegment* m_pSegment0 = nullptr;
-    CStatusSegment* m_pSegment1 = nullptr;
+    CStatusSegments* m_pStatus = nullptr;
     std::string m_strAutosave;
     bool m_bEnded = false;
 };

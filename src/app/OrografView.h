@@ -73,9 +73,10 @@ public:
     // Widths of the two status-bar segments.
     virtual void SetStatusSegmentWidths(double p_dFirst, double p_dSecond) = 0;
     // The text of status-bar segment 0 (position) or 1 (map), UTF-8, then
-    // the kept part: where the segment is too narrow for both, the text is
-    // shortened at its end and the kept part shown whole.
-    virtual void SetStatusText(int p_nSegment, const std::string& p_strText, const std::string& p_strKept) = 0;
+    // its fields: where the bar is too narrow, the text is shortened at its
+    // end and fields are left out whole, never cut (StatusBarFit.h).
+    virtual void SetStatusText(int p_nSegment, const std::string& p_strText,
+                               const std::vector<std::string>& p_astrFields) = 0;
     // What shows a tool tip over the map; null: the tips keep only their state.
     virtual std::unique_ptr<IToolTipSurface> NewToolTipSurface() { return nullptr; }
     // Ends the program's event loop (the window was closed).
@@ -440,9 +441,10 @@ public:
 
     // ------------------------------------------------------------ status bar, rubber band, tool tips (OrografViewStatus.cpp)
     void UpdateStatusBar();
-    // After the map changed under a still mouse (another series, a zoom
-    // step, a key's move): the map point under the mouse again, when it is
-    // over the view, and the status bar with it.
+    // After a command or a move of the map under a still mouse (another
+    // series, a zoom step, a key's move, a window that closed): the map point
+    // under the pointer again, when it is over the view, and the status bar
+    // with it.
     void FollowMouse();
     void GetRayInfo(double* p_pdDistance, double* p_pdBearing);
     platform::CPoint2D CalculateLineEnd(unsigned p_nModifiers, platform::CPoint2D p_pt);
@@ -1033,7 +1035,9 @@ private:
     // leaving the mode.
     void CancelDrags();
     void SetTool(int p_nTool, const char* p_szCursor, double p_dHotX, double p_dHotY);
-    void ShowStatusText(int p_nSegment, const std::string& p_strText, const std::string& p_strKept = {});
+    void ShowStatusText(int p_nSegment, const std::string& p_strText, const std::vector<std::string>& p_astrFields = {});
+    // The status-bar line of the position as fields shown whole or left out.
+    std::vector<std::string> PositionFields(const CWorldPoint& p_wpt, int p_nAltitude);
     void MarkClientRect(const CProjectedRect& p_rect);
     void MoveFeatureTo(CProjectedPoint p_pt, bool p_bMapAltitude);
 
@@ -1048,9 +1052,6 @@ private:
     bool m_bDragging = false;
     platform::CPoint2D m_cgptLastDrag;
     CProjectedPoint m_gpointLastMouse;
-    // Where the mouse was last seen over the view, while it is there.
-    platform::CPoint2D m_cgpointMouse;
-    bool m_bMouseInView = false;
     // What the wheel turned below a whole point, carried to the next turn.
     double m_dWheelCarryX = 0;
     double m_dWheelCarryY = 0;

@@ -412,6 +412,11 @@ void OrografView::DoCommand(const platform::SMenuItem& p_item)
             m_fnQuit();
         return;
     }
+    // A command that chose the place the status bar describes (a search's
+    // Goto) keeps it, and a move through the history leaves the bar as it
+    // was; after any other the bar follows the pointer.
+    const CProjectedPoint ptDescribed = m_gpointLastMouse;
+    const bool bThroughHistory = a == "OnSearchBack:" || a == "OnSearchForward:";
     if (a == "OnHelp:")
         OnHelp();
     else if (a == "OnEditOptions:")
@@ -454,6 +459,8 @@ void OrografView::DoCommand(const platform::SMenuItem& p_item)
         OnNearbyFeaturesManage();
     else if (auto it = m_mapCommands.find(a); it != m_mapCommands.end())
         it->second(p_item);
+    if (m_gpointLastMouse == ptDescribed && !bThroughHistory)
+        FollowMouse();
     ValidateMenus();
 }
 

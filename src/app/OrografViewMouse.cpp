@@ -199,8 +199,6 @@ void OrografView::MouseMoved(const platform::SMouseEvent& p_event)
     const unsigned nFlags = p_event.nModifiers;
     const platform::CPoint2D pt = p_event.point;
     m_gpointLastMouse = MapPointAt(pt);
-    m_cgpointMouse = pt;
-    m_bMouseInView = true;
 
     if (m_bMoveInProgress && !Has(nFlags, platform::kModControl)) {
         InvalidateRect(m_cgrectMoving);
@@ -415,17 +413,14 @@ void OrografView::ScrollWheel(const platform::SWheelEvent& p_event)
     FollowMouse();
 }
 
-void OrografView::MouseEntered(const platform::SMouseEvent& p_event)
+void OrografView::MouseEntered(const platform::SMouseEvent&)
 {
-    m_cgpointMouse = p_event.point;
-    m_bMouseInView = true;
     if (m_env.pHost)
         m_env.pHost->SetMouseMovedEvents(true);
 }
 
 void OrografView::MouseExited(const platform::SMouseEvent&)
 {
-    m_bMouseInView = false;
     if (m_env.pHost)
         m_env.pHost->SetMouseMovedEvents(false);
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -39,10 +40,30 @@ void OrografView::AttachToolTips()
     }
 }
 
-void OrografView::ShowStatusText(int p_nSegment, const std::string& p_strText, const std::string& p_strKept)
+void OrografView::ShowStatusText(int p_nSegment, const std::string& p_strText,
+                                 const std::vector<std::string>& p_astrFields)
 {
     if (m_env.pWindow)
-        m_env.pWindow->SetStatusText(p_nSegment, p_strText, p_strKept);
+        m_env.pWindow->SetStatusText(p_nSegment, p_strText, p_astrFields);
+}
+
+std::vector<std::string> OrografView::PositionFields(const CWorldPoint& p_wpt, int p_nAltitude)
+{
+    // Cut where the line's own parts end: the grid coordinates, the
+    // latitude and longitude, the altitude.
+    const std::string strWhole = Text(p_wpt.StatusBarText(p_nAltitude, m_popt));
+    const std::string strNoAltitude = Text(p_wpt.StatusBarText(-1, m_popt));
+    const std::string strGrid = static_cast<const char*>(p_wpt.FriendlyCoords());
+    std::vector<std::string> astrFields;
+    size_t nDone = 0;
+    for (const std::string* pstrEnd : {&strGrid, &strNoAltitude, &strWhole})
+        if (pstrEnd->size() > nDone && strWhole.compare(0, pstrEnd->size(), *pstrEnd) == 0) {
+            astrFields.push_back(strWhole.substr(nDone, pstrEnd->size() - nDone));
+            nDone = pstrEnd->size();
+        }
+    if (nDone < strWhole.size())
+        astrFields.push_back(strWhole.substr(nDone));
+    return astrFields;
 }
 
 void OrografView::UpdateStatusBar()
@@ -59,28 +80,31 @@ void OrografView::UpdateStatusBar()
                                        : m_gpointLastMouse;
         // The sheet may be shortened to fit, never the scale and zoom.
         std::string strMap = Text(m_pmvp->StatusBarDescription(pt, m_pmtSheets));
-        std::string strScale = m_pmvp->StatusBarScale();
-        if (strMap.size() >= strScale.size() && strMap.compare(strMap.size() - strScale.size(), strScale.size(), strScale) == 0)
-            strMap.resize(strMap.size() - strScale.size());
+        std::vector<std::string> astrScale = {m_pmvp->StatusBarScale()};
+        if (strMap.ends_with(astrScale[0]))
+            strMap.resize(strMap.size() - astrScale[0].size());
         else
-            strScale.clear();
-        ShowStatusText(1, strMap, strScale);
+            astrScale.clear();
+        ShowStatusText(1, strMap, astrScale);
         CWorldPoint wpt;
         if (!wpt.SetFromProjectedCoordinates(pt, 0, 0, static_cast<EProjection>(Projection()))) {
             ShowStatusText(0, "");
         } else {
-            int nAltitude = -1;
-            if (m_pmvp->SourceMap()->Is3D())
-                nAltitude = m_pmvp->Altitude(pt);
-            ShowStatusText(0, Text(wpt.StatusBarText(nAltitude, m_popt)));
+            // No altitude where the map has none (beyond its tiles), rather
+            // than a sea level nobody measured.
+            ShowStatusText(0, "", PositionFields(wpt, m_pmvp->MapAltitude(pt).value_or(-1)));
         }
     }
 }
 
 void OrografView::FollowMouse()
 {
-    if (m_bMouseInView && m_bInitSucceeded && m_pmvp)
-        m_gpointLastMouse = MapPointAt(m_cgpointMouse);
+    // The pointer itself is asked: a menu that opened over the view took it
+    // out of the view's events, and it may stand still over the map after
+    // the menu or a window closed.
+    if (m_bInitSucceeded && m_pmvp && m_env.pHost)
+        if (const std::optional<platform::CPoint2D> pt = m_env.pHost->PointerLocation())
+            m_gpointLastMouse = MapPointAt(*pt);
     UpdateStatusBar();
 }
 

@@ -29,6 +29,8 @@ struct STool {
     // A picture of the resources folder.
     const char* szImage;
     EPresent ePresent;
+    // The way out of the mode: on the bar however narrow the window.
+    bool bEndsMode = false;
 };
 
 // The orientation items offer the other orientation, with its picture.
@@ -48,10 +50,10 @@ constexpr STool kaTools[] = {
     {"Nudge", "OnDrawNudge:", "nudge.png", EPresent::kDrawing},
     {"Line", "OnDrawLine:", "Line.png", EPresent::kDrawing},
     {"Big nudge", "OnDrawBigNudge:", "bignudge.png", EPresent::kDrawing},
-    {"Stop drawing", "OnStopDrawing:", "StopDrawing.png", EPresent::kDrawing},
-    {"Stop building nav route", "OnStopBuildingNavRoute:", "StopDrawing.png", EPresent::kBuildingRoute},
-    {"Stop moving", "OnMoveFeature:", "StopDrawing.png", EPresent::kMoving},
-    {"Stop presentation", kCancelOperation, "StopDrawing.png", EPresent::kPresenting},
+    {"Stop drawing", "OnStopDrawing:", "StopDrawing.png", EPresent::kDrawing, true},
+    {"Stop building nav route", "OnStopBuildingNavRoute:", "StopDrawing.png", EPresent::kBuildingRoute, true},
+    {"Stop moving", "OnMoveFeature:", "StopDrawing.png", EPresent::kMoving, true},
+    {"Stop presentation", kCancelOperation, "StopDrawing.png", EPresent::kPresenting, true},
     // The picture named "3D".
     {"View 3D", "OnView3D:", "3D.png", EPresent::kAlways},
 };
@@ -86,6 +88,7 @@ std::vector<platform::SToolbarItem> OrografView::ToolbarItems()
         item.strLabel = p_tool.szIdentifier;
         item.strSelector = p_tool.szSelector;
         item.strImage = strFolder + "/" + p_tool.szImage;
+        item.bKeepInSight = p_tool.bEndsMode;
         item.bEnabled = ValidateToolbarItem(item);
         aItems.push_back(std::move(item));
     };

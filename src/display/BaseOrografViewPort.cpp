@@ -603,19 +603,25 @@ std::string CBaseOrografViewPort::StatusBarScale() const
 
 int CBaseOrografViewPort::Altitude(CProjectedPoint p_pt)
 {
+    return MapAltitude(p_pt).value_or(0);
+}
+
+std::optional<int> CBaseOrografViewPort::MapAltitude(CProjectedPoint p_pt)
+{
     if (!m_pSourceMap || !m_pSourceMap->Is3D())
-        return 0;
+        return std::nullopt;
     const CProjectedSize sizeSegment = m_pSourceMap->SourceSegmentSize();
     const CSize size(Rounded(sizeSegment.X() * m_dScaleX), Rounded(sizeSegment.Y() * m_dScaleY));
     CMapSegment* pSegment = MapSegment(p_pt, size);
     if (!pSegment->Loaded())
         pSegment->Load(false, false);
     const int nAltitude = pSegment->Altitude(p_pt);
+    const bool bKnown = pSegment->HasAltitudeGrid();
     if (m_bCacheSegments)
         pSegment->SetPinned(false);
     else
         delete pSegment;
-    return nAltitude;
+    return bKnown ? std::optional<int>(nAltitude) : std::nullopt;
 }
 
 void CBaseOrografViewPort::DrawPrintInfo(platform::CGraphicsContext* p_pContext)

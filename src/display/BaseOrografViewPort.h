@@ -15,6 +15,7 @@
 #include "platform/graphics/Color.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -154,6 +155,9 @@ public:
     // Metres above sea level from the tile's altitude grid, loading the tile
     // on this thread when needed; 0 for a series without altitudes.
     int Altitude(CProjectedPoint p_pt);
+    // The same, and nothing where the map has no altitude: a series without
+    // altitudes, a place beyond its tiles or a tile without a grid.
+    std::optional<int> MapAltitude(CProjectedPoint p_pt);
     // Grid labels along the bottom and left edges, tick marks and the corner
     // coordinates over a page this view has drawn; nothing without a grid.
     void DrawPrintInfo(platform::CGraphicsContext* p_pContext);

@@ -594,7 +594,7 @@ short CMapSegment::Altitude(CProjectedPoint& p_pt)
 {
     if (!m_bAltitudeDataLoaded)
         LoadAltitudeData();
-    if (m_nAltitudeColumns < 1 || m_nAltitudeRows < 1)
+    if (!HasAltitudeGrid())
         return 0;
     const double dEast = p_pt.East(), dNorth = p_pt.North();
     // A single column or row has no spacing: that axis is not interpolated.

@@ -128,6 +128,8 @@ public:
     short Altitude(int p_nColumn, int p_nRow);
     // Interpolated between the four samples around the point; 0 without a grid.
     short Altitude(CProjectedPoint& p_pt);
+    // Whether the tile has altitude samples (asked once its grid was read).
+    bool HasAltitudeGrid() const { return m_nAltitudeColumns >= 1 && m_nAltitudeRows >= 1; }
     // Reads the grid of a raster tile from its altitude trailer.
     void LoadAltitudeData();
     // The grid behind a vector tile's features, from the payload's position.

@@ -24,11 +24,13 @@ public:
     void MakeViewFirstResponder() override { bFirstResponder = true; }
     void SetStatusSegmentWidths(double p_d0, double p_d1) override { adWidths = {p_d0, p_d1}; }
     void StopEventLoop() override { ++nStops; }
-    void SetStatusText(int p_nSegment, const std::string& p_str, const std::string& p_strKept) override
+    void SetStatusText(int p_nSegment, const std::string& p_str, const std::vector<std::string>& p_astrFields) override
     {
         if (p_nSegment >= 0 && p_nSegment < 2) {
-            astrStatus[p_nSegment] = p_str + p_strKept;
-            astrKept[p_nSegment] = p_strKept;
+            astrStatus[p_nSegment] = p_str;
+            for (const std::string& strField : p_astrFields)
+                astrStatus[p_nSegment] += strField;
+            aastrFields[p_nSegment] = p_astrFields;
         }
         // Only a whole status-bar update writes the map text.
         if (p_nSegment == 1)
@@ -40,9 +42,9 @@ public:
     bool bFirstResponder = false;
     std::vector<double> adWidths;
     int nStops = 0;
-    // Each segment's whole text, and the part of it kept whole.
+    // Each segment's whole text, and its fields (kept whole or left out).
     std::string astrStatus[2];
-    std::string astrKept[2];
+    std::vector<std::string> aastrFields[2];
     int nStatusUpdates = 0;
 };
 

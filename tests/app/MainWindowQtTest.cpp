@@ -1,7 +1,8 @@
 // The main window over Qt's widgets (offscreen): closing it ends the event
 // loop even while another window is open, and so does the Quit item; each
 // road saves the view state once, in order. On the vector series of the tile
-// database it shows what the vector view drew.
+// database it shows what the vector view drew. The status bar after menu
+// commands and in a narrow window, and the toolbar in a narrow window.
 
 #include "AppTestSupport.h"
 
@@ -18,13 +19,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -178,4 +187,236 @@ TEST(MainWindow, TheMapSegmentShortensItsSheetNeverItsScaleAndZoom)
         }
     }
     platform::SetWindowSystem(pPrevious);
+}
+
+namespace {
+
+// The main window on the demo installation, from a fresh state store.
+class CShownWindow {
+public:
+    CShownWindow()
+    {
+        CStateManager::StateManager()->GetState("Options")->Clear();
+        CStateManager::StateManager()->GetState("ViewData")->Clear();
+        RegisterAppLayouts();
+        m_pPrevious = platform::SetWindowSystem(&system);
+        pWindow = std::make_unique<MainWindow>(system, std::vector<std::string>{}, UserFeatureClass());
+        pWindow->show();
+        pWindow->Start();
+        pHost = pWindow->findChild<platform::CQtViewHost*>();
+    }
+    ~CShownWindow()
+    {
+        pWindow.reset();
+        platform::SetWindowSystem(m_pPrevious);
+    }
+    // The item of the main menu with that title.
+    QAction* MenuItem(const QString& p_strTitle) const
+    {
+        for (QMenu* pMenu : pWindow->findChildren<QMenu*>())
+            for (QAction* pAction : pMenu->actions())
+                if (pAction->text() == p_strTitle)
+                    return pAction;
+        return nullptr;
+    }
+    // Both segments' texts, meant and shown.
+    std::vector<std::string> Status() const
+    {
+        std::vector<std::string> astr;
+        for (int i = 0; i < 2; ++i)
+            astr.insert(astr.end(), {pWindow->StatusSegment(i)->WholeText().toStdString(),
+                                     pWindow->StatusSegment(i)->text().toStdString()});
+        return astr;
+    }
+    // The pointer onto a spot of the map, as a moving mouse brings it: into
+    // the view, then over it.
+    void MovePointer(QPoint p_point)
+    {
+        QCursor::setPos(pHost->mapToGlobal(p_point));
+        QEnterEvent enter(p_point, p_point, pHost->mapToGlobal(p_point));
+        QApplication::sendEvent(pHost, &enter);
+        QMouseEvent event(QEvent::MouseMove, p_point, pHost->mapToGlobal(p_point), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(pHost, &event);
+        QApplication::processEvents();
+    }
+
+    apptest::CAppHome home;
+    platform::CQtWindowSystem system;
+    std::unique_ptr<MainWindow> pWindow;
+    platform::CQtViewHost* pHost = nullptr;
+
+private:
+    platform::IWindowSystem* m_pPrevious = nullptr;
+};
+
+// While it lives, the view gets no pointer events: an open menu has them.
+class CPointerHeld : public QObject {
+public:
+    explicit CPointerHeld(QWidget* p_pView) : m_pView(p_pView) { m_pView->installEventFilter(this); }
+    ~CPointerHeld() override { m_pView->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* p_pEvent) override
+    {
+        const QEvent::Type e = p_pEvent->type();
+        return e == QEvent::MouseMove || e == QEvent::Enter || e == QEvent::Leave;
+    }
+
+private:
+    QWidget* m_pView;
+};
+
+}  // namespace
+
+// A menu opening over the map takes the pointer out of the view's events; it
+// stands still where the chosen item was. Whatever the command, the status
+// bar then describes the place under it, as a move onto it would.
+TEST(MainWindow, AfterACommandFromAMenuTheStatusBarDescribesThePlaceUnderTheStillPointer)
+{
+    CShownWindow shown;
+    ASSERT_TRUE(shown.pWindow->View().InitSucceeded());
+    const QPoint ptBefore(shown.pHost->width() / 3, shown.pHost->height() / 3);
+    const QPoint ptItem(shown.pHost->width() * 2 / 3, shown.pHost->height() * 2 / 3);
+    const struct {
+        const char* szItem;
+        // The command opens a window, closed as a user does.
+        bool bOpensWindow;
+    } aCases[] = {
+        {"Zoom 50%", false},
+        {"Demo Topo50 Enciphered", false},
+        {"Options...", true},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.szItem);
+        QAction* pItem = shown.MenuItem(c.szItem);
+        ASSERT_NE(pItem, nullptr);
+        shown.MovePointer(ptBefore);
+        const std::vector<std::string> astrBefore = shown.Status();
+        // The menu opens: the view sees the pointer leave, and not where
+        // it goes while the menu holds it.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(shown.pHost, &leave);
+        {
+            CPointerHeld held(shown.pHost);
+            QCursor::setPos(shown.pHost->mapToGlobal(ptItem));
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(pItem->isEnabled());
+        QTimer closer;
+        if (c.bOpensWindow) {
+            QObject::connect(&closer, &QTimer::timeout, [] {
+                if (QWidget* pModal = QApplication::activeModalWidget())
+                    pModal->close();
+            });
+            closer.start(50);
+        }
+        pItem->trigger();
+        QApplication::processEvents();
+        closer.stop();
+        const std::vector<std::string> astrAfter = shown.Status();
+        EXPECT_NE(astrAfter[0], astrBefore[0]) << "the position before the menu";
+        EXPECT_FALSE(astrAfter[0].empty());
+        shown.MovePointer(ptItem);
+        EXPECT_EQ(astrAfter, shown.Status());
+    }
+}
+
+// At 800 pixels the position shows whole and the sheet gives way; narrower,
+// whole fields go from its end, never a digit of one.
+TEST(MainWindow, ANarrowStatusBarShortensTheSheetAndLeavesOutWholeFields)
+{
+    CShownWindow shown;
+    ASSERT_TRUE(shown.pWindow->View().InitSucceeded());
+    CStatusSegment* pPosition = shown.pWindow->StatusSegment(0);
+    CStatusSegment* pMap = shown.pWindow->StatusSegment(1);
+    for (const int nWidth : {800, 480}) {
+        SCOPED_TRACE(nWidth);
+        shown.pWindow->resize(nWidth, shown.pWindow->height());
+        QApplication::processEvents();
+        shown.MovePointer(QPoint(shown.pHost->width() / 2, shown.pHost->height() / 2));
+        const std::vector<std::string>& astrFields = pPosition->Parts().astrFields;
+        ASSERT_EQ(astrFields.size(), 3u) << "grid, latitude and longitude, altitude";
+        std::set<QString> setWhole = {QString()};
+        std::string strFields;
+        for (const std::string& strField : astrFields) {
+            setWhole.insert(QString::fromStdString(strFields) + QString::fromUtf8(kStatusOmitted));
+            strFields += strField;
+        }
+        setWhole.insert(QString::fromStdString(strFields));
+        EXPECT_TRUE(setWhole.count(pPosition->text())) << pPosition->text().toStdString();
+        if (nWidth == 800) {
+            EXPECT_EQ(pPosition->text(), pPosition->WholeText());
+            EXPECT_NE(pMap->text(), pMap->WholeText()) << "the sheet gives way first";
+        } else {
+            EXPECT_NE(pPosition->text(), pPosition->WholeText());
+        }
+        const QString strScale = QString::fromStdString(shown.pWindow->View().ViewPort()->StatusBarScale());
+        EXPECT_TRUE(pMap->text().endsWith(strScale)) << pMap->text().toStdString();
+        for (CStatusSegment* pSegment : {pPosition, pMap})
+            EXPECT_LE(pSegment->fontMetrics().horizontalAdvance(pSegment->text()), pSegment->width());
+        EXPECT_LT(pPosition->geometry().right(), pMap->geometry().left());
+        EXPECT_LE(pMap->geometry().right(), pMap->parentWidget()->width());
+    }
+}
+
+// At 800 pixels the drawing mode's items do not all fit: its own way out
+// stays on the bar; once it ends, every item fits and no overflow shows.
+TEST(MainWindow, ANarrowToolbarKeepsTheModesStopItemAndShowsNoEmptyOverflow)
+{
+    CShownWindow shown;
+    OrografView& view = shown.pWindow->View();
+    ASSERT_TRUE(view.InitSucceeded());
+    shown.pWindow->resize(800, shown.pWindow->height());
+    QApplication::processEvents();
+    auto* pBar = shown.pWindow->findChild<QToolBar*>();
+    ASSERT_NE(pBar, nullptr);
+    const auto inSight = [pBar](QAction* p_pAction) {
+        const QWidget* pButton = pBar->widgetForAction(p_pAction);
+        return p_pAction->isVisible() && pButton && pButton->isVisible() &&
+               pBar->rect().contains(pButton->geometry());
+    };
+    const auto item = [pBar](const char* p_szName) {
+        for (QAction* pAction : pBar->actions())
+            if (pAction->objectName() == p_szName)
+                return pAction;
+        return static_cast<QAction*>(nullptr);
+    };
+    const auto qtExtensionShown = [pBar] {
+        const QWidget* pExtension = pBar->findChild<QWidget*>("qt_toolbar_ext_button");
+        return pExtension && pExtension->isVisible();
+    };
+
+    view.SetContextPoint(view.ViewPort()->Center());
+    view.OnMeasureDistance();
+    QApplication::processEvents();
+    ASSERT_NE(item("Stop drawing"), nullptr);
+    EXPECT_TRUE(inSight(item("Stop drawing")));
+    EXPECT_TRUE(inSight(item("Pencil")));
+    ASSERT_TRUE(item("Overflow") && inSight(item("Overflow"))) << "every item fits: the case is not shown";
+    EXPECT_FALSE(qtExtensionShown());
+    // The overflow's menu holds the items off the bar, usable as on it.
+    auto* pOverflow = qobject_cast<QToolButton*>(pBar->widgetForAction(item("Overflow")));
+    ASSERT_TRUE(pOverflow && pOverflow->menu());
+    emit pOverflow->menu()->aboutToShow();
+    QStringList astrOff, astrHeld;
+    for (QAction* pAction : pBar->actions())
+        if (!pAction->isVisible())
+            astrOff << pAction->text();
+    const QStringList astrTools = {"Pencil", "Eraser", "Nudge", "Line", "Big nudge"};
+    for (QAction* pEntry : pOverflow->menu()->actions()) {
+        astrHeld << pEntry->text();
+        if (astrTools.contains(pEntry->text()))
+            EXPECT_TRUE(pEntry->isEnabled()) << pEntry->text().toStdString();
+    }
+    EXPECT_FALSE(astrHeld.isEmpty());
+    EXPECT_EQ(astrHeld, astrOff);
+
+    view.OnStopDrawing();
+    QApplication::processEvents();
+    EXPECT_EQ(item("Stop drawing"), nullptr);
+    for (QAction* pAction : pBar->actions())
+        EXPECT_TRUE(inSight(pAction)) << pAction->objectName().toStdString();
+    EXPECT_EQ(item("Overflow"), nullptr);
+    EXPECT_FALSE(qtExtensionShown());
 }

@@ -194,10 +194,11 @@ TEST(OrografProgram, TheDemoFeaturesAreDrawnOverTheMap)
 
 namespace {
 
-// The toolbar's zoom buttons, and a place for the pointer off the window
-// (a tip or the cursor over the map would differ from grab to grab).
-const QPoint kZoomOut(376, 47);
-const QPoint kZoomIn(447, 47);
+// The zoom items' key equivalents (View > Zoom out, Zoom in), and a place
+// for the pointer off the window (a tip or the cursor over the map would
+// differ from grab to grab).
+const char* const kZoomOut = "ctrl+minus";
+const char* const kZoomIn = "ctrl+equal";
 const QPoint kAside(1250, 1000);
 
 QImage SettledMap(const std::string& p_strName)
@@ -206,13 +207,12 @@ QImage SettledMap(const std::string& p_strName)
     return apptest::GrabSettled(p_strName, kMapArea).copy(kMapArea);
 }
 
-// The map after a click on a zoom button, once it has changed from the one
-// before and settled.
-QImage ZoomWith(QPoint p_button, const QImage& p_before, const std::string& p_strName)
+// The map after a zoom key, once it has changed from the one before and
+// settled.
+QImage ZoomWith(const char* p_szKeys, const QImage& p_before, const std::string& p_strName)
 {
-    EXPECT_TRUE(apptest::MovePointerTo(p_button.x(), p_button.y()));
-    EXPECT_TRUE(apptest::Xdotool({"click", "1"}));
-    EXPECT_TRUE(apptest::MovePointerTo(kAside.x(), kAside.y()));
+    EXPECT_TRUE(apptest::FocusMainWindow());
+    EXPECT_TRUE(apptest::Xdotool({"key", p_szKeys}));
     apptest::GrabUntil(p_strName, [&](const QImage& p_screen) { return p_screen.copy(kMapArea) != p_before; });
     return apptest::GrabSettled(p_strName, kMapArea).copy(kMapArea);
 }

@@ -3,6 +3,7 @@
 // and zoom items, zooming, and switching series under each scale method.
 
 #include "AppTestSupport.h"
+#include "DemoMaps.h"
 #include "ViewRun.h"
 
 #include "app/OrografView.h"
@@ -492,6 +493,7 @@ TEST(OrografViewMenus, TheStatusBarFollowsTheMapUnderAStillMouse)
     ASSERT_STREQ(view.CurrentMapName(), "Demo Topo50");
     platform::SMouseEvent mouse;
     mouse.point = {300, 100};
+    run.host.pointer = mouse.point;
     view.MouseEntered(mouse);
     view.MouseMoved(mouse);
     // Both segments as the map under the mouse gives them now.
@@ -502,7 +504,7 @@ TEST(OrografViewMenus, TheStatusBarFollowsTheMapUnderAStillMouse)
         EXPECT_EQ(view.LastMouse().North(), pt.North());
         const std::string& strMap = run.window.astrStatus[1];
         EXPECT_NE(strMap.find(p_szSeries), std::string::npos) << strMap;
-        EXPECT_EQ(run.window.astrKept[1], view.ViewPort()->StatusBarScale());
+        EXPECT_EQ(run.window.aastrFields[1], std::vector<std::string>{view.ViewPort()->StatusBarScale()});
         EXPECT_TRUE(strMap.ends_with(view.ViewPort()->StatusBarScale())) << strMap;
     };
     expectMapUnderMouse("Demo Topo50 (synthetic)");
@@ -535,8 +537,40 @@ TEST(OrografViewMenus, TheStatusBarFollowsTheMapUnderAStillMouse)
     // Once the mouse has left the view, the position stays where it was
     // last seen; the map text names the series shown.
     view.MouseExited(mouse);
+    run.host.pointer.reset();
     const CProjectedPoint ptLeft = view.LastMouse();
     view.OnMap(TagOf(run, "Demo Topo50"));
     EXPECT_EQ(view.LastMouse().East(), ptLeft.East());
     EXPECT_NE(run.window.astrStatus[1].find("Demo Topo50 (synthetic)"), std::string::npos) << run.window.astrStatus[1];
+}
+
+// Where the map has altitudes the position ends with the ground's; beyond the
+// demo area's tiles it has none, and the position shows none (a "(~0m)"
+// there would be a sea level nobody measured).
+TEST(OrografViewMenus, ThePositionShowsAnAltitudeOnlyWhereTheMapHasOne)
+{
+    CAppHome home;
+    CRun run(home);
+    run.Start();
+    OrografView& view = *run.pView;
+    ASSERT_TRUE(view.ViewPort()->SourceMap()->Is3D());
+    const struct {
+        const char* szWhere;
+        CProjectedPoint pt;
+        bool bAltitude;
+    } aCases[] = {
+        {"the demo area's middle", CProjectedPoint((demo::kAreaWest + demo::kAreaEast) / 2,
+                                                   (demo::kAreaSouth + demo::kAreaNorth) / 2), true},
+        {"20 km beyond its north-east corner", CProjectedPoint(demo::kAreaEast + 20000, demo::kAreaNorth + 20000),
+         false},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.szWhere);
+        view.SetLastMouse(c.pt);
+        view.UpdateStatusBar();
+        const std::string& strPosition = run.window.astrStatus[0];
+        EXPECT_EQ(strPosition.find("(~") != std::string::npos, c.bAltitude) << strPosition;
+        // The grid, the latitude and longitude, and the altitude where there is one.
+        EXPECT_EQ(run.window.aastrFields[0].size(), c.bAltitude ? 3u : 2u) << strPosition;
+    }
 }

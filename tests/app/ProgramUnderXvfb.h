@@ -194,6 +194,14 @@ inline QString WaitForWindow(const QString& p_strName)
     return {};
 }
 
+// The program's main window, focused as a user's click would: keys then go
+// to it.
+inline bool FocusMainWindow()
+{
+    const QString strMain = WaitForWindow("^Orograf");
+    return !strMain.isEmpty() && Xdotool({"windowfocus", "--sync", strMain});
+}
+
 // Whether a window whose name matches is on the screen now.
 inline bool WindowOnScreen(const QString& p_strName)
 {

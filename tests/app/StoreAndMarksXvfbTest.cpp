@@ -21,19 +21,13 @@
 
 using apptest::CAppHome;
 using apptest::CProgram;
+using apptest::FocusMainWindow;
 using apptest::Grab;
 using apptest::kMapArea;
 using apptest::WaitForWindow;
 using apptest::Xdotool;
 
 namespace {
-
-// The program's main window, focused as a user's click would.
-bool FocusMainWindow()
-{
-    const QString strMain = WaitForWindow("^Orograf");
-    return !strMain.isEmpty() && Xdotool({"windowfocus", "--sync", strMain});
-}
 
 long long PageCount(const CAppHome& p_home)
 {

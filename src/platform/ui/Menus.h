@@ -94,6 +94,9 @@ struct SToolbarItem {
     int nTag = 0;
     bool bEnabled = true;
     bool bSeparator = false;
+    // Stays on the bar while others go into its overflow menu (the item
+    // that ends the mode the bar was built for).
+    bool bKeepInSight = false;
 };
 
 // The identifiers of the items, separators left out.

@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace platform {
 namespace {
@@ -245,14 +247,122 @@ bool CQtMenus::eventFilter(QObject* p_pObject, QEvent* p_pEvent)
     return QObject::eventFilter(p_pObject, p_pEvent);
 }
 
+CQtToolbar::CQtToolbar(QToolBar* p_pBar) : m_pBar(p_pBar)
+{
+    if (!m_pBar)
+        return;
+    m_pBar->installEventFilter(this);
+    m_pOverflowMenu = new QMenu(m_pBar);
+    QObject::connect(m_pOverflowMenu, &QMenu::aboutToShow, this, [this] { FillOverflowMenu(); });
+}
+
+bool CQtToolbar::eventFilter(QObject* p_pObject, QEvent* p_pEvent)
+{
+    if (p_pObject == m_pBar && p_pEvent->type() == QEvent::Resize)
+        Arrange();
+    return QObject::eventFilter(p_pObject, p_pEvent);
+}
+
+const SToolbarItem* CQtToolbar::ItemOf(const QAction* p_pAction) const
+{
+    for (const SToolbarItem& item : m_aItems)
+        if (!item.bSeparator && QString::fromStdString(item.strIdentifier) == p_pAction->objectName())
+            return &item;
+    return nullptr;
+}
+
+void CQtToolbar::Arrange()
+{
+    if (!m_pBar || m_bArranging)
+        return;
+    m_bArranging = true;
+    std::vector<QAction*> apItems;
+    for (QAction* pAction : m_pBar->actions())
+        if (pAction != m_pOverflowAction)
+            apItems.push_back(pAction);
+    // As the bar's layout counts: each item's own width, and the spacing
+    // between two.
+    const int nSpacing = m_pBar->layout()->spacing();
+    const auto width = [this](QAction* p_pAction) {
+        const QWidget* pWidget = m_pBar->widgetForAction(p_pAction);
+        return pWidget ? pWidget->sizeHint().width() : 0;
+    };
+    const auto keptInSight = [this](QAction* p_pAction) {
+        const SToolbarItem* pItem = ItemOf(p_pAction);
+        return pItem && pItem->bKeepInSight;
+    };
+    const QMargins margins = m_pBar->layout()->contentsMargins();
+    const int nRoom = m_pBar->width() - margins.left() - margins.right();
+    int nAll = -nSpacing;
+    for (QAction* pAction : apItems)
+        nAll += width(pAction) + nSpacing;
+    // The overflow is on the bar only while an item is in it. A bar not
+    // shown yet has no width of its own: every item stays, and gives the bar
+    // its height.
+    const bool bOverflow = m_pBar->isVisible() && nAll > nRoom;
+    if (bOverflow && !m_pOverflowAction) {
+        m_pOverflowButton = new QToolButton;
+        m_pOverflowButton->setObjectName("Overflow");
+        m_pOverflowButton->setText(QString::fromUtf8("\u00BB"));
+        m_pOverflowButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        m_pOverflowButton->setPopupMode(QToolButton::InstantPopup);
+        m_pOverflowButton->setAutoRaise(true);
+        m_pOverflowButton->setMenu(m_pOverflowMenu);
+        m_pOverflowAction = m_pBar->addWidget(m_pOverflowButton);
+        m_pOverflowAction->setObjectName("Overflow");
+    } else if (!bOverflow && m_pOverflowAction) {
+        m_pBar->removeAction(m_pOverflowAction);
+        m_pOverflowAction->deleteLater();
+        m_pOverflowAction = nullptr;
+    }
+    std::vector<bool> abShown(apItems.size(), true);
+    if (bOverflow) {
+        // The items kept in sight first, then the others in their order
+        // while they fit: none after one that went.
+        int nLeft = nRoom - width(m_pOverflowAction);
+        for (QAction* pAction : apItems)
+            if (keptInSight(pAction))
+                nLeft -= width(pAction) + nSpacing;
+        bool bFull = false;
+        for (size_t i = 0; i < apItems.size(); ++i) {
+            if (keptInSight(apItems[i]))
+                continue;
+            bFull = bFull || width(apItems[i]) + nSpacing > nLeft;
+            abShown[i] = !bFull;
+            if (!bFull)
+                nLeft -= width(apItems[i]) + nSpacing;
+        }
+    }
+    for (size_t i = 0; i < apItems.size(); ++i)
+        apItems[i]->setVisible(abShown[i]);
+    m_bArranging = false;
+}
+
+void CQtToolbar::FillOverflowMenu()
+{
+    m_pOverflowMenu->clear();
+    if (!m_pBar)
+        return;
+    for (QAction* pAction : m_pBar->actions()) {
+        if (pAction == m_pOverflowAction || pAction->isVisible() || pAction->isSeparator())
+            continue;
+        QAction* pEntry = m_pOverflowMenu->addAction(pAction->icon(), pAction->text());
+        // A hidden action answers disabled whatever its item says.
+        const SToolbarItem* pItem = ItemOf(pAction);
+        pEntry->setEnabled(pItem && pItem->bEnabled);
+        QObject::connect(pEntry, &QAction::triggered, pAction, &QAction::trigger);
+    }
+}
+
 void CQtToolbar::SetItems(const std::vector<SToolbarItem>& p_aItems, ICommandTarget* p_pTarget)
 {
     m_aItems = p_aItems;
     if (!m_pBar)
         return;
     // The bar's own actions go with their items (clear() would keep them as
-    // children for ever, one set per mode change). Later: a command sent by
-    // one of them may be rebuilding the bar.
+    // children for ever, one set per mode change), the overflow's too. Later:
+    // a command sent by one of them may be rebuilding the bar.
+    m_pOverflowAction = nullptr;
     for (QAction* pAction : m_pBar->actions()) {
         m_pBar->removeAction(pAction);
         if (pAction->parent() == m_pBar)
@@ -279,6 +389,7 @@ void CQtToolbar::SetItems(const std::vector<SToolbarItem>& p_aItems, ICommandTar
                 p_pTarget->DoCommand(command);
         });
     }
+    Arrange();
 }
 
 void CQtToolbar::UpdateItems(const std::vector<SToolbarItem>& p_aItems)
@@ -298,6 +409,8 @@ void CQtToolbar::UpdateItems(const std::vector<SToolbarItem>& p_aItems)
                 pAction->setText(QString::fromStdString(item.strLabel));
             }
     }
+    // A label of another width ("View normal").
+    Arrange();
 }
 
 std::vector<std::string> CQtToolbar::Identifiers() const

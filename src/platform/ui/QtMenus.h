@@ -13,6 +13,7 @@
 
 class QAction;
 class QMenu;
+class QToolButton;
 
 namespace platform {
 
@@ -52,16 +53,32 @@ private:
     bool m_bScheduled = false;
 };
 
-class CQtToolbar : public IToolbar {
+// Where the bar is too narrow for every item, the items that do not fit go
+// into its own overflow menu ("»"), the items kept in sight first staying
+// on the bar; the overflow shows only while an item is in it.
+class CQtToolbar : public QObject, public IToolbar {
 public:
-    explicit CQtToolbar(QToolBar* p_pBar) : m_pBar(p_pBar) {}
+    explicit CQtToolbar(QToolBar* p_pBar);
     void SetItems(const std::vector<SToolbarItem>& p_aItems, ICommandTarget* p_pTarget) override;
     void UpdateItems(const std::vector<SToolbarItem>& p_aItems) override;
     std::vector<std::string> Identifiers() const override;
 
+protected:
+    bool eventFilter(QObject* p_pObject, QEvent* p_pEvent) override;
+
 private:
+    // Decides which items the bar shows and which the overflow holds.
+    void Arrange();
+    void FillOverflowMenu();
+    // The item an action of the bar stands for; null for a separator.
+    const SToolbarItem* ItemOf(const QAction* p_pAction) const;
+
     QPointer<QToolBar> m_pBar;
     std::vector<SToolbarItem> m_aItems;
+    QPointer<QToolButton> m_pOverflowButton;
+    QAction* m_pOverflowAction = nullptr;
+    QMenu* m_pOverflowMenu = nullptr;
+    bool m_bArranging = false;
 };
 
 }  // namespace platform

@@ -167,6 +167,22 @@ SScreenPoint CQtViewHost::ToScreen(CPoint2D p_point) const
     return {point.x(), point.y()};
 }
 
+std::optional<CPoint2D> CQtViewHost::PointerLocation() const
+{
+    if (!isVisible())
+        return std::nullopt;
+    const QPoint pointGlobal = QCursor::pos();
+    const QPoint point = mapFromGlobal(pointGlobal);
+    if (!rect().contains(point))
+        return std::nullopt;
+    // A window of ours over the view there (a dialog, the overview) has the
+    // pointer; a menu that was just chosen from has already gone.
+    const QWidget* pUnder = QApplication::widgetAt(pointGlobal);
+    if (pUnder && pUnder != this && !isAncestorOf(pUnder))
+        return std::nullopt;
+    return FromWidget(point);
+}
+
 void CQtViewHost::paintEvent(QPaintEvent* p_pEvent)
 {
     if (!m_pDelegate)

@@ -27,6 +27,7 @@ public:
     void Scroll(const CRect2D& p_rect, double p_dDx, double p_dDy) override;
     void SetCursor(const CImage& p_image, CPoint2D p_hotSpot) override;
     SScreenPoint ToScreen(CPoint2D p_point) const override;
+    std::optional<CPoint2D> PointerLocation() const override;
     void SetMouseMovedEvents(bool p_b) override { setMouseTracking(p_b); }
 
     // A rectangle of the view (y up) in widget pixels (y down), grown to

@@ -7,6 +7,7 @@
 #include "platform/geometry/Rect2D.h"
 #include "platform/ui/UiTypes.h"
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -95,6 +96,11 @@ public:
     virtual void SetMouseMovedEvents(bool p_b) = 0;
     // A view point (y up) on the screen.
     virtual SScreenPoint ToScreen(CPoint2D p_point) const = 0;
+    // Where the pointer is now, in view points (y up), when it is over the
+    // view and no other window of the program covers it there; nothing
+    // otherwise. Asked of the pointer itself: enter and leave events lag
+    // behind it (a menu that opened and closed over the view).
+    virtual std::optional<CPoint2D> PointerLocation() const = 0;
 };
 
 }  // namespace platform

@@ -509,6 +509,7 @@ public:
     {
         return {static_cast<int>(p_point.x), static_cast<int>(size.height - p_point.y)};
     }
+    std::optional<CPoint2D> PointerLocation() const override { return pointer; }
 
     struct SScroll {
         CRect2D rect;
@@ -523,6 +524,8 @@ public:
     bool bCustomCursor = false;
     bool bMouseMoved = true;
     CPoint2D hotSpot;
+    // Where the test holds the pointer over the view; nothing: elsewhere.
+    std::optional<CPoint2D> pointer;
 };
 
 class CFakeWindowSystem : public IWindowSystem {
