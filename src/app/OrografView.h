@@ -191,9 +191,11 @@ public:
     static bool PanelShouldShowFilename(const std::string& p_strTitle, const std::string& p_strName);
     static bool PanelIsValidFilename(const std::string& p_strTitle, const std::string& p_strName);
     // Reads a points file into the collection; alerts when the file is no
-    // points file for the series, and when rows were left out.
-    void AddUserFeaturesFromCSVFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection, bool p_bUnused);
-    // A new collection (the caller deletes it) with the file's features.
+    // points file for the series (and then returns false), and when rows
+    // were left out.
+    bool AddUserFeaturesFromCSVFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection, bool p_bUnused);
+    // A new collection (the caller deletes it) with the file's features;
+    // null when the file was refused.
     CDatabaseObjectCollection* ImportUserFeaturesFromCSVFile(const char* p_szPath);
     // Writes the points file and, when the collection has lines and the user
     // names one, the track-points file. False when cancelled or not written
@@ -734,18 +736,20 @@ public:
     // ------------------------------------------------------------ exchange files (OrografViewFiles.cpp)
     // The readers: a new collection (the caller owns it) of new features in
     // the current map's projection. A file that cannot be read or parsed
-    // shows one "Error" alert naming it and gives an empty collection.
+    // shows one "Error" alert naming it and gives null: there is nothing to
+    // review.
     CDatabaseObjectCollection* ImportUserFeaturesFromGPXFile(const char* p_szPath, bool p_bCmtBug);
     CDatabaseObjectCollection* ImportUserFeaturesFromTCXFile(const char* p_szPath);
     CDatabaseObjectCollection* ImportUserFeaturesFromFITFile(const char* p_szPath);
     CDatabaseObjectCollection* ImportUserFeaturesFromXMLFile(const char* p_szPath);
     // Append to the collection, unprojected; the GPS unit import skips
-    // features already in it.
-    void AddUserFeaturesFromGPXFile(const char* p_szPath, bool p_bCmtBug, CDatabaseObjectCollection* p_pCollection,
+    // features already in it. False when the file was refused (its error
+    // shown, nothing added).
+    bool AddUserFeaturesFromGPXFile(const char* p_szPath, bool p_bCmtBug, CDatabaseObjectCollection* p_pCollection,
                                     bool p_bSkipDuplicates);
-    void AddUserFeaturesFromTCXFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection,
+    bool AddUserFeaturesFromTCXFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection,
                                     bool p_bSkipDuplicates);
-    void AddUserFeaturesFromFITFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection,
+    bool AddUserFeaturesFromFITFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection,
                                     bool p_bSkipDuplicates);
     bool FeatureExists(CDatabaseObjectCollection* p_pCollection, CUserFeature* p_pFeature);
     // The writers report to the progress window when there is one. True when
@@ -880,6 +884,11 @@ private:
     std::vector<IManageUserFeaturesDialog*> m_apManageWindows;
     // An exchange file's error: "Error", the text, "\nFile: " and the path.
     void ShowFileError(const char* p_szError, const char* p_szPath);
+    // A reader's error text: empty gives true; else its alert, and false.
+    bool Refused(const CAsciiString& p_strError, const char* p_szPath);
+    // A new collection that p_fnRead fills, in the current map's projection;
+    // null (and the collection gone) when p_fnRead says the file was refused.
+    CDatabaseObjectCollection* ReadImportFile(const std::function<bool(CDatabaseObjectCollection*)>& p_fnRead);
     // The new collection's features in the current map's projection.
     void MatchProjection(CDatabaseObjectCollection* p_pCollection);
     // The Series table is loaded and has the Series columns.

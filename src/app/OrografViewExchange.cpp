@@ -54,7 +54,7 @@ bool OrografView::PanelIsValidFilename(const std::string& p_strTitle, const std:
     return true;
 }
 
-void OrografView::AddUserFeaturesFromCSVFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection, bool)
+bool OrografView::AddUserFeaturesFromCSVFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection, bool)
 {
     CSourceMap* pSeries = m_pmvp ? m_pmvp->SourceMap() : nullptr;
     CWorldPoint wptReference;
@@ -63,19 +63,21 @@ void OrografView::AddUserFeaturesFromCSVFile(const char* p_szPath, CDatabaseObje
     const SCsvImportResult result = ImportCsvFeatures(p_szPath, p_pCollection, pSeries, m_popt, wptReference);
     if (!result.bUsable) {
         ShowAlert("Error", "Invalid import file");
-        return;
+        return false;
     }
     if (result.nInvalid != 0)
         ShowAlert("Warning", platform::FormatNumber("Invalid %d; Valid %d", result.nInvalid, result.nValid));
+    return true;
 }
 
 CDatabaseObjectCollection* OrografView::ImportUserFeaturesFromCSVFile(const char* p_szPath)
 {
     if (!m_pom)
         return nullptr;
-    CDatabaseObjectCollection* pCollection = m_pom->NewUserFeatureCollection();
-    AddUserFeaturesFromCSVFile(p_szPath, pCollection, false);
-    return pCollection;
+    std::unique_ptr<CDatabaseObjectCollection> pCollection(m_pom->NewUserFeatureCollection());
+    if (!AddUserFeaturesFromCSVFile(p_szPath, pCollection.get(), false))
+        return nullptr;
+    return pCollection.release();
 }
 
 bool OrografView::ExportUserFeaturesToCsvFile(platform::IWindow*, CDatabaseObjectCollection* p_pCollection,

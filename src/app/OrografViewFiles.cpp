@@ -13,6 +13,7 @@
 #include "features/TCXFileParser.h"
 #include "features/XmlfFile.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -37,6 +38,23 @@ void OrografView::ShowFileError(const char* p_szError, const char* p_szPath)
     ShowAlert("Error", std::string(p_szError) + "\nFile: " + (p_szPath ? p_szPath : ""));
 }
 
+bool OrografView::Refused(const CAsciiString& p_strError, const char* p_szPath)
+{
+    if (p_strError.IsEmpty())
+        return true;
+    ShowFileError(p_strError, p_szPath);
+    return false;
+}
+
+CDatabaseObjectCollection* OrografView::ReadImportFile(const std::function<bool(CDatabaseObjectCollection*)>& p_fnRead)
+{
+    std::unique_ptr<CDatabaseObjectCollection> pCollection(m_pom->NewUserFeatureCollection());
+    if (!p_fnRead(pCollection.get()))
+        return nullptr;
+    MatchProjection(pCollection.get());
+    return pCollection.release();
+}
+
 void OrografView::MatchProjection(CDatabaseObjectCollection* p_pCollection)
 {
     if (!m_pmvp)
@@ -51,64 +69,55 @@ bool OrografView::FeatureExists(CDatabaseObjectCollection* p_pCollection, CUserF
     return ::FeatureExists(p_pCollection, p_pFeature);
 }
 
-void OrografView::AddUserFeaturesFromGPXFile(const char* p_szPath, bool p_bCmtBug,
+bool OrografView::AddUserFeaturesFromGPXFile(const char* p_szPath, bool p_bCmtBug,
                                              CDatabaseObjectCollection* p_pCollection, bool p_bSkipDuplicates)
 {
     const CAsciiString strError = CGPXFileParser::ReadFile(p_szPath, p_bCmtBug, p_pCollection, p_bSkipDuplicates);
-    if (!strError.IsEmpty())
-        ShowFileError(strError, p_szPath);
+    return Refused(strError, p_szPath);
 }
 
-void OrografView::AddUserFeaturesFromTCXFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection,
+bool OrografView::AddUserFeaturesFromTCXFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection,
                                              bool p_bSkipDuplicates)
 {
     const CAsciiString strError = CTCXFileParser::ReadFile(p_szPath, m_popt, p_pCollection, p_bSkipDuplicates);
-    if (!strError.IsEmpty())
-        ShowFileError(strError, p_szPath);
+    return Refused(strError, p_szPath);
 }
 
-void OrografView::AddUserFeaturesFromFITFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection,
+bool OrografView::AddUserFeaturesFromFITFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection,
                                              bool p_bSkipDuplicates)
 {
     CFitFileParser parser;
     const CAsciiString strError = parser.Parse(p_pCollection, p_szPath, m_popt, p_bSkipDuplicates);
-    if (!strError.IsEmpty())
-        ShowFileError(strError, p_szPath);
+    return Refused(strError, p_szPath);
 }
 
 CDatabaseObjectCollection* OrografView::ImportUserFeaturesFromGPXFile(const char* p_szPath, bool p_bCmtBug)
 {
-    CDatabaseObjectCollection* pCollection = m_pom->NewUserFeatureCollection();
-    AddUserFeaturesFromGPXFile(p_szPath, p_bCmtBug, pCollection, false);
-    MatchProjection(pCollection);
-    return pCollection;
+    return ReadImportFile([&](CDatabaseObjectCollection* p_pCollection) {
+        return AddUserFeaturesFromGPXFile(p_szPath, p_bCmtBug, p_pCollection, false);
+    });
 }
 
 CDatabaseObjectCollection* OrografView::ImportUserFeaturesFromTCXFile(const char* p_szPath)
 {
-    CDatabaseObjectCollection* pCollection = m_pom->NewUserFeatureCollection();
-    AddUserFeaturesFromTCXFile(p_szPath, pCollection, false);
-    MatchProjection(pCollection);
-    return pCollection;
+    return ReadImportFile([&](CDatabaseObjectCollection* p_pCollection) {
+        return AddUserFeaturesFromTCXFile(p_szPath, p_pCollection, false);
+    });
 }
 
 CDatabaseObjectCollection* OrografView::ImportUserFeaturesFromFITFile(const char* p_szPath)
 {
-    CDatabaseObjectCollection* pCollection = m_pom->NewUserFeatureCollection();
-    AddUserFeaturesFromFITFile(p_szPath, pCollection, false);
-    MatchProjection(pCollection);
-    return pCollection;
+    return ReadImportFile([&](CDatabaseObjectCollection* p_pCollection) {
+        return AddUserFeaturesFromFITFile(p_szPath, p_pCollection, false);
+    });
 }
 
 CDatabaseObjectCollection* OrografView::ImportUserFeaturesFromXMLFile(const char* p_szPath)
 {
-    CDatabaseObjectCollection* pCollection = m_pom->NewUserFeatureCollection();
-    CProgressReport progress(m_dlgProgress);
-    const CAsciiString strError = CXmlfFile::Read(p_szPath, pCollection, m_dlgProgress ? &progress : nullptr);
-    if (!strError.IsEmpty())
-        ShowFileError(strError, p_szPath);
-    MatchProjection(pCollection);
-    return pCollection;
+    return ReadImportFile([&](CDatabaseObjectCollection* p_pCollection) {
+        CProgressReport progress(m_dlgProgress);
+        return Refused(CXmlfFile::Read(p_szPath, p_pCollection, m_dlgProgress ? &progress : nullptr), p_szPath);
+    });
 }
 
 bool OrografView::ExportUserFeaturesToGpxFile(platform::IWindow*, CDatabaseObjectCollection* p_pFeatures,

@@ -11,6 +11,7 @@
 #include "app/OptionsDialog.h"
 #include "display/BaseOrografViewPort.h"
 #include "features/DatabaseObjectCollection.h"
+#include "features/GarminIdents.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "features/UserFeatureDefaults.h"
@@ -379,6 +380,8 @@ void OrografView::ExportFeaturesToGPS(platform::IWindow* p_pParent, CDatabaseObj
         return;
     }
     CGarminObjectArray aWayPoints, aProximity, aTracks, aRoutes;
+    // Nameless features get idents no other record of this export bears.
+    CGarminIdents idents;
     for (int i = 0; i < p_pFeatures->Count(); ++i) {
         auto* pFeature = dynamic_cast<CUserFeature*>(p_pFeatures->Item(i));
         if (!pFeature)
@@ -387,20 +390,21 @@ void OrografView::ExportFeaturesToGPS(platform::IWindow* p_pParent, CDatabaseObj
             if (pFeature->Path()->Count() < 1)
                 continue;
             auto* pRoute = new CGarminRoute;
-            pFeature->LoadGarminRoute(pRoute, pGPS.get());
+            pFeature->LoadGarminRoute(pRoute, pGPS.get(), &idents);
             aRoutes.Add(pRoute);
         } else if (pFeature->CanDraw()) {
             if (pFeature->Path()->Count() < 2)
                 continue;
             auto* pTrack = new CGarminTrack;
-            pFeature->LoadGarminTrack(pTrack, pGPS.get());
+            pFeature->LoadGarminTrack(pTrack, pGPS.get(), &idents);
             aTracks.Add(pTrack);
         } else {
             auto* pPoint = new CGarminWayPoint;
-            pFeature->LoadGarminObject(pPoint, pGPS.get());
+            pFeature->LoadGarminObject(pPoint, pGPS.get(), &idents);
             (pFeature->GPSProximity() < 1 ? aWayPoints : aProximity).Add(pPoint);
         }
     }
+    idents.Finish();
 
     struct SKind {
         const char* szName;

@@ -247,8 +247,8 @@ private:
                 pStored = NewFeature();
                 pStored->Assign(*pPoint);
                 pStored->SetId(0);
-                if (pStored->FontSize() == 0)
-                    pStored->SetFontSize(m_popt->FeatureFontHeight());
+                // A replaced route's points were not filled with its targets.
+                FillUnsetOptionDefaults(*pStored, *m_popt);
             } else if (m_setSnapshotted.count(pStored->Id()) == 0 && m_setAdded.count(pStored->Id()) == 0) {
                 pBefore = Snapshot(pStored.get());
             }

@@ -347,6 +347,8 @@ void CGPXFileParser::EndElement(char const*)
         CXmlObjectCollection* pRoot = top.pItem->AsXmlObjectCollection("Root");
         if (!pRoot || pRoot->Count() == 0)
             m_setUnplaced.insert(top.pItem);
+    } else if (top.nRole == eTrackPoint && top.pItem && top.iPathPoint < 0) {
+        ++m_mapSkippedTrackPoints[top.pItem];
     }
     m_stack.pop_back();
 }
@@ -379,6 +381,7 @@ CAsciiString CGPXFileParser::ReadMemory(char const* p_szData, int p_nLength, boo
             auto* pFeature = new CUserFeature();
             pFeature->LoadFromXmlObject(pObject);
             bool bPlaced = true;
+            int nSkippedPoints = 0;
             if (pFeature->IsNavigationRoute()) {
                 CXmlObjectCollection* pXmlPoints = pObject->AsXmlObjectCollection("NavigationPoints");
                 CDatabaseObjectCollection* pPoints = pFeature->NavigationPoints();
@@ -392,7 +395,7 @@ CAsciiString CGPXFileParser::ReadMemory(char const* p_szData, int p_nLength, boo
                 }
                 bPlaced = pPoints->Count() > 0;
             } else if (pFeature->CanDraw()) {
-                parser.AddPath(pObject, pFeature);
+                nSkippedPoints = parser.AddPath(pObject, pFeature);
                 bPlaced = pFeature->Path()->Count() > 0;
             }
             if (!bPlaced) {
@@ -406,6 +409,7 @@ CAsciiString CGPXFileParser::ReadMemory(char const* p_szData, int p_nLength, boo
                 delete pFeature;
                 continue;
             }
+            notes.nSkippedTrackPoints += nSkippedPoints;
             p_pCollection->Add(pFeature);
         }
     }
@@ -421,19 +425,24 @@ std::vector<CGPXFileParser::SPathPoint>& CGPXFileParser::PathOf(CXmlObject* p_pT
     return *m_paCurrentPath;
 }
 
-void CGPXFileParser::AddPath(CXmlObject* p_pTrack, CUserFeature* p_pFeature) const
+int CGPXFileParser::AddPath(CXmlObject* p_pTrack, CUserFeature* p_pFeature) const
 {
+    auto itSkipped = m_mapSkippedTrackPoints.find(p_pTrack);
+    int nSkipped = itSkipped == m_mapSkippedTrackPoints.end() ? 0 : itSkipped->second;
     auto it = m_mapPaths.find(p_pTrack);
     if (it == m_mapPaths.end())
-        return;
+        return nSkipped;
     for (SPathPoint const& point : it->second) {
         int nLatitude = 0, nLongitude = 0;
-        if (!DegreesFromFile(point.dLatitude, point.dLongitude, nLatitude, nLongitude))
+        if (!DegreesFromFile(point.dLatitude, point.dLongitude, nLatitude, nLongitude)) {
+            ++nSkipped;
             continue;
+        }
         CWorldPoint pt;
         pt.Set(nLatitude, nLongitude, point.nAltitude, point.dTime);
         p_pFeature->AddPathPoint(pt);
     }
+    return nSkipped;
 }
 
 CAsciiString CGPXFileParser::ReadFile(char const* p_szPath, bool p_bCmtBug, CDatabaseObjectCollection* p_pCollection,

@@ -100,8 +100,9 @@ private:
     CXmlObject* NewFeatureObject(char const* p_szType, bool p_bTrack);
     // The track's path points (the last track's without a search).
     std::vector<SPathPoint>& PathOf(CXmlObject* p_pTrack);
-    // Appends the track's path points to the feature read from it.
-    void AddPath(CXmlObject* p_pTrack, CUserFeature* p_pFeature) const;
+    // Appends the track's path points to the feature read from it; returns
+    // how many of its track points gave no usable position.
+    int AddPath(CXmlObject* p_pTrack, CUserFeature* p_pFeature) const;
     void PlacePair();
     void PushChild(char const* p_szName);
 
@@ -116,6 +117,8 @@ private:
     bool m_bCmtBug = false;
     std::unordered_set<CXmlObject*> m_setUnplaced;
     std::unordered_map<CXmlObject*, std::vector<SPathPoint>> m_mapPaths;
+    // Per track: its track points that placed no path point.
+    std::unordered_map<CXmlObject*, int> m_mapSkippedTrackPoints;
     CXmlObject* m_pCurrentTrack = nullptr;
     std::vector<SPathPoint>* m_paCurrentPath = nullptr;
 };

@@ -1,15 +1,28 @@
 #include "features/ImportNotes.h"
 
+namespace {
+
+// "1 item skipped: no usable position", "6 items skipped: ...".
+std::string Skipped(int p_n, char const* p_szOne, char const* p_szMany)
+{
+    return std::to_string(p_n) + (p_n == 1 ? p_szOne : p_szMany) + " skipped: no usable position";
+}
+
+}  // namespace
+
 std::string SImportNotes::Text() const
 {
     std::string str;
-    if (nSkippedNoPosition > 0)
-        str += std::to_string(nSkippedNoPosition) + (nSkippedNoPosition == 1 ? " item" : " items") +
-               " skipped: no usable position";
-    if (bTextConverted) {
+    auto Line = [&str](std::string const& p_strLine) {
         if (!str.empty())
             str += "\n";
-        str += "Names that were not UTF-8 were converted from Windows-1252";
-    }
+        str += p_strLine;
+    };
+    if (nSkippedNoPosition > 0)
+        Line(Skipped(nSkippedNoPosition, " item", " items"));
+    if (nSkippedTrackPoints > 0)
+        Line(Skipped(nSkippedTrackPoints, " track point", " track points"));
+    if (bTextConverted)
+        Line("Names that were not UTF-8 were converted from Windows-1252");
     return str;
 }

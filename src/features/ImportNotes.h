@@ -8,15 +8,19 @@ struct SImportNotes {
     // Waypoints, route points, tracks, routes and rows left out because they
     // have no usable position (none, not a number, out of range, no points).
     int nSkippedNoPosition = 0;
+    // Points left out of the tracks that were read, for the same reason.
+    int nSkippedTrackPoints = 0;
     // Some texts were not UTF-8 and were read as Windows-1252.
     bool bTextConverted = false;
 
     void Add(SImportNotes const& p_notes)
     {
         nSkippedNoPosition += p_notes.nSkippedNoPosition;
+        nSkippedTrackPoints += p_notes.nSkippedTrackPoints;
         bTextConverted = bTextConverted || p_notes.bTextConverted;
     }
-    // One line per note ("6 items skipped: no usable position"); empty when
+    // One line per note ("6 items skipped: no usable position", "3 track
+    // points skipped: no usable position"); empty when
     // there is nothing to say.
     std::string Text() const;
 };

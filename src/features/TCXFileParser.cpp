@@ -128,9 +128,12 @@ void CTCXFileParser::EndElement(char const*)
     m_stack.pop_back();
     if (top.nRole != eTrackPoint || !top.pItem)
         return;
-    // A track point without a position is left out of the path.
-    if (m_point.dLatitude >= kNoCoordinate || m_point.dLongitude >= kNoCoordinate)
+    // A track point without a position is left out of the path, and
+    // counted for the review.
+    if (m_point.dLatitude >= kNoCoordinate || m_point.dLongitude >= kNoCoordinate) {
+        ++m_mapSkippedTrackPoints[top.pItem];
         return;
+    }
     CXmlObjectCollection* pPath = top.pItem->AsXmlObjectCollection("Path");
     if (!pPath)
         return;
@@ -161,6 +164,7 @@ CAsciiString CTCXFileParser::ReadMemory(char const* p_szData, int p_nLength, COr
         for (int j = 0; j < pObjects->Count(); ++j) {
             auto* pFeature = new CUserFeature();
             pFeature->LoadFromXmlObject(pObjects->Item(j));
+            auto itSkipped = parser.m_mapSkippedTrackPoints.find(pObjects->Item(j));
             // A track none of whose points has a position is left out, and
             // counted for the review.
             if (pFeature->Path()->Count() == 0) {
@@ -179,6 +183,8 @@ CAsciiString CTCXFileParser::ReadMemory(char const* p_szData, int p_nLength, COr
                 delete pFeature;
                 continue;
             }
+            if (itSkipped != parser.m_mapSkippedTrackPoints.end())
+                p_pCollection->ImportNotes().nSkippedTrackPoints += itSkipped->second;
             p_pCollection->Add(pFeature);
         }
     }

@@ -6,6 +6,7 @@
 
 #include "foundation/XmlParser.h"
 
+#include <unordered_map>
 #include <vector>
 
 class CDatabaseObjectCollection;
@@ -74,4 +75,6 @@ private:
     std::vector<SItem> m_stack;
     bool m_bStarted = false;
     SPendingPoint m_point{};
+    // Per track: its track points left out for want of a position.
+    std::unordered_map<CXmlObject*, int> m_mapSkippedTrackPoints;
 };

@@ -22,6 +22,7 @@
 class CByteStream;
 class CDatabaseObjectCollection;
 class CGarminGPS;
+class CGarminIdents;
 class CGarminObject;
 class CGarminRoute;
 class CGarminTrack;
@@ -181,13 +182,16 @@ public:
     // root, symbol (as int16), colour and proximity; the name is always
     // shown. The track takes a copy of the path, the route one waypoint per
     // navigation point that loads, in order. Without a unit: no limit, the
-    // extended character set.
-    void LoadGarminObject(CGarminObject* p_pObject, CGarminGPS const* p_pGPS);
-    void LoadGarminTrack(CGarminTrack* p_pTrack, CGarminGPS const* p_pGPS);
-    void LoadGarminRoute(CGarminRoute* p_pRoute, CGarminGPS const* p_pGPS);
-    // The name a unit's record gets: the short name; without one, the name
-    // made short for the unit (MakeShortName); when that leaves nothing, the
-    // default name of the feature's id. Never empty.
+    // extended character set. A record without a name of its own is named by
+    // the export's book of names (p_pIdents, at its Finish), or at once by a
+    // book of the call's own when there is none.
+    void LoadGarminObject(CGarminObject* p_pObject, CGarminGPS const* p_pGPS, CGarminIdents* p_pIdents = nullptr);
+    void LoadGarminTrack(CGarminTrack* p_pTrack, CGarminGPS const* p_pGPS, CGarminIdents* p_pIdents = nullptr);
+    void LoadGarminRoute(CGarminRoute* p_pRoute, CGarminGPS const* p_pGPS, CGarminIdents* p_pIdents = nullptr);
+    // The name a unit's record gets, in the unit's characters only (marked
+    // letters folded, upper case without the extended set): the short name;
+    // without one that keeps a character, the name made short for the unit
+    // (MakeShortName); empty when that too leaves nothing.
     CAsciiString GarminName(int p_nMaxLen, bool p_bExtended);
 
     // ------------------------------------------------------------ geometry and path editing (UserFeatureGeometry.cpp)
@@ -289,7 +293,8 @@ public:
     // The name becomes its part before the last "_" (shortened so the whole
     // name keeps to 100 characters), "_" and p_n; the short name follows it.
     void SetNewName(int p_n, COrografOptions* p_pOptions);
-    // A GPS unit's name for a text: upper case unless extended, blanks
+    // A GPS unit's name for a text: marked letters as their plain letters
+    // (FoldMarkedLetters), upper case unless extended, blanks
     // trimmed, characters the unit cannot show deleted, then vowels (never
     // the first character), then signs, then the tail, until it fits in
     // p_nMaxLen characters (no limit when p_nMaxLen <= 0).
@@ -358,6 +363,10 @@ public:
     void SetDuplicateImport(bool p_b) { m_bDuplicateImport = p_b; }
 
 private:
+    // A GPS record's fields but its name; its name, or its place in the
+    // book's queue of nameless records.
+    void LoadGarminFields(CGarminObject* p_pObject);
+    void NameGarminRecord(CGarminObject* p_pRecord, int p_nMaxLen, bool p_bExtended, CGarminIdents& p_idents);
     // Assign but for the path, which is left empty (no projection).
     void AssignAllButPath(CUserFeature const& p_other);
     void ReadRoutePoints(CByteStream* p_pStream);

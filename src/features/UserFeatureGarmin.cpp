@@ -3,6 +3,7 @@
 #include "features/UserFeature.h"
 
 #include "features/DatabaseObjectCollection.h"
+#include "features/GarminIdents.h"
 #include "gps/records/GarminGPS.h"
 #include "gps/records/GarminObject.h"
 #include "gps/records/GarminObjectArray.h"
@@ -10,21 +11,60 @@
 #include <cstdint>
 #include <memory>
 
-CAsciiString CUserFeature::GarminName(int p_nMaxLen, bool p_bExtended)
+namespace {
+
+// Runs p_fn with the export's book of names or, without one, with a book of
+// the call's own that names its nameless records at once.
+template <class F>
+void WithIdents(CGarminIdents* p_pIdents, F const& p_fn)
 {
-    if (!m_strShortName.IsEmpty())
-        return m_strShortName;
-    std::unique_ptr<CAsciiString> pstr(MakeShortName(Name(), p_nMaxLen, p_bExtended));
-    if (!pstr->IsEmpty())
-        return *pstr;
-    CAsciiString str(kszDefaultNamePrefix);
-    str += CAsciiString(static_cast<int>(Id()));
-    return str;
+    if (p_pIdents) {
+        p_fn(*p_pIdents);
+        return;
+    }
+    CGarminIdents idents;
+    p_fn(idents);
+    idents.Finish();
 }
 
-void CUserFeature::LoadGarminObject(CGarminObject* p_pObject, CGarminGPS const* p_pGPS)
+int Limit(CGarminGPS const* p_pGPS, int (CGarminGPS::*p_pfnLimit)() const)
 {
-    p_pObject->SetName(GarminName(p_pGPS ? p_pGPS->MaxPointName() : 0, !p_pGPS || p_pGPS->ExtendedCharSet()));
+    return p_pGPS ? (p_pGPS->*p_pfnLimit)() : 0;
+}
+
+bool Extended(CGarminGPS const* p_pGPS)
+{
+    return !p_pGPS || p_pGPS->ExtendedCharSet();
+}
+
+}  // namespace
+
+CAsciiString CUserFeature::GarminName(int p_nMaxLen, bool p_bExtended)
+{
+    // The short name keeps its length (the record cuts it to the unit's
+    // limit) but only the characters the unit holds.
+    if (!m_strShortName.IsEmpty()) {
+        std::unique_ptr<CAsciiString> pstr(MakeShortName(m_strShortName, 0, p_bExtended));
+        if (!pstr->IsEmpty())
+            return *pstr;
+    }
+    std::unique_ptr<CAsciiString> pstr(MakeShortName(Name(), p_nMaxLen, p_bExtended));
+    return *pstr;
+}
+
+void CUserFeature::NameGarminRecord(CGarminObject* p_pRecord, int p_nMaxLen, bool p_bExtended,
+                                    CGarminIdents& p_idents)
+{
+    const CAsciiString str = GarminName(p_nMaxLen, p_bExtended);
+    p_pRecord->SetName(str);
+    if (str.IsEmpty())
+        p_idents.Defer(p_pRecord, Id(), p_nMaxLen);
+    else
+        p_idents.Take(str, p_nMaxLen);
+}
+
+void CUserFeature::LoadGarminFields(CGarminObject* p_pObject)
+{
     p_pObject->SetComment(Description());
     p_pObject->SetPosition(Root());
     p_pObject->SetShowName(true);
@@ -34,24 +74,36 @@ void CUserFeature::LoadGarminObject(CGarminObject* p_pObject, CGarminGPS const* 
     p_pObject->SetProximity(m_nGPSProximity);
 }
 
-void CUserFeature::LoadGarminTrack(CGarminTrack* p_pTrack, CGarminGPS const* p_pGPS)
+void CUserFeature::LoadGarminObject(CGarminObject* p_pObject, CGarminGPS const* p_pGPS, CGarminIdents* p_pIdents)
 {
-    LoadGarminObject(p_pTrack, p_pGPS);
-    p_pTrack->SetName(GarminName(p_pGPS ? p_pGPS->MaxTrackName() : 0, !p_pGPS || p_pGPS->ExtendedCharSet()));
+    LoadGarminFields(p_pObject);
+    WithIdents(p_pIdents, [&](CGarminIdents& p_idents) {
+        NameGarminRecord(p_pObject, Limit(p_pGPS, &CGarminGPS::MaxPointName), Extended(p_pGPS), p_idents);
+    });
+}
+
+void CUserFeature::LoadGarminTrack(CGarminTrack* p_pTrack, CGarminGPS const* p_pGPS, CGarminIdents* p_pIdents)
+{
+    LoadGarminFields(p_pTrack);
+    WithIdents(p_pIdents, [&](CGarminIdents& p_idents) {
+        NameGarminRecord(p_pTrack, Limit(p_pGPS, &CGarminGPS::MaxTrackName), Extended(p_pGPS), p_idents);
+    });
     p_pTrack->SetPath(Path());
 }
 
-void CUserFeature::LoadGarminRoute(CGarminRoute* p_pRoute, CGarminGPS const* p_pGPS)
+void CUserFeature::LoadGarminRoute(CGarminRoute* p_pRoute, CGarminGPS const* p_pGPS, CGarminIdents* p_pIdents)
 {
-    LoadGarminObject(p_pRoute, p_pGPS);
-    p_pRoute->SetName(GarminName(p_pGPS ? p_pGPS->MaxRouteName() : 0, !p_pGPS || p_pGPS->ExtendedCharSet()));
-    CDatabaseObjectCollection* pPoints = NavigationPoints();
-    for (int i = 0; i < pPoints->Count(); ++i) {
-        auto* pPoint = dynamic_cast<CUserFeature*>(pPoints->Item(i));
-        if (!pPoint)
-            continue;
-        auto* pWayPoint = new CGarminWayPoint();
-        pPoint->LoadGarminObject(pWayPoint, p_pGPS);
-        p_pRoute->AddWayPoint(pWayPoint);
-    }
+    LoadGarminFields(p_pRoute);
+    WithIdents(p_pIdents, [&](CGarminIdents& p_idents) {
+        NameGarminRecord(p_pRoute, Limit(p_pGPS, &CGarminGPS::MaxRouteName), Extended(p_pGPS), p_idents);
+        CDatabaseObjectCollection* pPoints = NavigationPoints();
+        for (int i = 0; i < pPoints->Count(); ++i) {
+            auto* pPoint = dynamic_cast<CUserFeature*>(pPoints->Item(i));
+            if (!pPoint)
+                continue;
+            auto* pWayPoint = new CGarminWayPoint();
+            pPoint->LoadGarminObject(pWayPoint, p_pGPS, &p_idents);
+            p_pRoute->AddWayPoint(pWayPoint);
+        }
+    });
 }

@@ -3,6 +3,7 @@
 // importing, including the short names sent to GPS units.
 #include "features/UserFeature.h"
 #include "foundation/DateTime.h"
+#include "foundation/LetterFolding.h"
 #include "foundation/Options.h"
 
 #include <cstring>
@@ -43,7 +44,10 @@ bool IsVowel(char p_ch, bool p_bExtended)
 
 CAsciiString* CUserFeature::MakeShortName(char const* p_szText, int p_nMaxLen, bool p_bExtended)
 {
-    auto* pstr = new CAsciiString(p_szText ? p_szText : "");
+    // A marked letter goes to the unit as its plain letter ("Pātea" as
+    // PATEA); what has no plain form is dropped below with the other bytes
+    // outside the unit's set.
+    auto* pstr = new CAsciiString(FoldMarkedLetters(p_szText ? p_szText : "").c_str());
     CAsciiString& str = *pstr;
     if (!p_bExtended)
         str.MakeUpper();

@@ -249,17 +249,32 @@ bool BaseGarminCommunicatorDialog::LoadWayPoint(EFormat p_format, CGarminPacketB
 
 // ---- Reading ----
 
+void BaseGarminCommunicatorDialog::LinkLost()
+{
+    m_bTransferFailed = true;
+    m_bCanceled = true;
+    m_bNoResponse = true;
+    ShowProgressText();
+}
+
 CGarminPacketBaseArray* BaseGarminCommunicatorDialog::RunCommand(int p_nCommand)
 {
     m_bTransferFailed = false;
+    // The unit answered the identification: a command it no longer hears,
+    // asked again and again, means the link is gone.
+    int nSilent = 0;
     for (;;) {
+        const int nHeard = m_nPacketsReceived;
         if (SendCommand(p_nCommand)) {
             if (CGarminPacketBaseArray* pArray = GetData())
                 return pArray;
-            if (m_bTransferFailed) {
-                TransferIncomplete();
-                return nullptr;
-            }
+        }
+        nSilent = m_nPacketsReceived == nHeard ? nSilent + 1 : 0;
+        if (!m_bTransferFailed && !Canceled() && nSilent >= kLinkLostWaits)
+            LinkLost();
+        if (m_bTransferFailed) {
+            TransferIncomplete();
+            return nullptr;
         }
         ProcessMessages();
         if (Canceled())

@@ -111,6 +111,11 @@ public:
     // not responding": as long as a transfer waits before asking again, so
     // that a receiver sending once a second is never taken for a silent one.
     static constexpr double kLiveSilenceSeconds = kSilentWaits * kPacketWait;
+    // A transfer whose unit stays silent through its NAK and as many waits
+    // again, or a command the unit leaves unanswered that many times in a
+    // row, has lost its link (a unit switched off, a cable pulled): the
+    // transfer fails and the exchange ends without the user's Cancel.
+    static constexpr int kLinkLostWaits = 2 * kSilentWaits;
 
     // Protocol numbers.
     static constexpr int kCmdTransferPrx = 3;
@@ -129,6 +134,9 @@ protected:
     CGarminPacketBaseArray* RunCommand(int p_nCommand);
     // Sends go out even once cancelled (the stop command of a capture).
     bool SendingDespiteCancel() const { return m_bSendingStop; }
+    // The unit fell silent for good (kLinkLostWaits): the transfer failed
+    // and the exchange is over.
+    void LinkLost();
     // Starts and ends the watch for a live capture's silence.
     void BeginLiveCapture();
     void EndLiveCapture();

@@ -211,6 +211,8 @@ CGarminPacketBaseArray* SerialGarminCommunicatorDialog::GetData()
         }
     }
     auto pArray = std::make_unique<CGarminPacketArray>();
+    // Silent waits in a row: every kSilentWaits-th asks again with a NAK; a
+    // silence the NAK does not end either is a lost link.
     int nTimeouts = 0;
     for (;;) {
         std::unique_ptr<CGarminPacketBase> pPacket(ReadPacket(false, kPacketWait));
@@ -227,10 +229,12 @@ CGarminPacketBaseArray* SerialGarminCommunicatorDialog::GetData()
             m_bNoResponse = false;
             DisplayProgress();
         } else {
-            if (++nTimeouts == kSilentWaits) {
-                SendNak(0);
-                nTimeouts = 0;
+            if (++nTimeouts >= kLinkLostWaits) {
+                LinkLost();
+                return nullptr;
             }
+            if (nTimeouts % kSilentWaits == 0)
+                SendNak(0);
             m_bNoResponse = true;
             DisplayProgress();
         }

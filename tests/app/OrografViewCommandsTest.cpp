@@ -186,29 +186,47 @@ TEST_F(OrografViewCommands, ImportRoutesByExtensionInAnyCaseAndAlwaysClosesItsPr
     EXPECT_EQ(m_log.nImportRuns, 1);
     EXPECT_EQ(m_log.astrImported, std::vector<std::string>{"HUT"});
     EXPECT_FALSE(m_log.bProgressOpenAtImport);
-
-    // x.Fit goes to the FIT reader: GPX text is no FIT file, so that reader's
-    // one alert, then the dialog with nothing in it.
-    System().alerts.Expect(0);
-    Import(File("x.Fit", kGpx));
-    ASSERT_EQ(Alerts().size(), 1u);
-    EXPECT_EQ(Alerts()[0].strMessage.rfind("Corrupt file.", 0), 0u);
-    EXPECT_NE(Alerts()[0].strMessage.find("\nFile: " + m_folder.File("x.Fit")), std::string::npos);
-    EXPECT_EQ(m_log.nImportRuns, 2);
-    EXPECT_TRUE(m_log.astrImported.empty());
-
-    // A GPX file that is not well-formed: the reader's one alert, then an
-    // empty import dialog.
-    Alerts().clear();
-    System().alerts.Expect(0);
-    Import(File("broken.gpx", "<gpx><wpt lat=\"-41\" lon=\"174\"><name>A</gpx"));
-    ASSERT_EQ(Alerts().size(), 1u);
-    EXPECT_EQ(Alerts()[0].strTitle, "Error");
-    EXPECT_NE(Alerts()[0].strMessage.find("broken.gpx"), std::string::npos);
-    EXPECT_EQ(m_log.nImportRuns, 3);
-    EXPECT_TRUE(m_log.astrImported.empty());
-    EXPECT_FALSE(m_log.bProgressOpenAtImport);
     EXPECT_EQ(System().Window("ProgressDialog"), nullptr);
+}
+
+// A file its reader refuses shows that reader's one error, naming the file,
+// and no review: there is nothing in it to review. x.Fit goes to the FIT
+// reader whatever its letter case, and GPX text is no FIT file.
+TEST_F(OrografViewCommands, ARefusedFileShowsItsErrorAndNoReview)
+{
+    std::string strBomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [<!ENTITY e \"" + std::string(10000, 'x') + "\">]><gpx>";
+    for (int i = 0; i < 1000; ++i)
+        strBomb += "<wpt lat=\"-41\" lon=\"174\"><name>&e;</name></wpt>";
+    strBomb += "</gpx>";
+    struct SCase {
+        const char* szFile;
+        std::string strText;
+        const char* szError;
+    };
+    const SCase aCases[] = {
+        {"bomb.gpx", strBomb, "Invalid xml document - "},
+        {"empty.gpx", "", "Invalid xml document - "},
+        {"broken.gpx", "<gpx><wpt lat=\"-41\" lon=\"174\"><name>A</gpx", "Invalid xml document - "},
+        {"x.Fit", kGpx, "Corrupt file."},
+        {"plain.tcx", "Lap 1, 10 km\n", "Invalid xml document - "},
+        {"cut.xmlf", "<Orograf><UserFeatures><UserFeature><Name>x", "Invalid xml document - "},
+        {"nopositions.csv", "Name,Height\r\nHut,812\r\n", "Invalid import file"},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szFile);
+        Alerts().clear();
+        System().alerts.Expect(0);
+        const std::string strPath = File(c.szFile, c.strText);
+        Import(strPath);
+        ASSERT_EQ(Alerts().size(), 1u);
+        EXPECT_EQ(Alerts()[0].strTitle, "Error");
+        EXPECT_EQ(Alerts()[0].strMessage.rfind(c.szError, 0), 0u) << Alerts()[0].strMessage;
+        // The CSV error names no file.
+        if (!std::string(c.szFile).ends_with(".csv"))
+            EXPECT_NE(Alerts()[0].strMessage.find("\nFile: " + strPath), std::string::npos);
+        EXPECT_EQ(m_log.nImportRuns, 0);
+        EXPECT_EQ(System().Window("ProgressDialog"), nullptr);
+    }
 }
 
 TEST_F(OrografViewCommands, AReaderThatThrowsIsToldOnceAndEndsTheImport)

@@ -99,8 +99,8 @@ TEST_F(OrografViewFiles, ABadFileGivesOneAlertNamingItAndNothingElse)
         Alerts().clear();
         m_run.System().alerts.Expect(0);
         std::unique_ptr<CDatabaseObjectCollection> pCollection(c.fnImport(c.strPath.c_str()));
-        ASSERT_NE(pCollection, nullptr);
-        EXPECT_EQ(pCollection->Count(), 0);
+        // Nothing to review.
+        EXPECT_EQ(pCollection, nullptr);
         ASSERT_EQ(Alerts().size(), 1u);
         EXPECT_EQ(Alerts()[0].strTitle, "Error");
         EXPECT_EQ(Alerts()[0].strMessage.substr(0, c.strMessageStart.size()), c.strMessageStart);

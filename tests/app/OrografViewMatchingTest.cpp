@@ -386,7 +386,7 @@ TEST_F(OrografViewMatching, SpreadsheetImportAndExportThroughTheView)
     testsupport::WriteWholeFile(strBad, "Name,CITMEast,CITMNorth\r\nA,1,2\r\n");
     m_run.System().alerts.Expect(0);
     std::unique_ptr<CDatabaseObjectCollection> pNone(m_pView->ImportUserFeaturesFromCSVFile(strBad.c_str()));
-    EXPECT_EQ(pNone->Count(), 0);
+    EXPECT_EQ(pNone, nullptr);
     ASSERT_EQ(m_run.System().alerts.aShown.size(), 2u);
     EXPECT_EQ(m_run.System().alerts.aShown[1].strMessage, "Invalid import file");
     std::string strRows = "Name,NZTMEast,NZTMNorth\r\n";

@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +42,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -366,6 +368,98 @@ TEST_F(GPSCommands, NoReceiverAndCancelBeforeAnyRead)
     EXPECT_EQ(astrRows, std::vector<std::string>{"Ridge"});
     EXPECT_EQ(strNote, "The transfer from the GPS stopped before the end: this list may be incomplete.");
     EXPECT_EQ(Stored("Name"), "") << "nothing stored before Import";
+}
+
+TEST_F(GPSCommands, AReceiveCutByTheLinkEndsOnItsOwnAndReviewsWhatCame)
+{
+    // The unit falls silent for good inside the waypoints' transfer, after
+    // the route came whole. Nobody presses Cancel: a press after many
+    // silent turns only keeps a host that waits on from hanging the test.
+    auto pSim = Unit(kRidge, [](gpssim::SSwitches& p_sw) {
+        p_sw.nSilenceAfter = 8;
+    });
+    int nSilentTurns = 0;
+    CancelWhen(CommunicatorDialog::kSerialLayout, [&nSilentTurns](CDialogWindow& p_window) {
+        return p_window.Label("m_lblPackets")->Text().find("GPS not responding") != std::string::npos &&
+               ++nSilentTurns > 30;
+    });
+    std::vector<std::string> astrRows;
+    std::string strNote;
+    ExpectReview(&astrRows, false, &strNote);
+    EXPECT_EQ(Run("OnUserFeaturesImportFromGPS:"),
+              std::vector<std::string>{"Error: The transfer with the GPS did not complete; nothing of it was kept"});
+    EXPECT_EQ(astrRows, std::vector<std::string>{"Ridge"});
+    EXPECT_EQ(strNote, "The transfer from the GPS stopped before the end: this list may be incomplete.");
+    EXPECT_EQ(Stored("Name"), "") << "nothing stored before Import";
+}
+
+// Every byte of a sent name is one the unit shows: without the extended
+// set A to Z, digits, blank, minus and plus, marked letters as their plain
+// letters. Features without a name get idents that differ even where the
+// unit's limit would cut "Z" and their ids to the same six letters.
+TEST_F(GPSCommands, NamesReachTheUnitInItsCharacterSetAndNamelessOnesApart)
+{
+    auto InSet = [](const std::string& p_str) {
+        return std::all_of(p_str.begin(), p_str.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '+';
+        });
+    };
+    auto Text = [](const gpssim::SPacket& p_packet, size_t p_nAt) {
+        return std::string(reinterpret_cast<const char*>(p_packet.vbData.data()) + p_nAt);
+    };
+    {
+        SCOPED_TRACE("D108: 10 letters for points, 15 for tracks");
+        auto pSim = Unit("");
+        CDatabaseObjectCollection collection(CUserFeature::Class(), View().ObjectManager());
+        CUserFeature* pPatea = NewFeature(eFeaturePlace, "P\xC4\x81tea Hut");
+        CUserFeature* pCafe = NewFeature(eFeaturePlace, "T\xC4\x81huna \xC5\x8Ckahu caf\xC3\xA9", 300);
+        pCafe->SetShortName("");
+        CUserFeature* pWalk = NewTrack("\xC5\x8Chakune walk");
+        pWalk->SetShortName("");
+        for (CUserFeature* p : {pPatea, pCafe, pWalk}) {
+            collection.Add(p);
+            p->Release();
+        }
+        EXPECT_EQ(Export(&collection), std::vector<std::string>{});
+        const std::vector<gpssim::Transfer> aWaypoints = pSim->Waypoints(), aTracks = pSim->Tracks();
+        ASSERT_EQ(aWaypoints.size(), 1u);
+        std::vector<std::string> astrNames;
+        // A D108 record's ident follows its 48 fixed bytes.
+        for (const gpssim::SPacket& packet : aWaypoints[0])
+            astrNames.push_back(Text(packet, 48));
+        // A D310 track header: display flag, colour, ident.
+        ASSERT_EQ(aTracks.size(), 1u);
+        astrNames.push_back(Text(aTracks[0][0], 2));
+        EXPECT_EQ(astrNames, (std::vector<std::string>{"PATEA HUT", "TAHN KH CF", "OHAKUNE WALK"}));
+        for (const std::string& str : astrNames)
+            EXPECT_TRUE(InSet(str)) << str;
+    }
+    {
+        SCOPED_TRACE("D103: 6-letter idents, ten nameless points of neighbouring ids");
+        auto pSim = UnitFromFile("unit-d103.txt", [](gpssim::SSwitches&) {});
+        CDatabaseObjectCollection collection(CUserFeature::Class(), View().ObjectManager());
+        for (uint32_t i = 0; i < 10; ++i) {
+            CUserFeature* p = NewFeature(eFeaturePlace, "", 50.0 * i);
+            p->SetId(123450 + i);
+            collection.Add(p);
+            p->Release();
+        }
+        // No warning of names that collide either.
+        EXPECT_EQ(Export(&collection), std::vector<std::string>{});
+        const std::vector<gpssim::Transfer> aWaypoints = pSim->Waypoints();
+        ASSERT_EQ(aWaypoints.size(), 1u);
+        const gpssim::Transfer& aRecords = aWaypoints[0];
+        ASSERT_GE(aRecords.size(), 10u);
+        std::set<std::string> setIdents;
+        // The unit's own waypoints first, then the ten sent; a D103 ident is
+        // the record's first six bytes.
+        for (size_t i = aRecords.size() - 10; i < aRecords.size(); ++i) {
+            const std::string str(reinterpret_cast<const char*>(aRecords[i].vbData.data()), 6);
+            EXPECT_TRUE(InSet(str)) << str;
+            setIdents.insert(str);
+        }
+        EXPECT_EQ(setIdents.size(), 10u);
+    }
 }
 
 TEST_F(GPSCommands, ExportSendsEachKindAndStopsAtTheFirstFailure)
@@ -873,6 +967,13 @@ TEST_F(GPSCommands, GpsBabelReadsBackAnExportEqualToTheStore)
         return p_strName + "|" + Degrees(p_wpt.Latitude()) + "|" + Degrees(p_wpt.Longitude()) + "|" +
                QString::number(p_wpt.Altitude(), 'f', 3).toStdString();
     };
+    // The unit has no lower case: a name goes in capitals, cut to its limit.
+    auto UnitName = [](const char* p_sz, size_t p_nLimit) {
+        std::string str = std::string(p_sz).substr(0, p_nLimit);
+        for (char& c : str)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return str;
+    };
     std::vector<std::string> astrStored;
     std::vector<std::string> astrRoute;
     for (int i = 0; i < pStored->Count(); ++i) {
@@ -880,11 +981,11 @@ TEST_F(GPSCommands, GpsBabelReadsBackAnExportEqualToTheStore)
         ASSERT_TRUE(p);
         if (p->Path()->Count() == 0) {
             // GPSBabel writes an empty comment as the name.
-            const std::string strName = std::string(p->ShortName()).substr(0, 10);
+            const std::string strName = UnitName(p->ShortName(), 10);
             astrStored.push_back(Row(strName, p->Root()) + "|" + (*p->Description() ? p->Description() : strName));
             continue;
         }
-        const std::string strName = std::string(p->ShortName()).substr(0, 15);
+        const std::string strName = UnitName(p->ShortName(), 15);
         if (p->IsNavigationRoute()) {
             CDatabaseObjectCollection* pPoints = p->NavigationPoints();
             pom->LoadCollection(pPoints, 0, -1);
@@ -892,7 +993,7 @@ TEST_F(GPSCommands, GpsBabelReadsBackAnExportEqualToTheStore)
                 auto* pPoint = dynamic_cast<CUserFeature*>(pPoints->Item(j));
                 ASSERT_TRUE(pPoint);
                 // GPSBabel gives a route's points no altitude (the unit got it).
-                const std::string strRow = Row(std::string(pPoint->ShortName()).substr(0, 10), pPoint->Root());
+                const std::string strRow = Row(UnitName(pPoint->ShortName(), 10), pPoint->Root());
                 astrRoute.push_back(strName + ": " + strRow.substr(0, strRow.rfind('|') + 1));
             }
             continue;
@@ -903,8 +1004,8 @@ TEST_F(GPSCommands, GpsBabelReadsBackAnExportEqualToTheStore)
     // GPX puts the route between the waypoints and the track.
     astrStored.insert(astrStored.begin() + 2, astrRoute.begin(), astrRoute.end());
     EXPECT_EQ(astrRead, astrStored);
-    EXPECT_EQ(astrRead.front().rfind("Mangatepop|", 0), 0u) << "cut to the unit's ten characters";
-    EXPECT_EQ(astrRead.back().rfind("Tongariro Cross|", 0), 0u) << "cut to the unit's fifteen characters";
+    EXPECT_EQ(astrRead.front().rfind("MANGATEPOP|", 0), 0u) << "cut to the unit's ten characters";
+    EXPECT_EQ(astrRead.back().rfind("TONGARIRO CROSS|", 0), 0u) << "cut to the unit's fifteen characters";
 }
 
 TEST_F(GPSCommands, TheManageWindowSendsExactlyTheSelectedRows)

@@ -6,6 +6,7 @@
 
 #include "app/ProgressDialog.h"
 #include "foundation/MemoryTable.h"
+#include "foundation/Options.h"
 #include "dialogs/DialogsWiring.h"
 #include "dialogs/ImportUserFeaturesDialog.h"
 #include "platform/system/NumberText.h"
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using platform::fake::CDialogWindow;
@@ -231,6 +233,32 @@ TEST_F(ImportReview, NewFeaturesModeAddsASecondCopyWithItsOwnId)
     EXPECT_STREQ(Load(pRoute->NavigationPoints()->ItemId(0))->Group1(), "Override");
 }
 
+TEST_F(ImportReview, AReplacedRoutesNewPointTakesTheOptionsWhereItHasNoValue)
+{
+    const uint32_t nA = StorePoint("A", 100, 100);
+    StoreRoute("Loop", {nA});
+    // The route again, now also through a point the store lacks, one that
+    // brings no label size and no colours.
+    TFeature pNew = Imported(eFeatureHut, "B", 900, 900);
+    pNew->SetFontSize(0);
+    pNew->SetFontColor(kColorNotSet);
+    pNew->SetTrackColor(kColorNotSet);
+    pNew->SetGPSColor(static_cast<TGPSColor>(0));
+    std::vector<TFeature> apImported;
+    apImported.push_back(ImportedRoute("Loop", Imported(eFeatureHut, "A", 100, 100), std::move(pNew)));
+    Run(apImported, [&](CDialogWindow& p_window) { Import(p_window, {"**Loop"}, 0); });
+    EXPECT_EQ(astrMessages, (std::vector<std::string>{"Import information: 1 replacement feature(s) imported"}));
+    const std::string strId = featuretest::Sqlite3(home.StoreFile(), "SELECT Id FROM UserFeatures WHERE Name = 'B'");
+    ASSERT_FALSE(strId.empty());
+    TFeature pStored = Load(static_cast<uint32_t>(std::stoul(strId)));
+    ASSERT_TRUE(pStored);
+    const COrografOptions* pOptions = View().Options();
+    EXPECT_EQ(pStored->FontSize(), pOptions->FeatureFontHeight());
+    EXPECT_EQ(pStored->FontColor(), pOptions->FeatureFontColor());
+    EXPECT_EQ(pStored->TrackColor(), pOptions->PointColor());
+    EXPECT_EQ(pStored->GPSColor(), pOptions->GPSColor());
+}
+
 TEST_F(ImportReview, RoutesThroughOneNewPointShareItsStoredCopy)
 {
     // Neither the col nor the imported waypoint on it is stored before.
@@ -405,14 +433,23 @@ TEST_F(ImportReview, OverwritingWithTheSameValuesWritesNothingYetCountsAndUndoes
 }
 
 // Waypoints without a usable position, a track and a route without points,
-// and rows without a position are left out of the review, which says how
-// many were and that names in Windows-1252 were converted; nothing without
-// a position reaches the store.
+// track points without a position and rows without a position are left out
+// of the review, which says how many were and that names in Windows-1252
+// were converted; nothing without a position reaches the store.
 TEST_F(ImportReview, ItemsWithoutAUsablePositionAreLeftOutAndTheReviewSaysSo)
 {
     auto latLon = [this](int p_nDEast) {
         const CWorldPoint wpt = At(p_nDEast, 0);
         return platform::FormatNumber("lat=\"%.7f\" lon=\"%.7f\"", wpt.LatitudeAsDegrees(), wpt.LongitudeAsDegrees());
+    };
+    // A TCX track is named after its first point's local time.
+    testsupport::CScopedEnv tz("TZ", "XYZ-13");
+    auto TcxPoint = [this](int p_nDEast) {
+        const CWorldPoint wpt = At(p_nDEast, 0);
+        return platform::FormatNumber("<Trackpoint><Time>2010-03-07T01:02:03Z</Time><Position><LatitudeDegrees>%.7f"
+                                      "</LatitudeDegrees><LongitudeDegrees>%.7f</LongitudeDegrees></Position>"
+                                      "</Trackpoint>",
+                                      wpt.LatitudeAsDegrees(), wpt.LongitudeAsDegrees());
     };
     const std::string strEast = std::to_string(routetest::kEast), strNorth = std::to_string(routetest::kNorth);
     const std::string strConverted = "Names that were not UTF-8 were converted from Windows-1252";
@@ -436,6 +473,21 @@ TEST_F(ImportReview, ItemsWithoutAUsablePositionAreLeftOutAndTheReviewSaysSo)
          "<trk><name>Walk</name><trkseg><trkpt " + latLon(100) + "/><trkpt " + latLon(200) + "/></trkseg></trk>"
          "</gpx>",
          {"Caf\xC3\xA9 M\xC3\xA4ori", "Walk"}, "7 items skipped: no usable position\n" + strConverted},
+        // Track points without a usable position are left out of their
+        // track and counted apart from the items.
+        {"walk.gpx",
+         "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\"><trk><name>Ridge walk</name><trkseg>"
+         "<trkpt " + latLon(300) + "/><trkpt lat=\"abc\" lon=\"174\"/><trkpt lat=\"-41\"/>"
+         "<trkpt lat=\"95\" lon=\"174\"/><trkpt " + latLon(400) + "/></trkseg></trk>"
+         "<trk><name>Nowhere</name><trkseg><trkpt lat=\"abc\" lon=\"174\"/></trkseg></trk></gpx>",
+         {"Ridge walk"}, "1 item skipped: no usable position\n3 track points skipped: no usable position"},
+        {"ride.tcx",
+         "<?xml version=\"1.0\"?>\n<TrainingCenterDatabase><Activities><Activity><Lap><Track>" + TcxPoint(0) +
+             "<Trackpoint><Time>2010-03-07T01:02:04Z</Time><AltitudeMeters>50</AltitudeMeters></Trackpoint>"
+             "<Trackpoint><Position><LatitudeDegrees>south</LatitudeDegrees><LongitudeDegrees>174"
+             "</LongitudeDegrees></Position></Trackpoint>" + TcxPoint(100) +
+             "</Track></Lap></Activity></Activities></TrainingCenterDatabase>",
+         {"07/03/10 14:02:03"}, "2 track points skipped: no usable position"},
         {"rows.csv",
          "Name,NZTMEast,NZTMNorth\r\nNg\xE4ti hut," + strEast + "," + strNorth + "\r\nNo position,,\r\n"
          "Not a number,east,north\r\nNaN,nan,nan\r\nInfinite,inf," + strNorth + "\r\n",

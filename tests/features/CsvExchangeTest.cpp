@@ -498,7 +498,8 @@ TEST(UserFeatureShortName, Examples)
         {"Mount Ruapehu summit", 10, true, "MntRphsmmt"},
         {"Hut (old) #2", 6, false, "HT LD2"},
         {"Aoraki", 4, false, "AORK"},
-        {"  \xC5\x8Ctaki  ", 0, false, "TAKI"},
+        // The macron's letter goes as its plain letter.
+        {"  \xC5\x8Ctaki  ", 0, false, "OTAKI"},
         {"((()))", 3, false, ""},
         {"", 8, true, ""},
         {"abcdefghij", 3, true, "abc"},

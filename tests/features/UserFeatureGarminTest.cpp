@@ -4,6 +4,7 @@
 // names each shipped receiver gets, with or without a short name.
 
 #include "features/DatabaseObjectCollection.h"
+#include "features/GarminIdents.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "gps/records/GarminGPS.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -113,7 +116,9 @@ TEST(UserFeatureGarmin, RecordNamesAtEachReceiversLimitAndCharacterSet)
         const char* szExpected;
         const char* szRoutePoint;  // a route's one point, of the same names
     };
-    const char* const szUnshowable = "\xC5\x8C\xC5\xAB";
+    // No letter of it has a plain form.
+    const char* const szUnshowable = "\xE5\xB1\xB1";
+    const char* const szPatea = "P\xC4\x81tea Hut";
     const SCase kCases[] = {
         {77, ePoint, "Demo lookout", "", "DM LKT", nullptr},
         {77, eTrack, "Demo lookout", "", "DEMO LOOKOUT", nullptr},
@@ -126,6 +131,14 @@ TEST(UserFeatureGarmin, RecordNamesAtEachReceiversLimitAndCharacterSet)
         {169, eTrack, "Demo lookout", "", "DEMO LOOKT", nullptr},
         {439, eRoute, "Demo lookout", "", "DEMO LOOKOUT", "DEMO LOOKT"},
         {439, ePoint, szUnshowable, "", "Z7", nullptr},
+        // A short name goes in the unit's characters only: marked letters
+        // plain, upper case without the extended set; one that keeps
+        // nothing gives way to the name.
+        {169, ePoint, "Hut", szPatea, "PATEA HUT", nullptr},
+        {695, ePoint, "Hut", szPatea, "Patea Hut", nullptr},
+        {169, ePoint, "T\xC4\x81huna \xC5\x8Ckahu caf\xC3\xA9", "", "TAHN KH CF", nullptr},
+        {169, ePoint, szPatea, szUnshowable, "PATEA HUT", nullptr},
+        {130, eRoute, szPatea, "Ridge & co.", "RIDGE  CO", "RIDGE  CO"},
         {695, ePoint, "(Hut) #2", "", "(Hut) #2", nullptr},
         {695, eTrack, "Demo walk", "", "Demo walk", nullptr},
         {695, eTrack, szUnshowable, "", "Z7", nullptr},
@@ -177,6 +190,40 @@ TEST(UserFeatureGarmin, RecordNamesAtEachReceiversLimitAndCharacterSet)
         }
         pFeature->Release();
     }
+}
+
+TEST(UserFeatureGarmin, NamelessFeaturesGetIdentsNoOtherRecordOfTheExportBears)
+{
+    // A unit of 6-letter idents: "Z" and ids 123450..123459 would all be
+    // Z12345 once cut, and the unit would keep only the last.
+    const std::string strProtocols = std::string(OROGRAF_SOURCE_DIR) + "/resources/data/GPSProtocols.xml";
+    CGarminGPS gps;
+    gps.SetID(77);
+    ASSERT_TRUE(gps.GetProtocolsFromXML(strProtocols.c_str()));
+    ASSERT_EQ(gps.MaxPointName(), 6);
+    CGarminIdents idents;
+    CGarminObjectArray records;
+    auto load = [&](uint32_t p_nId, const char* p_szShortName) {
+        CUserFeature feature;
+        feature.SetType(eFeaturePlace);
+        feature.SetId(p_nId);
+        feature.SetShortName(p_szShortName);
+        auto* pRecord = new CGarminWayPoint;
+        feature.LoadGarminObject(pRecord, &gps, &idents);
+        records.Add(pRecord);
+    };
+    for (uint32_t n = 123450; n <= 123459; ++n)
+        load(n, "");
+    // A stored default name in lower case, and a nameless feature whose id fits.
+    load(1, "z1");
+    load(42, "");
+    idents.Finish();
+    std::vector<std::string> astrNames;
+    for (int i = 0; i < records.GetSize(); ++i)
+        astrNames.push_back(records.GetAt(i)->Name());
+    EXPECT_EQ(astrNames, (std::vector<std::string>{"Z2", "Z3", "Z4", "Z5", "Z6", "Z7", "Z8", "Z9", "Z10", "Z11",
+                                                   "Z1", "Z42"}));
+    EXPECT_FALSE(records.HasDuplicates(gps.MaxPointName()));
 }
 
 }  // namespace

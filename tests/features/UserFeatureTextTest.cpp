@@ -42,7 +42,12 @@ TEST(MakeShortName, ShortensByCaseCharactersVowelsSignsAndTail)
         {"aoraki", 3, true, "ark"},
         // Only disallowed characters: nothing is left.
         {"@%&~.", 5, false, ""},
-        {"\xC3\xA9t\xC3\xA9", 0, true, "t"},
+        // Marked letters go as their plain letters, whatever their form;
+        // what has no plain form goes with the other disallowed characters.
+        {"\xC3\xA9t\xC3\xA9", 0, true, "ete"},
+        {"T\xC4\x81huna \xC5\x8Ckahu caf\xC3\xA9", 10, false, "TAHN KH CF"},
+        {"Pa\xCC\x84tea Hut", 0, false, "PATEA HUT"},
+        {"\xC5\x8Ckahu \xC3\x86\xE5\xB1\xB1", 0, true, "Okahu "},
         // No limit: only case, trimming and the character set apply.
         {"  Lake Taupo: north  ", 0, false, "LAKE TAUPO NORTH"},
         {"  Lake Taupo: north  ", -1, true, "Lake Taupo: north"},

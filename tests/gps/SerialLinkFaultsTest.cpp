@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 
 using namespace gpstest;
 
@@ -97,6 +99,39 @@ TEST(SerialLinkFaults, SilenceShowsNotRespondingUntilCancelAndAppendsNothing)
     EXPECT_TRUE(download.host.dialog.UserCanceled());
     EXPECT_EQ(download.tracks.GetSize(), 0);
     EXPECT_NE(download.host.window.m_strText.find("GPS not responding"), std::string::npos);
+}
+
+TEST(SerialLinkFaults, ALinkCutInOrBetweenTransfersEndsTheExchangeWithoutACancel)
+{
+    // A Cancel long after the host should have given up stops the old
+    // behaviour, waiting on without end, from hanging the test.
+    auto LateCancel = [](CScriptedWindow& w) { return w.m_nNotResponding >= 40; };
+    const char* const szIncomplete = "Error: The transfer with the GPS did not complete; nothing of it was kept";
+    {
+        SCOPED_TRACE("the unit falls silent inside the tracks' transfer");
+        CTrackDownload download([](gpssim::SSwitches& s) { s.nSilenceAfter = 2; }, LateCancel);
+        EXPECT_FALSE(download.host.dialog.UserCanceled());
+        EXPECT_TRUE(download.host.dialog.Canceled());
+        EXPECT_TRUE(download.host.dialog.TransferFailed());
+        EXPECT_EQ(download.tracks.GetSize(), 0);
+        EXPECT_EQ(download.host.window.m_vstrAlerts, std::vector<std::string>{szIncomplete});
+    }
+    {
+        SCOPED_TRACE("the unit is switched off between two transfers");
+        auto pSim = StartUnit("unit-d108.txt");
+        CHost host(*pSim);
+        host.window.m_fnCancelWhen = LateCancel;
+        CGarminObjectArray routes, tracks;
+        host.dialog.GetRoutes(&routes, true);
+        ASSERT_EQ(routes.GetSize(), 1);
+        pSim->SetMuted(true);
+        host.dialog.GetTracks(&tracks, false);
+        EXPECT_FALSE(host.dialog.UserCanceled());
+        EXPECT_TRUE(host.dialog.Canceled());
+        EXPECT_TRUE(host.dialog.TransferFailed());
+        EXPECT_EQ(tracks.GetSize(), 0);
+        EXPECT_EQ(host.window.m_vstrAlerts, std::vector<std::string>{szIncomplete});
+    }
 }
 
 TEST(SerialLinkFaults, AnUnacknowledgedUploadEndsWithTheLinkAndTheUnitKeepsNothing)
