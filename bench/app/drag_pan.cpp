@@ -2,7 +2,8 @@
 // uncovered strips painted) against a full repaint of the same view that
 // renders the map again (the vector view's bitmaps marked dirty first), in the
 // program's window at 1024 x 768 map points on Qt's offscreen platform, on
-// the demo raster and vector series. Counters: both times in milliseconds
+// the demo raster and vector series, at 100 % and (raster) at 300 %, where
+// tiles are enlarged. Counters: both times in milliseconds
 // and their ratio (aimed at 1/4 or less), with the strip alone and the
 // host's scroll for comparison. Nothing is asserted.
 #include "AppTestSupport.h"
@@ -43,7 +44,7 @@ void Send(QWidget* p_pHost, QEvent::Type p_eType, QPoint p_pt, Qt::MouseButton p
     QApplication::sendEvent(p_pHost, &event);
 }
 
-void DragPanFrame(benchmark::State& p_state, const char* p_szSeries)
+void DragPanFrame(benchmark::State& p_state, const char* p_szSeries, EScaling p_eStep = eScaling100)
 {
     App();
     apptest::CAppHome home;
@@ -57,6 +58,8 @@ void DragPanFrame(benchmark::State& p_state, const char* p_szSeries)
         window.resize(1100, 900);
         window.show();
         window.Start();
+        if (p_eStep != eScaling100)
+            window.View().Zoom(p_eStep);
         auto* pHost = window.findChild<platform::CQtViewHost*>();
         // The map exactly 1024 x 768.
         window.resize(window.width() + 1024 - pHost->width(), window.height() + 768 - pHost->height());
@@ -111,11 +114,16 @@ void BM_DragPanRaster(benchmark::State& p_state)
 {
     DragPanFrame(p_state, "Topo50");
 }
+void BM_DragPanRaster300(benchmark::State& p_state)
+{
+    DragPanFrame(p_state, "Topo50", eScaling300);
+}
 void BM_DragPanVector(benchmark::State& p_state)
 {
     DragPanFrame(p_state, "Vector50.sqlite");
 }
 BENCHMARK(BM_DragPanRaster)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_DragPanRaster300)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_DragPanVector)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace

@@ -1,5 +1,6 @@
-// A full repaint of a 1920 x 1080 raster view of the demo Topo50 at 100 %,
-// side by side with what lies under it: cold (a new view, every tile read
+// A full repaint of a 1920 x 1080 raster view of the demo Topo50 at 100 %
+// (and at 300 %, where tiles are enlarged, against the same references
+// drawing the tiles enlarged), side by side with what lies under it: cold (a new view, every tile read
 // and decoded) against reading the same tile files, decoding them with
 // libjpeg-turbo and drawing them one after another; warm (every tile
 // cached) against drawing the same decoded pictures. The cold paint runs
@@ -7,6 +8,7 @@
 // and with the machine's own count.
 #include "display/OrografViewPort.h"
 #include "foundation/MemoryTable.h"
+#include "mapdata/DecodedTiles.h"
 #include "mapdata/SourceMap.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/system/Folders.h"
@@ -47,10 +49,16 @@ SDemo* DemoOrSkip(benchmark::State& p_state)
     return bench::DemoOrSkip(Demo(), p_state);
 }
 
-void Place(COrografViewPort& p_view)
+// The zoom step of a benchmark: its argument (0 for 100 %).
+EScaling Step(benchmark::State& p_state, int p_nArgument)
+{
+    return p_state.range(p_nArgument) ? static_cast<EScaling>(p_state.range(p_nArgument)) : eScaling100;
+}
+
+void Place(COrografViewPort& p_view, EScaling p_eStep)
 {
     p_view.SetCGViewPort(platform::CRect2D(0, 0, kWidth, kHeight));
-    p_view.SetScale(eScaling100, true);
+    p_view.SetScale(p_eStep, true);
     p_view.SetCenter(kCentre);
 }
 
@@ -61,10 +69,10 @@ struct STile {
     QRectF rect;
 };
 
-std::vector<STile> ViewTiles(CSourceMap& p_series)
+std::vector<STile> ViewTiles(CSourceMap& p_series, EScaling p_eStep)
 {
     COrografViewPort view(&p_series);
-    Place(view);
+    Place(view, p_eStep);
     std::vector<STile> v;
     const int nMetres = p_series.SourceSegmentSize().X();
     for (int n = static_cast<int>(view.Bottom()) - nMetres; n < view.Top() + nMetres; n += nMetres)
@@ -118,9 +126,13 @@ void BM_Repaint_Cold(benchmark::State& p_state)
     platform::SetProcessorCountForTesting(static_cast<int>(p_state.range(0)));
     platform::CBitmapContext picture(kWidth, kHeight, platform::EPixelFormat::kRGBX);
     int nLoaders = 0;
+    const EScaling eStep = Step(p_state, 1);
     for (auto _ : p_state) {
+        // The series' decoded pictures are the paint's own: a cold paint
+        // decodes every tile again.
+        pDemo->series.DecodedTiles().Clear();
         COrografViewPort view(&pDemo->series);
-        Place(view);
+        Place(view, eStep);
         view.Draw(&picture, false, view.CGViewPort());
         nLoaders = std::max(nLoaders, view.LoadersStarted());
     }
@@ -134,7 +146,7 @@ void BM_Repaint_ReadDecodeBlit_Reference(benchmark::State& p_state)
     SDemo* pDemo = DemoOrSkip(p_state);
     if (!pDemo)
         return;
-    const std::vector<STile> vTiles = ViewTiles(pDemo->series);
+    const std::vector<STile> vTiles = ViewTiles(pDemo->series, Step(p_state, 0));
     QImage target(kWidth, kHeight, QImage::Format_RGBX8888);
     tjhandle h = tjInitDecompress();
     for (auto _ : p_state) {
@@ -154,7 +166,7 @@ void BM_Repaint_Warm(benchmark::State& p_state)
         return;
     platform::CBitmapContext picture(kWidth, kHeight, platform::EPixelFormat::kRGBX);
     COrografViewPort view(&pDemo->series);
-    Place(view);
+    Place(view, Step(p_state, 0));
     view.Draw(&picture, false, view.CGViewPort());
     for (auto _ : p_state)
         view.Draw(&picture, false, view.CGViewPort());
@@ -166,7 +178,7 @@ void BM_Repaint_Blit_Reference(benchmark::State& p_state)
     SDemo* pDemo = DemoOrSkip(p_state);
     if (!pDemo)
         return;
-    const std::vector<STile> vTiles = ViewTiles(pDemo->series);
+    const std::vector<STile> vTiles = ViewTiles(pDemo->series, Step(p_state, 0));
     const std::vector<QImage> vImages = DecodeAll(vTiles);
     QImage target(kWidth, kHeight, QImage::Format_RGBX8888);
     for (auto _ : p_state)
@@ -180,7 +192,7 @@ void BM_Repaint_PlatformBlit(benchmark::State& p_state)
     SDemo* pDemo = DemoOrSkip(p_state);
     if (!pDemo)
         return;
-    const std::vector<STile> vTiles = ViewTiles(pDemo->series);
+    const std::vector<STile> vTiles = ViewTiles(pDemo->series, Step(p_state, 0));
     std::vector<platform::CImage> vImages;
     for (const QImage& image : DecodeAll(vTiles)) {
         vImages.emplace_back(image);
@@ -196,11 +208,18 @@ void BM_Repaint_PlatformBlit(benchmark::State& p_state)
 
 }  // namespace
 
-BENCHMARK(BM_Repaint_PlatformBlit)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Repaint_ReadDecodeBlit_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Repaint_Cold)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Repaint_Blit_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Repaint_Warm)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument (last): 0 for 100 %, else the zoom step.
+BENCHMARK(BM_Repaint_PlatformBlit)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Repaint_ReadDecodeBlit_Reference)->Arg(0)->Arg(eScaling300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Repaint_Cold)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, eScaling300})
+    ->Args({0, eScaling300})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Repaint_Blit_Reference)->Arg(0)->Arg(eScaling300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Repaint_Warm)->Arg(0)->Arg(eScaling300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -73,11 +73,18 @@ platform::CRect2D COrografViewPort::SegmentDrawRect(const CProjectedRect& p_rect
         ProjectedToClient(p_rectGround, rect);
         return rect;
     }
-    platform::CPoint2D ptBottomLeft, ptTopRight;
-    ProjectedToClient(CProjectedPoint(p_rectGround.Left(), p_rectGround.Bottom()), ptBottomLeft);
-    ProjectedToClient(CProjectedPoint(p_rectGround.Right(), p_rectGround.Top()), ptTopRight);
-    return platform::CRect2D(ptBottomLeft.x, ptBottomLeft.y, ptTopRight.x - ptBottomLeft.x,
-                             ptTopRight.y - ptBottomLeft.y);
+    // On screen between the whole points nearest its ground edges, halves
+    // up on both sides of the view's origin: rounded toward zero, a tile
+    // reaching left of or below the view would lose a point of its width
+    // and be squeezed into the rest, its lines a point off their ground.
+    const auto x = [&](double p_dEast) {
+        return std::floor((p_dEast - m_dLeft) * m_dScaleX + m_rectCGViewPort.origin.x + 0.5);
+    };
+    const auto y = [&](double p_dNorth) {
+        return std::floor((p_dNorth - m_dBottom) * m_dScaleY + m_rectCGViewPort.origin.y + 0.5);
+    };
+    const double x0 = x(p_rectGround.Left()), y0 = y(p_rectGround.Bottom());
+    return platform::CRect2D(x0, y0, x(p_rectGround.Right()) - x0, y(p_rectGround.Top()) - y0);
 }
 
 void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platform::CRect2D p_rectDirty)

@@ -54,9 +54,10 @@ public:
     void SetThreadStarter(ThreadStarter p_starter) { m_startThread = std::move(p_starter); }
     // Loader threads the last paint started.
     int LoadersStarted() const { return m_nLoadersStarted; }
-    // Where the tile of that ground is drawn: between the rounded client
-    // positions of its edges, so that it stays on the ground the features
-    // and readouts compute, whatever the rounding of its pixel size.
+    // Where the tile of that ground is drawn: between the whole points
+    // nearest its edges (halves up, also left of and below the view), so
+    // that it stays on the ground the features and readouts compute,
+    // whatever the rounding of its pixel size.
     platform::CRect2D SegmentDrawRect(const CProjectedRect& p_rectGround);
 
 protected:

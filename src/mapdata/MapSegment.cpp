@@ -3,6 +3,7 @@
 #include "foundation/ByteStream.h"
 #include "foundation/FilePrimitives.h"
 #include "foundation/SystemUtilities.h"
+#include "mapdata/DecodedTiles.h"
 #include "mapdata/DrawOrder.h"
 #include "mapdata/JPEGFile.h"
 #include "mapdata/Scaling.h"
@@ -12,6 +13,7 @@
 #include "platform/graphics/Jpeg.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -77,6 +79,18 @@ bool OpenRasterTile(CSourceMap* p_pSeries, const char* p_szName, CJPEGFile& p_re
     p_pSeries->GetMapData(p_szName, &stream);
     stream.SetPosition(0);
     return p_reader.Open(&stream, p_pSeries->Is3D());
+}
+
+// The reader's picture (see platform::DecodeJpeg for the sizes); null for
+// damaged or cut-off data, which must not show as a half-decoded map.
+platform::CImage DecodedTile(CJPEGFile& p_reader, int p_nMaxSide, int p_nMinWidth, int p_nMinHeight)
+{
+    platform::CImage image;
+    if (!p_reader.Data() || p_reader.JpegSize() <= 0 ||
+        !platform::DecodeJpeg(p_reader.Data(), static_cast<size_t>(p_reader.JpegSize()), image, nullptr, p_nMaxSide,
+                              p_nMinWidth, p_nMinHeight))
+        return platform::CImage();
+    return image;
 }
 
 // Reads the record count and the records after it, handing each feature to
@@ -157,6 +171,8 @@ CMapSegment::~CMapSegment()
 void CMapSegment::Init(int p_nRow, int p_nColumn, CSize p_sizeRequested, bool p_bPrinting, EDrawLayer p_eLayer)
 {
     m_bBlank = false;
+    m_nRow = p_nRow;
+    m_nColumn = p_nColumn;
     m_bPrinting = p_bPrinting;
     m_size = m_sizeRequested = p_sizeRequested;
     m_eDrawLayer = p_eLayer;
@@ -265,7 +281,8 @@ void CMapSegment::LoadRaster(const char* p_szName, CSize p_sizeRequested)
     // larger still holds pixels nothing shows, and is refused before
     // decoding as damage (a series of unknown tile size: the picture budget
     // alone).
-    const int nSeriesSide = m_pSourceMap->SourceSegmentPixelSize().cx;
+    const CSize sizeSeries = m_pSourceMap->SourceSegmentPixelSize();
+    const int nSeriesSide = sizeSeries.cx;
     const double dLargest = std::max(kDensestTileFile, ScalingAsDouble(m_pSourceMap->MaxScale()));
     const int nMaxSide = nSeriesSide > 0 ? static_cast<int>(std::ceil(dLargest * nSeriesSide)) : 0;
     // Damaged or cut-off JPEG data gives no picture at all: a half-decoded
@@ -278,14 +295,23 @@ void CMapSegment::LoadRaster(const char* p_szName, CSize p_sizeRequested)
     // the averaging after it hiding that. Paper and textures keep every
     // pixel.
     const bool bShownSize = !m_bForTexture && !m_bPrinting && p_sizeRequested.cx > 0 && p_sizeRequested.cy > 0;
+    // Shown larger than its series' tiles: the tile is enlarged with its
+    // neighbours' pixels along its edges, interpolated as if the tiles were
+    // joined first and enlarged as one picture, so that lines run on across
+    // tile edges. Each picture is decoded whole once for itself and its
+    // neighbours.
+    const bool bEnlarged = bShownSize && sizeSeries.cx > 0 && sizeSeries.cy > 0 &&
+                           (p_sizeRequested.cx > sizeSeries.cx || p_sizeRequested.cy > sizeSeries.cy);
     const int nMinWidth = bShownSize ? 2 * p_sizeRequested.cx : 0;
     const int nMinHeight = bShownSize ? 2 * p_sizeRequested.cy : 0;
     platform::CImage image;
-    if (!reader.Data() || reader.JpegSize() <= 0 ||
-        !platform::DecodeJpeg(reader.Data(), static_cast<size_t>(reader.JpegSize()), image, nullptr, nMaxSide,
-                              nMinWidth, nMinHeight))
-        image = platform::CImage();
-    if (bShownSize && !image.IsNull())
+    if (bEnlarged)
+        image = m_pSourceMap->DecodedTiles().Picture(p_szName, [&] { return DecodedTile(reader, nMaxSide, 0, 0); });
+    else
+        image = DecodedTile(reader, nMaxSide, nMinWidth, nMinHeight);
+    if (bEnlarged && !image.IsNull() && (image.Width() < p_sizeRequested.cx || image.Height() < p_sizeRequested.cy))
+        image = image.WithBorder(NeighbourPictures(nMaxSide)).Resampled(p_sizeRequested.cx, p_sizeRequested.cy, 1);
+    else if (bShownSize && !image.IsNull())
         image = image.Resampled(p_sizeRequested.cx, p_sizeRequested.cy);
     // Drawn at (about) its own size: a tile smoothed again at its edges
     // would show a seam against its neighbour.
@@ -309,6 +335,35 @@ void CMapSegment::LoadRaster(const char* p_szName, CSize p_sizeRequested)
     m_pBitmapContext->SetInterpolationQuality(platform::EInterpolation::kHigh);
     m_pBitmapContext->SetShouldAntialias(true);
     m_pBitmapContext->DrawImage(platform::CRect2D(0, 0, nWidth, nHeight), image);
+}
+
+std::array<platform::CImage, 8> CMapSegment::NeighbourPictures(int p_nMaxSide)
+{
+    std::array<platform::CImage, 8> aAround;
+    const int64_t g = m_pSourceMap->AddressUnit();
+    if (g <= 0)
+        return aAround;
+    // Rows count southward, so the tile above has the smaller row.
+    static constexpr int kOffsets[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
+    for (size_t i = 0; i < aAround.size(); ++i) {
+        const int64_t nRow = m_nRow + kOffsets[i][0] * g, nColumn = m_nColumn + kOffsets[i][1] * g;
+        if (nRow < INT_MIN || nRow > INT_MAX || nColumn < INT_MIN || nColumn > INT_MAX)
+            continue;
+        CAsciiString strName;
+        if (m_pSourceMap->IsSQLite()) {
+            strName = SegmentRecordKey(static_cast<int>(nRow), static_cast<int>(nColumn));
+        } else {
+            strName = SegmentFileName(m_pSourceMap, static_cast<int>(nRow), static_cast<int>(nColumn));
+            if (!FileExists(strName))
+                continue;
+        }
+        aAround[i] = m_pSourceMap->DecodedTiles().Picture(static_cast<const char*>(strName), [&] {
+            CJPEGFile reader(m_pSourceMap->Encrypted());
+            OpenRasterTile(m_pSourceMap, strName, reader);
+            return DecodedTile(reader, p_nMaxSide, 0, 0);
+        });
+    }
+    return aAround;
 }
 
 void CMapSegment::Draw(platform::CGraphicsContext* p_pContext, const platform::CRect2D& p_rect)

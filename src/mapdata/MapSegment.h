@@ -14,6 +14,7 @@
 #include "platform/geometry/Rect2D.h"
 #include "platform/graphics/Image.h"
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -228,6 +229,11 @@ public:
 
 private:
     void LoadRaster(const char* p_szName, CSize p_sizeRequested);
+    // The pictures of the eight tiles around a raster tile, decoded whole
+    // (at most p_nMaxSide a side) through the series' shared pictures, in
+    // the order platform::CImage::WithBorder takes them; null where there
+    // is no tile.
+    std::array<platform::CImage, 8> NeighbourPictures(int p_nMaxSide);
     void LoadDigital(const char* p_szName, CSize p_sizeRequested);
     // Steps of a draw order into the tile's scaled context.
     void DrawOrder(platform::CGraphicsContext* p_pContext, CRect p_rect, double p_dWest, double p_dSouth,
@@ -241,6 +247,9 @@ private:
 
     double m_dTimeLastAccessed;
     double m_dTimeLoaded;
+    // The tile's address, as Init was given it.
+    int m_nRow = 0;
+    int m_nColumn = 0;
     CSize m_size;
     CSize m_sizeRequested;
     bool m_bLoaded;

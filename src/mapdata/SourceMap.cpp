@@ -3,6 +3,7 @@
 #include "foundation/FilePrimitives.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/Options.h"
+#include "mapdata/DecodedTiles.h"
 #include "mapdata/TileAddressing.h"
 
 int ScaleToEScale(int p_nPercent)
@@ -33,7 +34,7 @@ int ScaleToEScale(int p_nPercent)
 CSourceMap::CSourceMap()
     : m_nRealScale(0), m_nDigitalFormat(0), m_dScaleFactor(0), m_bHidden(false), m_bDigital(false),
       m_bHasGrid(false), m_bEncrypted(false), m_bIs3D(false), m_bIsSQLite(false), m_eMinScale(eScaling33),
-      m_eMaxScale(eScaling400), m_pDatabase(nullptr)
+      m_eMaxScale(eScaling400), m_pDatabase(nullptr), m_pDecodedTiles(std::make_unique<CDecodedTiles>())
 {
 }
 
@@ -88,11 +89,13 @@ void CSourceMap::LoadFromMemoryTable(CMemoryTable* p_pTable, int p_iRow)
 void CSourceMap::SetPath(const char* p_szRoot)
 {
     RootPaths(p_szRoot, m_strSourcePath, m_strOverlayPath);
+    m_pDecodedTiles->Clear();
 }
 
 void CSourceMap::SetSecondaryPath(const char* p_szRoot)
 {
     RootPaths(p_szRoot, m_strSecondarySourcePath, m_strSecondaryOverlayPath);
+    m_pDecodedTiles->Clear();
 }
 
 void CSourceMap::RootPaths(const char* p_szRoot, CAsciiString& p_strSource, CAsciiString& p_strOverlay) const

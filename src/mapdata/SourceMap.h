@@ -10,9 +10,11 @@
 #include "geodesy/Projection.h"
 #include "mapdata/Scaling.h"
 
+#include <memory>
 #include <vector>
 
 class CByteStream;
+class CDecodedTiles;
 class CDigitalMapFeature;
 class CDigitalMapLineList;
 class CMapSegment;
@@ -144,6 +146,9 @@ public:
     // point or named by a tile key ("row column").
     CMapSegment* MapSegment(CProjectedPoint p_pt, CSize p_size, bool p_bPrinting, bool p_bAddGrid, bool p_bAddOverlay,
                             EDrawLayer p_eLayer);
+    // Tile pictures decoded at their files' size for the tiles enlarged on
+    // screen, shared by every view of the series (thread-safe).
+    CDecodedTiles& DecodedTiles() { return *m_pDecodedTiles; }
     CMapSegment* MapSegment(const char* p_szKey, CSize p_size, bool p_bPrinting, bool p_bAddGrid, bool p_bAddOverlay,
                             EDrawLayer p_eLayer);
     // The first area feature with an id under the point, read afresh from its
@@ -196,6 +201,7 @@ private:
     CProjectedSize m_sizeSegment;
     CSize m_sizeSegmentPixels;
     CProjectedPoint m_ptOrigin;
+    std::unique_ptr<CDecodedTiles> m_pDecodedTiles;
 };
 
 // The series list; it owns its series.

@@ -100,8 +100,8 @@ private:
 };
 
 // Levels a channel of a tile the JPEG decoder reduced may lie beyond the
-// pixels it stands for.
-constexpr int kDecoderSlack = 16;
+// mean of the pixels it stands for.
+constexpr int kReducedSlack = 32;
 
 // A view of the whole picture, centred on a ground point.
 void Place(CBaseOrografViewPort& p_view, EScaling p_eStep, CProjectedPoint p_ptCentre)
@@ -131,13 +131,16 @@ int PinnedCount(CBaseOrografViewPort& p_view, CSourceMap& p_map)
 
 // The tiles of a plain JPEG series decoded by libjpeg-turbo itself into one
 // mosaic of source pixels; outside the installed tiles, the view's background.
+// Source coordinates u (east) and v (south) count source pixels from the
+// series' origin: pixel (i, j) covers [i, i + 1) x [j, j + 1).
 class CMosaic {
 public:
     explicit CMosaic(CSourceMap& p_map)
         : m_nTileMetres(p_map.SourceSegmentSize().X()), m_nTilePixels(p_map.SourceSegmentPixelSize().cx),
           m_nWest(p_map.Origin().East()), m_nNorth(p_map.Origin().North()),
           m_nColumns((24000 + m_nTileMetres - 1) / m_nTileMetres), m_nRows((20000 + m_nTileMetres - 1) / m_nTileMetres),
-          m_aPixels(static_cast<size_t>(m_nColumns * m_nTilePixels) * m_nRows * m_nTilePixels, kBackground)
+          m_nWidth(m_nColumns * m_nTilePixels), m_nHeight(m_nRows * m_nTilePixels),
+          m_aPixels(static_cast<size_t>(m_nWidth) * m_nHeight, kBackground)
     {
         tjhandle h = tjInitDecompress();
         std::vector<uint32_t> aTile(static_cast<size_t>(m_nTilePixels) * m_nTilePixels);
@@ -156,47 +159,129 @@ public:
                             aTile[static_cast<size_t>(y) * m_nTilePixels + x] | 0xFF000000;
             }
         tjDestroy(h);
+        // Sums of every channel over [0, i) x [0, j), for box means.
+        m_anSums.assign(static_cast<size_t>(m_nWidth + 1) * (m_nHeight + 1) * 3, 0);
+        for (int j = 0; j < m_nHeight; ++j)
+            for (int i = 0; i < m_nWidth; ++i)
+                for (int k = 0; k < 3; ++k)
+                    m_anSums[SumIndex(i + 1, j + 1, k)] = Channel(Pixel(i, j), k) + m_anSums[SumIndex(i, j + 1, k)] +
+                                                          m_anSums[SumIndex(i + 1, j, k)] - m_anSums[SumIndex(i, j, k)];
     }
 
     // Metres of ground a source pixel covers.
     double MetresPerPixel() const { return static_cast<double>(m_nTileMetres) / m_nTilePixels; }
+    double U(double p_dEast) const { return (p_dEast - m_nWest) / MetresPerPixel(); }
+    double V(double p_dNorth) const { return (m_nNorth - p_dNorth) / MetresPerPixel(); }
 
-    // Whether the colour could be made of the source pixels within the reach
-    // (in source pixels) of the ground point: each channel within their
-    // range, give or take p_nSlack (a tile reduced by the JPEG decoder
-    // rings a little at edges).
-    bool Near(double p_dEast, double p_dNorth, double p_dReach, uint32_t p_nColour, int p_nSlack = 0) const
+    static int Channel(uint32_t p_n, int p_k) { return static_cast<int>((p_n >> (8 * p_k)) & 0xFF); }
+
+    // A channel of the mosaic enlarged by linear interpolation between the
+    // centres of the four pixels around the point (the edge pixels repeated
+    // up to the mosaic's edge, the background beyond).
+    double Bilinear(double p_u, double p_v, int p_k) const
     {
-        const double u = (p_dEast - m_nWest) / MetresPerPixel(), v = (m_nNorth - p_dNorth) / MetresPerPixel();
-        int anLow[3] = {255, 255, 255}, anHigh[3] = {0, 0, 0};
-        for (int y = static_cast<int>(std::floor(v - p_dReach)); y <= static_cast<int>(std::floor(v + p_dReach)); ++y)
-            for (int x = static_cast<int>(std::floor(u - p_dReach)); x <= static_cast<int>(std::floor(u + p_dReach)); ++x) {
-                const uint32_t nPixel = Pixel(x, y);
-                for (int k = 0; k < 3; ++k) {
-                    const int n = static_cast<int>((nPixel >> (8 * k)) & 0xFF);
-                    anLow[k] = std::min(anLow[k], n);
-                    anHigh[k] = std::max(anHigh[k], n);
-                }
-            }
-        for (int k = 0; k < 3; ++k) {
-            const int n = static_cast<int>((p_nColour >> (8 * k)) & 0xFF);
-            if (n < anLow[k] - p_nSlack || n > anHigh[k] + p_nSlack)
-                return false;
-        }
-        return true;
+        if (p_u < 0 || p_v < 0 || p_u >= m_nWidth || p_v >= m_nHeight)
+            return Channel(MapBackground(), p_k);
+        const double x = std::clamp(p_u - 0.5, 0.0, m_nWidth - 1.0), y = std::clamp(p_v - 0.5, 0.0, m_nHeight - 1.0);
+        const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+        const int x1 = std::min(x0 + 1, m_nWidth - 1), y1 = std::min(y0 + 1, m_nHeight - 1);
+        const double fx = x - x0, fy = y - y0;
+        const auto c = [&](int i, int j) { return static_cast<double>(Channel(Pixel(i, j), p_k)); };
+        return (1 - fy) * ((1 - fx) * c(x0, y0) + fx * c(x1, y0)) + fy * ((1 - fx) * c(x0, y1) + fx * c(x1, y1));
+    }
+
+    // A channel's mean over the box of that side (in source pixels) centred
+    // on the point, parts of pixels weighed by their part.
+    double BoxMean(double p_u, double p_v, double p_dSide, int p_k) const
+    {
+        const double u0 = p_u - p_dSide / 2, u1 = p_u + p_dSide / 2, v0 = p_v - p_dSide / 2, v1 = p_v + p_dSide / 2;
+        const double dInside =
+            Integral(u1, v1, p_k) - Integral(u0, v1, p_k) - Integral(u1, v0, p_k) + Integral(u0, v0, p_k);
+        const auto covered = [](double a, double b, int n) {
+            return std::max(0.0, std::min(b, double(n)) - std::max(a, 0.0));
+        };
+        const double dAreaInside = covered(u0, u1, m_nWidth) * covered(v0, v1, m_nHeight);
+        return (dInside + Channel(MapBackground(), p_k) * (p_dSide * p_dSide - dAreaInside)) / (p_dSide * p_dSide);
+    }
+
+    // What the view shows of the ground point at a scale (screen pixels a
+    // source pixel): tiles enlarged are interpolated linearly, drawn at 100 %
+    // copied, and reduced averaged over the screen pixel.
+    double Smoothed(double p_u, double p_v, double p_dScale, int p_k) const
+    {
+        if (p_dScale > 1)
+            return Bilinear(p_u, p_v, p_k);
+        if (p_dScale == 1)
+            return Channel(Pixel(static_cast<int>(std::floor(p_u)), static_cast<int>(std::floor(p_v))), p_k);
+        return BoxMean(p_u, p_v, 1 / p_dScale, p_k);
+    }
+
+    // Where a screen column (row from the top) of the view falls in the
+    // mosaic: each tile lies between the whole points nearest its ground
+    // edges, its source pixels spread evenly over them. The source
+    // coordinate of the pixel's centre, and screen pixels a source pixel.
+    struct SPlace {
+        double d, dScale;
+    };
+    SPlace PlaceX(const CBaseOrografViewPort& p_view, int p_x) const
+    {
+        const auto edge = [&](int c) {
+            const double dEast = m_nWest + static_cast<double>(c) * m_nTileMetres;
+            return std::floor((dEast - p_view.Left()) * p_view.ScaleX() + 0.5);
+        };
+        return Place(p_x, m_nWest, p_view.Left() + (p_x + 0.5) / p_view.ScaleX(), edge);
+    }
+    SPlace PlaceY(const CBaseOrografViewPort& p_view, int p_yFromTop) const
+    {
+        // Tile rows count southward; the screen's rows from the top too.
+        const auto edge = [&](int r) {
+            const double dNorth = m_nNorth - static_cast<double>(r) * m_nTileMetres;
+            return kHeight - std::floor((dNorth - p_view.Bottom()) * p_view.ScaleY() + 0.5);
+        };
+        return Place(p_yFromTop, -m_nNorth, -(p_view.Bottom() + (kHeight - p_yFromTop - 0.5) / p_view.ScaleY()), edge);
     }
 
 private:
-    size_t Index(int p_x, int p_y) const { return static_cast<size_t>(p_y) * m_nColumns * m_nTilePixels + p_x; }
+    template <typename TEdge>
+    SPlace Place(int p_n, double p_dOrigin, double p_dGround, TEdge p_edge) const
+    {
+        int c = static_cast<int>(std::floor((p_dGround - p_dOrigin) / m_nTileMetres));
+        if (p_n < p_edge(c))
+            --c;
+        else if (p_n >= p_edge(c + 1))
+            ++c;
+        const double d0 = p_edge(c), dPoints = p_edge(c + 1) - d0;
+        return {(c + (p_n + 0.5 - d0) / dPoints) * m_nTilePixels, dPoints / m_nTilePixels};
+    }
+
+    size_t Index(int p_x, int p_y) const { return static_cast<size_t>(p_y) * m_nWidth + p_x; }
+    size_t SumIndex(int p_i, int p_j, int p_k) const
+    {
+        return (static_cast<size_t>(p_j) * (m_nWidth + 1) + p_i) * 3 + p_k;
+    }
     uint32_t Pixel(int p_x, int p_y) const
     {
-        if (p_x < 0 || p_y < 0 || p_x >= m_nColumns * m_nTilePixels || p_y >= m_nRows * m_nTilePixels)
+        if (p_x < 0 || p_y < 0 || p_x >= m_nWidth || p_y >= m_nHeight)
             return MapBackground();
         return m_aPixels[Index(p_x, p_y)];
     }
+    // The channel integrated over [0, u) x [0, v) of the mosaic (held to
+    // it), exact for fractional corners: the integral is bilinear between
+    // whole corners.
+    double Integral(double p_u, double p_v, int p_k) const
+    {
+        const double u = std::clamp(p_u, 0.0, static_cast<double>(m_nWidth));
+        const double v = std::clamp(p_v, 0.0, static_cast<double>(m_nHeight));
+        const int i0 = std::min(static_cast<int>(u), m_nWidth - 1), j0 = std::min(static_cast<int>(v), m_nHeight - 1);
+        const double fx = u - i0, fy = v - j0;
+        const auto s = [&](int i, int j) { return static_cast<double>(m_anSums[SumIndex(i, j, p_k)]); };
+        return (1 - fy) * ((1 - fx) * s(i0, j0) + fx * s(i0 + 1, j0)) +
+               fy * ((1 - fx) * s(i0, j0 + 1) + fx * s(i0 + 1, j0 + 1));
+    }
 
-    int m_nTileMetres, m_nTilePixels, m_nWest, m_nNorth, m_nColumns, m_nRows;
+    int m_nTileMetres, m_nTilePixels, m_nWest, m_nNorth, m_nColumns, m_nRows, m_nWidth, m_nHeight;
     std::vector<uint32_t> m_aPixels;
+    std::vector<uint32_t> m_anSums;
 };
 
 // A feature that only has an id.
@@ -438,6 +523,11 @@ TEST(OrografViewPort, MoveShiftsTheGroundByWholePoints)
 
 // ------------------------------------------------------------------ registration
 
+// Each pixel shows the source tiles smoothed as the step smooths them
+// (enlarged: interpolated linearly across tile edges; at 100 %: copied;
+// reduced: averaged over the pixel), each tile between the whole points
+// nearest its ground edges. The same picture moved by one pixel fails, so a
+// tile drawn a pixel off does too.
 TEST(OrografViewPortPicture, TilesLieOnTheirGroundAtEveryStep)
 {
     struct SSeries {
@@ -455,21 +545,138 @@ TEST(OrografViewPortPicture, TilesLieOnTheirGroundAtEveryStep)
             Place(view, eStep, s.ptCentre);
             CPicture picture;
             DrawAll(view, picture);
-            // Each picture pixel is made of the source pixels within one
-            // picture pixel (and half a source pixel) of its ground.
-            const double dReach = 1 / (view.ScaleX() * mosaic.MetresPerPixel()) + 0.5;
-            int nWrong = 0;
+            // A tile whose size is no whole number of points (33 %) is drawn
+            // stretched by a point into every other place: not compared.
+            const double dTilePoints = pMap->SourceSegmentSize().X() * view.ScaleX();
+            if (std::abs(dTilePoints - std::round(dTilePoints)) > 1e-6)
+                continue;
+            // Levels a pixel may be off: the rounding of the resampling, the
+            // averaging's, and below 33 % what the JPEG decoder's reduction
+            // rings at lines.
+            const int nSlack = eStep == eScaling100  ? 0
+                               : eStep > eScaling100 ? 2
+                               : eStep > eScaling33  ? 4
+                                                     : kReducedSlack;
+            std::vector<CMosaic::SPlace> aColumns, aRows;
+            for (int x = 0; x < kWidth; ++x)
+                aColumns.push_back(mosaic.PlaceX(view, x));
             for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x) {
-                    const double dEast = view.Left() + (x + 0.5) / view.ScaleX();
-                    const double dNorth = view.Bottom() + (kHeight - y - 0.5) / view.ScaleY();
-                    if (!mosaic.Near(dEast, dNorth, dReach, picture.At(x, y), kDecoderSlack) && nWrong++ < 3)
-                        ADD_FAILURE() << "pixel " << x << ", " << y << " colour " << std::hex << picture.At(x, y) << std::dec << " reach " << dReach;
-                }
+                aRows.push_back(mosaic.PlaceY(view, y));
+            // Pixels off, the picture shifted p_nShift pixels east.
+            const auto wrong = [&](int p_nShift, bool p_bReport) {
+                int nWrong = 0;
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 1; x < kWidth - 1; ++x) {
+                        const uint32_t nColour = picture.At(x - p_nShift, y);
+                        const CMosaic::SPlace& c = aColumns[static_cast<size_t>(x)];
+                        const CMosaic::SPlace& r = aRows[static_cast<size_t>(y)];
+                        for (int k = 0; k < 3; ++k) {
+                            const double d = mosaic.Smoothed(c.d, r.d, std::min(c.dScale, r.dScale), k);
+                            const int n = CMosaic::Channel(nColour, k);
+                            if (std::abs(n - d) > nSlack + 0.5) {
+                                if (p_bReport && nWrong < 3)
+                                    ADD_FAILURE() << "pixel " << x << ", " << y << " channel " << k << ": " << n
+                                                  << " against " << d;
+                                ++nWrong;
+                                break;
+                            }
+                        }
+                    }
+                return nWrong;
+            };
+            const int nWrong = wrong(0, true);
             EXPECT_EQ(nWrong, 0);
-            if (nWrong || getenv("OROGRAF_KEEP_PICTURES"))
-                picture.WritePng(std::string(getenv("OROGRAF_KEEP_PICTURES") ? getenv("OROGRAF_KEEP_PICTURES") : "/tmp")
-                                 + "/" + pMap->SeriesId() + "-" + std::to_string(nStep) + ".png");
+            EXPECT_GT(wrong(1, false), 100);
+            if (const char* szKeep = getenv("OROGRAF_KEEP_PICTURES"))
+                picture.WritePng(std::string(szKeep) + "/" + pMap->SeriesId() + "-" + std::to_string(nStep) + ".png");
+        }
+    }
+}
+
+// Tiles enlarged on screen meet as if they had been joined first and
+// enlarged as one picture: near a vertical and a horizontal tile edge (four
+// tiles meeting), every pixel lies within kJoinedBound levels of the joined
+// tiles enlarged by linear interpolation, placed where the view puts the
+// tiles' corner; the step from the column (row) before the edge to the one
+// after it is the joined picture's, neither a repeated column nor a jump.
+TEST(OrografViewPortPicture, EnlargedTilesMeetAsIfJoinedFirst)
+{
+    // Levels of 255: the interpolation weights are kept in 256ths.
+    constexpr double kJoinedBound = 2;
+    // Columns (rows) compared on each side of the edge.
+    constexpr int kReach = 10;
+    struct SSeries {
+        const char* szName;
+        const char* szPlain;  // its tiles as plain JPEG files
+        CProjectedPoint ptCorner;
+    };
+    for (const SSeries& s : {SSeries{"Demo Topo50", "Demo Topo50", CProjectedPoint(1692000, 5652000)},
+                             SSeries{"Demo Topo50 Enciphered", "Demo Topo50", CProjectedPoint(1696000, 5648000)},
+                             SSeries{"Demo Topo250", "Demo Topo250", CProjectedPoint(1696000, 5644000)}}) {
+        auto pMap = DemoSeries(s.szName), pPlain = DemoSeries(s.szPlain);
+        // Four tiles meet there.
+        const CProjectedRect rectSouthEast =
+            pMap->SegmentRect(CProjectedPoint(s.ptCorner.East() + 1, s.ptCorner.North() - 1));
+        ASSERT_EQ(rectSouthEast.Left(), s.ptCorner.East());
+        ASSERT_EQ(rectSouthEast.Top(), s.ptCorner.North());
+        const CMosaic mosaic(*pPlain);
+        for (EScaling eStep : {eScaling150, eScaling200, eScaling300, eScaling400}) {
+            if (eStep > pMap->MaxScale())
+                continue;
+            SCOPED_TRACE(std::string(s.szName) + " step " + std::to_string(eStep));
+            COrografViewPort view(pMap.get());
+            // The corner a little off the view's middle.
+            Place(view, eStep, CProjectedPoint(s.ptCorner.East() + 37, s.ptCorner.North() - 23));
+            CPicture picture;
+            DrawAll(view, picture);
+            const double dScale = view.ScaleX() * mosaic.MetresPerPixel();
+            const int xEdge = static_cast<int>(std::lround((s.ptCorner.East() - view.Left()) * view.ScaleX()));
+            const int yEdge =
+                kHeight - static_cast<int>(std::lround((s.ptCorner.North() - view.Bottom()) * view.ScaleY()));
+            ASSERT_TRUE(xEdge > kReach && xEdge < kWidth - kReach && yEdge > kReach && yEdge < kHeight - kReach);
+            const double u0 = mosaic.U(s.ptCorner.East()), v0 = mosaic.V(s.ptCorner.North());
+            const auto joined = [&](int x, int y, int k) {
+                return mosaic.Bilinear(u0 + (x + 0.5 - xEdge) / dScale, v0 + (y + 0.5 - yEdge) / dScale, k);
+            };
+            const auto drawn = [&](int x, int y, int k) { return CMosaic::Channel(picture.At(x, y), k); };
+            double dWorst = 0;
+            int xWorst = 0, yWorst = 0;
+            const auto compare = [&](int x, int y) {
+                for (int k = 0; k < 3; ++k) {
+                    const double d = std::abs(drawn(x, y, k) - joined(x, y, k));
+                    if (d > dWorst) {
+                        dWorst = d;
+                        xWorst = x;
+                        yWorst = y;
+                    }
+                }
+            };
+            // Sums of the steps across the edges, drawn and joined.
+            double dStepDrawn = 0, dStepJoined = 0;
+            int nSteps = 0;
+            for (int a = 0; a < kWidth; ++a) {
+                for (int d = -kReach; d < kReach; ++d) {
+                    if (a < kHeight)
+                        compare(xEdge + d, a);
+                    compare(a, yEdge + d);
+                }
+                for (int k = 0; k < 3; ++k) {
+                    if (a < kHeight) {
+                        dStepDrawn += std::abs(drawn(xEdge, a, k) - drawn(xEdge - 1, a, k));
+                        dStepJoined += std::abs(joined(xEdge, a, k) - joined(xEdge - 1, a, k));
+                        ++nSteps;
+                    }
+                    dStepDrawn += std::abs(drawn(a, yEdge, k) - drawn(a, yEdge - 1, k));
+                    dStepJoined += std::abs(joined(a, yEdge, k) - joined(a, yEdge - 1, k));
+                    ++nSteps;
+                }
+            }
+            EXPECT_LE(dWorst, kJoinedBound) << "at " << xWorst << ", " << yWorst << " (edges at " << xEdge << ", "
+                                            << yEdge << ")";
+            EXPECT_NEAR(dStepDrawn / nSteps, dStepJoined / nSteps, 0.5);
+            if (const char* szKeep = getenv("OROGRAF_KEEP_PICTURES"))
+                picture.WritePng(std::string(szKeep) + "/seam-" + pMap->SeriesId() + "-" + std::to_string(eStep) +
+                                 ".png");
         }
     }
 }

@@ -4,6 +4,7 @@
 // as well as of the context it is drawn into.
 
 #include <QImage>
+#include <array>
 #include <string>
 
 namespace platform {
@@ -30,7 +31,23 @@ public:
     // made larger, pixels are interpolated linearly between their
     // neighbours. The same size gives the same pixels. A null image for a
     // size below 1 pixel.
-    CImage Resampled(int p_nWidth, int p_nHeight) const;
+    //
+    // With a border, the outer p_nBorder pixels on each side are the
+    // neighbouring pictures' (WithBorder) and only the picture inside them
+    // is resampled; made larger, a pixel near an edge is interpolated with
+    // the neighbour's pixel across it, so that pictures enlarged side by
+    // side meet as if they had been joined first and enlarged as one.
+    CImage Resampled(int p_nWidth, int p_nHeight, int p_nBorder = 0) const;
+
+    // Where each neighbour of a picture lies for WithBorder.
+    enum EAround : int {
+        kAboveLeft, kAbove, kAboveRight, kLeft, kRight, kBelowLeft, kBelow, kBelowRight,
+    };
+    // The picture with a border of one pixel taken from the pictures around
+    // it (indexed by EAround): their row or column next to it, and their
+    // corner pixel at its corners. Where a neighbour is null, or not of this
+    // picture's size and format, the picture's own edge is repeated.
+    CImage WithBorder(const std::array<CImage, 8>& p_aAround) const;
 
     // Writes the image as a PNG file; false when the file cannot be written.
     bool WritePng(const std::string& p_strPath) const;
