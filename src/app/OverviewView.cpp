@@ -58,14 +58,23 @@ void OverviewView::SetProjectedPoint(CProjectedPoint p_pt)
     const double dH = size.height;
     const int x = static_cast<int>((static_cast<double>(p_pt.East()) - kWest) / kEastSpan * dW);
     const int y = static_cast<int>(dH - static_cast<int>((kNorth - static_cast<double>(p_pt.North())) / kNorthSpan * dH));
-    const int nSide = 2 * kSpotRadius;
+    const double dSide = 2 * kSpotRadius;
     // The old spot, and the new one, with room for the stroke.
     if (m_pHost)
-        m_pHost->Invalidate({m_nsrectSpot.origin, {m_nsrectSpot.size.width + 5, m_nsrectSpot.size.height + 5}});
-    m_nsrectSpot = {{static_cast<double>(x), static_cast<double>(y)}, {nSide + 5.0, nSide + 5.0}};
+        m_pHost->Invalidate(DrawnRect(m_nsrectSpot));
+    m_nsrectSpot = {{static_cast<double>(x), static_cast<double>(y)}, {dSide, dSide}};
     if (m_pHost)
-        m_pHost->Invalidate(m_nsrectSpot);
-    m_nsrectSpot.size = {static_cast<double>(nSide), static_cast<double>(nSide)};
+        m_pHost->Invalidate(DrawnRect(m_nsrectSpot));
+}
+
+platform::CRect2D OverviewView::DrawnRect(const platform::CRect2D& p_rectSpot)
+{
+    // The stroke (a line of 1 around the circle) reaches half a pixel past
+    // the spot's rectangle on every side, and its antialiased edge colours
+    // the whole pixel there: one pixel more on the left and at the bottom,
+    // and the room of 5 up and to the right kept as it was.
+    return {{p_rectSpot.origin.x - 1, p_rectSpot.origin.y - 1},
+            {p_rectSpot.size.width + 6, p_rectSpot.size.height + 6}};
 }
 
 void OverviewView::Draw(platform::CGraphicsContext& p_context, const platform::CRect2D&)

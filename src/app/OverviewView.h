@@ -44,6 +44,9 @@ public:
     void SetProjectedPoint(CProjectedPoint p_pt);
     // The spot's rectangle (view points, y up): all zeros before a position.
     platform::CRect2D SpotRect() const { return m_nsrectSpot; }
+    // What drawing a spot at the rectangle may colour, stroke and
+    // antialiasing included: the part to redraw when it moves.
+    static platform::CRect2D DrawnRect(const platform::CRect2D& p_rectSpot);
     const platform::CImage& Picture() const { return m_cgimg; }
 
     void Draw(platform::CGraphicsContext& p_context, const platform::CRect2D& p_rectDirty) override;

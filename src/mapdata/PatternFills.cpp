@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using platform::CColor;
@@ -22,16 +23,38 @@ CColor Rgb(unsigned p_nRed, unsigned p_nGreen, unsigned p_nBlue)
     return CColor::FromBGR(p_nRed | (p_nGreen << 8) | (p_nBlue << 16));
 }
 
+// The random numbers of one fill's cell. The first drawing of the cell takes
+// them from the generator; every later one (its wrapped copies, the fill's
+// other cells) takes the same again.
+struct SRandomTape {
+    std::vector<double> ad;
+    size_t nAt = 0;
+};
+// The tape of the cell being drawn on this thread, if any.
+thread_local SRandomTape* t_pTape = nullptr;
+
 // drand48 keeps one state for the process and is not safe to call from two
 // threads at once; tile loaders fill patterns concurrently, so every cell
 // takes all its numbers in one go under this lock.
 std::vector<double> TakeRandomNumbers(int p_nCount)
 {
+    const size_t nCount = static_cast<size_t>(p_nCount);
+    if (t_pTape && t_pTape->nAt + nCount <= t_pTape->ad.size()) {
+        const auto itFirst = t_pTape->ad.begin() + static_cast<std::ptrdiff_t>(t_pTape->nAt);
+        t_pTape->nAt += nCount;
+        return std::vector<double>(itFirst, itFirst + static_cast<std::ptrdiff_t>(nCount));
+    }
     static CCriticalSection s_lock;
-    std::vector<double> ad(static_cast<size_t>(p_nCount));
-    CLocker locker(&s_lock);
-    for (double& d : ad)
-        d = drand48();
+    std::vector<double> ad(nCount);
+    {
+        CLocker locker(&s_lock);
+        for (double& d : ad)
+            d = drand48();
+    }
+    if (t_pTape && t_pTape->nAt == t_pTape->ad.size()) {
+        t_pTape->ad.insert(t_pTape->ad.end(), ad.begin(), ad.end());
+        t_pTape->nAt += nCount;
+    }
     return ad;
 }
 
@@ -132,7 +155,17 @@ std::shared_ptr<const platform::CPattern> Pattern(int p_nIndex, double p_dScale)
     pPattern->dYStep = kPatternCellSize;
     pPattern->matrix = platform::CAffineTransform::MakeScale(p_dScale, p_dScale);
     void (*pfnDraw)(void*, CGraphicsContext*) = s_aPatterns[p_nIndex].pfnDraw;
-    pPattern->draw = [pfnDraw](CGraphicsContext& p_context) { pfnDraw(nullptr, &p_context); };
+    // Every drawing of the fill's cell takes the same random numbers: the
+    // cells of a fill are alike, and a cell wrapping around (figures reach
+    // past its edges: stones, tufts, dots near a side) meets its neighbours
+    // without a seam.
+    auto pTape = std::make_shared<SRandomTape>();
+    pPattern->draw = [pfnDraw, pTape](CGraphicsContext& p_context) {
+        SRandomTape* pOuter = std::exchange(t_pTape, pTape.get());
+        pTape->nAt = 0;
+        pfnDraw(nullptr, &p_context);
+        t_pTape = pOuter;
+    };
     return pPattern;
 }
 

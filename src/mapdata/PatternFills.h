@@ -35,7 +35,10 @@ enum EPatternIndex : int {
 constexpr double kPatternCellSize = 256;
 
 // The pattern of the index, one cell unit becoming p_dScale device pixels;
-// null for an index outside 0 … 13.
+// null for an index outside 0 … 13. Its cells tile the plane and wrap
+// around (platform::CPattern::Wraps), and all of them are alike: a random
+// cell takes its numbers the first time it is drawn and keeps them, so a
+// fill has no seams along the cell edges.
 std::shared_ptr<const platform::CPattern> Pattern(int p_nIndex, double p_dScale);
 
 // Fills all rings of the feature together by the even-odd rule with the
@@ -52,7 +55,8 @@ char const* PatternName(int p_nIndex);
 int PatternIndex(char const* p_szName);
 
 // The cells, drawn in pattern space (0 … 256 both ways). The random ones
-// take numbers from the process-wide drand48 generator, one cell at a time.
+// take numbers from the process-wide drand48 generator, one cell at a time
+// (outside a pattern's drawing).
 void DrawExotic(void* p_pInfo, platform::CGraphicsContext* p_pContext);
 void DrawOrchard(void* p_pInfo, platform::CGraphicsContext* p_pContext);
 void DrawScatteredScrub(void* p_pInfo, platform::CGraphicsContext* p_pContext);

@@ -1,6 +1,7 @@
 // The overview picture with its spot: position to pixel and back, the spot's
-// redrawing, drawing it in pure red over a picture without any, and the main
-// view's toggle, which opens the window at start-up with the map's centre.
+// redrawing (nothing of it left behind after a drag or the arrow keys),
+// drawing it in pure red over a picture without any, and the main view's
+// toggle, which opens the window at start-up with the map's centre.
 #include "AppTestSupport.h"
 #include "ViewRun.h"
 
@@ -11,10 +12,14 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/ui/fakes/FakeWindowSystem.h"
 
+#include <QImage>
+#include <QPoint>
 #include <QPointF>
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 using apptest::CAppHome;
 using apptest::CRun;
@@ -26,6 +31,51 @@ CProjectedPoint Nzmg(CWorldPoint p_wpt)
     p_wpt.SetProjection(eProjNZMG);
     return p_wpt.ProjectedPoint();
 }
+
+// The overview as its window shows it: drawn whole once, then changed only
+// where the view asked to be redrawn.
+class CScreen {
+public:
+    explicit CScreen(OverviewView& p_view) : m_view(p_view), m_screen(Whole()) {}
+
+    void Repaint(const std::vector<platform::CRect2D>& p_aRects)
+    {
+        const QImage imageNow = Whole();
+        for (int y = 0; y < m_screen.height(); ++y)
+            for (int x = 0; x < m_screen.width(); ++x)
+                for (const platform::CRect2D& rect : p_aRects)
+                    if (rect.Contains(platform::CPoint2D{x + 0.5, m_screen.height() - y - 0.5}))
+                        m_screen.setPixel(x, y, imageNow.pixel(x, y));
+    }
+
+    // "none", or how many pixels differ from the view drawn whole and the
+    // first of them.
+    std::string PixelsUnlikeAWholeRepaint()
+    {
+        const QImage imageWhole = Whole();
+        int nLeft = 0;
+        QPoint ptFirst;
+        for (int y = 0; y < imageWhole.height(); ++y)
+            for (int x = 0; x < imageWhole.width(); ++x)
+                if (m_screen.pixel(x, y) != imageWhole.pixel(x, y) && nLeft++ == 0)
+                    ptFirst = QPoint(x, y);
+        if (nLeft == 0)
+            return "none";
+        return std::to_string(nLeft) + ", the first at (" + std::to_string(ptFirst.x()) + ", " +
+               std::to_string(ptFirst.y()) + ") from the top-left";
+    }
+
+private:
+    QImage Whole() const
+    {
+        platform::CBitmapContext context(208, 300, platform::EPixelFormat::kPremultipliedARGB);
+        m_view.Draw(context, {0, 0, 208, 300});
+        return context.Image().Qt();
+    }
+
+    OverviewView& m_view;
+    QImage m_screen;
+};
 
 }  // namespace
 
@@ -43,11 +93,11 @@ TEST(OverviewView, PositionsMapToPixelsAndClicksBack)
     view.SetProjectedPoint({2520000, 6050000});
     EXPECT_EQ(view.SpotRect(), platform::CRect2D(104, 150, 8, 8));
     // The old spot and the new one, each with room for the stroke.
-    EXPECT_EQ(host.aInvalid, (std::vector<platform::CRect2D>{{0, 0, 5, 5}, {104, 150, 13, 13}}));
+    EXPECT_EQ(host.aInvalid, (std::vector<platform::CRect2D>{{-1, -1, 6, 6}, {103, 149, 14, 14}}));
     view.SetProjectedPoint({2000000, 5300000});
     EXPECT_EQ(view.SpotRect().origin, (platform::CPoint2D{0, 0}));
-    EXPECT_EQ(host.aInvalid.back(), platform::CRect2D(0, 0, 13, 13));
-    EXPECT_EQ(host.aInvalid[host.aInvalid.size() - 2], platform::CRect2D(104, 150, 13, 13));
+    EXPECT_EQ(host.aInvalid.back(), platform::CRect2D(-1, -1, 14, 14));
+    EXPECT_EQ(host.aInvalid[host.aInvalid.size() - 2], platform::CRect2D(103, 149, 14, 14));
     // A point that does not convert lies at 0, 0: far outside the picture.
     CWorldPoint wptFar;
     wptFar.Set(0, 0, 0, 0);
@@ -82,6 +132,64 @@ TEST(OverviewView, PositionsMapToPixelsAndClicksBack)
         EXPECT_NEAR(aClicked[i].East(), aExpected[i].nEast, 1) << i;
         EXPECT_NEAR(aClicked[i].North(), aExpected[i].nNorth, 1) << i;
     }
+}
+
+TEST(OverviewView, AMovedSpotLeavesNoPixelBehind)
+{
+    // A drag moves the spot far at once, the arrow keys a pixel or two at a
+    // time (a pixel is 5 km each way here).
+    struct SCase {
+        const char* szMove;
+        std::vector<CProjectedPoint> aSteps;
+    };
+    const SCase aCases[] = {
+        {"drag", {{2520000, 6050000}, {2580000, 6050000}}},
+        {"drag down-left", {{2520000, 6050000}, {2490000, 6020000}}},
+        {"arrow keys",
+         {{2520000, 6050000}, {2525000, 6050000}, {2530000, 6050000}, {2530000, 6045000}, {2530000, 6040000},
+          {2522500, 6040000}, {2515000, 6040000}, {2515000, 6050000}, {2515000, 6060000}}},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szMove);
+        platform::fake::CViewHost host;
+        host.size = {208, 300};
+        OverviewView view;
+        view.SetHost(&host);
+        view.SetProjectedPoint(c.aSteps.front());
+        CScreen screen(view);
+        for (size_t i = 1; i < c.aSteps.size(); ++i) {
+            host.aInvalid.clear();
+            view.SetProjectedPoint(c.aSteps[i]);
+            screen.Repaint(host.aInvalid);
+        }
+        EXPECT_EQ(screen.PixelsUnlikeAWholeRepaint(), "none");
+    }
+}
+
+TEST(OverviewView, TheArrowKeysMoveTheSpotWithoutASmear)
+{
+    CAppHome home;
+    CRun run(home);
+    run.Start();
+    auto* pDialog = dynamic_cast<OverviewDialog*>(run.pView->OverviewWindow());
+    ASSERT_NE(pDialog, nullptr);
+    platform::fake::CViewHost host;
+    host.size = {208, 300};
+    pDialog->View().SetHost(&host);
+    run.pView->SetOverviewSpot();
+    CScreen screen(pDialog->View());
+    const platform::CPoint2D ptStart = pDialog->View().SpotRect().origin;
+    using platform::EKey;
+    for (const EKey e : {EKey::kLeft, EKey::kLeft, EKey::kLeft, EKey::kLeft, EKey::kLeft, EKey::kLeft, EKey::kDown,
+                         EKey::kDown, EKey::kDown, EKey::kDown, EKey::kDown, EKey::kDown, EKey::kRight, EKey::kRight,
+                         EKey::kUp, EKey::kUp}) {
+        host.aInvalid.clear();
+        run.pView->KeyDown({e, "", 0, false});
+        screen.Repaint(host.aInvalid);
+    }
+    EXPECT_NE(pDialog->View().SpotRect().origin, ptStart) << "the spot moved";
+    EXPECT_EQ(screen.PixelsUnlikeAWholeRepaint(), "none");
+    pDialog->View().SetHost(nullptr);
 }
 
 TEST(OverviewView, TheViewsToggleOpensClosesAndReopensWithTheMapCentre)

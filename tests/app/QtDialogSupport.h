@@ -6,6 +6,8 @@
 #include "app/DialogController.h"
 #include "platform/ui/QtWindowSystem.h"
 
+#include "ModalRun.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QTimer>
@@ -43,16 +45,7 @@ template <typename T> T* Child(QWidget* p_pWindow, const char* p_szName)
     return p;
 }
 
-// Runs p_act once a modal widget of type T is up (checked every 10 ms).
-template <typename T> void WhenModal(std::function<void(T*)> p_act, int p_nTries = 300)
-{
-    QTimer::singleShot(10, [p_act, p_nTries] {
-        if (auto* p = qobject_cast<T*>(QApplication::activeModalWidget()))
-            p_act(p);
-        else if (p_nTries > 0)
-            WhenModal<T>(p_act, p_nTries - 1);
-    });
-}
+using testsupport::WhenModal;
 
 // Runs p_act once the modal window of that layout (its object name) is up,
 // whatever else was modal before it; a failure when none comes.

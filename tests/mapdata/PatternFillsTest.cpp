@@ -8,7 +8,9 @@
 
 #include "DrawingTestSupport.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,6 +144,53 @@ TEST(PatternFills, SymbologyScalesScreeByLayer)
         const int x = static_cast<int>(49 * c.dScale), y = static_cast<int>(209 * c.dScale);
         EXPECT_LT(Pixel(context, x, y)[0], 160) << c.eLayer << " dot";
         EXPECT_EQ(255, Pixel(context, static_cast<int>((49 + 8) * c.dScale) + 2, y)[0]) << c.eLayer << " beside it";
+    }
+}
+
+TEST(PatternFills, FillsHaveNoSeamsAlongTheCellEdges)
+{
+    // Cells of 96 and 128 pixels, as wide as the vector map's rock and scree
+    // cells show at 300 and 400 %. The same cell anchored at the device's
+    // corner and half a cell away must give the same picture: cut along its
+    // edges, a fill shows the cuts where the edges fall, and the two differ
+    // there.
+    struct SCase {
+        const char* szZoom;
+        double dScale;
+    };
+    for (const SCase& c : {SCase{"300 %", 0.375}, SCase{"400 %", 0.5}}) {
+        for (const int nIndex : {kPatternScree, kPatternGravelPit, kPatternMoraineWall, kPatternShingle}) {
+            SCOPED_TRACE(std::string(c.szZoom) + " " + PatternName(nIndex));
+            srand48(72);
+            const std::shared_ptr<const platform::CPattern> pPattern = Pattern(nIndex, c.dScale);
+            auto pShifted = std::make_shared<platform::CPattern>(*pPattern);
+            pShifted->matrix = platform::CAffineTransform::MakeTranslation(-128, -128).Concat(pPattern->matrix);
+            pShifted->draw = [pPattern](platform::CGraphicsContext& p_context) {
+                p_context.TranslateCTM(128, 128);
+                pPattern->draw(p_context);
+            };
+            auto fill = [](std::shared_ptr<const platform::CPattern> p_pPattern) {
+                auto pContext = std::make_unique<CBitmapContext>(400, 400, EPixelFormat::kRGBX);
+                pContext->SetFillColor({1, 1, 1, 1});
+                pContext->FillRect({0, 0, 400, 400});
+                pContext->SetFillPattern(std::move(p_pPattern));
+                pContext->FillRect({0, 0, 400, 400});
+                return pContext;
+            };
+            auto pAnchored = fill(pPattern);
+            srand48(72);  // the same dots again, should the cell not keep its own
+            auto pShiftedFill = fill(pShifted);
+            int nDifferent = 0, nInk = 0;
+            for (int y = 0; y < 400; ++y) {
+                for (int x = 0; x < 400; ++x) {
+                    const TRgb rgb = Pixel(*pAnchored, x, y);
+                    nInk += rgb[0] < 128;
+                    nDifferent += std::abs(rgb[0] - Pixel(*pShiftedFill, x, y)[0]) > 48;
+                }
+            }
+            EXPECT_GT(nInk, 2000);
+            EXPECT_EQ(nDifferent, 0);
+        }
     }
 }
 

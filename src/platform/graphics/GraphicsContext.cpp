@@ -551,6 +551,10 @@ void CGraphicsContext::RenderPatternFill(const CPath& p_path, EFillRule p_eRule)
         if ((i1 - i0 + 1) * (j1 - j0 + 1) <= kMaxPatternCells) {
             const std::vector<SClip> aClip = m_state.aClip;
             const unsigned nClipGeneration = m_state.nClipGeneration;
+            // Where a wrapping cell's copies go, in cells: its own place first.
+            static constexpr CPoint2D s_aptWrap[9] = {{0, 0}, {-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                                      {1, 0}, {-1, 1},  {0, 1},  {1, 1}};
+            const int nCopies = pPattern->Wraps() ? 9 : 1;
             for (double j = j0; j <= j1; ++j) {
                 for (double i = i0; i <= i1; ++i) {
                     const CAffineTransform ctm =
@@ -558,15 +562,21 @@ void CGraphicsContext::RenderPatternFill(const CPath& p_path, EFillRule p_eRule)
                             .Concat(pPattern->matrix);
                     if (!ctm.Apply(cell).Intersects(rDevice))
                         continue;
-                    m_state = SState();
-                    m_state.aClip = aClip;
-                    m_state.nClipGeneration = nClipGeneration;
-                    m_state.ctm = ctm;
-                    m_nChanges |= kChangeAll;
-                    ClipToRect(cell);
-                    pPattern->draw(*this);
-                    m_path.Clear();
-                    m_aSaved.clear();
+                    // A wrapping cell: its own figures first, then what the
+                    // eight around it reach into it.
+                    for (int k = 0; k < nCopies; ++k) {
+                        const CPoint2D ptShift = s_aptWrap[k];
+                        m_state = SState();
+                        m_state.aClip = aClip;
+                        m_state.nClipGeneration = nClipGeneration;
+                        m_state.ctm = ctm;
+                        m_nChanges |= kChangeAll;
+                        ClipToRect(cell);
+                        TranslateCTM(ptShift.x * pPattern->dXStep, ptShift.y * pPattern->dYStep);
+                        pPattern->draw(*this);
+                        m_path.Clear();
+                        m_aSaved.clear();
+                    }
                 }
             }
         }

@@ -1,5 +1,7 @@
 #include "platform/graphics/PainterContext.h"
 
+#include "platform/graphics/PdfTextLayer.h"
+
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Coverage.h"
 #include "platform/graphics/StrokeRaster.h"
@@ -227,6 +229,7 @@ bool CPainterContext::NewPage()
         return false;
     if (!pPaged->newPage())
         return false;
+    ++m_nPage;
     ResetGState();
     return true;
 }
@@ -420,10 +423,30 @@ bool CPainterContext::RenderText(const CFont& p_font, std::u16string_view p_str,
     m_painter.setPen(QPen(m_brush.color()));
     m_painter.setTransform(QTransform::fromScale(k, -k) * ToQTransform(p_textMatrix) * ToQTransform(State().ctm)
                            * FlipTransform());
-    m_painter.drawText(QPointF(0, 0),
-                       QString::fromUtf16(p_str.data(), static_cast<qsizetype>(p_str.size())));
+    const QString str = QString::fromUtf16(p_str.data(), static_cast<qsizetype>(p_str.size()));
+    m_painter.drawText(QPointF(0, 0), str);
     m_painter.setTransform(ToQTransform(State().ctm) * FlipTransform());
+    if (m_pTextLayer)
+        AddLostCharacters(font, str, CAffineTransform::MakeScale(kEm * k, kEm * k).Concat(p_textMatrix).Concat(State().ctm));
     return true;
+}
+
+void CPainterContext::AddLostCharacters(const QFont& p_font, const QString& p_str, const CAffineTransform& p_toPage)
+{
+    // The text space of p_toPage is the font's size to a unit; the font
+    // draws at its pixel size.
+    const double dEm = p_font.pixelSize();
+    const QFontMetricsF metrics(p_font);
+    for (qsizetype i = 0; i < p_str.size();) {
+        const qsizetype nLength = p_str[i].isHighSurrogate() && i + 1 < p_str.size() && p_str[i + 1].isLowSurrogate() ? 2 : 1;
+        const char32_t ch = nLength == 2 ? QChar::surrogateToUcs4(p_str[i], p_str[i + 1]) : p_str[i].unicode();
+        if (!PdfTextKeeps(p_font, ch)) {
+            const double dStart = metrics.horizontalAdvance(p_str.left(i)) / dEm;
+            const double dEnd = metrics.horizontalAdvance(p_str.left(i + nLength)) / dEm;
+            m_pTextLayer->Add({m_nPage, ch, CAffineTransform::MakeTranslation(dStart, 0).Concat(p_toPage), dEnd - dStart});
+        }
+        i += nLength;
+    }
 }
 
 bool CPainterContext::DrawsDirectly(bool p_bShadowToo) const
@@ -628,8 +651,8 @@ void CPainterContext::RenderPatternFill(const CPath& p_path, EFillRule p_eRule)
         return;
     }
     // The cell's size on the device, in whole pixels. A cell reaching past
-    // its step (cells overlapping) or too large to keep as a picture is
-    // drawn cell by cell.
+    // its step (cells overlapping) or too large to keep as a picture (a
+    // wrapping one with the places around it) is drawn cell by cell.
     const CPattern& pattern = *pPattern;
     const CAffineTransform& m = pattern.matrix;
     const double dWidth = std::ceil(pattern.dXStep * std::hypot(m.a, m.b));
@@ -644,14 +667,36 @@ void CPainterContext::RenderPatternFill(const CPath& p_path, EFillRule p_eRule)
     if (!Begin())
         return;
     const int nWidth = static_cast<int>(dWidth), nHeight = static_cast<int>(dHeight);
-    CBitmapContext cell(nWidth, nHeight, EPixelFormat::kPremultipliedARGB);
-    cell.ScaleCTM(nWidth / pattern.dXStep, nHeight / pattern.dYStep);
-    cell.ClipToRect(bounds);
-    pattern.draw(cell);
+    QBrush brush;
+    if (pattern.Wraps() && 3 * dWidth <= kMaxPatternSide && 3 * dHeight <= kMaxPatternSide) {
+        // The cell drawn once over its own place and the eight around it,
+        // then folded: what reaches into a neighbour's place is laid over
+        // the cell at the opposite side.
+        CBitmapContext canvas(3 * nWidth, 3 * nHeight, EPixelFormat::kPremultipliedARGB);
+        canvas.ScaleCTM(nWidth / pattern.dXStep, nHeight / pattern.dYStep);
+        canvas.TranslateCTM(pattern.dXStep, pattern.dYStep);
+        pattern.draw(canvas);
+        const QImage imageCanvas = canvas.ImageView().Qt();
+        QImage imageCell(nWidth, nHeight, QImage::Format_ARGB32_Premultiplied);
+        imageCell.fill(Qt::transparent);
+        QPainter fold(&imageCell);
+        fold.drawImage(QPoint(0, 0), imageCanvas, QRect(nWidth, nHeight, nWidth, nHeight));
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                if (i != 1 || j != 1)
+                    fold.drawImage(QPoint(0, 0), imageCanvas, QRect(i * nWidth, j * nHeight, nWidth, nHeight));
+        fold.end();
+        brush = QBrush(imageCell);
+    } else {
+        CBitmapContext cell(nWidth, nHeight, EPixelFormat::kPremultipliedARGB);
+        cell.ScaleCTM(nWidth / pattern.dXStep, nHeight / pattern.dYStep);
+        cell.ClipToRect(bounds);
+        pattern.draw(cell);
+        brush = QBrush(cell.Image().Qt());
+    }
     // Texture pixels to pattern space (rows from the top), then to the
     // device, then to the painter's pixels (rows from the top).
     const QTransform toPattern(pattern.dXStep / nWidth, 0, 0, -pattern.dYStep / nHeight, 0, pattern.dYStep);
-    QBrush brush(cell.Image().Qt());
     brush.setTransform(toPattern * ToQTransform(m) * FlipTransform());
     ToQPath(p_path, m_qpathFill, p_eRule);
     // The cells are drawn with the default settings: fully opaque, no shadow.

@@ -15,6 +15,8 @@
 
 namespace platform {
 
+class CPdfTextLayer;
+
 class CPainterContext : public CGraphicsContext {
 public:
     // Draws into the image, which must outlive the context and keep its size.
@@ -32,6 +34,9 @@ public:
     // On a paged device (PDF): ends the page, starts the next, and resets the
     // graphics state, the text matrix and the path. False on other devices.
     bool NewPage();
+    // Where the characters that the PDF writer would leave out of the text
+    // layer go, as they are drawn (null: nowhere); not owned.
+    void SetTextLayer(CPdfTextLayer* p_pLayer) { m_pTextLayer = p_pLayer; }
 
 protected:
     void RenderPath(const CPath* p_pFill, EFillRule p_eRule, const CPath* p_pStroke) override;
@@ -39,7 +44,8 @@ protected:
     void RenderGradient(const CPath& p_area, const CGradient& p_gradient, CPoint2D p_start, CPoint2D p_end) override;
     void RenderClear(const CRect2D& p_rect) override;
     // In an image, one cell of the pattern is drawn at the device's
-    // resolution and the area filled with it repeated at the pattern's
+    // resolution (a wrapping cell folded from a picture of it and the places
+    // around it) and the area filled with it repeated at the pattern's
     // spacing, as a constant-spacing pattern may be (the cell may stretch by
     // less than a pixel); elsewhere each cell is drawn where it falls.
     void RenderPatternFill(const CPath& p_path, EFillRule p_eRule) override;
@@ -69,6 +75,10 @@ private:
     // (Coverage.h, StrokeRaster.h) rather than through the painter, as far
     // as the state tells (p_bShadowToo: a shadow does not stop them).
     bool DrawsDirectly(bool p_bShadowToo = false) const;
+    // Gives the text layer the characters of the text just drawn that the
+    // PDF writer leaves out of the file's text (p_toPage: the text space,
+    // the font's size to a unit, to the page).
+    void AddLostCharacters(const QFont& p_font, const QString& p_str, const CAffineTransform& p_toPage);
     // Draw the fill or the stroke into the image's pixels; false, having
     // drawn nothing, when the painter must draw it.
     bool FillDirectly(const CPath& p_path, EFillRule p_eRule);
@@ -81,6 +91,8 @@ private:
                           double p_dOutset);
 
     QPaintDevice* m_pDevice;
+    CPdfTextLayer* m_pTextLayer = nullptr;
+    int m_nPage = 0;
     QImage* m_pImage;  // the device when it is an image
     QPainter m_painter;
     QPen m_pen;

@@ -36,7 +36,9 @@ bool CPdfDocument::Open(const std::string& p_strPath, CSize2D p_sizePoints, cons
     m_pWriter->setCreator(QStringLiteral("Orograf"));
     m_strPath = p_strPath;
     m_size = p_sizePoints;
+    m_textLayer = CPdfTextLayer();
     m_pContext = std::make_unique<CPainterContext>(m_pWriter.get(), p_sizePoints);
+    m_pContext->SetTextLayer(&m_textLayer);
     if (!m_pContext->Activate()) {
         m_pContext.reset();
         m_pWriter.reset();
@@ -64,7 +66,11 @@ bool CPdfDocument::Close()
     m_pContext.reset();
     m_pWriter.reset();
     const QFileInfo info(QString::fromStdString(m_strPath));
-    return info.exists() && info.size() > 0;
+    if (!info.exists() || info.size() == 0)
+        return false;
+    const bool bTextWhole = m_textLayer.AppendTo(m_strPath);
+    m_textLayer = CPdfTextLayer();
+    return bTextWhole;
 }
 
 }  // namespace platform

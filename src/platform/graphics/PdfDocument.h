@@ -3,6 +3,7 @@
 // whose units are points, origin at the page's bottom-left, y up.
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/PdfTextLayer.h"
 
 #include <memory>
 #include <string>
@@ -26,12 +27,15 @@ public:
     CGraphicsContext* Page();
     // Ends the current page and starts the next one with a fresh graphics state.
     void NewPage();
-    // Finishes the file; false when it was not written whole.
+    // Finishes the file, every character drawn as text in its text layer;
+    // false when it was not written whole.
     bool Close();
 
 private:
     std::unique_ptr<QPdfWriter> m_pWriter;
     std::unique_ptr<CPainterContext> m_pContext;
+    // What Qt's writer leaves out of the text layer, added once it is done.
+    CPdfTextLayer m_textLayer;
     std::string m_strPath;
     CSize2D m_size;
 };

@@ -48,6 +48,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 
@@ -433,6 +434,8 @@ public:
         if (Exec(dialog))
             for (const QString& str : dialog.selectedFiles())
                 astr.push_back(S(str));
+        if (!astr.empty())
+            m_mapLastFolder[p_panel.strTitle] = S(dialog.directory().absolutePath());
         return astr;
     }
 
@@ -442,22 +445,45 @@ public:
         Prepare(dialog, p_panel);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
+        // A name typed without an extension gets the first type before the
+        // panel asks whether to replace a file of that name.
+        if (!p_panel.bAllowOtherTypes && !p_panel.astrTypes.empty())
+            dialog.setDefaultSuffix(Q(p_panel.astrTypes.front()));
         if (!p_panel.strName.empty())
             dialog.selectFile(Q(p_panel.strName));
         if (!Exec(dialog) || dialog.selectedFiles().isEmpty())
             return std::nullopt;
-        return SavePanelPath(S(dialog.selectedFiles().front()), p_panel);
+        const std::string strPath = SavePanelPath(S(dialog.selectedFiles().front()), p_panel);
+        m_mapLastFolder[p_panel.strTitle] = S(QFileInfo(Q(strPath)).absolutePath());
+        return strPath;
     }
 
 private:
-    static void Prepare(QFileDialog& p_dialog, const SFilePanel& p_panel)
+    void Prepare(QFileDialog& p_dialog, const SFilePanel& p_panel) const
     {
         // Qt's own panel: the filter below needs its model, and tests drive it.
         p_dialog.setOption(QFileDialog::DontUseNativeDialog);
         p_dialog.setOption(QFileDialog::ReadOnly, !p_panel.bCanCreateFolders);
-        if (!p_panel.strFolder.empty())
-            p_dialog.setDirectory(Q(p_panel.strFolder));
+        // The types as the panel's filter; a panel with its own rule lists
+        // what the rule shows, which may be more.
+        const std::string strFilter = PanelNameFilter(p_panel);
+        if (!strFilter.empty() && !p_panel.shouldShow)
+            p_dialog.setNameFilter(Q(strFilter));
+        p_dialog.setDirectory(Q(StartFolder(p_panel)));
         p_dialog.setProxyModel(new CPanelFilter(p_panel));
+    }
+
+    // The panel's own folder; else where a panel of the same title was last
+    // confirmed in this run; else the documents folder (the home when it is
+    // not there).
+    std::string StartFolder(const SFilePanel& p_panel) const
+    {
+        if (!p_panel.strFolder.empty())
+            return p_panel.strFolder;
+        if (auto it = m_mapLastFolder.find(p_panel.strTitle); it != m_mapLastFolder.end() && QFileInfo(Q(it->second)).isDir())
+            return it->second;
+        const std::string strDocuments = FolderPath(EFolder::Documents, false);
+        return QFileInfo(Q(strDocuments)).isDir() ? strDocuments : FolderPath(EFolder::Home, false);
     }
 
     static bool Exec(QFileDialog& p_dialog)
@@ -465,6 +491,8 @@ private:
         CRunLoopModes::CScope scope;
         return p_dialog.exec() == QDialog::Accepted;
     }
+
+    std::map<std::string, std::string> m_mapLastFolder;
 };
 
 class CQtTimer : public ITimer {

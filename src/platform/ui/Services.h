@@ -32,7 +32,9 @@ public:
 
 struct SFilePanel {
     std::string strTitle;
-    std::string strFolder;    // where it opens; empty: the last place
+    // Where it opens; empty: where a panel of the same title was last
+    // confirmed in this run, else the documents folder.
+    std::string strFolder;
     std::string strName;      // save: the suggested file name
     // Extensions without the dot; empty: any file.
     std::vector<std::string> astrTypes;
@@ -57,6 +59,9 @@ public:
 // letter case), the first allowed type is appended ("x" and "x.txt" with
 // "gpx" become "x.gpx" and "x.txt.gpx").
 std::string SavePanelPath(const std::string& p_strTyped, const SFilePanel& p_panel);
+// The panel's file-type filter as the panel lists it: "PDF files (*.pdf)",
+// "GPX, XMLF or CSV files (*.gpx *.xmlf *.csv)"; empty without types.
+std::string PanelNameFilter(const SFilePanel& p_panel);
 // Whether the file's extension is one of the types (any letter case).
 bool HasOneOfTypes(const std::string& p_strPath, const std::vector<std::string>& p_astrTypes);
 

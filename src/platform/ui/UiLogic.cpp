@@ -110,6 +110,20 @@ std::string SavePanelPath(const std::string& p_strTyped, const SFilePanel& p_pan
     return p_strTyped + "." + p_panel.astrTypes.front();
 }
 
+std::string PanelNameFilter(const SFilePanel& p_panel)
+{
+    const std::vector<std::string>& astrTypes = p_panel.astrTypes;
+    std::string strNames, strPatterns;
+    for (size_t i = 0; i < astrTypes.size(); ++i) {
+        if (i > 0)
+            strNames += i + 1 == astrTypes.size() ? " or " : ", ";
+        for (const char ch : astrTypes[i])
+            strNames += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        strPatterns += (i > 0 ? " *." : "*.") + astrTypes[i];
+    }
+    return astrTypes.empty() ? std::string() : strNames + " files (" + strPatterns + ")";
+}
+
 std::vector<std::string> ToolbarIdentifiers(const std::vector<SToolbarItem>& p_aItems)
 {
     std::vector<std::string> astr;

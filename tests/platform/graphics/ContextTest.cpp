@@ -3,11 +3,15 @@
 #include "PixelTestSupport.h"
 
 #include "TestSupport.h"
+#include "platform/graphics/PainterContext.h"
 #include "platform/graphics/PdfDocument.h"
 #include "platform/graphics/RecordingContext.h"
 
 #include <QImage>
 #include <QImageReader>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <cmath>
@@ -439,6 +443,65 @@ TEST(PdfDocument, KeepsFilledTextAsTextAndPicturesLossless)
     const std::string strImages = PopplerOutput("pdfimages", {"-list", QString::fromStdString(strPath)});
     EXPECT_NE(strImages.find("image"), std::string::npos) << strImages;
     EXPECT_EQ(strImages.find("jpeg"), std::string::npos) << strImages;
+}
+
+// Characters the PDF writer would leave out of the text (one no font has,
+// one beyond the Basic Multilingual Plane that a font has) are in the text a
+// reader finds, in their places on their pages, upright or turned, while the
+// pages look as they did.
+TEST(PdfDocument, TextKeepsCharactersTheFontsLack)
+{
+    testsupport::CTempFolder folder;
+    const std::string strPath = folder.File("names.pdf");
+    auto draw = [](CGraphicsContext& c, bool p_bTurned) {
+        c.SelectFont("Verdana Bold", 20);
+        c.SetFillColor({0, 0, 0, 1});
+        c.SetTextPosition(40, 200);
+        c.ShowUnicode(u"\u014Cpunake \u2013 \U0001F642 camp");
+        c.SetTextPosition(40, 120);
+        c.ShowUnicode(u"Hut \U0001D400 \uA000");
+        if (p_bTurned) {
+            c.SaveGState();
+            c.TranslateCTM(300, 40);
+            c.RotateCTM(1.5707963267948966);
+            c.SetTextPosition(0, 0);
+            c.ShowUnicode(u"Up \U0001F642");
+            c.RestoreGState();
+        }
+    };
+    {
+        CPdfDocument pdf;
+        ASSERT_TRUE(pdf.Open(strPath, {400, 300}));
+        draw(*pdf.Page(), false);
+        pdf.NewPage();
+        draw(*pdf.Page(), true);
+        ASSERT_TRUE(pdf.Close());
+    }
+    for (const char* szPage : {"1", "2"}) {
+        SCOPED_TRACE(szPage);
+        const std::string strText =
+            PopplerOutput("pdftotext", {"-f", szPage, "-l", szPage, QString::fromStdString(strPath), "-"});
+        EXPECT_NE(strText.find("\u014Cpunake \u2013 \U0001F642 camp"), std::string::npos) << strText;
+        EXPECT_NE(strText.find("Hut \U0001D400 \uA000"), std::string::npos) << strText;
+        EXPECT_EQ(strText.find("Up \U0001F642") != std::string::npos, szPage[0] == '2') << strText;
+    }
+    // The invisible text adds no ink: the page looks as the writer drew it.
+    const std::string strBare = folder.File("bare.pdf");
+    {
+        QPdfWriter writer(QString::fromStdString(strBare));
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QSizeF(400, 300), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        CPainterContext bare(&writer, {400, 300});
+        draw(bare, true);
+    }
+    PopplerOutput("pdftoppm", {"-f", "2", "-l", "2", "-r", "72", "-png", "-singlefile",
+                               QString::fromStdString(strPath), QString::fromStdString(folder.File("page"))});
+    PopplerOutput("pdftoppm", {"-r", "72", "-png", "-singlefile", QString::fromStdString(strBare),
+                               QString::fromStdString(folder.File("bare"))});
+    const QImage imagePage(QString::fromStdString(folder.File("page.png")));
+    EXPECT_EQ(imagePage, QImage(QString::fromStdString(folder.File("bare.png"))));
+    EXPECT_GT(graphicstest::InkOf(imagePage).nCount, 500);
 }
 
 TEST(Image, WritesPngThatReadsBack)

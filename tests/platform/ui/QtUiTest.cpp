@@ -1,6 +1,6 @@
 // The Qt side of the window system, offscreen: y-up events and click counts,
 // painting through a drawing context, scrolling, menus built from a model,
-// alerts and the desktop's argument lists.
+// alerts, save panels and the desktop's argument lists.
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/QtMenus.h"
@@ -8,10 +8,14 @@
 #include "platform/ui/QtWindowSystem.h"
 #include "platform/ui/RunLoopModes.h"
 
+#include "ModalRun.h"
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -495,4 +499,85 @@ TEST(QtTimers, DefaultModeTimerHeldThroughAModalRunThenFiresOnce)
     EXPECT_GE(nCommon, 4) << "a timer for every mode fires in the modal loop";
     pTimer->Stop();
     pCommon->Stop();
+}
+
+namespace {
+
+using testsupport::WhenModal;
+
+// Types the name into the save panel and confirms it. (A file the panel
+// picked for an earlier name is let go, as typing with the focus there does.)
+void TypeAndConfirm(QFileDialog* p_pPanel, const QString& p_strName)
+{
+    auto* pName = p_pPanel->findChild<QLineEdit*>("fileNameEdit");
+    auto* pList = p_pPanel->findChild<QListView*>("listView");
+    ASSERT_TRUE(pName && pList);
+    pList->clearSelection();
+    pName->setText(p_strName);
+    QTest::keyClick(pName, Qt::Key_Return);
+}
+
+}  // namespace
+
+TEST(QtFilePanels, SavePanelFiltersItsTypeStartsInDocumentsThenWhereLastSavedAndAddsTheExtension)
+{
+    testsupport::CTempFolder tmp;
+    const std::string strDocuments = tmp.File("Documents");
+    const std::string strMaps = strDocuments + "/Trips";
+    std::filesystem::create_directories(strMaps);
+    ASSERT_TRUE(testsupport::WriteWholeFile(strDocuments + "/old.pdf", "kept"));
+    testsupport::CScopedEnv home("HOME", tmp.Path().c_str());
+    testsupport::CScopedEnv documents("XDG_DOCUMENTS_DIR", strDocuments.c_str());
+    CQtWindowSystem system;
+    SFilePanel panel;
+    panel.strTitle = "Choose export file of type pdf";
+    panel.astrTypes = {"pdf"};
+    panel.bAllowOtherTypes = false;
+
+    // First: in Documents, PDF files only. "old" is asked about as
+    // "old.pdf" (and kept when the answer is no); "map" becomes "map.pdf".
+    QString strFolder, strReplace;
+    QStringList astrFilters;
+    WhenModal<QFileDialog>([&](QFileDialog* pPanel) {
+        strFolder = pPanel->directory().absolutePath();
+        astrFilters = pPanel->nameFilters();
+        WhenModal<QMessageBox>([&](QMessageBox* pBox) {
+            strReplace = pBox->text();
+            QTest::keyClick(pBox, Qt::Key_Escape);
+        });
+        TypeAndConfirm(pPanel, "old");
+        TypeAndConfirm(pPanel, "map");
+    });
+    EXPECT_EQ(system.FilePanels().RunSave(panel, nullptr), strDocuments + "/map.pdf");
+    EXPECT_EQ(strFolder.toStdString(), strDocuments);
+    EXPECT_EQ(astrFilters, QStringList{"PDF files (*.pdf)"});
+    EXPECT_TRUE(strReplace.contains("old.pdf")) << strReplace.toStdString();
+    EXPECT_EQ(testsupport::ReadWholeFile(strDocuments + "/old.pdf"), "kept");
+
+    // Saved into another folder, the next panel of the kind opens there; a
+    // name with another extension gets ".pdf" after it.
+    WhenModal<QFileDialog>([&](QFileDialog* pPanel) {
+        pPanel->setDirectory(QString::fromStdString(strMaps));
+        TypeAndConfirm(pPanel, "notes.txt");
+    });
+    EXPECT_EQ(system.FilePanels().RunSave(panel, nullptr), strMaps + "/notes.txt.pdf");
+    WhenModal<QFileDialog>([&](QFileDialog* pPanel) {
+        strFolder = pPanel->directory().absolutePath();
+        QTest::keyClick(pPanel, Qt::Key_Escape);
+    });
+    EXPECT_EQ(system.FilePanels().RunSave(panel, nullptr), std::nullopt);
+    EXPECT_EQ(strFolder.toStdString(), strMaps);
+
+    // Another kind of panel still starts in Documents.
+    SFilePanel other = panel;
+    other.strTitle = "Choose file name";
+    other.astrTypes = {"gpx", "xmlf", "csv"};
+    WhenModal<QFileDialog>([&](QFileDialog* pPanel) {
+        strFolder = pPanel->directory().absolutePath();
+        astrFilters = pPanel->nameFilters();
+        QTest::keyClick(pPanel, Qt::Key_Escape);
+    });
+    EXPECT_EQ(system.FilePanels().RunSave(other, nullptr), std::nullopt);
+    EXPECT_EQ(strFolder.toStdString(), strDocuments);
+    EXPECT_EQ(astrFilters, QStringList{"GPX, XMLF or CSV files (*.gpx *.xmlf *.csv)"});
 }
