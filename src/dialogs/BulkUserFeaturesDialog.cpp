@@ -344,6 +344,8 @@ void BulkUserFeaturesDialog::SetupCommonProperties()
         else
             pCombo->SelectItem(0);
     }
+    m_strLoadedGroup1 = pWindow->ComboBox(kGroup1)->Text();
+    m_strLoadedGroup2 = pWindow->ComboBox(kGroup2)->Text();
     PresetFlag(pWindow->Button(kDontShowName), dontShowName);
     PresetFlag(pWindow->Button(kHideOnScreen), hideOnScreen);
     PresetFlag(pWindow->Button(kHideOnPrintOut), hideOnPrintout);
@@ -420,9 +422,9 @@ void BulkUserFeaturesDialog::Apply(CUserFeature* p_pFeature)
         p_pFeature->SetFontColor(*n);
     if (const std::optional<uint32_t> n = OrografUtilities::PickedArgb(*pWindow->ColorWell(kColor)))
         p_pFeature->SetTrackColor(*n);
-    if (const std::string str = pWindow->ComboBox(kGroup1)->Text(); !IsMarker(str))
+    if (const std::string str = pWindow->ComboBox(kGroup1)->Text(); !IsMarker(str) && str != m_strLoadedGroup1)
         p_pFeature->SetGroup1(str.c_str());
-    if (const std::string str = pWindow->ComboBox(kGroup2)->Text(); !IsMarker(str))
+    if (const std::string str = pWindow->ComboBox(kGroup2)->Text(); !IsMarker(str) && str != m_strLoadedGroup2)
         p_pFeature->SetGroup2(str.c_str());
     if (platform::IButton* p = pWindow->Button(kDontShowName); !p->IsMixed())
         p_pFeature->SetDontShowNameOnMap(p->IsChecked());

@@ -44,4 +44,9 @@ private:
 
     CDatabaseObjectCollection* m_pdboclUserFeatures = nullptr;
     OrografView* m_pmvw = nullptr;
+    // What the group combos showed on load: a group the user left as it was
+    // is not written, so its stored bytes stay (a group stored as
+    // Windows-1252 shows, and comes back, as UTF-8).
+    std::string m_strLoadedGroup1;
+    std::string m_strLoadedGroup2;
 };

@@ -120,8 +120,7 @@ void UserFeatureDialog::LoadDialogData()
         return;
     platform::ITextView* pDescription = pWindow->TextView(kDescription);
     pDescription->SetControlFont(kDescriptionFontSize);
-    m_strLoadedName = Text(m_puf->Name());
-    pWindow->TextField(kName)->SetText(m_strLoadedName);
+    pWindow->TextField(kName)->SetText(Text(m_puf->Name()));
     LoadCombos();
     if (m_puf->Id() == 0)
         LoadData();
@@ -152,6 +151,17 @@ void UserFeatureDialog::LoadDialogData()
     pWindow->ColorWell(kTextColor)->SetColor(OrografUtilities::ColorFromArgb(m_puf->FontColor()));
     pWindow->ColorWell(kColor)->SetColor(OrografUtilities::ColorFromArgb(m_puf->TrackColor()));
     pWindow->TextField(kPopupFile)->SetText(Text(m_puf->PopupFile()));
+
+    // A text is told untouched by what its control gives back, not by the
+    // stored bytes: a name stored before names were converted to UTF-8 shows
+    // as Windows-1252 and comes back as UTF-8. A group the feature has not got
+    // stands for "", so that the remembered groups of a new feature are given.
+    m_loaded.strName = pWindow->TextField(kName)->Text();
+    m_loaded.strGroup1 = *m_puf->Group1() ? pWindow->ComboBox(kGroup1)->Text() : std::string();
+    m_loaded.strGroup2 = *m_puf->Group2() ? pWindow->ComboBox(kGroup2)->Text() : std::string();
+    m_loaded.strShortName = pWindow->TextField(kShortName)->Text();
+    m_loaded.strUrl = pWindow->TextField(kURL)->Text();
+    m_loaded.strPopupFile = pWindow->TextField(kPopupFile)->Text();
 }
 
 void UserFeatureDialog::LoadCombos()
@@ -238,11 +248,15 @@ void UserFeatureDialog::SaveDialogData(bool p_bOk)
         m_pEdit->AddChange(m_puf);
     }
 
+    // Each text only when the user changed it: OK leaves the stored bytes of
+    // an untouched one as they are.
     const std::string strName = pWindow->TextField(kName)->Text();
-    if (strName != m_strLoadedName)
+    if (strName != m_loaded.strName)
         m_puf->SetName(Utf8Prefix(strName, kMaxFeatureNameLength).c_str());
-    m_puf->SetGroup1(pWindow->ComboBox(kGroup1)->Text().c_str());
-    m_puf->SetGroup2(pWindow->ComboBox(kGroup2)->Text().c_str());
+    if (const std::string str = pWindow->ComboBox(kGroup1)->Text(); str != m_loaded.strGroup1)
+        m_puf->SetGroup1(str.c_str());
+    if (const std::string str = pWindow->ComboBox(kGroup2)->Text(); str != m_loaded.strGroup2)
+        m_puf->SetGroup2(str.c_str());
     m_puf->SetDontShowNameOnMap(pWindow->Button(kDontShowName)->IsChecked());
     const std::string strDescription = pWindow->TextView(kDescription)->Text();
     if (strDescription != m_strLoadedDescription)
@@ -250,7 +264,8 @@ void UserFeatureDialog::SaveDialogData(bool p_bOk)
     const int nType = SelectedTag(pWindow->Choice(kType), m_puf->Type());
     if (nType != m_puf->Type())
         m_puf->SetType(static_cast<TFeatureType>(nType));
-    m_puf->SetShortName(pWindow->TextField(kShortName)->Text().c_str());
+    if (const std::string str = pWindow->TextField(kShortName)->Text(); str != m_loaded.strShortName)
+        m_puf->SetShortName(str.c_str());
     m_puf->SetFontSize(FieldIntegerValue(pWindow->TextField(kTextHeight)->Text()));
     m_puf->SetHideOnScreen(pWindow->Button(kHideOnScreen)->IsChecked());
     m_puf->SetHideOnPrintout(pWindow->Button(kHideOnPrintOut)->IsChecked());
@@ -258,8 +273,10 @@ void UserFeatureDialog::SaveDialogData(bool p_bOk)
     m_puf->SetLayout(static_cast<ELayout>(SelectedTag(pWindow->Choice(kNamePosition), m_puf->Layout())));
     m_puf->SetAlpha(FieldIntegerValue(pWindow->TextField(kAlpha)->Text()));
     m_puf->PhotoPaths()->Assign(&m_psvPhotoPaths);
-    m_puf->SetUrl(pWindow->TextField(kURL)->Text().c_str());
-    m_puf->SetPopupFile(pWindow->TextField(kPopupFile)->Text().c_str());
+    if (const std::string str = pWindow->TextField(kURL)->Text(); str != m_loaded.strUrl)
+        m_puf->SetUrl(str.c_str());
+    if (const std::string str = pWindow->TextField(kPopupFile)->Text(); str != m_loaded.strPopupFile)
+        m_puf->SetPopupFile(str.c_str());
     if (const std::optional<uint32_t> n = OrografUtilities::PickedArgb(*pWindow->ColorWell(kTextColor)))
         m_puf->SetFontColor(*n);
     if (const std::optional<uint32_t> n = OrografUtilities::PickedArgb(*pWindow->ColorWell(kColor)))

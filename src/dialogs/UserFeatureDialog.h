@@ -84,7 +84,15 @@ private:
     void FillNamePositions();
 
     // What the controls showed on load, to tell an untouched control.
-    std::string m_strLoadedName;
+    struct SLoadedTexts {
+        std::string strName;
+        std::string strGroup1;
+        std::string strGroup2;
+        std::string strShortName;
+        std::string strUrl;
+        std::string strPopupFile;
+    };
+    SLoadedTexts m_loaded;
     std::string m_strLoadedDescription;
     // The undo step of an edit of a stored feature, from the save until
     // the modal run ends.

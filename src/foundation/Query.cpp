@@ -1,6 +1,7 @@
 #include "foundation/Query.h"
 
 #include "foundation/ByteStream.h"
+#include "foundation/LetterFolding.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/SystemUtilities.h"
 #include "platform/system/SystemInfo.h"
@@ -80,12 +81,28 @@ bool OnlyBlanks(char const* p_sz)
     return *p_sz == 0;
 }
 
+// A search word as it is matched: marked letters as their plain letters and
+// ASCII letters in lower case, so "Ōpunake" and "OPUNAKE" are "opunake".
 std::string Folded(char const* p_sz)
 {
-    std::string str(p_sz);
+    std::string str = FoldMarkedLetters(p_sz);
     for (char& ch : str)
         ch = static_cast<char>(g_fold.m_ab[static_cast<unsigned char>(ch)]);
     return str;
+}
+
+// The text the words are matched in: itself when it is ASCII, which is the
+// common case and costs one pass; else with its marked letters folded into
+// p_strFolded (case is folded in the compare), so that "patea" finds
+// "Pātea Hut" and "cafe" a "Café" stored as Windows-1252.
+char const* MatchableText(char const* p_szText, std::string& p_strFolded)
+{
+    for (auto p = reinterpret_cast<unsigned char const*>(p_szText); *p; ++p)
+        if (*p >= 0x80) {
+            p_strFolded = FoldMarkedLetters(p_szText);
+            return p_strFolded.c_str();
+        }
+    return p_szText;
 }
 
 // Whether the folded word stands at p, ignoring case. The text's 0 byte ends
@@ -128,9 +145,11 @@ bool FoldedStartsWord(std::string const& p_strWord, char const* p_szText, size_t
     return false;
 }
 
-inline bool WordMatches(std::string const& p_strWord, int p_eMode, char const* p_szText)
+bool WordMatches(std::string const& p_strWord, int p_eMode, char const* p_szText)
 {
-    return p_eMode == ecContains ? FoldedContainedIn(p_strWord, p_szText) : FoldedStartsWord(p_strWord, p_szText);
+    std::string strFolded;
+    char const* szText = MatchableText(p_szText, strFolded);
+    return p_eMode == ecContains ? FoldedContainedIn(p_strWord, szText) : FoldedStartsWord(p_strWord, szText);
 }
 
 void FoldWords(CAsciiStringVector const& p_list, std::vector<std::string>& p_vstr)
@@ -157,14 +176,18 @@ public:
     }
 
     // Whether the text, which ends at its 0 byte before p_pEnd, holds every
-    // word as FoldedContainedIn or FoldedStartsWord would find it.
+    // word as FoldedContainedIn or FoldedStartsWord would find it in its
+    // matchable form.
     bool Passes(unsigned char const* p_pText, unsigned char const* p_pEnd) const
     {
 #if defined(__SSE2__)
         // Each block tests 16 starting positions at once, every byte of the
         // word at every position, so no candidate needs a second look and no
         // branch depends on where a word lies. A window over the 0 byte fails
-        // by itself (no word holds one); positions after it are masked.
+        // by itself (no word holds one); positions after it are masked. Every
+        // block up to the 0 byte is read for each word, so a byte above 0x7F
+        // (a letter that may carry a mark) is seen before the answer is given,
+        // and such a text is matched folded, byte by byte.
         bool bAll = true;
         SLanes const* pByte = m_vBytes.data();
         for (std::string const& strWord : m_vstrWords) {
@@ -186,8 +209,10 @@ public:
                                                 : AfterSeparator(Load(p_pText + j - 1)));
                 }
                 const unsigned nEnd = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x0, _mm_setzero_si128())));
-                const unsigned nMask = static_cast<unsigned>(_mm_movemask_epi8(x));
-                nAny |= nEnd ? nMask & ((nEnd & (0u - nEnd)) - 1) : nMask;
+                const unsigned nBefore = nEnd ? (nEnd & (0u - nEnd)) - 1 : 0xFFFFu;
+                if (static_cast<unsigned>(_mm_movemask_epi8(x0)) & nBefore)
+                    return PassesBytewise(p_pText);
+                nAny |= static_cast<unsigned>(_mm_movemask_epi8(x)) & nBefore;
                 if (nEnd)
                     break;
             }
@@ -204,7 +229,8 @@ public:
 private:
     bool PassesBytewise(unsigned char const* p_pText) const
     {
-        char const* szText = reinterpret_cast<char const*>(p_pText);
+        std::string strFolded;
+        char const* szText = MatchableText(reinterpret_cast<char const*>(p_pText), strFolded);
         for (std::string const& strWord : m_vstrWords)
             if (!(m_bWordStart ? FoldedStartsWord(strWord, szText) : FoldedContainedIn(strWord, szText)))
                 return false;
@@ -420,7 +446,8 @@ bool CMemoryTable::MatchRecord(int p_iRecord, CSelectCriteria* p_pCriteria) cons
     case ecAddress: {
         if (c.m_vstrFoldedWords.empty() && c.m_vstrFoldedPostCommaWords.empty())
             return true;
-        char const* szText = TextOrEmpty(p_iRecord, iField);
+        std::string strFolded;
+        char const* szText = MatchableText(TextOrEmpty(p_iRecord, iField), strFolded);
         char const* szComma = strchr(szText, ',');
         // Street words within the part before the comma (the whole text when
         // that part is empty), place words from the comma on.

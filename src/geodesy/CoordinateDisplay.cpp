@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -24,20 +25,27 @@ SHemisphereAngle Hemisphere(double p_dDegrees, char p_chPositive, char p_chNegat
     return {p_chPositive, p_dDegrees};
 }
 
-// Whole degrees truncated and the rest in minutes, shown to the thousandth.
-// Minutes that round to 60 at that precision are the next whole degree, so a
-// value a hair below 39 reads "39 0.000", never "38 60.000".
-void AppendDegreesMinutes(CAsciiString& p_str, SHemisphereAngle const& p_angle, char const* p_szFormat)
+// Minutes are shown to this many decimals (the thousandth of a minute).
+constexpr int kMinuteDecimals = 3;
+
+// Whole degrees truncated, the text after them, the rest in minutes to
+// kMinuteDecimals places and the text after those. The carry is decided on the
+// minutes as printed, so it can never disagree with the text: a value a hair
+// below 39 reads "39 0.000", never "38 60.000".
+void AppendDegreesMinutes(CAsciiString& p_str, SHemisphereAngle const& p_angle, char const* p_szAfterDegrees,
+                          char const* p_szAfterMinutes)
 {
-    constexpr double kThousandthsPerDegree = 60 * 1000;
     int nDegrees = static_cast<int>(p_angle.dValue);
-    double dMinutes = (p_angle.dValue - nDegrees) * 60;
-    if (std::nearbyint(dMinutes * 1000) >= kThousandthsPerDegree) {
+    std::string strMinutes = platform::FormatNumber("%.*f", kMinuteDecimals, (p_angle.dValue - nDegrees) * 60);
+    if (platform::ParseDouble(strMinutes.c_str()) >= 60) {
         ++nDegrees;
-        dMinutes = 0;
+        strMinutes = platform::FormatNumber("%.*f", kMinuteDecimals, 0.0);
     }
     p_str += p_angle.chLetter;
-    p_str.Format(p_szFormat, nDegrees, dMinutes);
+    p_str.Format("%d", nDegrees);
+    p_str += p_szAfterDegrees;
+    p_str += strMinutes.c_str();
+    p_str += p_szAfterMinutes;
 }
 
 void AppendDecimalDegrees(CAsciiString& p_str, SHemisphereAngle const& p_angle, char const* p_szFormat)
@@ -69,8 +77,8 @@ CAsciiString CWorldPoint::EllipsoidFriendlyCoords(COrografOptions const* p_pOpti
     CAsciiString str;
     switch (p_pOptions->LatLonFormat()) {
     case eLatLonDegreesMinutes:
-        AppendDegreesMinutes(str, lon, "%d" DEGREE_SIGN "%.3f' ");
-        AppendDegreesMinutes(str, lat, "%d" DEGREE_SIGN "%.3f' ");
+        AppendDegreesMinutes(str, lon, DEGREE_SIGN, "' ");
+        AppendDegreesMinutes(str, lat, DEGREE_SIGN, "' ");
         break;
     case eLatLonDecimalDegrees:
         AppendDecimalDegrees(str, lon, "%.5f" DEGREE_SIGN " ");
@@ -93,8 +101,8 @@ void CWorldPoint::EllipsoidCoordsToString(EProjection p_proj, CAsciiString* p_ps
     const SHemisphereAngle lat = Hemisphere(dLat, 'N', 'S');
     switch (p_pOptions->LatLonFormat()) {
     case eLatLonDegreesMinutes:
-        AppendDegreesMinutes(*p_pstrLon, lon, "%d %.3f");
-        AppendDegreesMinutes(*p_pstrLat, lat, "%d %.3f");
+        AppendDegreesMinutes(*p_pstrLon, lon, " ", "");
+        AppendDegreesMinutes(*p_pstrLat, lat, " ", "");
         break;
     case eLatLonDecimalDegrees:
         AppendDecimalDegrees(*p_pstrLon, lon, "%.5f");

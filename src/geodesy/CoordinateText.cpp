@@ -43,10 +43,15 @@ CAsciiString FieldText(void const* p_pText, unsigned long p_nLength)
     return CAsciiString(p, static_cast<int>(n));
 }
 
-// One value of the parse and how many characters it was written in.
+// One value of the parse, the characters of its first number, and whether it
+// was written as figures alone: one token of digits, without minutes or
+// seconds, a decimal point, a hemisphere word or a sign. Only such values can
+// be the figures of an abbreviated grid reference: "E174 2" with "S39 16" is
+// degrees and minutes, however many characters the two values take.
 struct SValue {
     double dValue = 0;
     int nLength = 0;
+    bool bFiguresOnly = false;
 };
 
 // |p_d| truncated, when an int holds it.
@@ -91,14 +96,115 @@ int BestOf(int p_nDigits, int p_nReference, int p_nThreshold, int p_nUnit)
 enum EAbbreviation { eFull, eSixFigure, eEightFigure };
 
 // Abbreviated grid references, by how many figures were typed: one value of
-// six or eight, or two of three or four each.
-EAbbreviation AbbreviationOf(int p_nValues, int p_nLength1, int p_nLength2)
+// six or eight, or two of three or four each, every value figures alone.
+EAbbreviation AbbreviationOf(int p_nValues, SValue const (&p_aValues)[2])
 {
-    if (p_nValues == 1 && (p_nLength1 == 6 || p_nLength1 == 8))
-        return p_nLength1 == 6 ? eSixFigure : eEightFigure;
-    if (p_nValues == 2 && p_nLength1 == p_nLength2 && (p_nLength1 == 3 || p_nLength1 == 4))
-        return p_nLength1 == 3 ? eSixFigure : eEightFigure;
+    const int nLength1 = p_aValues[0].nLength, nLength2 = p_aValues[1].nLength;
+    if (p_nValues < 1 || p_nValues > 2 || !p_aValues[0].bFiguresOnly ||
+        (p_nValues == 2 && !p_aValues[1].bFiguresOnly))
+        return eFull;
+    if (p_nValues == 1 && (nLength1 == 6 || nLength1 == 8))
+        return nLength1 == 6 ? eSixFigure : eEightFigure;
+    if (p_nValues == 2 && nLength1 == nLength2 && (nLength1 == 3 || nLength1 == 4))
+        return nLength1 == 3 ? eSixFigure : eEightFigure;
     return eFull;
+}
+
+// Hemisphere words and signs, in the order they stand; a word after the
+// first number belongs to the second value.
+struct SHemispheres {
+    int anSign[2] = {1, 1};
+    // Whether a hemisphere word or a sign stands for the value.
+    bool abMarked[2] = {false, false};
+    int nCount = 0;
+    bool bLastWasLatitude = true;
+};
+
+SHemispheres ReadHemispheres(std::vector<CCoordinateItem> const& p_vItems)
+{
+    SHemispheres hemispheres;
+    for (CCoordinateItem const& item : p_vItems) {
+        CAsciiString const& strItem = item.Text();
+        if (item.Kind() == CCoordinateItem::eNumber) {
+            if (hemispheres.nCount == 0)
+                hemispheres.nCount = 1;
+            continue;
+        }
+        if (hemispheres.nCount >= 2)
+            continue;
+        int nSign = 0;
+        if (strItem.Compare("S") == 0 || strItem.FindWholeWordNoCase("SOUTH") >= 0) {
+            nSign = -1;
+            hemispheres.bLastWasLatitude = true;
+        }
+        else if (strItem.Compare("W") == 0 || strItem.FindWholeWordNoCase("WEST") >= 0) {
+            nSign = -1;
+            hemispheres.bLastWasLatitude = false;
+        }
+        else if (strItem.Find('-') >= 0) {
+            nSign = -1;
+            hemispheres.bLastWasLatitude = true;
+        }
+        else if (strItem.Compare("N") == 0 || strItem.FindWholeWordNoCase("NORTH") >= 0) {
+            nSign = 1;
+            hemispheres.bLastWasLatitude = true;
+        }
+        else if (strItem.Compare("E") == 0 || strItem.FindWholeWordNoCase("EAST") >= 0) {
+            nSign = 1;
+            hemispheres.bLastWasLatitude = false;
+        }
+        else if (strItem.Find('+') >= 0)
+            nSign = 1;
+        if (nSign != 0) {
+            hemispheres.abMarked[hemispheres.nCount] = true;
+            hemispheres.anSign[hemispheres.nCount++] = nSign;
+        }
+    }
+    return hemispheres;
+}
+
+// Up to two values; with four or more numbers each value below 181 takes the
+// next number as minutes, with five or more the one after as seconds. False
+// when minutes or seconds pass 60.
+bool ReadValues(std::vector<CCoordinateItem> const& p_vItems, int p_nNumbers, SHemispheres& p_hemispheres,
+                SValue (&p_aValues)[2], int& p_nValues)
+{
+    p_nValues = 0;
+    const size_t nItems = p_vItems.size();
+    auto nextNumber = [&](size_t i) {
+        while (i < nItems && p_vItems[i].Kind() != CCoordinateItem::eNumber)
+            ++i;
+        return i;
+    };
+    // The next number after item p_i as minutes (60 a degree) or seconds (3600);
+    // false when it passes 60.
+    auto addPart = [&](SValue& p_value, size_t& p_i, double p_dPerDegree) {
+        const size_t iPart = nextNumber(p_i + 1);
+        if (iPart >= nItems)
+            return true;
+        const double dPart = platform::ParseDouble(p_vItems[iPart].Text());
+        if (dPart > 60)
+            return false;
+        p_value.dValue += dPart / p_dPerDegree;
+        p_value.bFiguresOnly = false;
+        p_i = iPart;
+        return true;
+    };
+    for (size_t i = nextNumber(0); i < nItems && p_nValues < 2; i = nextNumber(i + 1)) {
+        SValue& value = p_aValues[p_nValues];
+        CAsciiString const& strNumber = p_vItems[i].Text();
+        value.dValue = platform::ParseDouble(strNumber);
+        value.nLength = strNumber.GetLength();
+        value.bFiguresOnly = strNumber.Find('.') < 0 && !p_hemispheres.abMarked[p_nValues];
+        if (value.dValue <= 180 && p_nNumbers >= 4) {
+            if (!addPart(value, i, 60) || (p_nNumbers >= 5 && !addPart(value, i, 3600)))
+                return false;
+        }
+        ++p_nValues;
+        if (p_nValues > p_hemispheres.nCount)
+            p_hemispheres.nCount = p_nValues;
+    }
+    return true;
 }
 
 void CompleteReference(EAbbreviation p_e, int& p_nEast, int& p_nNorth, CWorldPoint const& p_ptReference)
@@ -219,85 +325,13 @@ bool StrToWorldCoord(void const* p_pText1, unsigned long p_nLength1, void const*
     int nNumbers = 0;
     Tokenize(str, vItems, nNumbers, p_format, p_ptReference, static_cast<CMemoryTable*>(p_pSheets));
 
-    // Hemisphere words and signs, in the order they stand; a word after the
-    // first number belongs to the second value.
-    int anSign[2] = {1, 1};
-    int nHemispheres = 0;
-    bool bLastWasLatitude = true;
-    for (CCoordinateItem const& item : vItems) {
-        CAsciiString const& strItem = item.Text();
-        if (item.Kind() == CCoordinateItem::eNumber) {
-            if (nHemispheres == 0)
-                nHemispheres = 1;
-            continue;
-        }
-        if (nHemispheres >= 2)
-            continue;
-        int nSign = 0;
-        if (strItem.Compare("S") == 0 || strItem.FindWholeWordNoCase("SOUTH") >= 0) {
-            nSign = -1;
-            bLastWasLatitude = true;
-        }
-        else if (strItem.Compare("W") == 0 || strItem.FindWholeWordNoCase("WEST") >= 0) {
-            nSign = -1;
-            bLastWasLatitude = false;
-        }
-        else if (strItem.Find('-') >= 0) {
-            nSign = -1;
-            bLastWasLatitude = true;
-        }
-        else if (strItem.Compare("N") == 0 || strItem.FindWholeWordNoCase("NORTH") >= 0) {
-            nSign = 1;
-            bLastWasLatitude = true;
-        }
-        else if (strItem.Compare("E") == 0 || strItem.FindWholeWordNoCase("EAST") >= 0) {
-            nSign = 1;
-            bLastWasLatitude = false;
-        }
-        else if (strItem.Find('+') >= 0)
-            nSign = 1;
-        if (nSign != 0)
-            anSign[nHemispheres++] = nSign;
-    }
-
-    // Up to two values; with four or more numbers each value below 181 takes
-    // the next number as minutes, with five or more the one after as seconds.
+    SHemispheres hemispheres = ReadHemispheres(vItems);
     SValue aValues[2];
     int nValues = 0;
-    const size_t nItems = vItems.size();
-    auto nextNumber = [&](size_t i) {
-        while (i < nItems && vItems[i].Kind() != CCoordinateItem::eNumber)
-            ++i;
-        return i;
-    };
-    // The next number after item p_i as minutes (60 a degree) or seconds (3600);
-    // false when it passes 60.
-    auto addPart = [&](SValue& p_value, size_t& p_i, double p_dPerDegree) {
-        const size_t iPart = nextNumber(p_i + 1);
-        if (iPart >= nItems)
-            return true;
-        const double dPart = platform::ParseDouble(vItems[iPart].Text());
-        if (dPart > 60)
-            return false;
-        p_value.dValue += dPart / p_dPerDegree;
-        p_value.nLength += vItems[iPart].Text().GetLength();
-        p_i = iPart;
-        return true;
-    };
-    for (size_t i = nextNumber(0); i < nItems && nValues < 2; i = nextNumber(i + 1)) {
-        SValue& value = aValues[nValues];
-        value.dValue = platform::ParseDouble(vItems[i].Text());
-        value.nLength = vItems[i].Text().GetLength();
-        if (value.dValue <= 180 && nNumbers >= 4) {
-            if (!addPart(value, i, 60) || (nNumbers >= 5 && !addPart(value, i, 3600)))
-                return false;
-        }
-        ++nValues;
-        if (nValues > nHemispheres)
-            nHemispheres = nValues;
-    }
+    if (!ReadValues(vItems, nNumbers, hemispheres, aValues, nValues))
+        return false;
 
-    const EAbbreviation eAbbreviation = AbbreviationOf(nValues, aValues[0].nLength, aValues[1].nLength);
+    const EAbbreviation eAbbreviation = AbbreviationOf(nValues, aValues);
     if (nValues == 1 && eAbbreviation != eFull) {
         const double dSplit = eAbbreviation == eSixFigure ? 1000 : 10000;
         const double dWhole = aValues[0].dValue;
@@ -308,15 +342,15 @@ bool StrToWorldCoord(void const* p_pText1, unsigned long p_nLength1, void const*
     if (nValues < 2)
         return false;
 
-    for (int i = 0; i < nHemispheres && i < 2; ++i)
-        aValues[i].dValue *= anSign[i];
+    for (int i = 0; i < hemispheres.nCount && i < 2; ++i)
+        aValues[i].dValue *= hemispheres.anSign[i];
     const double dValue1 = aValues[0].dValue, dValue2 = aValues[1].dValue;
 
     if (std::fabs(dValue1) <= 180 && std::fabs(dValue2) <= 180 && eAbbreviation == eFull) {
         // With no hemisphere word the flag keeps its first value, so the
         // east/longitude field comes first.
-        const double dLat = bLastWasLatitude ? dValue2 : dValue1;
-        const double dLon = bLastWasLatitude ? dValue1 : dValue2;
+        const double dLat = hemispheres.bLastWasLatitude ? dValue2 : dValue1;
+        const double dLon = hemispheres.bLastWasLatitude ? dValue1 : dValue2;
         if (TryLatLon(dLat, dLon, p_format, p_ptResult) || TryLatLon(dValue1, dValue2, p_format, p_ptResult))
             return true;
     }
@@ -347,17 +381,14 @@ SCoordinateField ReadCoordinateField(void const* p_pText, unsigned long p_nLengt
     SCoordinateField field;
     CWorldPoint ptReference;
     Tokenize(str, vItems, field.nNumbers, p_format, ptReference, static_cast<CMemoryTable*>(p_pSheets));
-    int anLengths[2] = {0, 0};
-    int nFigures = 0;
-    for (CCoordinateItem const& item : vItems) {
-        if (item.Kind() != CCoordinateItem::eNumber)
-            continue;
-        // Figures only: a decimal point makes it no reference.
-        if (nFigures == 2 || item.Text().Find('.') >= 0)
-            return field;
-        anLengths[nFigures++] = item.Text().GetLength();
-    }
-    field.bGridReference = AbbreviationOf(nFigures, anLengths[0], anLengths[1]) != eFull;
+    // Read as StrToWorldCoord reads it; a third number makes it no reference.
+    if (field.nNumbers > 2)
+        return field;
+    SHemispheres hemispheres = ReadHemispheres(vItems);
+    SValue aValues[2];
+    int nValues = 0;
+    field.bGridReference = ReadValues(vItems, field.nNumbers, hemispheres, aValues, nValues) &&
+                           AbbreviationOf(nValues, aValues) != eFull;
     return field;
 }
 

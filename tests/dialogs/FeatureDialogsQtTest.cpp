@@ -297,6 +297,50 @@ TEST_F(UserFeatureDialogs, AColourPickedInTheChooserIsShownAndStoredForAFeatureW
     }
 }
 
+// A name and groups stored as Windows-1252 bytes (imported before names
+// were converted) show as the map draws them; OK on the untouched dialog
+// leaves every stored byte as it was, and a name the user types is stored
+// as UTF-8 while the untouched groups keep their bytes.
+TEST_F(UserFeatureDialogs, StoredWindows1252TextsShowAsOnTheMapAndStayUntilChanged)
+{
+    for (const SLayout& c : kLayouts) {
+        SCOPED_TRACE(c.szNib);
+        TFeature p = NewPoint("Caf\xE9 Egmont", 0, 0, c.type);
+        p->SetGroup1("R\xE9serve");
+        p->SetGroup2("Caf\xE9s");
+        if (c.type == eFeatureTrack)
+            for (int i = 0; i < 2; ++i)
+                p->AddPathPoint(apptest::DemoPoint(i * 500, 0));
+        ASSERT_TRUE(View().MaintainUserFeature(p.get()));
+        const std::string strBefore = apptest::Dump(home);
+        const int nUndo = View().UndoStack()->Count();
+
+        {
+            // Its watch for a message ends with it, before the next dialog opens.
+            SSeen seen;
+            Answer({}, seen);
+            EXPECT_TRUE(View().OnFeatureProperties(p.get(), nullptr));
+            EXPECT_EQ(seen.mapFields["m_tfName"], QString::fromUtf8("Caf\xC3\xA9 Egmont"));
+            EXPECT_EQ(seen.mapCombos["m_combGroup1"], QString::fromUtf8("R\xC3\xA9serve"));
+            EXPECT_EQ(seen.mapCombos["m_combGroup2"], QString::fromUtf8("Caf\xC3\xA9s"));
+            EXPECT_EQ(seen.strMessage, "");
+        }
+        EXPECT_EQ(apptest::Dump(home), strBefore);
+        EXPECT_EQ(View().UndoStack()->Count(), nUndo) << "nothing changed: nothing to undo";
+
+        SSeen seenEdit;
+        SEdit edit;
+        edit.mapFields["m_tfName"] = "Caf\xC3\xA9 Taranaki";
+        Answer(edit, seenEdit);
+        EXPECT_TRUE(View().OnFeatureProperties(p.get(), nullptr));
+        const std::unique_ptr<CUserFeature> pStored = StoredCopy(p->Id());
+        ASSERT_TRUE(pStored);
+        EXPECT_STREQ(pStored->Name(), "Caf\xC3\xA9 Taranaki");
+        EXPECT_STREQ(pStored->Group1(), "R\xE9serve");
+        EXPECT_STREQ(pStored->Group2(), "Caf\xE9s");
+    }
+}
+
 TEST_F(UserFeatureDialogs, EditingAStoredFeatureCanBeUndone)
 {
     TFeature pHut = NewPoint("Kime Hut", -800);

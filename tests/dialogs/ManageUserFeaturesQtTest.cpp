@@ -118,6 +118,32 @@ TEST_F(ManageQt, SelectionOpensTheWindowWhoseWidgetsWork)
     QApplication::processEvents();
 }
 
+// A name stored as Windows-1252 bytes (imported before names were converted)
+// reads in the table as the map draws it, beside a UTF-8 name with a macron.
+TEST_F(ManageQt, TheTableShowsStoredNamesAsTheMapDoes)
+{
+    StorePoint("Caf\xE9", 0, 0);
+    StorePoint("P\xC4\x81tea Hut", 300, 0);
+    WhenModalLayout(SelectUserFeaturesDialog::kLayout, [&](QWidget* pWindow) {
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnOk"), Qt::LeftButton);
+    });
+    auto* pDialog = new ManageUserFeaturesDialog;
+    pDialog->SetView(&View());
+    pDialog->Show();
+    QDialog* pWindow = TopLevel(ManageUserFeaturesDialog::kLayout);
+    ASSERT_TRUE(pWindow);
+    auto* pTable = Child<QTableView>(pWindow, "m_tv");
+    ASSERT_EQ(pTable->model()->rowCount(), 2);
+    const int iName = ColumnOf(pTable, "Name");
+    QStringList astrNames;
+    for (int i = 0; i < 2; ++i)
+        astrNames << pTable->model()->index(i, iName).data().toString();
+    astrNames.sort();
+    EXPECT_EQ(astrNames, (QStringList{QString::fromUtf8("Caf\xC3\xA9"), QString::fromUtf8("P\xC4\x81tea Hut")}));
+    pWindow->close();
+    QApplication::processEvents();
+}
+
 TEST_F(ManageQt, BulkEditLayoutShowsMixedBoxesAndDisablesWhatTheKindLacks)
 {
     const uint32_t nTop = StorePoint("Top Hut", 0, 0);

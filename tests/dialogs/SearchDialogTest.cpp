@@ -321,6 +321,50 @@ TEST_F(SearchDialogFake, HiddenFeaturesAreLeftOutOnlyWhenAsked)
     }
 }
 
+// The place table holds names without macrons, the user's own features hold
+// them (and older names stored as Windows-1252): whatever marks the typed
+// text or the name carries, a letter finds its plain letter both ways, as
+// letter case does.
+TEST_F(SearchDialogFake, NamesAreFoundWhateverTheirMacronsAndAccents)
+{
+    CMemoryTable places("Places");
+    Load(places, {{"Opunake", 1, 1}, {"Patea", 2, 2}, {"Okato", 3, 3}}, "Name,Category,East,North");
+    CMemoryTable features("User features");
+    Load(features,
+         {{"P\xC4\x81tea Hut", 1, 1},
+          {"\xC5\x8Cpunake", 2, 2},
+          {"Caf\xC3\xA9", 3, 3},
+          {"Caf\xE9 Egmont", 4, 4},
+          {"Opunake camp", 5, 5}},
+         "Name,Category,East,North", true);
+    struct {
+        CMemoryTable* pTable;
+        const char* szTyped;
+        std::vector<std::string> astrFound;
+    } const aCases[] = {
+        {&places, "Opunake", {"Opunake"}},
+        {&places, "\xC5\x8Cpunake", {"Opunake"}},
+        {&places, "p\xC4\x81tea", {"Patea"}},
+        {&features, "patea", {"P\xC4\x81tea Hut"}},
+        {&features, "P\xC4\x80TEA", {"P\xC4\x81tea Hut"}},
+        {&features, "opunake", {"Opunake camp", "\xC5\x8Cpunake"}},
+        {&features, "\xC5\x8Cpunake", {"Opunake camp", "\xC5\x8Cpunake"}},
+        {&features, "cafe", {"Caf\xC3\xA9", "Caf\xE9 Egmont"}},
+        {&features, "CAF\xC3\x89 egm", {"Caf\xE9 Egmont"}},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.szTyped);
+        SearchDialog dialog;
+        std::vector<std::string> astr;
+        Run(dialog, *c.pTable, [&](CDialogWindow& p_window) {
+            p_window.TypeInCombo(kCombo, c.szTyped);
+            astr = Column(p_window, "Name");
+        });
+        std::sort(astr.begin(), astr.end());
+        EXPECT_EQ(astr, c.astrFound);
+    }
+}
+
 TEST_F(SearchDialogFake, ButtonsNeedAHitAndAnIntegerProximityAndTheRoadNamesItsPoint)
 {
     CMemoryTable table("Roads");

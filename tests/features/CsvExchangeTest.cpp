@@ -8,8 +8,10 @@
 #include "features/UserFeature.h"
 #include "foundation/ByteStream.h"
 #include "foundation/Options.h"
+#include "geodesy/DatumShift.h"
 #include "mapdata/SourceMap.h"
 
+#include "DegreesMinutesPairs.h"
 #include "SeriesRow.h"
 #include "TestSupport.h"
 
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -484,6 +487,37 @@ TEST_F(CsvExchange, SixtyMinutesWrittenByEarlierExportsStillRead)
         EXPECT_NEAR(At(collection, i)->Root().LatitudeAsDegrees(), -39.0, 1e-6) << At(collection, i)->Name();
     EXPECT_NEAR(At(collection, 0)->Root().LongitudeAsDegrees(), 174.05, 1e-6);
     EXPECT_NEAR(At(collection, 1)->Root().LongitudeAsDegrees(), 174.0, 1e-6);
+}
+
+// Degrees and whole minutes are read as degrees, never as the figures of a
+// grid reference, whatever the lengths of their numbers; the datum's own
+// latitude and longitude in each file.
+TEST_F(CsvExchange, DegreesAndWholeMinutesReadAsDegrees)
+{
+    const auto& aRows = testsupport::kaDegreesMinutesPairs;
+    for (const char* szDatum : {"NZGD2000", "NZGD49"}) {
+        SCOPED_TRACE(szDatum);
+        std::string strFile = std::string("Name,") + szDatum + "Lat," + szDatum + "Lon\r\n";
+        for (const auto& row : aRows)
+            strFile += std::string(row.szLon) + "," + row.szLat + "," + row.szLon + "\r\n";
+        const std::string strPath = m_folder.File("minutes.csv");
+        ASSERT_TRUE(WriteWholeFile(strPath, strFile));
+        std::unique_ptr<CSourceMap> pSeries = Series("", "", szDatum, "");
+        CDatabaseObjectCollection collection(CUserFeature::Class(), nullptr);
+        const SCsvImportResult result = ImportCsvFeatures(strPath.c_str(), &collection, pSeries.get(), &m_options);
+        EXPECT_EQ(result.nInvalid, 0);
+        ASSERT_EQ(collection.Count(), static_cast<int>(std::size(aRows)));
+        for (int i = 0; i < collection.Count(); ++i) {
+            SCOPED_TRACE(At(collection, i)->Name());
+            const testsupport::SDegreesMinutesPair& row = aRows[static_cast<size_t>(i)];
+            double dLat = row.dLat, dLon = row.dLon;
+            if (std::string(szDatum) == "NZGD49") {
+                ASSERT_TRUE(NZGD49ToNZGD2000(row.dLat, row.dLon, dLat, dLon));
+            }
+            EXPECT_NEAR(At(collection, i)->Root().LatitudeAsDegrees(), dLat, 1e-6);
+            EXPECT_NEAR(At(collection, i)->Root().LongitudeAsDegrees(), dLon, 1e-6);
+        }
+    }
 }
 
 TEST(UserFeatureShortName, Examples)

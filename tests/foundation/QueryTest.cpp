@@ -2,6 +2,7 @@
 // and where a new search starts, keeping queries current as records change,
 // the list's own sort and look-up, and an independent check against SQLite.
 #include "foundation/ByteStream.h"
+#include "foundation/LetterFolding.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/Query.h"
 #include "platform/system/SystemInfo.h"
@@ -633,8 +634,9 @@ TEST(Query, WordTestsAgreeWithTheTextStringSearches)
 TEST(Query, ListSearchesAgreeWithTheTextStringSearches)
 {
     // Texts longer than a block of the scan, with separators and with pairs
-    // of bytes other than letters that differ only in bit 5 ("@" and "`",
-    // 0xC1 and 0xE1); criteria of one to three words, some longer than any
+    // of bytes other than ASCII letters that differ only in bit 5 ("@" and
+    // "`", 0xC1 and 0xE1, which as Windows-1252 are marked letters and are
+    // matched folded); criteria of one to three words, some longer than any
     // text; lists in record order and shuffled.
     std::mt19937 random(7);
     auto text = [&random](char const* p_szAlphabet, int p_nMax) {
@@ -666,14 +668,16 @@ TEST(Query, ListSearchesAgreeWithTheTextStringSearches)
             std::string strWord = text("aAbB/,;:.-@`\xc1\xe1", k % 50 == 0 ? 60 : 4);
             if (strWord.empty())
                 strWord = "a";
-            vWords.emplace_back(strWord.c_str());
+            vWords.emplace_back(FoldMarkedLetters(strWord).c_str());
             strText += (random() % 2 ? "  " : " ") + strWord;
         }
         for (ECompare eMode : {ecContains, ecWordStartsWith}) {
             auto expected = [&](std::vector<int> const& p_vList) {
                 std::vector<int> v;
                 for (int r : p_vList) {
-                    char const* szText = r >= 0 && r < table.Count() ? table.AsConstString(r, 0) : "";
+                    const std::string strFolded =
+                        FoldMarkedLetters(r >= 0 && r < table.Count() ? table.AsConstString(r, 0) : "");
+                    char const* szText = strFolded.c_str();
                     if (std::all_of(vWords.begin(), vWords.end(), [&](CAsciiString const& p_word) {
                             return eMode == ecContains ? p_word.ContainedIn(szText) : p_word.StartsWithWord(szText);
                         }))
@@ -731,6 +735,58 @@ TEST(Query, SearchesSeeEveryChangeOfTheTexts)
     EXPECT_EQ(search("well", ecContains), (std::vector<int>{1}));
     table.ClearRecords();
     EXPECT_EQ(search("well", ecContains), (std::vector<int>{}));
+}
+
+// Letters with macrons and accents match their plain letters both ways, as
+// letter case does, whichever way the text was stored (UTF-8, or the
+// Windows-1252 bytes of names imported before they were converted), on
+// every path a search takes: the scan of the field's text list, the scan of
+// every text field, and the record test of a narrowed search.
+TEST(Query, MarkedLettersMatchTheirPlainLetters)
+{
+    CMemoryTable table("Keys");
+    LoadKeys(table, {{"Opunake", 0},
+                     {"P\xC4\x81tea Hut", 1},
+                     {"\xC5\x8Cpunake Beach", 2},
+                     {"Caf\xC3\xA9", 3},
+                     {"Caf\xE9 Tekapo", 4},
+                     {"Cafe", 5},
+                     {"Patea", 6},
+                     {"Mt Taranaki / \xC5\x8C", 7},
+                     // A long text, so that the scan reads several blocks before the mark.
+                     {std::string(40, 'x') + " Wh\xC4\x81nau cafe", 8}});
+    struct {
+        const char* szText;
+        ECompare eMode;
+        std::vector<int> viExpected;
+    } const aCases[] = {
+        {"opunake", ecWordStartsWith, {0, 2}},
+        {"\xC5\x8Cpunake", ecWordStartsWith, {0, 2}},
+        {"\xC5\x8CPUNAKE", ecWordStartsWith, {0, 2}},
+        {"patea", ecWordStartsWith, {1, 6}},
+        {"P\xC4\x80TEA hut", ecWordStartsWith, {1}},
+        {"cafe", ecWordStartsWith, {3, 4, 5, 8}},
+        {"CAF\xC3\x89", ecWordStartsWith, {3, 4, 5, 8}},
+        {"caf\xC3\xA9 tek", ecWordStartsWith, {4}},
+        {"whanau", ecWordStartsWith, {8}},
+        {"\xC5\x8D", ecWordStartsWith, {0, 2, 7}},
+        {"unak", ecContains, {0, 2}},
+        {"\xC4\x81te", ecContains, {1, 6}},
+        {"e\xCC\x81", ecContains, {0, 1, 2, 3, 4, 5, 6, 8}},
+    };
+    for (auto const& c : aCases) {
+        SCOPED_TRACE(std::string(c.szText) + " mode " + std::to_string(c.eMode));
+        for (char const* szField : {"Name", ""}) {
+            std::unique_ptr<CQuery> pQuery(table.QueryAll()->Select(new CSelectCriteria(szField, c.szText, c.eMode)));
+            EXPECT_EQ(Records(pQuery.get()), c.viExpected) << "field '" << szField << "'";
+            CSelectCriteria criteria(szField, c.szText, c.eMode);
+            std::vector<int> viPassing;
+            for (int r = 0; r < table.Count(); ++r)
+                if (table.PassesSelection(r, &criteria))
+                    viPassing.push_back(r);
+            EXPECT_EQ(viPassing, c.viExpected) << "record test, field '" << szField << "'";
+        }
+    }
 }
 
 TEST(Query, LargeSearchSharedAmongProcessorsKeepsTheOrder)
@@ -841,7 +897,8 @@ TEST(Query, SameResultsAndOrderAsSQLite)
             v.push_back(std::to_string(pQuery->RecordIndex(i)));
         return v;
     };
-    // Mode 0: each blank-separated word inside the name, ignoring ASCII case.
+    // Mode 0: each blank-separated word inside the name, ignoring ASCII case
+    // and the macron of the one marked letter the names hold.
     for (char const* szText : {"wel", "WELL", "ab c", "\xc5\x8c", "ta ki wel", "_", "[", "Zz", "lingt", "  "}) {
         std::vector<std::string> vWords;
         std::string strSql = "SELECT Id FROM Names WHERE 1";
@@ -852,7 +909,7 @@ TEST(Query, SameResultsAndOrderAsSQLite)
                 const std::string str = strWord.substr(p, q == std::string::npos ? std::string::npos : q - p);
                 if (!str.empty()) {
                     vWords.push_back(str);
-                    strSql += " AND instr(lower(Name), lower(?)) > 0";
+                    strSql += " AND instr(lower(replace(Name, '\xc5\x8c', 'O')), lower(replace(?, '\xc5\x8c', 'O'))) > 0";
                 }
                 p = q == std::string::npos ? strWord.size() : q + 1;
             }

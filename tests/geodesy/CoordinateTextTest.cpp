@@ -6,13 +6,16 @@
 #include "foundation/MemoryTable.h"
 #include "geodesy/DatumShift.h"
 
+#include "DegreesMinutesPairs.h"
 #include "GeodesyTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -142,6 +145,81 @@ TEST(StrToWorldCoord, GridCoordinatesAndAbbreviatedReferences)
         EXPECT_EQ(pt.Projection(), c.proj);
         EXPECT_EQ(pt.East(), c.nEast);
         EXPECT_EQ(pt.North(), c.nNorth);
+    }
+}
+
+// Degrees and whole minutes are never an abbreviated grid reference, however
+// many characters the two values take together ("174"+"2" and "39"+"16" are
+// four each, as the figures of an eight-figure reference would be).
+TEST(StrToWorldCoord, DegreesAndWholeMinutesAreNoGridReference)
+{
+    std::vector<testsupport::SDegreesMinutesPair> vPairs(std::begin(testsupport::kaDegreesMinutesPairs),
+                                                         std::end(testsupport::kaDegreesMinutesPairs));
+    // Two-figure minutes on the longitude, one on the latitude, and the
+    // fields typed the other way round or in small letters.
+    vPairs.push_back({"E174 16", "S39 2", -(39 + 2.0 / 60), 174 + 16.0 / 60});
+    vPairs.push_back({"S39 16", "E174 2", -(39 + 16.0 / 60), 174 + 2.0 / 60});
+    vPairs.push_back({"e174 2", "s39 16", -(39 + 16.0 / 60), 174 + 2.0 / 60});
+    // Every format whose window holds Taranaki reads them as degrees.
+    for (EDisplayFormat format :
+         {eDisplayNone, eDisplayNZMG, eDisplayNZTM, eDisplayNZGD49, eDisplayNZGD2000, eDisplayWGS84}) {
+        for (auto const& c : vPairs) {
+            SCOPED_TRACE(FriendlyDisplayFormat[format] + std::string(" '") + c.szLon + "' '" + c.szLat + "'");
+            double dLat = c.dLat, dLon = c.dLon;
+            if (format == eDisplayNZMG || format == eDisplayNZGD49) {
+                ASSERT_TRUE(NZGD49ToNZGD2000(c.dLat, c.dLon, dLat, dLon));
+            }
+            CWorldPoint pt;
+            ASSERT_TRUE(Parse(c.szLon, c.szLat, format, pt));
+            EXPECT_EQ(pt.Projection(), eProjNone);
+            EXPECT_NEAR(Degrees(pt.Latitude()), dLat, 1e-6);
+            EXPECT_NEAR(Degrees(pt.Longitude()), dLon, 1e-6);
+        }
+    }
+
+    // The other hemispheres, where no window stands in the way.
+    SLatLonCase const aElsewhere[] = {
+        {eDisplayWGS84, "W174 2", "N39 16", 39 + 16.0 / 60, -(174 + 2.0 / 60)},
+        {eDisplayNone, "W174 2", "N39 16", 39 + 16.0 / 60, -(174 + 2.0 / 60)},
+        {eDisplayWGS84, "-174 2", "+39 16", 39 + 16.0 / 60, -(174 + 2.0 / 60)},
+        // Decimal degrees of four characters each are no reference either.
+        {eDisplayWGS84, "12.5", "45.5", 45.5, 12.5},
+    };
+    for (auto const& c : aElsewhere) {
+        SCOPED_TRACE(FriendlyDisplayFormat[c.format] + std::string(" '") + c.str1 + "' '" + c.str2 + "'");
+        CWorldPoint pt;
+        ASSERT_TRUE(Parse(c.str1, c.str2, c.format, pt));
+        EXPECT_NEAR(Degrees(pt.Latitude()), c.dLat, 1e-6);
+        EXPECT_NEAR(Degrees(pt.Longitude()), c.dLon, 1e-6);
+    }
+}
+
+// Whether one field alone holds an abbreviated reference, as the coordinate
+// search asks before it reads the two fields: figures alone, as the parser
+// takes them.
+TEST(ReadCoordinateField, OnlyFiguresAloneAreAGridReference)
+{
+    struct {
+        std::string str;
+        int nNumbers;
+        bool bGridReference;
+    } const aCases[] = {
+        {"123456", 1, true},
+        {"12345678", 1, true},
+        {"123 456", 2, true},
+        {"1234 5678", 2, true},
+        {"12345", 1, false},
+        {"123.456", 1, false},
+        {"123 456 789", 3, false},
+        {"S123456", 1, false},
+        {"-1234 5678", 2, false},
+        {"E174 2", 2, false},
+    };
+    for (auto const& c : aCases) {
+        SCOPED_TRACE(c.str);
+        const SCoordinateField field = ReadCoordinateField(c.str.data(), c.str.size(), eDisplayNZTM, nullptr);
+        EXPECT_EQ(field.nNumbers, c.nNumbers);
+        EXPECT_EQ(field.bGridReference, c.bGridReference);
     }
 }
 

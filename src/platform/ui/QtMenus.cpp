@@ -1,5 +1,6 @@
 #include "platform/ui/QtMenus.h"
 
+#include "platform/text/QtText.h"
 #include "platform/ui/RunLoopModes.h"
 
 #include <QAction>
@@ -19,7 +20,7 @@ namespace {
 QString MenuText(const std::string& p_str)
 {
     // "&" would make a mnemonic.
-    return QString::fromStdString(p_str).replace("&", "&&");
+    return ToQString(p_str).replace("&", "&&");
 }
 
 QMenu* FindMenu(QWidget* p_pIn, const QString& p_strTitle)

@@ -1,5 +1,7 @@
 #include "platform/ui/QtTable.h"
 
+#include "platform/text/QtText.h"
+
 #include <QAbstractTableModel>
 #include <QCursor>
 #include <QGuiApplication>
@@ -93,7 +95,7 @@ public:
         if (p_nRole != Qt::DisplayRole || !m_pSource || !p_index.isValid() || p_index.row() >= m_nRows ||
             p_index.column() >= static_cast<int>(m_aColumns.size()))
             return {};
-        return QString::fromStdString(
+        return ToQString(
             m_pSource->CellText(m_aColumns[static_cast<size_t>(p_index.column())].strIdentifier, p_index.row()));
     }
     QVariant headerData(int p_nSection, Qt::Orientation p_orientation, int p_nRole) const override

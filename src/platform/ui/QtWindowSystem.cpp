@@ -1,6 +1,7 @@
 #include "platform/ui/QtWindowSystem.h"
 
 #include "platform/system/Folders.h"
+#include "platform/text/QtText.h"
 #include "platform/ui/LayoutRegistry.h"
 #include "platform/ui/QtMenus.h"
 #include "platform/ui/QtTable.h"
@@ -70,7 +71,7 @@ namespace {
 
 QString Q(const std::string& p_str)
 {
-    return QString::fromStdString(p_str);
+    return ToQString(p_str);
 }
 
 std::string S(const QString& p_str)
