@@ -468,7 +468,8 @@ TEST(OrografViewPortPicture, TilesLieOnTheirGroundAtEveryStep)
                 }
             EXPECT_EQ(nWrong, 0);
             if (nWrong || getenv("OROGRAF_KEEP_PICTURES"))
-                picture.WritePng(std::string(getenv("OROGRAF_KEEP_PICTURES") ? getenv("OROGRAF_KEEP_PICTURES") : "/tmp")
+                picture.WritePng((getenv("OROGRAF_KEEP_PICTURES") ? std::string(getenv("OROGRAF_KEEP_PICTURES"))
+                                                                  : std::filesystem::temp_directory_path().string())
                                  + "/" + pMap->SeriesId() + "-" + std::to_string(nStep) + ".png");
         }
     }
