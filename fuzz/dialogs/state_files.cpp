@@ -1,9 +1,11 @@
 // Named-state files as a damaged or foreign ".bs" file leaves them: any bytes
 // as the photo window's two states and as a state of no known reader, read
 // back through a fresh state manager (as a new run reads them) and through
-// the photo window, which opens a photo and a missing file with them. Every
-// read gives the file's bytes or the defaults: the window opens on a screen,
-// at a size of its own, and nothing ends the process.
+// the photo window, which opens a landscape photo, a portrait one and a
+// missing file with them. The window writes its state when it closes, so
+// the bytes are written again before each window opens. Every read gives
+// the file's bytes or the defaults: the window opens on a screen, at a size
+// of its own, and nothing ends the process.
 #include "dialogs/PictureDialog.h"
 #include "foundation/ByteStream.h"
 #include "foundation/ParameterStreamer.h"
@@ -45,6 +47,22 @@ platform::SFrame OpenPhoto(platform::fake::CFakeWindowSystem& p_system, CStateMa
     return frame;
 }
 
+// The bytes as the photo window's two states and the unknown one.
+void WriteStates(const std::string& p_strStates, const uint8_t* p_pData, size_t p_nSize)
+{
+    for (const char* szName : {PictureDialog::kszPortrait, PictureDialog::kszLandscape, "Unknown"})
+        fuzzsupport::Check(fuzzsupport::WriteFile(p_strStates + "/" + szName + ".bs", p_pData, p_nSize));
+}
+
+// A small JPEG photo of the given size in the run's folder.
+void WritePhoto(const std::string& p_strPath, int p_nWidth, int p_nHeight)
+{
+    QImage image(p_nWidth, p_nHeight, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    if (!image.save(QString::fromStdString(p_strPath), "JPEG"))
+        abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -55,10 +73,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     setenv("HOME", g_strFolder.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (g_strFolder + "/config").c_str(), 1);
     fuzzsupport::EnsureGuiApplication("fuzz_state_files");
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    if (!image.save(QString::fromStdString(g_strFolder + "/photo.jpg"), "JPEG"))
-        abort();
+    WritePhoto(g_strFolder + "/landscape.jpg", 64, 48);
+    WritePhoto(g_strFolder + "/portrait.jpg", 48, 64);
     return 0;
 }
 
@@ -69,9 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
     CStateManager probe;
     const std::string strStates(static_cast<const char*>(probe.StatePath()));
     std::filesystem::create_directories(strStates);
-    for (const char* szName : {PictureDialog::kszPortrait, PictureDialog::kszLandscape, "Unknown"})
-        if (!fuzzsupport::WriteFile(strStates + "/" + szName + ".bs", p_pData, p_nSize))
-            return 0;
+    WriteStates(strStates, p_pData, p_nSize);
 
     // A new run reads each state whole, at position 0.
     {
@@ -88,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
     platform::fake::CFakeWindowSystem system(g_strFolder + "/Frames");
     system.Install();
     const platform::SFrame screen = system.aScreens.front();
-    for (const char* szPhoto : {"/photo.jpg", "/missing.jpg"}) {
+    for (const char* szPhoto : {"/landscape.jpg", "/portrait.jpg", "/missing.jpg"}) {
+        WriteStates(strStates, p_pData, p_nSize);
         CStateManager states;
         const platform::SFrame frame = OpenPhoto(system, states, g_strFolder + szPhoto);
         fuzzsupport::Check(frame.width >= 1 && frame.height >= 1);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -44,7 +45,8 @@ CSourceMap* Series()
 
 std::string TempFile(char const* p_szTag)
 {
-    return std::string("/tmp/fuzz_csv_import_") + std::to_string(getpid()) + p_szTag;
+    const std::string strName = "fuzz_csv_import_" + std::to_string(getpid()) + p_szTag;
+    return (std::filesystem::temp_directory_path() / strName).string();
 }
 
 bool Write(std::string const& p_strPath, void const* p_p, size_t p_n)

@@ -1,12 +1,16 @@
 // Raster tiles end to end, as the map and the 3D view load them from a file
-// series: any bytes as the tile file, decoded at the series' tile size, its
-// altitude trailer uncompressed into the tile's grid, and drawn into the
-// power-of-two texture. The first byte picks enciphered (bit 0), a 3D series
-// whose tiles carry altitudes (bit 1), a texture (bit 2) of power-of-two
-// sides (bit 3) and printing (bit 4); the rest is the tile file. Every load
-// ends with a picture no larger than the series allows, or none, and the
-// heap never grows past the picture budget while a tile loads.
+// series: any bytes as the tile file, decoded and brought to the size the map
+// draws the tile at, its altitude trailer uncompressed into the tile's grid,
+// and drawn into the power-of-two texture. The first byte picks enciphered
+// (bit 0), a 3D series whose tiles carry altitudes (bit 1), a texture (bit 2)
+// of power-of-two sides (bit 3), printing (bit 4) and the drawn size (bits
+// 5-7: the series' own, shrunk, enlarged, 1 pixel, the deepest zoom step);
+// the rest is the tile file. Every load ends with a picture of the drawn size
+// on screen, one no larger than the series allows on paper and in textures,
+// or none, and the heap never grows past the picture budget while a tile
+// loads.
 #include "mapdata/MapSegment.h"
+#include "mapdata/Scaling.h"
 #include "mapdata/SourceMap.h"
 #include "mapdata/TileAddressing.h"
 #include "platform/graphics/PictureBudget.h"
@@ -28,6 +32,22 @@ constexpr int kRow = 4, kColumn = 7;
 // times, for a file kept denser for paper).
 constexpr int kTilePixels = 64;
 constexpr int kLargestSide = 8 * kTilePixels;
+// The deepest zoom step draws a tile twelve times its own size.
+const int kDeepestSide = static_cast<int>(ScalingAsDouble(eScaling1200) * kTilePixels);
+
+// The sizes a tile is drawn at, picked by the first byte's high bits: its
+// own first (the seeds' choice), then shrinking and enlarging by whole and
+// odd ratios, one pixel, unequal sides, and the deepest zoom step.
+const CSize kDrawnSizes[8] = {
+    CSize(kTilePixels, kTilePixels),
+    CSize(1, 1),
+    CSize(21, 21),
+    CSize(kTilePixels / 8, kTilePixels / 8),
+    CSize(kTilePixels + 1, kTilePixels + 1),
+    CSize(96, 160),
+    CSize(2 * kTilePixels, 2 * kTilePixels),
+    CSize(kDeepestSide, kDeepestSide),
+};
 
 bool IsPowerOfTwo(int p_n)
 {
@@ -48,26 +68,39 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* p_pData, size_t p_nSize)
         return 0;
     const uint8_t byFlags = p_pData[0];
     const bool bTexture = byFlags & 4, bPowerOfTwo = byFlags & 8, bPrinting = byFlags & 16;
+    const CSize sizeDrawn = kDrawnSizes[byFlags >> 5];
     const std::string& strRoot = fuzzsupport::TemporaryRoot("fuzz_raster_tile");
+    static fuzzsupport::CReachCounter s_reached("fuzz_raster_tile", "a decoded picture");
+    s_reached.Input();
 
     CSourceMap series;
     series.SetEncrypted(byFlags & 1);
     series.SetIs3D(byFlags & 2);
     fuzzsupport::SetRasterSeries(series, strRoot, kTilePixels);
-    if (!fuzzsupport::WriteFile(std::string(SegmentFileName(&series, kRow, kColumn)), p_pData + 1, p_nSize - 1))
-        return 0;
+    // The tile is written where the series looks first; a folder that
+    // cannot be written ends the run rather than testing nothing.
+    Check(fuzzsupport::WriteFile(std::string(PrimarySegmentFileName(&series, kRow, kColumn)), p_pData + 1,
+                                 p_nSize - 1));
 
     fuzzsupport::CMemoryLimit::StartInput();
     {
         CMapSegment tile;
         tile.SetSourceMap(&series);
         tile.SetBounds(1200000, 5001000, 1201000, 5000000);
-        tile.Init(kRow, kColumn, CSize(kTilePixels, kTilePixels), bPrinting, kDrawLayer2);
+        tile.Init(kRow, kColumn, sizeDrawn, bPrinting, kDrawLayer2);
+        Check(!tile.Blank());
         tile.Load(bTexture, bPowerOfTwo);
         Check(tile.Loaded());
         const platform::CImage& image = tile.Image();
-        if (!image.IsNull())
-            Check(image.Width() <= kLargestSide && image.Height() <= kLargestSide);
+        if (!image.IsNull() || tile.BitmapContext())
+            s_reached.Count();
+        if (!image.IsNull()) {
+            // On screen the picture is kept at the size it is drawn at.
+            if (!bTexture && !bPrinting)
+                Check(image.Width() == sizeDrawn.cx && image.Height() == sizeDrawn.cy);
+            else
+                Check(image.Width() <= kLargestSide && image.Height() <= kLargestSide);
+        }
         if (bTexture && bPowerOfTwo)
             Check(IsPowerOfTwo(tile.Size().cx) && IsPowerOfTwo(tile.Size().cy));
         Check(tile.AltitudeDataLoaded());
@@ -79,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* p_pData, size_t p_nSize)
         for (int c : {-1, 0, 1, 255, 65535})
             tile.Altitude(c, c);
         platform::CRecordingContext context;
-        tile.Draw(&context, platform::CRect2D(0, 0, kTilePixels, kTilePixels));
+        tile.Draw(&context, platform::CRect2D(0, 0, sizeDrawn.cx, sizeDrawn.cy));
         // Loaded again, as the cache does after dropping the picture.
         tile.Load(bTexture, bPowerOfTwo);
     }

@@ -63,6 +63,26 @@ CProjectedRect TileRect(int64_t p_nLeft, int64_t p_nTop, const CProjectedSize& p
     return rect;
 }
 
+// A tile's name under one root; empty when the series has no such root, since
+// the relative name alone would be a path at the top of the file system.
+CAsciiString TilePathUnder(const char* p_szRoot, const CAsciiString& p_strName)
+{
+    if (!p_szRoot || !*p_szRoot)
+        return CAsciiString();
+    return CAsciiString(p_szRoot) + p_strName;
+}
+
+// The primary path when that file exists, else the secondary one (existing
+// or not); empty when neither root is set.
+CAsciiString PrimaryElseSecondary(const char* p_szPrimaryRoot, const char* p_szSecondaryRoot,
+                                  const CAsciiString& p_strName)
+{
+    CAsciiString strPrimary = TilePathUnder(p_szPrimaryRoot, p_strName);
+    if (FileExists(strPrimary))
+        return strPrimary;
+    return TilePathUnder(p_szSecondaryRoot, p_strName);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ keys and names
@@ -126,22 +146,26 @@ const char* SegmentExtension(const CSourceMap* p_pSeries)
     return ".jpg";
 }
 
+CAsciiString PrimarySegmentFileName(const CSourceMap* p_pSeries, int p_nRow, int p_nColumn)
+{
+    return TilePathUnder(p_pSeries->SourcePath(), SegmentRelativeName(p_nRow, p_nColumn, SegmentExtension(p_pSeries)));
+}
+
+CAsciiString PrimaryOverlayFileName(const CSourceMap* p_pSeries, int p_nRow, int p_nColumn)
+{
+    return TilePathUnder(p_pSeries->OverlayPath(), SegmentRelativeName(p_nRow, p_nColumn, ".dig"));
+}
+
 CAsciiString SegmentFileName(const CSourceMap* p_pSeries, int p_nRow, int p_nColumn)
 {
-    const CAsciiString strName = SegmentRelativeName(p_nRow, p_nColumn, SegmentExtension(p_pSeries));
-    CAsciiString strPrimary = CAsciiString(p_pSeries->SourcePath()) + strName;
-    if (FileExists(strPrimary))
-        return strPrimary;
-    return CAsciiString(p_pSeries->SecondarySourcePath()) + strName;
+    return PrimaryElseSecondary(p_pSeries->SourcePath(), p_pSeries->SecondarySourcePath(),
+                                SegmentRelativeName(p_nRow, p_nColumn, SegmentExtension(p_pSeries)));
 }
 
 CAsciiString OverlayFileName(const CSourceMap* p_pSeries, int p_nRow, int p_nColumn)
 {
-    const CAsciiString strName = SegmentRelativeName(p_nRow, p_nColumn, ".dig");
-    CAsciiString strPrimary = CAsciiString(p_pSeries->OverlayPath()) + strName;
-    if (FileExists(strPrimary))
-        return strPrimary;
-    return CAsciiString(p_pSeries->SecondaryOverlayPath()) + strName;
+    return PrimaryElseSecondary(p_pSeries->OverlayPath(), p_pSeries->SecondaryOverlayPath(),
+                                SegmentRelativeName(p_nRow, p_nColumn, ".dig"));
 }
 
 int TruncatedInt(double p_d)
@@ -236,21 +260,15 @@ CAsciiString CSourceMap::SegmentFileName(const CProjectedPoint& p_pt) const
 {
     int nRow, nColumn;
     SegmentAddress(p_pt, nRow, nColumn);
-    const CAsciiString strName = SegmentRelativeName(nRow, nColumn, SegmentExtension(this));
-    CAsciiString strPrimary = m_strSourcePath + strName;
-    if (FileExists(strPrimary))
-        return strPrimary;
-    CAsciiString strSecondary = m_strSecondarySourcePath + strName;
-    if (FileExists(strSecondary))
-        return strSecondary;
-    return CAsciiString();
+    CAsciiString strName = ::SegmentFileName(this, nRow, nColumn);
+    return FileExists(strName) ? strName : CAsciiString();
 }
 
 CAsciiString CSourceMap::PrimarySegmentFileName(const CProjectedPoint& p_pt) const
 {
     int nRow, nColumn;
     SegmentAddress(p_pt, nRow, nColumn);
-    return m_strSourcePath + SegmentRelativeName(nRow, nColumn, SegmentExtension(this));
+    return ::PrimarySegmentFileName(this, nRow, nColumn);
 }
 
 CAsciiString CSourceMap::FindFirstMapFile(const char* p_szFolder)

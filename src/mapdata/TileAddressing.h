@@ -23,8 +23,15 @@ CAsciiString SegmentRecordKey(int p_nRow, int p_nColumn);
 CAsciiString SegmentRelativeName(int p_nRow, int p_nColumn, const char* p_szExtension);
 // ".dig" for a vector series, else ".jenc" for an enciphered one, else ".jpg".
 const char* SegmentExtension(const CSourceMap* p_pSeries);
+// The tile under the series' source path, whether or not it exists; empty
+// when the series has no source path. Where a tile is written.
+CAsciiString PrimarySegmentFileName(const CSourceMap* p_pSeries, int p_nRow, int p_nColumn);
+// The same for the overlay tile, always ".dig", under the overlay path.
+CAsciiString PrimaryOverlayFileName(const CSourceMap* p_pSeries, int p_nRow, int p_nColumn);
 // The tile under the series' source path when that file exists, otherwise
-// under its secondary source path, whether or not it exists there.
+// under its secondary source path, whether or not it exists there. A series
+// without a secondary root has no name for a missing tile (empty): nothing
+// looks for it anywhere else.
 CAsciiString SegmentFileName(const CSourceMap* p_pSeries, int p_nRow, int p_nColumn);
 // The same for the overlay tile, always ".dig", under the overlay paths.
 CAsciiString OverlayFileName(const CSourceMap* p_pSeries, int p_nRow, int p_nColumn);

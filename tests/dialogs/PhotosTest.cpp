@@ -71,8 +71,7 @@ bool TileShown(const std::string& p_strRoot, const std::string& p_strJpeg, bool 
     series.SetSourceSegmentSize(size);
     series.SetSourceSegmentPixelSize(CSize(400, 400));
     series.SetPath(p_strRoot.c_str());
-    const std::string strPath =
-        std::string(series.SourcePath()) + std::string(SegmentRelativeName(kRow, kColumn, SegmentExtension(&series)));
+    const std::string strPath(PrimarySegmentFileName(&series, kRow, kColumn));
     std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
     std::string strTile = p_strJpeg;
     if (p_bEncrypted)

@@ -151,9 +151,9 @@ public:
     CSourceMap& Map() { return m_map; }
     std::string TilePath() const
     {
-        return std::string(m_map.SourcePath()) + std::string(SegmentRelativeName(kRow, kColumn, SegmentExtension(&m_map)));
+        return std::string(PrimarySegmentFileName(&m_map, kRow, kColumn));
     }
-    std::string OverlayPath() const { return std::string(m_map.OverlayPath()) + std::string(SegmentRelativeName(kRow, kColumn, ".dig")); }
+    std::string OverlayPath() const { return std::string(PrimaryOverlayFileName(&m_map, kRow, kColumn)); }
     void WriteTile(const std::string& p_str) const { Write(TilePath(), p_str); }
     void WriteOverlay(const std::string& p_str) const { Write(OverlayPath(), p_str); }
 

@@ -203,6 +203,7 @@ TEST(SourceMapSegment, KeyAndPointGiveTheSameUnloadedTile)
     map.SetSourceSegmentPixelSize(CSize(400, 400));
     map.SetOrigin(CProjectedPoint(0, 10000));
     map.SetPath("/nonexistent");
+    map.SetSecondaryPath("/elsewhere");
 
     std::unique_ptr<CMapSegment> pByKey(map.MapSegment("000800 000800", CSize(300, 200), true, false, false, kDrawLayer3));
     std::unique_ptr<CMapSegment> pByPoint(map.MapSegment(CProjectedPoint(2500, 7300), CSize(300, 200), true, false, false, kDrawLayer3));
@@ -211,8 +212,8 @@ TEST(SourceMapSegment, KeyAndPointGiveTheSameUnloadedTile)
         EXPECT_EQ(pTile->Top(), 8000);
         EXPECT_EQ(pTile->Right(), 3000);
         EXPECT_EQ(pTile->Bottom(), 7000);
-        // No file under either root: the secondary name, and no secondary root.
-        EXPECT_STREQ(pTile->FilePath(), "/000800/000800.jpg");
+        // No file under either root: the secondary name.
+        EXPECT_STREQ(pTile->FilePath(), "/elsewhere/Topo/000800/000800.jpg");
         EXPECT_TRUE(pTile->RequestedSize() == CSize(300, 200));
         EXPECT_EQ(pTile->DrawLayerOfTile(), kDrawLayer3);
         EXPECT_TRUE(pTile->Blank());
@@ -225,9 +226,9 @@ TEST(SourceMapSegment, KeyAndPointGiveTheSameUnloadedTile)
         double dLeft, dTop;
         const char* szFile;
     };
-    for (const SCase& c : {SCase{"000400  001200 ", 3000, 9000, "/000400/001200.jpg"},
-                           SCase{"000000 00-400", -1000, 10000, "/000000/00-400.jpg"},
-                           SCase{"1234400 000000", 0, 10000 - 3086000, "/1234400/000000.jpg"}}) {
+    for (const SCase& c : {SCase{"000400  001200 ", 3000, 9000, "/elsewhere/Topo/000400/001200.jpg"},
+                           SCase{"000000 00-400", -1000, 10000, "/elsewhere/Topo/000000/00-400.jpg"},
+                           SCase{"1234400 000000", 0, 10000 - 3086000, "/elsewhere/Topo/1234400/000000.jpg"}}) {
         SCOPED_TRACE(c.szKey);
         std::unique_ptr<CMapSegment> pTile(map.MapSegment(c.szKey, CSize(400, 400), false, false, false, kDrawLayer2));
         EXPECT_EQ(pTile->Left(), c.dLeft);

@@ -354,8 +354,46 @@ TEST(TileAddressing, TileFileNamesAndExtensions)
     }
     CSourceMap map;
     ExampleRow().Load(map);
-    EXPECT_STREQ(SegmentFileName(&map, 1234400, -400), "/1234400/00-400.jpg");  // no roots at all
+    map.SetPath("/Maps");
+    EXPECT_STREQ(PrimarySegmentFileName(&map, 1234400, -400), "/Maps/NZ/Topo50/1234400/00-400.jpg");
     EXPECT_STREQ(SegmentRecordKey(0, -400), "000000 00-400");
+}
+
+// A root that is not set names no tile: the relative name alone would be a
+// folder at the top of the file system, where the map would look for every
+// missing tile and writers would put theirs.
+TEST(TileAddressing, AMissingRootNamesNoTile)
+{
+    CTempFolder primary;
+    const CProjectedPoint pt(2500, 7300);
+    struct SCase {
+        const char* szWhat;
+        bool bPrimary;
+    };
+    for (const SCase c : {SCase{"no roots at all", false}, SCase{"no secondary root", true}}) {
+        SCOPED_TRACE(c.szWhat);
+        CSourceMap map;
+        ExampleRow().Text("sOverlayPath", "Overlay").Load(map);
+        if (c.bPrimary)
+            map.SetPath(primary.Path().c_str());
+        const std::string strPrimary = c.bPrimary ? primary.Path() + "/NZ/Topo50/000800/000800.jpg" : "";
+        const std::string strOverlay = c.bPrimary ? primary.Path() + "/Overlay/000800/000800.dig" : "";
+        EXPECT_STREQ(SegmentFileName(&map, 800, 800), "");
+        EXPECT_STREQ(OverlayFileName(&map, 800, 800), "");
+        EXPECT_STREQ(map.SegmentFileName(pt), "");
+        EXPECT_FALSE(map.PointInMap(pt));
+        // Where a tile of the series is written.
+        EXPECT_STREQ(PrimarySegmentFileName(&map, 800, 800), strPrimary.c_str());
+        EXPECT_STREQ(map.PrimarySegmentFileName(pt), strPrimary.c_str());
+        EXPECT_STREQ(PrimaryOverlayFileName(&map, 800, 800), strOverlay.c_str());
+        if (!c.bPrimary)
+            continue;
+        Touch(strPrimary, 5);
+        Touch(strOverlay, 5);
+        EXPECT_STREQ(SegmentFileName(&map, 800, 800), strPrimary.c_str());
+        EXPECT_STREQ(OverlayFileName(&map, 800, 800), strOverlay.c_str());
+        EXPECT_TRUE(map.PointInMap(pt));
+    }
 }
 
 TEST(TileAddressing, PrimaryThenSecondaryRoot)

@@ -271,7 +271,7 @@ TEST(TileDatabase, FolderAndDatabaseSeriesGiveTheSameTiles)
     for (int i = 0; i < 5; ++i) {
         const int nRow = 800, nColumn = 400 * i;
         const std::string strTile = testsupport::RandomBytes(1000 + 2500 * static_cast<size_t>(i), 10 + i);
-        const std::string strPath = std::string(SegmentFileName(&files, nRow, nColumn));
+        const std::string strPath = std::string(PrimarySegmentFileName(&files, nRow, nColumn));
         std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
         ASSERT_TRUE(WriteWholeFile(strPath, strTile));
         vRows.emplace_back(std::string(DatabaseKey(SegmentRecordKey(nRow, nColumn))), strTile);

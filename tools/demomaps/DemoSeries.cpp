@@ -292,9 +292,7 @@ bool WriteSeries(CSourceMap& p_series, const CDemoTerrain& p_terrain, const SDem
                 if (!pDatabase->Add(strKey, vTile.data(), static_cast<int>(vTile.size()), p_strError))
                     return false;
             } else {
-                const std::string strPath = std::string(p_series.SourcePath()) +
-                                            static_cast<const char*>(SegmentRelativeName(nRow, nColumn,
-                                                                                         SegmentExtension(&p_series)));
+                const std::string strPath(PrimarySegmentFileName(&p_series, nRow, nColumn));
                 if (!WriteFile(strPath, vTile.data(), vTile.size(), p_strError))
                     return false;
             }
@@ -304,8 +302,7 @@ bool WriteSeries(CSourceMap& p_series, const CDemoTerrain& p_terrain, const SDem
                     p_strError = "cannot compress an overlay tile";
                     return false;
                 }
-                const std::string strPath = std::string(p_series.OverlayPath()) +
-                                            static_cast<const char*>(SegmentRelativeName(nRow, nColumn, ".dig"));
+                const std::string strPath(PrimaryOverlayFileName(&p_series, nRow, nColumn));
                 if (!WriteFile(strPath, overlay.GetData(), static_cast<size_t>(overlay.GetSize()), p_strError))
                     return false;
             }

@@ -92,20 +92,34 @@ std::u16string TextKey(const CFont& p_font, std::u16string_view p_str)
     return strKey;
 }
 
-// A value by font and text from a thread's memory of at most p_nMost of
-// them, computed when not there; the memory is forgotten all at once when
-// full.
-template <typename T, typename FCompute>
-const T& Remembered(std::unordered_map<std::u16string, T>& p_map, size_t p_nMost, const CFont& p_font,
-                    std::u16string_view p_str, FCompute p_compute)
+// A thread's memory of values by font and text, and what it holds in bytes.
+template <typename T>
+struct SRemembered {
+    std::unordered_map<std::u16string, T> map;
+    size_t nBytes = 0;
+};
+
+// A value by font and text from a thread's memory, computed when not there.
+// The memory is forgotten all at once when it would pass p_nMost values or
+// p_nMostBytes (keys, entries and each value's own cost, p_cost): a damaged
+// tile's names can be of any length, and an outline costs by its glyphs, so
+// a count alone bounds nothing.
+template <typename T, typename FCompute, typename FCost>
+const T& Remembered(SRemembered<T>& p_memory, size_t p_nMost, size_t p_nMostBytes, const CFont& p_font,
+                    std::u16string_view p_str, FCompute p_compute, FCost p_cost)
 {
     std::u16string strKey = TextKey(p_font, p_str);
-    const auto it = p_map.find(strKey);
-    if (it != p_map.end())
+    const auto it = p_memory.map.find(strKey);
+    if (it != p_memory.map.end())
         return it->second;
-    if (p_map.size() >= p_nMost)
-        p_map.clear();
-    return p_map.emplace(std::move(strKey), p_compute()).first->second;
+    T value = p_compute();
+    const size_t nBytes = sizeof(std::pair<const std::u16string, T>) + strKey.size() * sizeof(char16_t) + p_cost(value);
+    if (p_memory.map.size() >= p_nMost || p_memory.nBytes + nBytes > p_nMostBytes) {
+        p_memory.map.clear();
+        p_memory.nBytes = 0;
+    }
+    p_memory.nBytes += nBytes;
+    return p_memory.map.emplace(std::move(strKey), std::move(value)).first->second;
 }
 
 // Outlines at the reference em by font and text, for this thread: labels
@@ -113,13 +127,19 @@ const T& Remembered(std::unordered_map<std::u16string, T>& p_map, size_t p_nMost
 // the font engine a while. Forgotten all at once when full.
 const QPainterPath& ReferenceOutline(const CFont& p_font, std::u16string_view p_str)
 {
-    constexpr size_t kOutlines = 512;  // some 10 KB each
-    thread_local std::unordered_map<std::u16string, QPainterPath> t_outlines;
-    return Remembered(t_outlines, kOutlines, p_font, p_str, [&] {
-        QPainterPath qpath;
-        qpath.addText(0, 0, Reference(p_font).font, ToQString(p_str));
-        return qpath;
-    });
+    constexpr size_t kOutlines = 512;               // some 10 KB each
+    constexpr size_t kOutlineBytes = size_t{8} << 20;  // a long name's outline alone may take more
+    thread_local SRemembered<QPainterPath> t_outlines;
+    return Remembered(
+        t_outlines, kOutlines, kOutlineBytes, p_font, p_str,
+        [&] {
+            QPainterPath qpath;
+            qpath.addText(0, 0, Reference(p_font).font, ToQString(p_str));
+            return qpath;
+        },
+        [](const QPainterPath& p_qpath) {
+            return static_cast<size_t>(p_qpath.elementCount()) * sizeof(QPainterPath::Element);
+        });
 }
 
 double CharAdvance(const SReference& p_ref, char16_t p_c)
@@ -172,10 +192,12 @@ double ReferenceAdvance(const CFont& p_font, std::u16string_view p_str)
     }
     if (bAdds)
         return dSum;
-    constexpr size_t kAdvances = 1 << 15;  // some 100 bytes each
-    thread_local std::unordered_map<std::u16string, double> t_advances;
-    return Remembered(t_advances, kAdvances, p_font, p_str,
-                      [&] { return ref.pMetrics->horizontalAdvance(ToQString(p_str)); });
+    constexpr size_t kAdvances = 1 << 15;              // some 100 bytes each
+    constexpr size_t kAdvanceBytes = size_t{4} << 20;  // the texts are the keys
+    thread_local SRemembered<double> t_advances;
+    return Remembered(
+        t_advances, kAdvances, kAdvanceBytes, p_font, p_str,
+        [&] { return ref.pMetrics->horizontalAdvance(ToQString(p_str)); }, [](double) { return size_t{0}; });
 }
 
 class CQtFontMeasurer : public ITextMeasurer {

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <gtest/gtest.h>
@@ -111,8 +112,11 @@ void ExpectSameInk(const QImage& p_actual, const QImage& p_expected, EPixelForma
     EXPECT_LT(dDiff / dInkExpected, 0.15);
     EXPECT_LT(nFar, std::max(3.0, dInkExpected / 255 / 100)) << "pixels far apart";
     if (testing::Test::HasFailure()) {
-        p_actual.save(QString("/tmp/direct-") + p_szName + "-actual.png");
-        p_expected.save(QString("/tmp/direct-") + p_szName + "-expected.png");
+        // Beside the test's other files, never in a folder shared with other runs.
+        const QString strStem =
+            QString::fromStdString((std::filesystem::temp_directory_path() / "direct-").string()) + p_szName;
+        p_actual.save(strStem + "-actual.png");
+        p_expected.save(strStem + "-expected.png");
     }
 }
 

@@ -13,6 +13,8 @@
 
 #include "platform/text/QtFont.h"
 
+#include "TestSupport.h"
+
 using namespace platform;
 
 TEST(Font, ComposedNamesBecomeFamilyAndTraits)
@@ -235,6 +237,26 @@ TEST(TextMeasurer, OutlinesFollowFamilyTraitsAndSizeWhenRepeated)
     const auto& aElements = first.Elements();
     EXPECT_EQ(std::count(aElements.begin(), aElements.end(), CPath::EElement::kMoveTo),
               std::count(aElements.begin(), aElements.end(), CPath::EElement::kClose));
+}
+
+TEST(TextMeasurer, RememberedOutlinesAndAdvancesStayWithinABudgetWhateverTheTexts)
+{
+    // A damaged tile's names can be of any length: the outlines and advances
+    // kept for texts already seen must not grow with the texts' lengths. 48
+    // texts of 1500 characters, each outlined and measured whole (a joining
+    // script), would keep some 150 MB if kept by count alone.
+    const CFont font("DejaVu Sans", 12);
+    const ITextMeasurer& m = FontMeasurer();
+    const double dBefore = testsupport::BytesInUse();
+    double dMost = 0;
+    for (int i = 0; i < 48; ++i) {
+        std::u16string str(1500, u'\u0633');
+        str[static_cast<size_t>(i)] = u'x';
+        ASSERT_FALSE(GlyphOutline(font, str).IsEmpty());
+        ASSERT_GT(m.Advance(font, str), 0);
+        dMost = std::max(dMost, testsupport::BytesInUse() - dBefore);
+    }
+    EXPECT_LT(dMost, 64.0 * (1 << 20));
 }
 
 TEST(TextBox, WrapsAtBlanksBreaksLongWordsAndCutsWithAnEllipsis)
