@@ -6,6 +6,7 @@
 #include "platform/graphics/GraphicsContext.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -23,38 +24,34 @@ CColor Rgb(unsigned p_nRed, unsigned p_nGreen, unsigned p_nBlue)
     return CColor::FromBGR(p_nRed | (p_nGreen << 8) | (p_nBlue << 16));
 }
 
-// The random numbers of one fill's cell. The first drawing of the cell takes
-// them from the generator; every later one (its wrapped copies, the fill's
-// other cells) takes the same again.
-struct SRandomTape {
-    std::vector<double> ad;
-    size_t nAt = 0;
+// The random numbers of the pattern cell being drawn on this thread, if any:
+// drand48's generator with a state of the cell's own, started afresh from
+// the pattern's own seed at every drawing. Every drawing of a cell is alike
+// (its wrapped copies, every cell of every fill, in every tile and every
+// run), so fills meet without a seam at cell and tile edges.
+struct SCellNumbers {
+    uint64_t nState;
 };
-// The tape of the cell being drawn on this thread, if any.
-thread_local SRandomTape* t_pTape = nullptr;
+thread_local SCellNumbers* t_pCellNumbers = nullptr;
 
 // drand48 keeps one state for the process and is not safe to call from two
 // threads at once; tile loaders fill patterns concurrently, so every cell
-// takes all its numbers in one go under this lock.
+// drawn outside a pattern takes all its numbers in one go under this lock.
 std::vector<double> TakeRandomNumbers(int p_nCount)
 {
-    const size_t nCount = static_cast<size_t>(p_nCount);
-    if (t_pTape && t_pTape->nAt + nCount <= t_pTape->ad.size()) {
-        const auto itFirst = t_pTape->ad.begin() + static_cast<std::ptrdiff_t>(t_pTape->nAt);
-        t_pTape->nAt += nCount;
-        return std::vector<double>(itFirst, itFirst + static_cast<std::ptrdiff_t>(nCount));
+    std::vector<double> ad(static_cast<size_t>(p_nCount));
+    if (SCellNumbers* pCell = t_pCellNumbers) {
+        constexpr uint64_t kMultiplier = 0x5DEECE66Dull, kIncrement = 0xB, kMask = (uint64_t{1} << 48) - 1;
+        for (double& d : ad) {
+            pCell->nState = (kMultiplier * pCell->nState + kIncrement) & kMask;
+            d = std::ldexp(static_cast<double>(pCell->nState), -48);
+        }
+        return ad;
     }
     static CCriticalSection s_lock;
-    std::vector<double> ad(nCount);
-    {
-        CLocker locker(&s_lock);
-        for (double& d : ad)
-            d = drand48();
-    }
-    if (t_pTape && t_pTape->nAt == t_pTape->ad.size()) {
-        t_pTape->ad.insert(t_pTape->ad.end(), ad.begin(), ad.end());
-        t_pTape->nAt += nCount;
-    }
+    CLocker locker(&s_lock);
+    for (double& d : ad)
+        d = drand48();
     return ad;
 }
 
@@ -155,16 +152,17 @@ std::shared_ptr<const platform::CPattern> Pattern(int p_nIndex, double p_dScale)
     pPattern->dYStep = kPatternCellSize;
     pPattern->matrix = platform::CAffineTransform::MakeScale(p_dScale, p_dScale);
     void (*pfnDraw)(void*, CGraphicsContext*) = s_aPatterns[p_nIndex].pfnDraw;
-    // Every drawing of the fill's cell takes the same random numbers: the
-    // cells of a fill are alike, and a cell wrapping around (figures reach
-    // past its edges: stones, tufts, dots near a side) meets its neighbours
-    // without a seam.
-    auto pTape = std::make_shared<SRandomTape>();
-    pPattern->draw = [pfnDraw, pTape](CGraphicsContext& p_context) {
-        SRandomTape* pOuter = std::exchange(t_pTape, pTape.get());
-        pTape->nAt = 0;
+    // Every drawing of the pattern's cell takes the same random numbers, from
+    // the pattern's own seed (as srand48 would set it): the cells of a fill,
+    // and of the fills in neighbouring tiles, are alike, and a cell wrapping
+    // around (figures reach past its edges: stones, tufts, dots near a side)
+    // meets its neighbours without a seam.
+    const uint64_t nSeed = (static_cast<uint64_t>(p_nIndex + 1) << 16) | 0x330E;
+    pPattern->draw = [pfnDraw, nSeed](CGraphicsContext& p_context) {
+        SCellNumbers numbers{nSeed};
+        SCellNumbers* pOuter = std::exchange(t_pCellNumbers, &numbers);
         pfnDraw(nullptr, &p_context);
-        t_pTape = pOuter;
+        t_pCellNumbers = pOuter;
     };
     return pPattern;
 }

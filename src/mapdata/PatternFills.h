@@ -37,8 +37,8 @@ constexpr double kPatternCellSize = 256;
 // The pattern of the index, one cell unit becoming p_dScale device pixels;
 // null for an index outside 0 … 13. Its cells tile the plane and wrap
 // around (platform::CPattern::Wraps), and all of them are alike: a random
-// cell takes its numbers the first time it is drawn and keeps them, so a
-// fill has no seams along the cell edges.
+// cell takes the same numbers at every drawing, from the pattern's own seed,
+// so a fill has no seams along the cell edges nor where tiles meet.
 std::shared_ptr<const platform::CPattern> Pattern(int p_nIndex, double p_dScale);
 
 // Fills all rings of the feature together by the even-odd rule with the

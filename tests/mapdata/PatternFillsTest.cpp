@@ -8,6 +8,7 @@
 
 #include "DrawingTestSupport.h"
 
+#include <array>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -191,6 +192,38 @@ TEST(PatternFills, FillsHaveNoSeamsAlongTheCellEdges)
             EXPECT_GT(nInk, 2000);
             EXPECT_EQ(nDifferent, 0);
         }
+    }
+}
+
+TEST(PatternFills, NeighbouringTilesFillWithTheSameCells)
+{
+    // Each tile's loader asks for its own pattern, on its own thread and with
+    // the generator wherever the other loaders left it; tiles meet without a
+    // seam only when every tile's cells are alike.
+    for (const int nIndex : {kPatternScree, kPatternSwamp, kPatternSand}) {
+        SCOPED_TRACE(PatternName(nIndex));
+        std::array<std::unique_ptr<CBitmapContext>, 2> apTiles;
+        std::vector<std::thread> aThreads;
+        for (size_t i = 0; i < apTiles.size(); ++i)
+            aThreads.emplace_back([&apTiles, i, nIndex] {
+                auto pContext = std::make_unique<CBitmapContext>(192, 192, EPixelFormat::kRGBX);
+                pContext->SetFillColor({1, 1, 1, 1});
+                pContext->FillRect({0, 0, 192, 192});
+                pContext->SetFillPattern(Pattern(nIndex, 0.375));
+                pContext->FillRect({0, 0, 192, 192});
+                apTiles[i] = std::move(pContext);
+            });
+        for (std::thread& thread : aThreads)
+            thread.join();
+        drand48();
+        int nDifferent = 0, nInk = 0;
+        for (int y = 0; y < 192; ++y)
+            for (int x = 0; x < 192; ++x) {
+                nInk += Pixel(*apTiles[0], x, y) != TRgb{255, 255, 255};
+                nDifferent += Pixel(*apTiles[0], x, y) != Pixel(*apTiles[1], x, y);
+            }
+        EXPECT_GT(nInk, 100);
+        EXPECT_EQ(nDifferent, 0);
     }
 }
 

@@ -181,7 +181,9 @@ TEST_F(C3DBitmapViewPortTest, TheScreenViewShowsNamesDrawnAfterItsTexturesWereMa
         frames.push_back(QImage(aby.data(), kWidth, kHeight, kWidth * 4, QImage::Format_RGBA8888).copy());
         dNow += 1;
     }
-    EXPECT_GT(scenepicture::DifferingPixels(frames[1], frames[0]), 100) << "no names drawn";
+    // The names lie far off on this camera, some 80 pixels of them; every
+    // other pixel of the two frames is alike, a pattern's cells included.
+    EXPECT_GT(scenepicture::DifferingPixels(frames[1], frames[0]), 40) << "no names drawn";
     EXPECT_EQ(scenepicture::DifferingPixels(frames[1], frames[2]), 0) << "the names came with new textures only";
     // The view goes while its context is current: its textures go with it.
     pScreen->UnbindTextures();
