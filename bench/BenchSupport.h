@@ -2,6 +2,8 @@
 // What the benchmark programs share: a repeatable source of synthetic data,
 // and the main of a program whose benchmarks draw.
 
+#include "platform/system/SystemInfo.h"
+
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -34,6 +36,7 @@ private:
 // drawing needs the platform's fonts and images.
 inline void RunGuiBenchmarks(int& p_nArgc, char** p_pArgv, benchmark::BenchmarkReporter* p_pReporter = nullptr)
 {
+    platform::KeepFreedMemoryForReuse();
     QGuiApplication app(p_nArgc, p_pArgv);
     benchmark::Initialize(&p_nArgc, p_pArgv);
     if (p_pReporter)

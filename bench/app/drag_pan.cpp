@@ -14,6 +14,7 @@
 #include "display/VectorMapViewPort.h"
 #include "foundation/ByteStream.h"
 #include "foundation/StateManager.h"
+#include "platform/system/SystemInfo.h"
 #include "platform/ui/QtViewHost.h"
 #include "platform/ui/QtWindowSystem.h"
 
@@ -32,6 +33,7 @@ QApplication& App()
     static char s_szName[] = "bench_drag_pan";
     static char* s_apsz[] = {s_szName, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::KeepFreedMemoryForReuse();
     // Never destroyed: the window system's statics outlive main.
     static QApplication* s_pApp = new QApplication(s_nArgc, s_apsz);
     return *s_pApp;

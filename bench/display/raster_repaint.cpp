@@ -5,7 +5,8 @@
 // libjpeg-turbo and drawing them one after another; warm (every tile
 // cached) against drawing the same decoded pictures. The cold paint runs
 // with one processor injected (one loader thread, the reference's pace)
-// and with the machine's own count.
+// and with the machine's own count. Both draw into 32-bit premultiplied
+// pictures, as windows are painted, from Qt's 32-bit RGB pictures.
 #include "display/OrografViewPort.h"
 #include "foundation/MemoryTable.h"
 #include "mapdata/DecodedTiles.h"
@@ -95,9 +96,9 @@ QImage Decode(tjhandle p_h, const std::string& p_strPath)
     const std::vector<unsigned char> aBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     int w = 0, h = 0, nSub = 0, nSpace = 0;
     tjDecompressHeader3(p_h, aBytes.data(), aBytes.size(), &w, &h, &nSub, &nSpace);
-    QImage image(w, h, QImage::Format_RGBX8888);
+    QImage image(w, h, QImage::Format_RGB32);
     tjDecompress2(p_h, aBytes.data(), aBytes.size(), image.bits(), w, static_cast<int>(image.bytesPerLine()), h,
-                  TJPF_RGBX, TJFLAG_ACCURATEDCT);
+                  TJPF_BGRX, TJFLAG_ACCURATEDCT);
     return image;
 }
 
@@ -124,7 +125,7 @@ void BM_Repaint_Cold(benchmark::State& p_state)
     if (!pDemo)
         return;
     platform::SetProcessorCountForTesting(static_cast<int>(p_state.range(0)));
-    platform::CBitmapContext picture(kWidth, kHeight, platform::EPixelFormat::kRGBX);
+    platform::CBitmapContext picture(kWidth, kHeight, platform::EPixelFormat::kPremultipliedARGB);
     int nLoaders = 0;
     const EScaling eStep = Step(p_state, 1);
     for (auto _ : p_state) {
@@ -147,7 +148,7 @@ void BM_Repaint_ReadDecodeBlit_Reference(benchmark::State& p_state)
     if (!pDemo)
         return;
     const std::vector<STile> vTiles = ViewTiles(pDemo->series, Step(p_state, 0));
-    QImage target(kWidth, kHeight, QImage::Format_RGBX8888);
+    QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     tjhandle h = tjInitDecompress();
     for (auto _ : p_state) {
         std::vector<QImage> vImages;
@@ -164,7 +165,7 @@ void BM_Repaint_Warm(benchmark::State& p_state)
     SDemo* pDemo = DemoOrSkip(p_state);
     if (!pDemo)
         return;
-    platform::CBitmapContext picture(kWidth, kHeight, platform::EPixelFormat::kRGBX);
+    platform::CBitmapContext picture(kWidth, kHeight, platform::EPixelFormat::kPremultipliedARGB);
     COrografViewPort view(&pDemo->series);
     Place(view, Step(p_state, 0));
     view.Draw(&picture, false, view.CGViewPort());
@@ -180,7 +181,7 @@ void BM_Repaint_Blit_Reference(benchmark::State& p_state)
         return;
     const std::vector<STile> vTiles = ViewTiles(pDemo->series, Step(p_state, 0));
     const std::vector<QImage> vImages = DecodeAll(vTiles);
-    QImage target(kWidth, kHeight, QImage::Format_RGBX8888);
+    QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : p_state)
         Blit(target, vTiles, vImages);
 }
@@ -198,7 +199,7 @@ void BM_Repaint_PlatformBlit(benchmark::State& p_state)
         vImages.emplace_back(image);
         vImages.back().SetShouldInterpolate(false);
     }
-    platform::CBitmapContext picture(kWidth, kHeight, platform::EPixelFormat::kRGBX);
+    platform::CBitmapContext picture(kWidth, kHeight, platform::EPixelFormat::kPremultipliedARGB);
     for (auto _ : p_state)
         for (size_t i = 0; i < vTiles.size(); ++i) {
             const QRectF& r = vTiles[i].rect;

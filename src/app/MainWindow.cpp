@@ -185,8 +185,15 @@ void CStatusSegments::resizeEvent(QResizeEvent* p_pEvent)
 void CStatusSegments::Fit()
 {
     const QFontMetrics metrics = m_apSegment[0]->fontMetrics();
-    const auto measure = [&metrics](const std::string& p_str) {
-        return static_cast<double>(metrics.horizontalAdvance(QString::fromStdString(p_str)));
+    if (m_apSegment[0]->font() != m_fontMeasured || m_mapWidths.size() > 64) {
+        m_mapWidths.clear();
+        m_fontMeasured = m_apSegment[0]->font();
+    }
+    const auto measure = [&](const std::string& p_str) {
+        const auto [it, bNew] = m_mapWidths.try_emplace(p_str, 0.0);
+        if (bNew)
+            it->second = static_cast<double>(metrics.horizontalAdvance(QString::fromStdString(p_str)));
+        return it->second;
     };
     const auto shorten = [&metrics](const std::string& p_str, double p_dWidth) {
         const int nWidth = static_cast<int>(p_dWidth);

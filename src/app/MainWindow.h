@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -55,6 +56,10 @@ private:
 
     std::array<CStatusSegment*, 2> m_apSegment{};
     double m_dFirstShare = 0.5;
+    // Widths measured in the segments' font: both segments are set at
+    // every mouse move, each setting fitting both again.
+    std::map<std::string, double> m_mapWidths;
+    QFont m_fontMeasured;
 };
 
 class MainWindow : public QMainWindow, public IOrografWindow {

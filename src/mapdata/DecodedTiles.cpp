@@ -30,6 +30,23 @@ platform::CImage CDecodedTiles::Picture(const std::string& p_strName, const std:
     return pEntry->image;
 }
 
+std::optional<platform::CImage> CDecodedTiles::Kept(const std::string& p_strName)
+{
+    std::shared_ptr<SEntry> pEntry;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_entries.find(p_strName);
+        if (it == m_entries.end())
+            return std::nullopt;
+        it->second->nLastAsked = ++m_nAsked;
+        pEntry = it->second;
+    }
+    std::lock_guard<std::mutex> lockEntry(pEntry->mutex);
+    if (!pEntry->bDecoded)
+        return std::nullopt;
+    return pEntry->image;
+}
+
 void CDecodedTiles::Trim()
 {
     while (m_nBytes > m_nBudget) {

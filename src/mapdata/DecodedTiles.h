@@ -3,7 +3,8 @@
 // shared by the loader threads while a view shows the series enlarged. An
 // enlarged tile takes a one-pixel border from its neighbours' pictures; kept
 // here, each picture is decoded once for itself and its neighbours, within a
-// memory budget.
+// memory budget. Of a neighbour not shown itself only the row or column next
+// to a tile is decoded, and kept here under a name of its own.
 
 #include "platform/graphics/Image.h"
 
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class CDecodedTiles {
@@ -29,6 +31,9 @@ public:
     // for a picture another is decoding waits for it; the least recently
     // asked for pictures go once the budget is passed.
     platform::CImage Picture(const std::string& p_strName, const std::function<platform::CImage()>& p_decode);
+    // The picture kept under the name, waiting for a thread decoding it;
+    // nothing when none is kept or being decoded.
+    std::optional<platform::CImage> Kept(const std::string& p_strName);
     // Forgets every picture (the series' files moved).
     void Clear();
     // Bytes of the pictures kept.

@@ -299,7 +299,8 @@ void CMapSegment::LoadRaster(const char* p_szName, CSize p_sizeRequested)
     // neighbours' pixels along its edges, interpolated as if the tiles were
     // joined first and enlarged as one picture, so that lines run on across
     // tile edges. Each picture is decoded whole once for itself and its
-    // neighbours.
+    // neighbours; of a neighbour not yet decoded, only its row or column
+    // next to the tile.
     const bool bEnlarged = bShownSize && sizeSeries.cx > 0 && sizeSeries.cy > 0 &&
                            (p_sizeRequested.cx > sizeSeries.cx || p_sizeRequested.cy > sizeSeries.cy);
     const int nMinWidth = bShownSize ? 2 * p_sizeRequested.cx : 0;
@@ -310,7 +311,8 @@ void CMapSegment::LoadRaster(const char* p_szName, CSize p_sizeRequested)
     else
         image = DecodedTile(reader, nMaxSide, nMinWidth, nMinHeight);
     if (bEnlarged && !image.IsNull() && (image.Width() < p_sizeRequested.cx || image.Height() < p_sizeRequested.cy))
-        image = image.WithBorder(NeighbourPictures(nMaxSide)).Resampled(p_sizeRequested.cx, p_sizeRequested.cy, 1);
+        image = image.WithBorder(NeighbourEdges(image.Width(), image.Height(), nMaxSide))
+                    .Resampled(p_sizeRequested.cx, p_sizeRequested.cy, 1);
     else if (bShownSize && !image.IsNull())
         image = image.Resampled(p_sizeRequested.cx, p_sizeRequested.cy);
     // Drawn at (about) its own size: a tile smoothed again at its edges
@@ -337,16 +339,19 @@ void CMapSegment::LoadRaster(const char* p_szName, CSize p_sizeRequested)
     m_pBitmapContext->DrawImage(platform::CRect2D(0, 0, nWidth, nHeight), image);
 }
 
-std::array<platform::CImage, 8> CMapSegment::NeighbourPictures(int p_nMaxSide)
+std::array<platform::CImage, 8> CMapSegment::NeighbourEdges(int p_nWidth, int p_nHeight, int p_nMaxSide)
 {
     std::array<platform::CImage, 8> aAround;
     const int64_t g = m_pSourceMap->AddressUnit();
     if (g <= 0)
         return aAround;
-    // Rows count southward, so the tile above has the smaller row.
+    // Rows count southward, so the tile above has the smaller row. Those
+    // above and below (the corners too) give their row next to the tile,
+    // which tiles side by side share; those beside it their column.
     static constexpr int kOffsets[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
     for (size_t i = 0; i < aAround.size(); ++i) {
-        const int64_t nRow = m_nRow + kOffsets[i][0] * g, nColumn = m_nColumn + kOffsets[i][1] * g;
+        const int nRowStep = kOffsets[i][0], nColumnStep = kOffsets[i][1];
+        const int64_t nRow = m_nRow + nRowStep * g, nColumn = m_nColumn + nColumnStep * g;
         if (nRow < INT_MIN || nRow > INT_MAX || nColumn < INT_MIN || nColumn > INT_MAX)
             continue;
         CAsciiString strName;
@@ -357,10 +362,31 @@ std::array<platform::CImage, 8> CMapSegment::NeighbourPictures(int p_nMaxSide)
             if (!FileExists(strName))
                 continue;
         }
-        aAround[i] = m_pSourceMap->DecodedTiles().Picture(static_cast<const char*>(strName), [&] {
+        const std::string strWhole(static_cast<const char*>(strName));
+        if (std::optional<platform::CImage> whole = m_pSourceMap->DecodedTiles().Kept(strWhole)) {
+            aAround[i] = *whole;
+            continue;
+        }
+        platform::SJpegPart part{0, 0, p_nWidth, p_nHeight, p_nWidth, p_nHeight};
+        const char* szEdge = "";
+        if (nRowStep != 0) {
+            part.nTop = nRowStep < 0 ? p_nHeight - 1 : 0;
+            part.nHeight = 1;
+            szEdge = nRowStep < 0 ? "#last row" : "#first row";
+        } else {
+            part.nLeft = nColumnStep < 0 ? p_nWidth - 1 : 0;
+            part.nWidth = 1;
+            szEdge = nColumnStep < 0 ? "#last column" : "#first column";
+        }
+        aAround[i] = m_pSourceMap->DecodedTiles().Picture(strWhole + szEdge, [&] {
             CJPEGFile reader(m_pSourceMap->Encrypted());
             OpenRasterTile(m_pSourceMap, strName, reader);
-            return DecodedTile(reader, p_nMaxSide, 0, 0);
+            platform::CImage image;
+            if (!reader.Data() || reader.JpegSize() <= 0 ||
+                !platform::DecodeJpegPart(reader.Data(), static_cast<size_t>(reader.JpegSize()), part, image,
+                                          nullptr, p_nMaxSide))
+                return platform::CImage();
+            return image;
         });
     }
     return aAround;

@@ -229,11 +229,12 @@ public:
 
 private:
     void LoadRaster(const char* p_szName, CSize p_sizeRequested);
-    // The pictures of the eight tiles around a raster tile, decoded whole
-    // (at most p_nMaxSide a side) through the series' shared pictures, in
-    // the order platform::CImage::WithBorder takes them; null where there
-    // is no tile.
-    std::array<platform::CImage, 8> NeighbourPictures(int p_nMaxSide);
+    // What platform::CImage::WithBorder takes of the eight tiles around a
+    // raster tile of p_nWidth x p_nHeight pixels, in its order, through the
+    // series' shared pictures: a neighbour's whole picture when it is kept
+    // there, else its row or column next to the tile alone, decoded from
+    // its file (at most p_nMaxSide a side); null where there is no tile.
+    std::array<platform::CImage, 8> NeighbourEdges(int p_nWidth, int p_nHeight, int p_nMaxSide);
     void LoadDigital(const char* p_szName, CSize p_sizeRequested);
     // Steps of a draw order into the tile's scaled context.
     void DrawOrder(platform::CGraphicsContext* p_pContext, CRect p_rect, double p_dWest, double p_dSouth,

@@ -83,6 +83,7 @@ int main(int argc, char** argv)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    platform::KeepFreedMemoryForReuse();
     QApplication app(argc, argv);
     // Ties the windows to the installed launcher (orograf.desktop).
     QGuiApplication::setDesktopFileName("orograf");

@@ -4,9 +4,12 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -45,30 +48,55 @@ std::vector<STap> LinearTaps(int p_nInner, int p_nTarget, int p_nBorder)
 }
 
 // Enlarged by interpolating linearly between the four source pixels around
-// each target pixel's centre; 4 bytes a pixel, each byte on its own.
+// each target pixel's centre, each byte on its own. Done across first: each
+// source row a target row samples is interpolated across once, as 16-bit
+// sums (two bytes at a time in a 32-bit word, which cannot carry over), and
+// kept while target rows still sample it; each target row is then the
+// weighed sum of its two such rows, a plain loop the compiler vectorises.
+// The sums are exact, so the order of the two passes changes no pixel.
 QImage Enlarged(const QImage& p_source, int p_nWidth, int p_nHeight, int p_nBorder)
 {
+    static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
     QImage target(p_nWidth, p_nHeight, p_source.format());
     if (target.isNull())
         return target;
     const std::vector<STap> aColumns = LinearTaps(p_source.width() - 2 * p_nBorder, p_nWidth, p_nBorder);
     const std::vector<STap> aRows = LinearTaps(p_source.height() - 2 * p_nBorder, p_nHeight, p_nBorder);
-    std::vector<int> anRow(static_cast<size_t>(p_source.width()) * 4);
+    const size_t nLanes = static_cast<size_t>(p_nWidth) * 4;
+    // The two source rows last interpolated across, and their sums.
+    std::array<int, 2> anRowOf = {-1, -1};
+    std::array<std::vector<uint16_t>, 2> aSums = {std::vector<uint16_t>(nLanes), std::vector<uint16_t>(nLanes)};
+    const auto across = [&](int p_nRow, int p_nKeep) -> const uint16_t* {
+        for (size_t i = 0; i < 2; ++i)
+            if (anRowOf[i] == p_nRow)
+                return aSums[i].data();
+        const size_t iSlot = anRowOf[0] == p_nKeep ? 1 : 0;
+        anRowOf[iSlot] = p_nRow;
+        uint16_t* pOut = aSums[iSlot].data();
+        const uchar* pSource = p_source.constScanLine(p_nRow);
+        for (const STap& c : aColumns) {
+            uint32_t a, b;
+            std::memcpy(&a, pSource + static_cast<size_t>(c.n0) * 4, 4);
+            std::memcpy(&b, pSource + static_cast<size_t>(c.n1) * 4, 4);
+            const uint32_t nLeft = 256 - static_cast<uint32_t>(c.nWeight), nRight = static_cast<uint32_t>(c.nWeight);
+            const uint32_t nEven = (a & 0x00FF00FFu) * nLeft + (b & 0x00FF00FFu) * nRight;
+            const uint32_t nOdd = ((a >> 8) & 0x00FF00FFu) * nLeft + ((b >> 8) & 0x00FF00FFu) * nRight;
+            pOut[0] = static_cast<uint16_t>(nEven);
+            pOut[1] = static_cast<uint16_t>(nOdd);
+            pOut[2] = static_cast<uint16_t>(nEven >> 16);
+            pOut[3] = static_cast<uint16_t>(nOdd >> 16);
+            pOut += 4;
+        }
+        return aSums[iSlot].data();
+    };
     for (int y = 0; y < p_nHeight; ++y) {
         const STap& r = aRows[static_cast<size_t>(y)];
-        const uchar* p0 = p_source.constScanLine(r.n0);
-        const uchar* p1 = p_source.constScanLine(r.n1);
-        for (size_t i = 0; i < anRow.size(); ++i)
-            anRow[i] = p0[i] * (256 - r.nWeight) + p1[i] * r.nWeight;
+        const uint16_t* p0 = across(r.n0, r.n1);
+        const uint16_t* p1 = across(r.n1, r.n0);
+        const uint32_t nUpper = 256 - static_cast<uint32_t>(r.nWeight), nLower = static_cast<uint32_t>(r.nWeight);
         uchar* pOut = target.scanLine(y);
-        for (int x = 0; x < p_nWidth; ++x) {
-            const STap& c = aColumns[static_cast<size_t>(x)];
-            for (int k = 0; k < 4; ++k) {
-                const int n = anRow[static_cast<size_t>(c.n0) * 4 + k] * (256 - c.nWeight) +
-                              anRow[static_cast<size_t>(c.n1) * 4 + k] * c.nWeight;
-                *pOut++ = static_cast<uchar>((n + (1 << 15)) >> 16);
-            }
-        }
+        for (size_t i = 0; i < nLanes; ++i)
+            pOut[i] = static_cast<uchar>((p0[i] * nUpper + p1[i] * nLower + (1u << 15)) >> 16);
     }
     return target;
 }
@@ -125,31 +153,37 @@ CImage CImage::WithBorder(const std::array<CImage, 8>& p_aAround) const
     }
     std::memcpy(target.scanLine(0), target.constScanLine(1), static_cast<size_t>(w + 2) * 4);
     std::memcpy(target.scanLine(h + 1), target.constScanLine(h), static_cast<size_t>(w + 2) * 4);
-    // Then the neighbours' pixels next to it, where they are of its kind.
-    const auto around = [&](int p_i) -> const QImage* {
+    // Then the neighbours' pixels next to it, where they are of its kind:
+    // each given whole, or only its row (p_bRow) or column next to it, of
+    // which p_n is the row (column) of the whole picture.
+    const auto around = [&](int p_i, bool p_bRow, int p_n) -> std::pair<const QImage*, int> {
         const QImage& image = p_aAround[static_cast<size_t>(p_i)].m_image;
-        if (image.width() != w || image.height() != h || image.format() != source.format())
-            return nullptr;
-        return &image;
+        if (image.format() != source.format())
+            return {nullptr, 0};
+        if (image.width() == w && image.height() == h)
+            return {&image, p_n};
+        if (p_bRow ? image.width() == w && image.height() == 1 : image.width() == 1 && image.height() == h)
+            return {&image, 0};
+        return {nullptr, 0};
     };
-    if (const QImage* p = around(kAbove))
-        std::memcpy(target.scanLine(0) + 4, p->constScanLine(h - 1), static_cast<size_t>(w) * 4);
-    if (const QImage* p = around(kBelow))
-        std::memcpy(target.scanLine(h + 1) + 4, p->constScanLine(0), static_cast<size_t>(w) * 4);
-    if (const QImage* p = around(kLeft))
+    if (const auto [p, y] = around(kAbove, true, h - 1); p)
+        std::memcpy(target.scanLine(0) + 4, p->constScanLine(y), static_cast<size_t>(w) * 4);
+    if (const auto [p, y] = around(kBelow, true, 0); p)
+        std::memcpy(target.scanLine(h + 1) + 4, p->constScanLine(y), static_cast<size_t>(w) * 4);
+    if (const auto [p, x] = around(kLeft, false, w - 1); p)
         for (int y = 0; y < h; ++y)
-            SetPixelAt(target, 0, y + 1, PixelAt(*p, w - 1, y));
-    if (const QImage* p = around(kRight))
+            SetPixelAt(target, 0, y + 1, PixelAt(*p, x, y));
+    if (const auto [p, x] = around(kRight, false, 0); p)
         for (int y = 0; y < h; ++y)
-            SetPixelAt(target, w + 1, y + 1, PixelAt(*p, 0, y));
-    if (const QImage* p = around(kAboveLeft))
-        SetPixelAt(target, 0, 0, PixelAt(*p, w - 1, h - 1));
-    if (const QImage* p = around(kAboveRight))
-        SetPixelAt(target, w + 1, 0, PixelAt(*p, 0, h - 1));
-    if (const QImage* p = around(kBelowLeft))
-        SetPixelAt(target, 0, h + 1, PixelAt(*p, w - 1, 0));
-    if (const QImage* p = around(kBelowRight))
-        SetPixelAt(target, w + 1, h + 1, PixelAt(*p, 0, 0));
+            SetPixelAt(target, w + 1, y + 1, PixelAt(*p, x, y));
+    if (const auto [p, y] = around(kAboveLeft, true, h - 1); p)
+        SetPixelAt(target, 0, 0, PixelAt(*p, w - 1, y));
+    if (const auto [p, y] = around(kAboveRight, true, h - 1); p)
+        SetPixelAt(target, w + 1, 0, PixelAt(*p, 0, y));
+    if (const auto [p, y] = around(kBelowLeft, true, 0); p)
+        SetPixelAt(target, 0, h + 1, PixelAt(*p, w - 1, y));
+    if (const auto [p, y] = around(kBelowRight, true, 0); p)
+        SetPixelAt(target, w + 1, h + 1, PixelAt(*p, 0, y));
     CImage image(std::move(target));
     image.m_bInterpolate = m_bInterpolate;
     return image;

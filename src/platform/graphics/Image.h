@@ -45,8 +45,12 @@ public:
     };
     // The picture with a border of one pixel taken from the pictures around
     // it (indexed by EAround): their row or column next to it, and their
-    // corner pixel at its corners. Where a neighbour is null, or not of this
-    // picture's size and format, the picture's own edge is repeated.
+    // corner pixel at its corners. A neighbour may be given whole, or as only
+    // what is taken of it: for those above and below, the corners included,
+    // its row next to this picture; for those to the left and right, its
+    // column next to it. Where a neighbour is null, or not of this picture's
+    // size (its row: width; its column: height) and format, the picture's
+    // own edge is repeated.
     CImage WithBorder(const std::array<CImage, 8>& p_aAround) const;
 
     // Writes the image as a PNG file; false when the file cannot be written.

@@ -3,6 +3,8 @@
 #include "platform/graphics/JpegLibrary.h"
 #include "platform/graphics/PictureBudget.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace platform {
@@ -72,20 +74,79 @@ bool WithinBudget(const jpeg_decompress_struct& p_info, int p_nMaxSide, char (&p
     return strOver.empty();
 }
 
+// Empty when the part lies within the picture and the picture is of the size
+// asked for; otherwise why not.
+std::string PartRefusal(const SJpegPart& p_part, const jpeg_decompress_struct& p_info)
+{
+    const auto w = static_cast<int64_t>(p_info.image_width), h = static_cast<int64_t>(p_info.image_height);
+    if ((p_part.nPictureWidth > 0 || p_part.nPictureHeight > 0) &&
+        (w != p_part.nPictureWidth || h != p_part.nPictureHeight))
+        return "the picture is " + std::to_string(w) + " x " + std::to_string(h) + " pixels, not " +
+               std::to_string(p_part.nPictureWidth) + " x " + std::to_string(p_part.nPictureHeight);
+    if (p_part.nLeft < 0 || p_part.nTop < 0 || p_part.nWidth <= 0 || p_part.nHeight <= 0 ||
+        int64_t{p_part.nLeft} + p_part.nWidth > w || int64_t{p_part.nTop} + p_part.nHeight > h)
+        return "the part asked for is not within the picture";
+    return {};
+}
+
+// Checks the part against the header; the reason in p_szReason when it is
+// refused. Apart from the decoding frame: it makes and frees strings.
+bool PartWithin(const SJpegPart& p_part, const jpeg_decompress_struct& p_info, char (&p_szReason)[JMSG_LENGTH_MAX])
+{
+    const std::string strRefusal = PartRefusal(p_part, p_info);
+    std::snprintf(p_szReason, sizeof(p_szReason), "%s", strRefusal.c_str());
+    return strRefusal.empty();
+}
+
 // Makes the picture the decoder writes into; false when out of memory.
 bool MakeImage(QImage& p_image, int p_nWidth, int p_nHeight)
 {
-    p_image = QImage(p_nWidth, p_nHeight, QImage::Format_RGBX8888);
+    p_image = QImage(p_nWidth, p_nHeight, QImage::Format_RGB32);
     return !p_image.isNull();
+}
+
+// Columns and rows decoded beyond each side of a part: the smooth
+// upsampling of colour takes its neighbours' samples, which the decoder
+// has only for pixels it makes; an iMCU's width and height on either side
+// give each pixel of the part its neighbours, as in the whole picture.
+constexpr int kPartMargin = 16;
+
+// The part's pixels into the image (its size). Started: the library makes
+// only the columns around the part, and reads the rows above it without
+// making their pixels.
+void DecodePart(jpeg_decompress_struct& p_info, const SJpegPart& p_part, QImage& p_image)
+{
+    JDIMENSION nLeft = static_cast<JDIMENSION>(std::max(0, p_part.nLeft - kPartMargin));
+    const int nRight = std::min(static_cast<int>(p_info.output_width), p_part.nLeft + p_part.nWidth + kPartMargin);
+    JDIMENSION nWidth = static_cast<JDIMENSION>(nRight) - nLeft;
+    // The library widens the columns to whole iMCUs, moving nLeft left.
+    jpeg_crop_scanline(&p_info, &nLeft, &nWidth);
+    const JDIMENSION nTop = static_cast<JDIMENSION>(std::max(0, p_part.nTop - kPartMargin));
+    if (nTop > 0)
+        jpeg_skip_scanlines(&p_info, nTop);
+    // From the library's pool: an error jumps over this frame.
+    JSAMPARRAY apRow = (*p_info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&p_info), JPOOL_IMAGE,
+                                                   p_info.output_width * 4, 1);
+    const size_t nSkip = static_cast<size_t>(p_part.nLeft - static_cast<int>(nLeft)) * 4;
+    const size_t nBytes = static_cast<size_t>(p_part.nWidth) * 4;
+    const JDIMENSION nEnd = static_cast<JDIMENSION>(p_part.nTop + p_part.nHeight);
+    while (p_info.output_scanline < nEnd) {
+        const int y = static_cast<int>(p_info.output_scanline) - p_part.nTop;
+        jpeg_read_scanlines(&p_info, apRow, 1);
+        if (y >= 0)
+            std::memcpy(p_image.scanLine(y), apRow[0] + nSkip, nBytes);
+    }
 }
 
 enum class EDecode { kDone, kHeader, kOverBudget, kNoMemory, kData };
 
 // The header read once, checked, then the picture decoded by the same
 // reading. Only plain data lives in this frame: the error handler jumps
-// over it. The picture is the caller's.
+// over it. The picture is the caller's. Given a part, only its pixels are
+// made, at full size.
 EDecode DecodeWithLibrary(const uint8_t* p_pData, size_t p_nSize, int p_nMaxSide, int p_nMinWidth,
-                          int p_nMinHeight, QImage& p_image, char (&p_szError)[JMSG_LENGTH_MAX])
+                          int p_nMinHeight, const SJpegPart* p_pPart, QImage& p_image,
+                          char (&p_szError)[JMSG_LENGTH_MAX])
 {
     jpeg_decompress_struct info;
     SJpegErrors errors;
@@ -120,28 +181,45 @@ EDecode DecodeWithLibrary(const uint8_t* p_pData, size_t p_nSize, int p_nMaxSide
         return EDecode::kOverBudget;
     }
     eStage = EDecode::kData;
-    info.out_color_space = JCS_EXT_RGBX;
-    info.scale_num = 1;
-    info.scale_denom = static_cast<unsigned>(ReductionFor(static_cast<int>(info.image_width),
-                                                          static_cast<int>(info.image_height), p_nMinWidth,
-                                                          p_nMinHeight));
-    jpeg_calc_output_dimensions(&info);
-    if (!MakeImage(p_image, static_cast<int>(info.output_width), static_cast<int>(info.output_height))) {
+    // Qt's RGB32 words (0xffRRGGBB), byte by byte as the machine stores
+    // them; the library sets the fourth byte to 0xff.
+    info.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    if (p_pPart) {
+        if (!PartWithin(*p_pPart, info, p_szError)) {
+            jpeg_destroy_decompress(&info);
+            return EDecode::kHeader;
+        }
+        if (!MakeImage(p_image, p_pPart->nWidth, p_pPart->nHeight)) {
+            jpeg_destroy_decompress(&info);
+            return EDecode::kNoMemory;
+        }
+        jpeg_start_decompress(&info);
+        DecodePart(info, *p_pPart, p_image);
+        // What lies below the part is left unread.
         jpeg_destroy_decompress(&info);
-        return EDecode::kNoMemory;
+    } else {
+        info.scale_num = 1;
+        info.scale_denom = static_cast<unsigned>(ReductionFor(static_cast<int>(info.image_width),
+                                                              static_cast<int>(info.image_height), p_nMinWidth,
+                                                              p_nMinHeight));
+        jpeg_calc_output_dimensions(&info);
+        if (!MakeImage(p_image, static_cast<int>(info.output_width), static_cast<int>(info.output_height))) {
+            jpeg_destroy_decompress(&info);
+            return EDecode::kNoMemory;
+        }
+        uchar* pbyPixels = p_image.bits();
+        const size_t nBytesPerLine = static_cast<size_t>(p_image.bytesPerLine());
+        jpeg_start_decompress(&info);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW apRows[4];
+            JDIMENSION nRows = 0;
+            for (; nRows < 4 && info.output_scanline + nRows < info.output_height; ++nRows)
+                apRows[nRows] = pbyPixels + (info.output_scanline + nRows) * nBytesPerLine;
+            jpeg_read_scanlines(&info, apRows, nRows);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
     }
-    uchar* pbyPixels = p_image.bits();
-    const size_t nBytesPerLine = static_cast<size_t>(p_image.bytesPerLine());
-    jpeg_start_decompress(&info);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW apRows[4];
-        JDIMENSION nRows = 0;
-        for (; nRows < 4 && info.output_scanline + nRows < info.output_height; ++nRows)
-            apRows[nRows] = pbyPixels + (info.output_scanline + nRows) * nBytesPerLine;
-        jpeg_read_scanlines(&info, apRows, nRows);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
     if (errors.bWarned) {
         std::memcpy(p_szError, errors.szMessage, sizeof(p_szError));
         return EDecode::kData;
@@ -159,8 +237,10 @@ bool Fail(CImage& p_image, std::string* p_pstrError, const std::string& p_strRea
 
 }  // namespace
 
-bool DecodeJpeg(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::string* p_pstrError, int p_nMaxSide,
-                int p_nMinWidth, int p_nMinHeight)
+namespace {
+
+bool Decode(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::string* p_pstrError, int p_nMaxSide,
+            int p_nMinWidth, int p_nMinHeight, const SJpegPart* p_pPart)
 {
     if (!p_pData || p_nSize == 0)
         return Fail(p_image, p_pstrError, "no JPEG data");
@@ -168,7 +248,7 @@ bool DecodeJpeg(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::st
         return Fail(p_image, p_pstrError, "JPEG data too large");
     QImage image;
     char szError[JMSG_LENGTH_MAX] = "";
-    switch (DecodeWithLibrary(p_pData, p_nSize, p_nMaxSide, p_nMinWidth, p_nMinHeight, image, szError)) {
+    switch (DecodeWithLibrary(p_pData, p_nSize, p_nMaxSide, p_nMinWidth, p_nMinHeight, p_pPart, image, szError)) {
     case EDecode::kDone: p_image = CImage(std::move(image)); return true;
     case EDecode::kHeader: return Fail(p_image, p_pstrError, std::string("JPEG header: ") + szError);
     case EDecode::kOverBudget: return Fail(p_image, p_pstrError, szError);
@@ -176,6 +256,20 @@ bool DecodeJpeg(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::st
     case EDecode::kData: break;
     }
     return Fail(p_image, p_pstrError, std::string("JPEG data: ") + szError);
+}
+
+}  // namespace
+
+bool DecodeJpeg(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::string* p_pstrError, int p_nMaxSide,
+                int p_nMinWidth, int p_nMinHeight)
+{
+    return Decode(p_pData, p_nSize, p_image, p_pstrError, p_nMaxSide, p_nMinWidth, p_nMinHeight, nullptr);
+}
+
+bool DecodeJpegPart(const uint8_t* p_pData, size_t p_nSize, const SJpegPart& p_part, CImage& p_image,
+                    std::string* p_pstrError, int p_nMaxSide)
+{
+    return Decode(p_pData, p_nSize, p_image, p_pstrError, p_nMaxSide, 0, 0, &p_part);
 }
 
 }  // namespace platform

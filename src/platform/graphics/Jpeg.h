@@ -1,7 +1,10 @@
 #pragma once
-// JPEG decoding into an opaque RGBX image (row 0 at the top). Malformed,
-// truncated and unsupported data are reported, never fatal; a picture over
-// the picture budget (PictureBudget.h) is refused before it is decoded.
+// JPEG decoding into an opaque image of Qt's 32-bit RGB format (row 0 at the
+// top), the format windows on X11 and off screen are painted in: a map tile
+// in it is drawn there as a plain copy, where any other format is converted
+// at every draw. Malformed, truncated and unsupported data are reported,
+// never fatal; a picture over the picture budget (PictureBudget.h) is refused
+// before it is decoded.
 
 #include "platform/graphics/Image.h"
 
@@ -24,5 +27,22 @@ namespace platform {
 // size.
 bool DecodeJpeg(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::string* p_pstrError = nullptr,
                 int p_nMaxSide = 0, int p_nMinWidth = 0, int p_nMinHeight = 0);
+
+// A part of a picture: its columns from nLeft and its rows from nTop; and,
+// when the caller knows it, the size the whole picture must have (0 x 0 for
+// any).
+struct SJpegPart {
+    int nLeft = 0, nTop = 0, nWidth = 0, nHeight = 0;
+    int nPictureWidth = 0, nPictureHeight = 0;
+};
+
+// The pixels of a part of the picture only, as DecodeJpeg makes them at
+// full size. The decoder makes no pixel far beside the part and only reads
+// the data of the rows above it, and stops below it: a row or column at an
+// edge of a picture costs a fraction of the whole, and damage in data it
+// does not read goes unseen. A part not within the picture, or a picture
+// not of the size asked for, is a failure.
+bool DecodeJpegPart(const uint8_t* p_pData, size_t p_nSize, const SJpegPart& p_part, CImage& p_image,
+                    std::string* p_pstrError = nullptr, int p_nMaxSide = 0);
 
 }  // namespace platform

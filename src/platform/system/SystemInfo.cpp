@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -68,6 +69,19 @@ bool EnvironmentSwitch(const char* p_szName)
 {
     const char* sz = getenv(p_szName);
     return sz && *sz && std::strcmp(sz, "0") != 0;
+}
+
+void KeepFreedMemoryForReuse()
+{
+    // glibc gives an allocation of more than its threshold its own mapping,
+    // and hands the free memory at the top of a heap back past its trim
+    // threshold. Both thresholds otherwise follow the largest block freed
+    // so far (a tile picture), so a view's pictures freed together pass the
+    // trim threshold and are given back. Fixed here: blocks up to 32 MB (the
+    // most glibc lets the threshold follow) come from the heaps, and each
+    // heap keeps up to 64 MB free at its top.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 }  // namespace platform

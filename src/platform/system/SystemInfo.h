@@ -1,5 +1,6 @@
 #pragma once
-// Processor count, clocks and switches set in the environment.
+// Processor count, clocks, switches set in the environment, and how the
+// process keeps memory it frees.
 
 namespace platform {
 
@@ -22,5 +23,13 @@ double MonotonicSeconds();
 // A switch the environment turns on: the variable set to anything but an
 // empty text or "0" (OROGRAF_FIRST_PAINT=1 is on; =0, = and unset are off).
 bool EnvironmentSwitch(const char* p_szName);
+
+// Memory freed by the program stays with it for what it allocates next, up
+// to a bound, rather than going back to the system at once. Pictures of
+// tiles (up to tens of megabytes each, made by the loader threads) are freed
+// and made again at every change of view; given back each time, the next
+// ones fault their pages in one by one, which costs more than drawing them.
+// Called once, first thing, by programs that show maps.
+void KeepFreedMemoryForReuse();
 
 }  // namespace platform

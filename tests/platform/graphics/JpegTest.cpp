@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace platform;
 
@@ -93,16 +96,18 @@ TEST(Jpeg, DecodesExactlyAsDjpeg)
             ASSERT_EQ(reference.strPixels.size(),
                       static_cast<size_t>(reference.nWidth) * reference.nHeight * reference.nChannels);
             std::string strOurs;
+            ASSERT_EQ(image.Qt().format(), QImage::Format_RGB32);
             for (int y = 0; y < image.Height(); ++y) {
-                const uchar* p = image.Qt().constScanLine(y);
-                for (int x = 0; x < image.Width(); ++x, p += 4) {
+                const auto* p = reinterpret_cast<const QRgb*>(image.Qt().constScanLine(y));
+                for (int x = 0; x < image.Width(); ++x, ++p) {
                     if (reference.nChannels == 3) {
-                        strOurs.append(reinterpret_cast<const char*>(p), 3);
+                        for (int nChannel : {qRed(*p), qGreen(*p), qBlue(*p)})
+                            strOurs.push_back(static_cast<char>(nChannel));
                     } else {
-                        EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);
-                        strOurs.push_back(static_cast<char>(p[0]));
+                        EXPECT_TRUE(qRed(*p) == qGreen(*p) && qGreen(*p) == qBlue(*p));
+                        strOurs.push_back(static_cast<char>(qRed(*p)));
                     }
-                    EXPECT_EQ(p[3], 255);
+                    EXPECT_EQ(qAlpha(*p), 255);
                 }
             }
             EXPECT_TRUE(strOurs == reference.strPixels);
@@ -143,6 +148,56 @@ TEST(Jpeg, BadDataFailsWithAReason)
     CImage image;
     EXPECT_FALSE(DecodeJpeg(nullptr, 10, image));
     EXPECT_TRUE(DecodeJpeg(Bytes(strGood), strGood.size(), image));  // the decoder is still usable
+}
+
+// A part of a picture decodes to exactly the pixels the whole picture has
+// there: the rows and columns at its edges (which a neighbouring map tile
+// borrows), its corners, and a block inside, for each kind of JPEG, small
+// and large enough for the decoder to pass over rows and columns.
+TEST(Jpeg, APartIsThoseOfTheWholePicturesPixels)
+{
+    std::vector<std::pair<std::string, std::string>> vPictures;
+    for (const char* szName : {"colour_420.jpg", "colour_444_odd.jpg", "colour_422_progressive.jpg", "gray.jpg"})
+        vPictures.emplace_back(szName, JpegFixture(szName));
+    vPictures.emplace_back("camera 401 x 397", testsupport::CameraJpeg(401, 397, false));
+    vPictures.emplace_back("camera 300 x 250 progressive", testsupport::CameraJpeg(300, 250, true));
+    for (const auto& [strName, strJpeg] : vPictures) {
+        CImage whole;
+        ASSERT_TRUE(DecodeJpeg(Bytes(strJpeg), strJpeg.size(), whole)) << strName;
+        const int w = whole.Width(), h = whole.Height();
+        const SJpegPart aParts[] = {{0, 0, w, 1},         {0, h - 1, w, 1},     {0, 0, 1, h},
+                                    {w - 1, 0, 1, h},     {w - 1, h - 1, 1, 1}, {0, h - 1, 1, 1},
+                                    {w / 2 + 1, h / 3, 7, 5}, {0, 0, w, h}};
+        for (const SJpegPart& part : aParts) {
+            SCOPED_TRACE(testing::Message() << strName << ": " << part.nWidth << " x " << part.nHeight << " at "
+                                            << part.nLeft << "," << part.nTop);
+            CImage image;
+            std::string strError;
+            ASSERT_TRUE(DecodeJpegPart(Bytes(strJpeg), strJpeg.size(), {part.nLeft, part.nTop, part.nWidth,
+                                                                        part.nHeight, w, h}, image, &strError))
+                << strError;
+            ASSERT_EQ(image.Width(), part.nWidth);
+            ASSERT_EQ(image.Height(), part.nHeight);
+            for (int y = 0; y < part.nHeight; ++y)
+                EXPECT_EQ(0, std::memcmp(image.Qt().constScanLine(y),
+                                         whole.Qt().constScanLine(part.nTop + y) + part.nLeft * 4,
+                                         static_cast<size_t>(part.nWidth) * 4))
+                    << "row " << y;
+        }
+    }
+    // A part beyond the picture, a picture of another size than asked for,
+    // and a picture over the budget, are refused.
+    const std::string strJpeg = JpegFixture("colour_420.jpg");
+    for (const SJpegPart& part : {SJpegPart{64, 0, 1, 1}, SJpegPart{0, 47, 1, 2}, SJpegPart{-1, 0, 1, 1},
+                                  SJpegPart{0, 0, 0, 1}, SJpegPart{0, 0, 1, 1, 64, 47}}) {
+        CImage image(QImage(1, 1, QImage::Format_RGBX8888));
+        std::string strError;
+        EXPECT_FALSE(DecodeJpegPart(Bytes(strJpeg), strJpeg.size(), part, image, &strError));
+        EXPECT_TRUE(image.IsNull());
+        EXPECT_FALSE(strError.empty());
+    }
+    CImage image;
+    EXPECT_FALSE(DecodeJpegPart(Bytes(strJpeg), strJpeg.size(), {0, 0, 1, 1}, image, nullptr, 32));
 }
 
 TEST(PictureBudget, HeadersAreCheckedForPixelsScansAndTheDecodersMemory)
