@@ -570,9 +570,13 @@ bool CPainterContext::DrawClippedPart(QPainter& p_painter, const CRect2D& r, con
     if (!pTarget || pTarget->devType() != QInternal::Image)
         return false;
     const QImage::Format eDevice = static_cast<const QImage*>(pTarget)->format();
+    // Qt copies Qt's own 32-bit formats onto each other directly.
+    const auto direct = [](QImage::Format p_e) {
+        return p_e == QImage::Format_RGB32 || p_e == QImage::Format_ARGB32_Premultiplied;
+    };
     const auto whole = [](double p_d) { return std::floor(p_d) == p_d; };
     const QTransform t = p_painter.deviceTransform();
-    if (eDevice == eImage || t.type() > QTransform::TxTranslate || !whole(t.dx()) || !whole(t.dy()) || !whole(r.MinX())
+    if (eDevice == eImage || (direct(eDevice) && direct(eImage)) || t.type() > QTransform::TxTranslate || !whole(t.dx()) || !whole(t.dy()) || !whole(r.MinX())
         || !whole(r.MinY()) || r.Width() != p_image.width() || r.Height() != p_image.height())
         return false;
     const QRect rectImage(static_cast<int>(r.MinX()), static_cast<int>(r.MinY()), p_image.width(), p_image.height());
