@@ -81,16 +81,20 @@ bool OpenRasterTile(CSourceMap* p_pSeries, const char* p_szName, CJPEGFile& p_re
     return p_reader.Open(&stream, p_pSeries->Is3D());
 }
 
-// The reader's picture (see platform::DecodeJpeg for the sizes); null for
-// damaged or cut-off data, which must not show as a half-decoded map.
-platform::CImage DecodedTile(CJPEGFile& p_reader, int p_nMaxSide, int p_nMinWidth, int p_nMinHeight)
+// The reader's picture (see platform::DecodeJpeg for the sizes), or only the
+// part given of it; null for damaged or cut-off data, which must not show as
+// a half-decoded map.
+platform::CImage DecodedTile(CJPEGFile& p_reader, int p_nMaxSide, int p_nMinWidth, int p_nMinHeight,
+                             const platform::SJpegPart* p_pPart = nullptr)
 {
-    platform::CImage image;
-    if (!p_reader.Data() || p_reader.JpegSize() <= 0 ||
-        !platform::DecodeJpeg(p_reader.Data(), static_cast<size_t>(p_reader.JpegSize()), image, nullptr, p_nMaxSide,
-                              p_nMinWidth, p_nMinHeight))
+    if (!p_reader.Data() || p_reader.JpegSize() <= 0)
         return platform::CImage();
-    return image;
+    const auto nSize = static_cast<size_t>(p_reader.JpegSize());
+    platform::CImage image;
+    const bool bDecoded =
+        p_pPart ? platform::DecodeJpegPart(p_reader.Data(), nSize, *p_pPart, image, nullptr, p_nMaxSide)
+                : platform::DecodeJpeg(p_reader.Data(), nSize, image, nullptr, p_nMaxSide, p_nMinWidth, p_nMinHeight);
+    return bDecoded ? image : platform::CImage();
 }
 
 // Reads the record count and the records after it, handing each feature to
@@ -354,19 +358,18 @@ std::array<platform::CImage, 8> CMapSegment::NeighbourEdges(int p_nWidth, int p_
         const int64_t nRow = m_nRow + nRowStep * g, nColumn = m_nColumn + nColumnStep * g;
         if (nRow < INT_MIN || nRow > INT_MAX || nColumn < INT_MIN || nColumn > INT_MAX)
             continue;
-        CAsciiString strName;
-        if (m_pSourceMap->IsSQLite()) {
-            strName = SegmentRecordKey(static_cast<int>(nRow), static_cast<int>(nColumn));
-        } else {
-            strName = SegmentFileName(m_pSourceMap, static_cast<int>(nRow), static_cast<int>(nColumn));
-            if (!FileExists(strName))
-                continue;
-        }
+        const CAsciiString strName =
+            m_pSourceMap->IsSQLite()
+                ? SegmentRecordKey(static_cast<int>(nRow), static_cast<int>(nColumn))
+                : SegmentFileName(m_pSourceMap, static_cast<int>(nRow), static_cast<int>(nColumn));
         const std::string strWhole(static_cast<const char*>(strName));
         if (std::optional<platform::CImage> whole = m_pSourceMap->DecodedTiles().Kept(strWhole)) {
             aAround[i] = *whole;
             continue;
         }
+        // A series' edge: no file beyond it.
+        if (!m_pSourceMap->IsSQLite() && !FileExists(strName))
+            continue;
         platform::SJpegPart part{0, 0, p_nWidth, p_nHeight, p_nWidth, p_nHeight};
         const char* szEdge = "";
         if (nRowStep != 0) {
@@ -381,12 +384,7 @@ std::array<platform::CImage, 8> CMapSegment::NeighbourEdges(int p_nWidth, int p_
         aAround[i] = m_pSourceMap->DecodedTiles().Picture(strWhole + szEdge, [&] {
             CJPEGFile reader(m_pSourceMap->Encrypted());
             OpenRasterTile(m_pSourceMap, strName, reader);
-            platform::CImage image;
-            if (!reader.Data() || reader.JpegSize() <= 0 ||
-                !platform::DecodeJpegPart(reader.Data(), static_cast<size_t>(reader.JpegSize()), part, image,
-                                          nullptr, p_nMaxSide))
-                return platform::CImage();
-            return image;
+            return DecodedTile(reader, p_nMaxSide, 0, 0, &part);
         });
     }
     return aAround;

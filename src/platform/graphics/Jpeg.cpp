@@ -105,6 +105,20 @@ bool MakeImage(QImage& p_image, int p_nWidth, int p_nHeight)
     return !p_image.isNull();
 }
 
+// Every pixel into the image (the output's size). Started.
+void DecodeWhole(jpeg_decompress_struct& p_info, QImage& p_image)
+{
+    uchar* pbyPixels = p_image.bits();
+    const size_t nBytesPerLine = static_cast<size_t>(p_image.bytesPerLine());
+    while (p_info.output_scanline < p_info.output_height) {
+        JSAMPROW apRows[4];
+        JDIMENSION nRows = 0;
+        for (; nRows < 4 && p_info.output_scanline + nRows < p_info.output_height; ++nRows)
+            apRows[nRows] = pbyPixels + (p_info.output_scanline + nRows) * nBytesPerLine;
+        jpeg_read_scanlines(&p_info, apRows, nRows);
+    }
+}
+
 // Columns and rows decoded beyond each side of a part: the smooth
 // upsampling of colour takes its neighbours' samples, which the decoder
 // has only for pixels it makes; an iMCU's width and height on either side
@@ -184,42 +198,31 @@ EDecode DecodeWithLibrary(const uint8_t* p_pData, size_t p_nSize, int p_nMaxSide
     // Qt's RGB32 words (0xffRRGGBB), byte by byte as the machine stores
     // them; the library sets the fourth byte to 0xff.
     info.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-    if (p_pPart) {
-        if (!PartWithin(*p_pPart, info, p_szError)) {
-            jpeg_destroy_decompress(&info);
-            return EDecode::kHeader;
-        }
-        if (!MakeImage(p_image, p_pPart->nWidth, p_pPart->nHeight)) {
-            jpeg_destroy_decompress(&info);
-            return EDecode::kNoMemory;
-        }
-        jpeg_start_decompress(&info);
-        DecodePart(info, *p_pPart, p_image);
-        // What lies below the part is left unread.
+    if (p_pPart && !PartWithin(*p_pPart, info, p_szError)) {
         jpeg_destroy_decompress(&info);
-    } else {
+        return EDecode::kHeader;
+    }
+    if (!p_pPart) {
         info.scale_num = 1;
         info.scale_denom = static_cast<unsigned>(ReductionFor(static_cast<int>(info.image_width),
                                                               static_cast<int>(info.image_height), p_nMinWidth,
                                                               p_nMinHeight));
         jpeg_calc_output_dimensions(&info);
-        if (!MakeImage(p_image, static_cast<int>(info.output_width), static_cast<int>(info.output_height))) {
-            jpeg_destroy_decompress(&info);
-            return EDecode::kNoMemory;
-        }
-        uchar* pbyPixels = p_image.bits();
-        const size_t nBytesPerLine = static_cast<size_t>(p_image.bytesPerLine());
-        jpeg_start_decompress(&info);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW apRows[4];
-            JDIMENSION nRows = 0;
-            for (; nRows < 4 && info.output_scanline + nRows < info.output_height; ++nRows)
-                apRows[nRows] = pbyPixels + (info.output_scanline + nRows) * nBytesPerLine;
-            jpeg_read_scanlines(&info, apRows, nRows);
-        }
-        jpeg_finish_decompress(&info);
-        jpeg_destroy_decompress(&info);
     }
+    if (!MakeImage(p_image, p_pPart ? p_pPart->nWidth : static_cast<int>(info.output_width),
+                   p_pPart ? p_pPart->nHeight : static_cast<int>(info.output_height))) {
+        jpeg_destroy_decompress(&info);
+        return EDecode::kNoMemory;
+    }
+    jpeg_start_decompress(&info);
+    if (p_pPart) {
+        // What lies below the part is left unread.
+        DecodePart(info, *p_pPart, p_image);
+    } else {
+        DecodeWhole(info, p_image);
+        jpeg_finish_decompress(&info);
+    }
+    jpeg_destroy_decompress(&info);
     if (errors.bWarned) {
         std::memcpy(p_szError, errors.szMessage, sizeof(p_szError));
         return EDecode::kData;
@@ -234,10 +237,6 @@ bool Fail(CImage& p_image, std::string* p_pstrError, const std::string& p_strRea
         *p_pstrError = p_strReason;
     return false;
 }
-
-}  // namespace
-
-namespace {
 
 bool Decode(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::string* p_pstrError, int p_nMaxSide,
             int p_nMinWidth, int p_nMinHeight, const SJpegPart* p_pPart)

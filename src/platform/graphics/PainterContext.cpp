@@ -576,8 +576,9 @@ bool CPainterContext::DrawClippedPart(QPainter& p_painter, const CRect2D& r, con
     };
     const auto whole = [](double p_d) { return std::floor(p_d) == p_d; };
     const QTransform t = p_painter.deviceTransform();
-    if (eDevice == eImage || (direct(eDevice) && direct(eImage)) || t.type() > QTransform::TxTranslate || !whole(t.dx()) || !whole(t.dy()) || !whole(r.MinX())
-        || !whole(r.MinY()) || r.Width() != p_image.width() || r.Height() != p_image.height())
+    if (eDevice == eImage || (direct(eDevice) && direct(eImage)) || t.type() > QTransform::TxTranslate
+        || !whole(t.dx()) || !whole(t.dy()) || !whole(r.MinX()) || !whole(r.MinY()) || r.Width() != p_image.width()
+        || r.Height() != p_image.height())
         return false;
     const QRect rectImage(static_cast<int>(r.MinX()), static_cast<int>(r.MinY()), p_image.width(), p_image.height());
     const QRect rectPart = p_painter.clipBoundingRect().toAlignedRect() & rectImage;
