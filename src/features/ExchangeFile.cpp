@@ -77,27 +77,28 @@ bool ReadNumber(char const*& p, long long& p_n)
 
 }  // namespace
 
-bool ParseExchangeTime(char const* p_szText, double& p_dDays)
+namespace {
+
+// The time's text read with six numbers, or with five (a time without its
+// seconds, as "2009-05-01T21:14Z").
+bool ParseExchangeTime(char const* p_szText, int p_nNumbers, double& p_dDays)
 {
-    p_dDays = 0;
-    if (!p_szText)
-        return false;
     char const* p = p_szText;
     while (IsBlank(*p))
         ++p;
-    long long an[6];
-    for (int i = 0; i < 6; ++i) {
+    long long an[6] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < p_nNumbers; ++i) {
         if (!ReadNumber(p, an[i]))
             return false;
         // One separator of any kind between the numbers.
-        if (i < 5) {
+        if (i < p_nNumbers - 1) {
             if (*p == 0)
                 return false;
             ++p;
         }
     }
     double dFraction = 0;
-    if (*p == '.' || *p == ',') {
+    if (p_nNumbers == 6 && (*p == '.' || *p == ',')) {
         ++p;
         if (!IsDigit(*p))
             return false;
@@ -131,11 +132,13 @@ bool ParseExchangeTime(char const* p_szText, double& p_dDays)
         ++p;
     if (*p != 0)
         return false;
+    // 24:00:00 is the end of the day, the next day's midnight.
+    const bool bEndOfDay = an[3] == 24 && an[4] == 0 && an[5] == 0 && dFraction == 0;
     // The calendar check of the program's own dates.
     COleDateTime dtCheck;
-    if (an[0] > 9999 || an[1] > 12 || an[2] > 31 || an[3] > 23 || an[4] > 59 || an[5] > 59 ||
+    if (an[0] > 9999 || an[1] > 12 || an[2] > 31 || (an[3] > 23 && !bEndOfDay) || an[4] > 59 || an[5] > 59 ||
         dtCheck.Set(static_cast<int>(an[0]), static_cast<int>(an[1]), static_cast<int>(an[2]),
-                    static_cast<int>(an[3]), static_cast<int>(an[4]), static_cast<int>(an[5])) == 0)
+                    bEndOfDay ? 0 : static_cast<int>(an[3]), static_cast<int>(an[4]), static_cast<int>(an[5])) == 0)
         return false;
     // As COleDateTime counts: whole seconds since 2001-01-01, so a time
     // without fraction and zone gives exactly the value Set gives.
@@ -143,6 +146,35 @@ bool ParseExchangeTime(char const* p_szText, double& p_dDays)
                             DaysFromCivil(2001, 1, 1);
     const long long nSeconds = nDays * 86400 + an[3] * 3600 + an[4] * 60 + an[5] - nOffsetSeconds;
     p_dDays = kDaysAtAbsoluteTimeZero + (static_cast<double>(nSeconds) + dFraction) / 86400.0;
+    return true;
+}
+
+}  // namespace
+
+bool ParseExchangeTime(char const* p_szText, double& p_dDays)
+{
+    p_dDays = 0;
+    if (!p_szText)
+        return false;
+    if (ParseExchangeTime(p_szText, 6, p_dDays) || ParseExchangeTime(p_szText, 5, p_dDays))
+        return true;
+    p_dDays = 0;
+    return false;
+}
+
+bool ReadWholeNumber(char const* p_szText, double& p_d)
+{
+    if (!p_szText)
+        return false;
+    char* pEnd = nullptr;
+    const double d = platform::ParseDouble(p_szText, &pEnd);
+    if (pEnd == p_szText || !std::isfinite(d))
+        return false;
+    while (IsBlank(*pEnd))
+        ++pEnd;
+    if (*pEnd != 0)
+        return false;
+    p_d = d;
     return true;
 }
 

@@ -46,11 +46,16 @@ std::unique_ptr<CFileMapper> ReadExchangeFile(char const* p_szPath);
 CAsciiString CatchParserError(std::function<void()> const& p_fnParse);
 
 // An ISO 8601 time as GPX and TCX files write it ("2009-05-01T21:14:07Z",
-// with or without fractional seconds, "Z" or an offset such as "+12:00";
-// without a zone the time is UTC), surrounded by blanks or not, as days
-// since 1899-12-30 UTC. False (and 0) for anything else. Any one byte
-// still separates the six numbers, as older files were read.
+// with or without fractional seconds, or without the seconds, "Z" or an
+// offset such as "+12:00"; without a zone the time is UTC; 24:00:00 is the
+// next day's midnight), surrounded by blanks or not, as days since
+// 1899-12-30 UTC. False (and 0) for anything else. Any one byte still
+// separates the numbers, as older files were read.
 bool ParseExchangeTime(char const* p_szText, double& p_dDays);
+
+// A number that is the whole text (blanks around it allowed), finite; false
+// for anything else, "-41,5" or "12abc" included.
+bool ReadWholeNumber(char const* p_szText, double& p_d);
 
 // A double from a file as an int, truncated toward zero; absent (false) when
 // not a number or outside the int range.

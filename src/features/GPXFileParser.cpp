@@ -48,12 +48,12 @@ CXmlObject* NewPoint(CXmlObjectCollection* p_pCollection, double p_dLatitude, do
     return pPoint;
 }
 
-// A coordinate attribute: a number within the range of its axis, else none.
+// A coordinate attribute: a number, the whole value, within the range of
+// its axis, else none ("-41,5" is no coordinate, not -41).
 double Coordinate(char const* p_szValue, double p_dLimit)
 {
-    char* pEnd = nullptr;
-    const double d = platform::ParseDouble(p_szValue, &pEnd);
-    if (pEnd == p_szValue || !std::isfinite(d) || std::fabs(d) > p_dLimit)
+    double d = 0;
+    if (!ReadWholeNumber(p_szValue, d) || std::fabs(d) > p_dLimit)
         return kNoCoordinate;
     return d;
 }
@@ -82,8 +82,12 @@ CGPXFileParser::~CGPXFileParser() = default;
 
 bool CGPXFileParser::Parse(char const* p_szData, int p_nLength)
 {
-    m_parser.SetNotify(this);
+    // An element's text interrupted by a comment, a CDATA section or a
+    // processing instruction is read whole.
+    CJoinedTextNotify joined(this);
+    m_parser.SetNotify(&joined);
     m_parser.ParseMemory(p_szData, p_nLength);
+    m_parser.SetNotify(this);
     return m_parser.GetErrorCount() == 0;
 }
 

@@ -33,5 +33,4 @@ public:
     // stay). A text that is not UTF-8 is read as Windows-1252; the
     // noncharacters XML refuses become U+FFFD.
     static void WriteText(CByteStream* p_pStream, char const* p_szText);
-    static std::string CleanText(char const* p_szText);
 };

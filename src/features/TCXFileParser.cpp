@@ -21,15 +21,6 @@ constexpr double kNoCoordinate = 9999.0;
 constexpr int kPointA = 2, kPointT = 3, kPointLA = 4, kPointLO = 5;
 constexpr char kszTrackNamePattern[] = "dd/MM/yy HH:mm:ss";
 
-bool ReadDouble(char const* p_szText, double& p_d)
-{
-    char* pEnd = nullptr;
-    const double d = platform::ParseDouble(p_szText, &pEnd);
-    if (pEnd == p_szText || !std::isfinite(d))
-        return false;
-    p_d = d;
-    return true;
-}
 
 }  // namespace
 
@@ -39,8 +30,12 @@ CTCXFileParser::~CTCXFileParser() = default;
 
 bool CTCXFileParser::Parse(char const* p_szData, int p_nLength)
 {
-    m_parser.SetNotify(this);
+    // An element's text interrupted by a comment, a CDATA section or a
+    // processing instruction is read whole.
+    CJoinedTextNotify joined(this);
+    m_parser.SetNotify(&joined);
     m_parser.ParseMemory(p_szData, p_nLength);
+    m_parser.SetNotify(this);
     return m_parser.GetErrorCount() == 0;
 }
 
@@ -104,17 +99,17 @@ void CTCXFileParser::CharData(char const* p_szText)
     double d = 0;
     switch (m_stack.back().nRole) {
     case eAltitude:
-        m_point.bAltitude = ReadDouble(p_szText, d) && DoubleToInt(d, m_point.nAltitude);
+        m_point.bAltitude = ReadWholeNumber(p_szText, d) && DoubleToInt(d, m_point.nAltitude);
         break;
     case eTime:
         if (!ParseExchangeTime(p_szText, m_point.dTime))
             m_point.dTime = 0;
         break;
     case eLatitude:
-        m_point.dLatitude = ReadDouble(p_szText, d) && std::fabs(d) <= 90 ? d : kNoCoordinate;
+        m_point.dLatitude = ReadWholeNumber(p_szText, d) && std::fabs(d) <= 90 ? d : kNoCoordinate;
         break;
     case eLongitude:
-        m_point.dLongitude = ReadDouble(p_szText, d) && std::fabs(d) <= 180 ? d : kNoCoordinate;
+        m_point.dLongitude = ReadWholeNumber(p_szText, d) && std::fabs(d) <= 180 ? d : kNoCoordinate;
         break;
     default: break;
     }

@@ -19,24 +19,6 @@ constexpr int kCharsetMac = 77;
 constexpr double kMinSize = 1;
 constexpr double kMaxSize = 144;
 
-void AppendUtf8(std::string& p_str, char32_t p_c)
-{
-    if (p_c < 0x80) {
-        p_str += static_cast<char>(p_c);
-    } else if (p_c < 0x800) {
-        p_str += static_cast<char>(0xC0 | (p_c >> 6));
-        p_str += static_cast<char>(0x80 | (p_c & 0x3F));
-    } else if (p_c < 0x10000) {
-        p_str += static_cast<char>(0xE0 | (p_c >> 12));
-        p_str += static_cast<char>(0x80 | ((p_c >> 6) & 0x3F));
-        p_str += static_cast<char>(0x80 | (p_c & 0x3F));
-    } else {
-        p_str += static_cast<char>(0xF0 | (p_c >> 18));
-        p_str += static_cast<char>(0x80 | ((p_c >> 12) & 0x3F));
-        p_str += static_cast<char>(0x80 | ((p_c >> 6) & 0x3F));
-        p_str += static_cast<char>(0x80 | (p_c & 0x3F));
-    }
-}
 
 char32_t DecodeByte(unsigned char p_c, int p_nCodePage)
 {
@@ -181,7 +163,7 @@ private:
         if (p_c < 0x20 && p_c != '\n' && p_c != '\t')
             return;
         std::string str;
-        AppendUtf8(str, p_c);
+        platform::AppendUtf8(str, p_c);
         m_pText->Append(str, state.style);
     }
 

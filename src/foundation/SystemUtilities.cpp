@@ -7,6 +7,7 @@
 #include "platform/system/Folders.h"
 #include "platform/system/NumberText.h"
 #include "platform/system/SystemInfo.h"
+#include "platform/text/TextEncoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -326,13 +327,74 @@ bool Equal(double p_d1, double p_d2)
     return std::fabs(p_d1 - p_d2) / std::max(std::fabs(p_d1), std::fabs(p_d2)) < 0.001;
 }
 
-void XmlEscape(CAsciiString& p_str)
+namespace {
+
+// The length of the valid UTF-8 sequence at p, or 0.
+int SequenceLength(unsigned char const* p)
 {
-    p_str.Replace('&', "&amp;");
-    p_str.Replace('<', "&lt;");
-    p_str.Replace('>', "&gt;");
-    p_str.Replace('\'', "&apos;");
-    p_str.Replace('"', "&quot;");
+    const unsigned char c = p[0];
+    if (c < 0x80)
+        return 1;
+    auto cont = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF)
+        return cont(p[1]) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!cont(p[1]) || !cont(p[2]))
+            return 0;
+        if (c == 0xE0 && p[1] < 0xA0)
+            return 0;  // overlong
+        if (c == 0xED && p[1] >= 0xA0)
+            return 0;  // surrogate
+        if (c == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF))
+            return 0;  // U+FFFE and U+FFFF are no XML characters
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!cont(p[1]) || !cont(p[2]) || !cont(p[3]))
+            return 0;
+        if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string XmlText(char const* p_szText)
+{
+    std::string str;
+    if (!p_szText)
+        return str;
+    // A text stored before imports converted it may still be Windows-1252:
+    // it is written as the map shows it.
+    const std::string strUtf8 = platform::Utf8OrWindows1252(p_szText);
+    auto const* p = reinterpret_cast<unsigned char const*>(strUtf8.c_str());
+    while (*p) {
+        const int n = SequenceLength(p);
+        if (n == 0) {
+            str += "\xEF\xBF\xBD";
+            ++p;
+            continue;
+        }
+        if (n == 1) {
+            const unsigned char c = *p++;
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                continue;
+            switch (c) {
+            case '&': str += "&amp;"; break;
+            case '<': str += "&lt;"; break;
+            case '>': str += "&gt;"; break;
+            case '\'': str += "&apos;"; break;
+            case '"': str += "&quot;"; break;
+            default: str += static_cast<char>(c); break;
+            }
+            continue;
+        }
+        str.append(reinterpret_cast<char const*>(p), static_cast<size_t>(n));
+        p += n;
+    }
+    return str;
 }
 
 CAsciiString FriendlyFileLength(unsigned long p_nLength)

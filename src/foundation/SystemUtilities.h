@@ -8,6 +8,8 @@
 #include "foundation/DateTime.h"
 #include "platform/geometry/Rect2D.h"
 
+#include <string>
+
 class CAsciiStringVector;
 class CByteStream;
 class CStringVector;
@@ -62,7 +64,12 @@ char const* stristr(char const* p_szText, char const* p_szFind);
 int CompareNumeric(char const* p_sz1, char const* p_sz2);
 // Equal, or within a relative difference of 0.001.
 bool Equal(double p_d1, double p_d2);
-void XmlEscape(CAsciiString& p_str);
+// Text as XML 1.0 character data or attribute value, the same for every
+// file we write: UTF-8 (a text that is not UTF-8 is read as Windows-1252),
+// the five markup characters escaped, control characters XML does not allow
+// dropped (tab, line feed and carriage return stay), and the noncharacters
+// it refuses and broken sequences as U+FFFD.
+std::string XmlText(char const* p_szText);
 CAsciiString FriendlyFileLength(unsigned long p_nLength);
 
 // Moves a block of 32-bit pixels within a bitmap of p_nWidth by p_nHeight

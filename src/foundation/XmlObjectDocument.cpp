@@ -41,9 +41,8 @@ void WriteEndTag(CByteStream* p_pStream, CAsciiString const& p_strName)
 
 CAsciiString Escaped(char const* p_szValue)
 {
-    CAsciiString str(p_szValue);
-    XmlEscape(str);
-    return str;
+    const std::string str = XmlText(p_szValue);
+    return CAsciiString(str.c_str(), static_cast<int>(str.size()));
 }
 
 }  // namespace
@@ -397,8 +396,13 @@ CXmlObjectDocumentParser::CXmlObjectDocumentParser(CXmlObjectDocument* p_pDocume
 
 bool CXmlObjectDocumentParser::Parse(char const* p_szText, int p_nLength)
 {
+    // A property's text interrupted by a comment, a CDATA section or a
+    // processing instruction is read whole.
+    CJoinedTextNotify joined(this);
+    m_parser.SetNotify(&joined);
+    const bool bParsed = m_parser.ParseMemory(p_szText, p_nLength);
     m_parser.SetNotify(this);
-    return m_parser.ParseMemory(p_szText, p_nLength);
+    return bParsed;
 }
 
 CXmlObject* CXmlObjectDocumentParser::PushNewObject(CXmlObjectCollection* p_pCollection, char const* p_szObjectName)

@@ -1,6 +1,7 @@
 #include "foundation/XmlParser.h"
 
 #include "platform/system/NumberText.h"
+#include "platform/text/TextEncoding.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,6 +23,32 @@ const SNameDelimiters g_delimiters;
 inline bool IsNameDelimiter(char p_ch)
 {
     return g_delimiters.m_ab[static_cast<unsigned char>(p_ch)];
+}
+
+// The code point a character reference's digits name, or 0 when they are
+// not a number in the base or name no character XML 1.0 allows.
+uint32_t CharacterReferenceCode(std::string const& p_strDigits, int p_iBase)
+{
+    if (p_strDigits.empty() || p_strDigits.size() > 16)
+        return 0;
+    uint32_t nCode = 0;
+    for (char ch : p_strDigits) {
+        int nDigit = -1;
+        if (ch >= '0' && ch <= '9')
+            nDigit = ch - '0';
+        else if (p_iBase == 16 && ch >= 'a' && ch <= 'f')
+            nDigit = ch - 'a' + 10;
+        else if (p_iBase == 16 && ch >= 'A' && ch <= 'F')
+            nDigit = ch - 'A' + 10;
+        if (nDigit < 0)
+            return 0;
+        nCode = nCode * static_cast<uint32_t>(p_iBase) + static_cast<uint32_t>(nDigit);
+        if (nCode > 0x10FFFF)
+            return 0;
+    }
+    const bool bAllowed = nCode == 0x9 || nCode == 0xA || nCode == 0xD || (nCode >= 0x20 && nCode <= 0xD7FF)
+                       || (nCode >= 0xE000 && nCode <= 0xFFFD) || nCode >= 0x10000;
+    return bAllowed ? nCode : 0;
 }
 
 }  // namespace
@@ -620,8 +647,19 @@ void CXmlParser::ParseCharRef()
     std::string strDigits;
     for (char ch = Get(); ch != ';'; ch = Get())
         strDigits.push_back(ch);
-    long nCode = platform::ParseLong(strDigits.c_str(), nullptr, iBase);
-    DataBufferAppend(static_cast<char>(static_cast<unsigned long>(nCode) & 0xFF));
+    // The reference names a character, which is kept in UTF-8 like every
+    // other text we read. Digits that are not all digits, or a character
+    // XML does not allow (a control character, a surrogate, U+FFFE, U+FFFF,
+    // beyond U+10FFFF), make the document malformed.
+    const uint32_t nCode = CharacterReferenceCode(strDigits, iBase);
+    if (nCode == 0) {
+        CAsciiString strMessage("Invalid character reference &#");
+        strMessage += iBase == 16 ? "x" : "";
+        strMessage += strDigits.substr(0, 16).c_str();
+        strMessage += ";";
+        RaiseParserError(strMessage);
+    }
+    platform::AppendUtf8(m_strData, nCode);
 }
 
 void CXmlParser::ParseEntityRef(bool /*p_bUnused*/)

@@ -78,6 +78,83 @@ protected:
     ~CIgnoringParserNotify() override = default;
 };
 
+// Stands between the parser and a reader that wants one text per element:
+// the runs of character data and CDATA sections of an element, which the
+// parser delivers apart wherever a comment, a processing instruction or a
+// CDATA section interrupts them, reach the reader joined, as one CharData
+// just before the element's end tag or its next child element. Every other
+// notice passes through unchanged.
+class CJoinedTextNotify final : public IParserNotify {
+public:
+    explicit CJoinedTextNotify(IParserNotify* p_pTarget) : m_pTarget(p_pTarget) {}
+    ~CJoinedTextNotify() override = default;
+    CJoinedTextNotify(CJoinedTextNotify const&) = delete;
+    CJoinedTextNotify& operator=(CJoinedTextNotify const&) = delete;
+
+    void DocTypeDecl(char const* p_sz1, char const* p_sz2, char const* p_sz3) override
+    {
+        m_pTarget->DocTypeDecl(p_sz1, p_sz2, p_sz3);
+    }
+    void EntityDecl(char const* p_sz1, char const* p_sz2, char const* p_sz3, char const* p_sz4) override
+    {
+        m_pTarget->EntityDecl(p_sz1, p_sz2, p_sz3, p_sz4);
+    }
+    void NotationDecl(char const* p_sz1, char const* p_sz2, char const* p_sz3) override
+    {
+        m_pTarget->NotationDecl(p_sz1, p_sz2, p_sz3);
+    }
+    void Attribute(char const* p_szName, char const* p_szValue, bool p_bSpecified) override
+    {
+        m_pTarget->Attribute(p_szName, p_szValue, p_bSpecified);
+    }
+    void ProcessingInstruction(char const* p_szTarget, char const* p_szData) override
+    {
+        m_pTarget->ProcessingInstruction(p_szTarget, p_szData);
+    }
+    CAsciiString ResolveEntity(char const* p_sz1, char const* p_sz2, char const* p_sz3) override
+    {
+        return m_pTarget->ResolveEntity(p_sz1, p_sz2, p_sz3);
+    }
+    void NonXMLEntity(char const* p_sz1, char const* p_sz2, char const* p_sz3, char const* p_sz4) override
+    {
+        m_pTarget->NonXMLEntity(p_sz1, p_sz2, p_sz3, p_sz4);
+    }
+    void PreserveSpace(char const* p_szElement, bool& p_bPreserve) override
+    {
+        m_pTarget->PreserveSpace(p_szElement, p_bPreserve);
+    }
+    void ParsingProgress(int p_nPercent) override { m_pTarget->ParsingProgress(p_nPercent); }
+    void StartDocument() override { m_pTarget->StartDocument(); }
+    void EndDocument() override { m_pTarget->EndDocument(); }
+    void CDATASection(char const* p_szText) override { m_strText += p_szText; }
+    void CharData(char const* p_szText) override { m_strText += p_szText; }
+    void Comment(char const* p_szText) override { m_pTarget->Comment(p_szText); }
+    void EndElement(char const* p_szName) override
+    {
+        Flush();
+        m_pTarget->EndElement(p_szName);
+    }
+    void StartElement(char const* p_szName) override
+    {
+        Flush();
+        m_pTarget->StartElement(p_szName);
+    }
+    void IgnorableWhitespace(char const* p_szText) override { m_pTarget->IgnorableWhitespace(p_szText); }
+
+private:
+    void Flush()
+    {
+        if (m_strText.empty())
+            return;
+        const std::string str = std::move(m_strText);
+        m_strText.clear();
+        m_pTarget->CharData(str.c_str());
+    }
+
+    IParserNotify* m_pTarget;
+    std::string m_strText;
+};
+
 class CXmlParser {
 public:
     // The attribute type keywords; index 0 and 9 are empty.

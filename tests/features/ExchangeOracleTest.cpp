@@ -11,6 +11,7 @@
 #include "features/GPXFileParser.h"
 #include "features/GPXFileWriter.h"
 #include "features/TCXFileParser.h"
+#include "features/XmlfFile.h"
 #include "platform/system/NumberText.h"
 
 #include <QProcess>
@@ -247,6 +248,38 @@ TEST_F(ExchangeOracle, GpsbabelReadsOurGpxBackAndXmllintAcceptsIt)
         const std::string strUtc = UtcText(pTrack->Path()->Item(i).Time());
         EXPECT_EQ(a[4] + "T" + a[5], strUtc.substr(0, 4) + "/" + strUtc.substr(5, 2) + "/" + strUtc.substr(8));
     }
+}
+
+TEST_F(ExchangeOracle, XmlfAndGpxOfTextsWithControlBytesAreWellFormedAndCarryTheSameText)
+{
+    // Texts as an older store may hold them: control bytes, and Windows-1252.
+    auto pFeatures = NewCollection();
+    CUserFeature* pPoint = NewFullPoint();
+    pPoint->SetName("P\x01tea \x19s hut\x1F");
+    pPoint->SetShortName("A\x0B" "B");
+    pPoint->SetDescription("Caf\xE9 line\r\nnext\ttab\x7F");
+    pFeatures->Add(pPoint);
+    ASSERT_EQ(CXmlfFile::Write(pFeatures.get(), Path("ours.xmlf").c_str(), nullptr), eExportWritten);
+    ASSERT_EQ(CGPXFileWriter::Write(pFeatures.get(), Path("ours.gpx").c_str(), false, nullptr), eExportWritten);
+    for (char const* szFile : {"ours.xmlf", "ours.gpx"}) {
+        SCOPED_TRACE(szFile);
+        std::string strLint;
+        EXPECT_TRUE(RunProgram("xmllint", {"--noout", QString::fromStdString(Path(szFile))}, &strLint).has_value());
+        EXPECT_EQ(strLint.find("error"), std::string::npos) << strLint;
+    }
+    auto pXmlf = NewCollection();
+    EXPECT_STREQ(CXmlfFile::Read(Path("ours.xmlf").c_str(), pXmlf.get()), "");
+    auto pGpx = NewCollection();
+    EXPECT_STREQ(CGPXFileParser::ReadFile(Path("ours.gpx").c_str(), false, pGpx.get(), false), "");
+    ASSERT_EQ(pXmlf->Count(), 1);
+    ASSERT_EQ(pGpx->Count(), 1);
+    for (CUserFeature* pRead : {FeatureAt(*pXmlf, 0), FeatureAt(*pGpx, 0)}) {
+        EXPECT_STREQ(pRead->Name(), "Ptea s hut");
+        EXPECT_STREQ(pRead->ShortName(), "AB");
+    }
+    // Both formats read back the same description, converted to UTF-8.
+    EXPECT_STREQ(FeatureAt(*pXmlf, 0)->Description(), FeatureAt(*pGpx, 0)->Description());
+    EXPECT_EQ(std::string(FeatureAt(*pXmlf, 0)->Description()).rfind("Caf\xC3\xA9 line", 0), 0u);
 }
 
 TEST_F(ExchangeOracle, ImportingGpsbabelsGpxAndExportingGivesItsValuesBack)

@@ -7,6 +7,7 @@
 #include "features/ExchangeFile.h"
 #include "features/GPXFileParser.h"
 #include "features/GPXFileWriter.h"
+#include "foundation/SystemUtilities.h"
 #include "foundation/ByteStream.h"
 
 #include <cstdlib>
@@ -245,6 +246,95 @@ TEST(GPXFile, ReaderCases)
     }
 }
 
+TEST(GPXFile, TextsReferencesAndTimesAreReadAsWritten)
+{
+    struct SCase {
+        char const* szName;
+        std::string strBody;
+        std::function<void(CDatabaseObjectCollection&)> fnCheck;
+    };
+    const SCase aCases[] = {
+        {"character references are the characters they name, in UTF-8",
+         "<wpt lat=\"-39\" lon=\"174\"><name>P&#257;tea &#8217;s hut</name><desc>Caf&#233; &#x1F3D5; camp</desc>"
+         "<cmt>&#65;</cmt></wpt>",
+         [](CDatabaseObjectCollection& c) {
+             ASSERT_EQ(c.Count(), 1);
+             EXPECT_STREQ(FeatureAt(c, 0)->ShortName(), "P\xC4\x81tea \xE2\x80\x99s hut");
+             EXPECT_STREQ(FeatureAt(c, 0)->Name(), "Caf\xC3\xA9 \xF0\x9F\x8F\x95 camp");
+             EXPECT_STREQ(FeatureAt(c, 0)->Description(), "A");
+             EXPECT_FALSE(c.ImportNotes().bTextConverted);
+         }},
+        {"a reference beside raw UTF-8 keeps the text UTF-8",
+         "<wpt lat=\"-39\" lon=\"174\"><name>M\xC4\x81ori &#233;</name></wpt>",
+         [](CDatabaseObjectCollection& c) {
+             ASSERT_EQ(c.Count(), 1);
+             EXPECT_STREQ(FeatureAt(c, 0)->Name(), "M\xC4\x81ori \xC3\xA9");
+             EXPECT_FALSE(c.ImportNotes().bTextConverted);
+         }},
+        {"texts split by CDATA, comments and processing instructions are read whole",
+         "<wpt lat=\"-39\" lon=\"174\"><ele>1<!-- c -->2</ele><name>Hut &amp; <![CDATA[Bivvy]]></name>"
+         "<cmt>Hut <!-- c --> Bivvy</cmt><desc>Long<?pi x?> name</desc></wpt>"
+         "<trk><name>Hut<?pi x?>s</name><trkseg><trkpt lat=\"-41\" lon=\"175\"><ele>3<![CDATA[4]]></ele>"
+         "<time>2009-05-01T21:<!-- -->14:07Z</time></trkpt></trkseg></trk>",
+         [](CDatabaseObjectCollection& c) {
+             ASSERT_EQ(c.Count(), 2);
+             CUserFeature* pPoint = FeatureAt(c, 0);
+             EXPECT_EQ(pPoint->Root().Altitude(), 12);
+             EXPECT_STREQ(pPoint->ShortName(), "Hut & Bivvy");
+             EXPECT_STREQ(pPoint->Description(), "Hut  Bivvy");
+             EXPECT_STREQ(pPoint->Name(), "Long name");
+             CUserFeature* pTrack = FeatureAt(c, 1);
+             EXPECT_STREQ(pTrack->ShortName(), "Huts");
+             ASSERT_EQ(pTrack->Path()->Count(), 1);
+             EXPECT_EQ(pTrack->Path()->Item(0).Altitude(), 34);
+             EXPECT_EQ(pTrack->Path()->Item(0).Time(), Day(2009, 5, 1, 21, 14, 7));
+         }},
+        {"a coordinate with characters after its number is no position",
+         "<wpt lat=\"-41,5\" lon=\"174.5\"><name>COMMA</name></wpt><wpt lat=\"-41.5\" lon=\"174.5 E\"/>"
+         "<wpt lat=\" -41.5 \" lon=\"174.5\"><name>OK</name></wpt>"
+         "<trk><name>T</name><trkseg><trkpt lat=\"-41.5x\" lon=\"175\"/><trkpt lat=\"-41\" lon=\"175\"/>"
+         "</trkseg></trk>",
+         [](CDatabaseObjectCollection& c) {
+             ASSERT_EQ(c.Count(), 2);
+             EXPECT_STREQ(FeatureAt(c, 0)->Name(), "OK");
+             EXPECT_EQ(FeatureAt(c, 0)->Root().Latitude(), Semicircles(-41.5));
+             EXPECT_EQ(c.ImportNotes().nSkippedNoPosition, 2);
+             EXPECT_EQ(c.ImportNotes().nSkippedTrackPoints, 1);
+             EXPECT_EQ(FeatureAt(c, 1)->Path()->Count(), 1);
+         }},
+        {"a time without seconds, and 24:00:00 as the next day's midnight",
+         "<trk><name>T</name><trkseg><trkpt lat=\"-41\" lon=\"175\"><time>2009-05-01T21:14Z</time></trkpt>"
+         "<trkpt lat=\"-41\" lon=\"175\"><time>2009-05-01T24:00:00Z</time></trkpt>"
+         "<trkpt lat=\"-41\" lon=\"175\"><time>2009-05-01T09:14+12:00</time></trkpt>"
+         "<trkpt lat=\"-41\" lon=\"175\"><time>2009-12-31T24:00:00Z</time></trkpt>"
+         "<trkpt lat=\"-41\" lon=\"175\"><time>2009-05-01T24:00:01Z</time></trkpt>"
+         "<trkpt lat=\"-41\" lon=\"175\"><time>2009-05-01T21:14:60Z</time></trkpt></trkseg></trk>",
+         [](CDatabaseObjectCollection& c) {
+             ASSERT_EQ(c.Count(), 1);
+             CWorldPath* pPath = FeatureAt(c, 0)->Path();
+             ASSERT_EQ(pPath->Count(), 6);
+             EXPECT_EQ(pPath->Item(0).Time(), Day(2009, 5, 1, 21, 14, 0));
+             EXPECT_EQ(pPath->Item(1).Time(), Day(2009, 5, 2, 0, 0, 0));
+             EXPECT_EQ(pPath->Item(2).Time(), Day(2009, 4, 30, 21, 14, 0));
+             EXPECT_EQ(pPath->Item(3).Time(), Day(2010, 1, 1, 0, 0, 0));
+             EXPECT_EQ(pPath->Item(4).Time(), 0);
+             EXPECT_EQ(pPath->Item(5).Time(), 0);
+         }},
+    };
+    for (SCase const& c : aCases) {
+        SCOPED_TRACE(c.szName);
+        auto pRead = ReadGpx(Gpx(c.strBody));
+        c.fnCheck(*pRead);
+    }
+    // A reference to a character XML forbids makes the file malformed.
+    auto pCollection = NewCollection();
+    const std::string strBad = Gpx("<wpt lat=\"-39\" lon=\"174\"><name>P&#1;tea</name></wpt>");
+    EXPECT_STREQ(CGPXFileParser::ReadMemory(strBad.data(), static_cast<int>(strBad.size()), false, pCollection.get(),
+                                            false),
+                 "Invalid xml document - Invalid character reference &#1;");
+    EXPECT_EQ(pCollection->Count(), 0);
+}
+
 TEST(GPXFile, NamesInWindows1252BecomeUtf8AndStayTheSameOnARoundTrip)
 {
     // As older devices write them, in a file that declares UTF-8.
@@ -301,7 +391,7 @@ TEST(GPXFile, TextsAreWellFormedUtf8WithoutControlCharacters)
         {"\xEF\xBF\xBF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (auto const& c : aCases)
-        EXPECT_EQ(CGPXFileWriter::CleanText(c.strIn.c_str()), c.strOut) << c.strIn;
+        EXPECT_EQ(XmlText(c.strIn.c_str()), c.strOut) << c.strIn;
 }
 
 TEST(GPXFile, ProgressByPassAndCancel)

@@ -249,9 +249,7 @@ TEST(PathTextTest, NumbersAndText)
                                              {0, 0, true}, {-5, -5.004, true}, {5, -5, false}})
         EXPECT_EQ(Equal(c.d1, c.d2), c.b) << c.d1 << " " << c.d2;
 
-    CAsciiString strXml("a<b & \"c\" 'd' >");
-    XmlEscape(strXml);
-    EXPECT_STREQ(strXml, "a&lt;b &amp; &quot;c&quot; &apos;d&apos; &gt;");
+    EXPECT_EQ(XmlText("a<b & \"c\" 'd' >"), "a&lt;b &amp; &quot;c&quot; &apos;d&apos; &gt;");
 
     EXPECT_STREQ(FriendlyFileLength(4096), "4 KB");
     EXPECT_STREQ(FriendlyFileLength(4095), "4095");

@@ -75,11 +75,15 @@ TEST(XmlParser, ReportsContentAsTheReadersExpect)
          "start a\nattr x=1\nattr y=&\nattr z=1 2\nattr t= \nattr u=a b\nattr v=&\npreserve a|0\nend a\nprogress 100\n"},
         // Attributes without white space between them; "<" inside a value.
         {"<a x=\"<\"y=\"2\"/>", "start a\nattr x=<\nattr y=2\npreserve a|0\nend a\nprogress 100\n"},
-        // Text before a character reference stays in the same run.
-        {"<a>Caf&#233;</a>", "start a\npreserve a|0\nchars Caf\\xe9\nend a\nprogress 100\n"},
-        // Hexadecimal only with a lowercase x; "X41" reads as decimal 0 and ends the text.
-        {"<a>&#x41;&#65;&#8364;</a>", "start a\npreserve a|0\nchars AA\\xac\nend a\nprogress 100\n"},
-        {"<a>x&#X41;y</a>", "start a\npreserve a|0\nchars x\nend a\nprogress 100\n"},
+        // Text before a character reference stays in the same run; the
+        // reference is the character it names, in UTF-8.
+        {"<a>Caf&#233;</a>", "start a\npreserve a|0\nchars Caf\\xc3\\xa9\nend a\nprogress 100\n"},
+        {"<a>&#x41;&#65;&#8364;</a>", "start a\npreserve a|0\nchars AA\\xe2\\x82\\xac\nend a\nprogress 100\n"},
+        {"<a x='&#257;'>P&#257;tea &#8217;s &#x1F3D5;&#xd;</a>",
+         "start a\nattr x=\\xc4\\x81\npreserve a|0\nchars P\\xc4\\x81tea \\xe2\\x80\\x99s "
+         "\\xf0\\x9f\\x8f\\x95\\r\nend a\nprogress 100\n"},
+        // Beside raw UTF-8 the text stays UTF-8.
+        {"<a>M\xC4\x81ori &#233;</a>", "start a\npreserve a|0\nchars M\\xc4\\x81ori \\xc3\\xa9\nend a\nprogress 100\n"},
         // Markup splits runs; "]]>" in content is ordinary text.
         {"<a>1<!--c-->2]]></a>", "start a\npreserve a|0\nchars 1\ncomment c\nchars 2]]>\nend a\nprogress 100\n"},
         {"<a><![CDATA[<x>&amp;]]></a>", "start a\npreserve a|0\ncdata <x>&amp;\nend a\nprogress 100\n"},
@@ -99,6 +103,19 @@ TEST(XmlParser, ReportsContentAsTheReadersExpect)
     };
     for (SCase const& c : aCases)
         EXPECT_EQ(Body(c.m_szDocument), c.m_szEvents) << c.m_szDocument;
+}
+
+TEST(XmlParser, TheJoinerGivesOneTextPerElementWhateverInterruptsIt)
+{
+    CXmlEventPrinter printer(true);
+    CJoinedTextNotify joined(&printer);
+    CXmlParser parser;
+    parser.SetNotify(&joined);
+    const std::string strDocument = "<a>1<!--c-->2<![CDATA[&3]]><?p x?>4<b>5<!---->5</b>6</a>";
+    EXPECT_TRUE(parser.ParseMemory(strDocument.data(), static_cast<int>(strDocument.size())));
+    EXPECT_EQ(printer.Text(), "startdocument\nstart a\npreserve a|0\ncomment c\npi p x\nchars 12&34\nstart b\n"
+                              "preserve b|0\ncomment \nchars 55\nend b\nprogress 91\nchars 6\nend a\nprogress 100\n"
+                              "enddocument\n");
 }
 
 TEST(XmlParser, ErrorsCarryTheirMessages)
@@ -126,6 +143,17 @@ TEST(XmlParser, ErrorsCarryTheirMessages)
         // The position counts from the byte after a byte-order mark.
         {"\xEF\xBB\xBF<?pi'x'?><a/>", "Whitespace expected at byte 4"},
         {"<!DOCTYPE>", "Whitespace expected at byte 9"},
+        // References to characters XML does not allow, or not numbers at all.
+        {"<a>&#1;</a>", "Invalid character reference &#1;"},
+        {"<a>&#0;</a>", "Invalid character reference &#0;"},
+        {"<a x='&#x1F;'/>", "Invalid character reference &#x1F;"},
+        {"<a>&#xD800;</a>", "Invalid character reference &#xD800;"},
+        {"<a>&#xFFFE;</a>", "Invalid character reference &#xFFFE;"},
+        {"<a>&#x110000;</a>", "Invalid character reference &#x110000;"},
+        {"<a>&#;</a>", "Invalid character reference &#;"},
+        {"<a>&#12a;</a>", "Invalid character reference &#12a;"},
+        {"<a>x&#X41;y</a>", "Invalid character reference &#X41;"},
+        {"<a>&#99999999999999999999;</a>", "Invalid character reference &#9999999999999999;"},
     };
     for (SCase const& c : aCases)
         EXPECT_EQ(Error(c.m_strDocument), std::string("Invalid xml document - ") + c.m_szMessage)
