@@ -4,6 +4,7 @@
 // exit handler is not supported), a temporary map root removed at exit,
 // and the check that aborts on a broken promise.
 
+#include "FuzzReach.h"
 #include "mapdata/SourceMap.h"
 
 #include <QGuiApplication>
@@ -25,6 +26,20 @@ inline void EnsureGuiApplication(const char* p_szName)
     if (s_pApp || QGuiApplication::instance())
         return;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Without a runtime folder Qt makes "runtime-<user>" in the temporary
+    // folder and leaves it there: the target has one of its own, removed
+    // when it ends.
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        static std::string s_strRuntime =
+            (std::filesystem::temp_directory_path() / (std::string(p_szName) + "-runtime.XXXXXX")).string();
+        if (mkdtemp(s_strRuntime.data())) {
+            setenv("XDG_RUNTIME_DIR", s_strRuntime.c_str(), 1);
+            std::atexit([] {
+                std::error_code error;
+                std::filesystem::remove_all(s_strRuntime, error);
+            });
+        }
+    }
     static int s_argc = 1;
     static std::string s_strName = p_szName;
     static char* s_argv[] = {s_strName.data(), nullptr};
@@ -113,42 +128,5 @@ inline void Check(bool p_b)
     if (!p_b)
         abort();
 }
-
-// How many inputs a target ran and how many of them got as far as what the
-// target is for (a decoded picture, features drawn): with OROGRAF_FUZZ_REACHED
-// set to anything but 0, one line on stderr at every 2^k-th input from 1024
-// on and when the process ends. Keep one for the whole process.
-class CReachCounter {
-public:
-    CReachCounter(const char* p_szTarget, const char* p_szWhat) : m_szTarget(p_szTarget), m_szWhat(p_szWhat)
-    {
-        const char* sz = std::getenv("OROGRAF_FUZZ_REACHED");
-        m_bReport = sz && *sz && std::string(sz) != "0";
-        if (m_bReport) {
-            s_pLast = this;
-            std::atexit([] { s_pLast->Report(); });
-        }
-    }
-    void Input()
-    {
-        ++m_nInputs;
-        if (m_bReport && m_nInputs >= 1024 && (m_nInputs & (m_nInputs - 1)) == 0)
-            Report();
-    }
-    void Count() { ++m_nReached; }
-
-private:
-    void Report() const
-    {
-        // Whole numbers: the process locale may write decimal commas.
-        std::fprintf(stderr, "\n%s: %llu of %llu inputs reached %s (%llu %%)\n", m_szTarget, m_nReached, m_nInputs,
-                     m_szWhat, m_nInputs ? 100 * m_nReached / m_nInputs : 0);
-    }
-    static inline const CReachCounter* s_pLast = nullptr;
-    const char* m_szTarget;
-    const char* m_szWhat;
-    bool m_bReport = false;
-    unsigned long long m_nInputs = 0, m_nReached = 0;
-};
 
 }  // namespace fuzzsupport

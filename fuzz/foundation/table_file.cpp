@@ -1,5 +1,6 @@
 // Any byte string loads as a table file without reading outside the input or
-// looping, and every cell of what loaded can be read, searched and sorted.
+// looping, and every cell of what loaded can be read, searched and sorted;
+// the words searched for come from the cells too, so they hold any byte.
 #include "foundation/ByteStream.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/Query.h"
@@ -41,6 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_data, size_t p_nSize)
         CQuery* pQuery = table.GetQuery(new CSelectCriteria(szField, "a", ecWordStartsWith));
         pQuery->Sort(0, 1);
         nSum += static_cast<unsigned>(pQuery->LocateFirst(0, "a"));
+        // Words from the table's own cells: any bytes, letters with marks
+        // and broken UTF-8 among them, searched as the search windows do
+        // (the block scan of every record, narrowed from the pool).
+        for (int r = 0; r < table.Count() && r < 3; ++r) {
+            const CAsciiString strWords = table.AsString(r, 0);
+            if (strWords.IsEmpty())
+                continue;
+            nSum += static_cast<unsigned>(table.GetQuery(new CSelectCriteria("", strWords, ecContains))->Count());
+            nSum += static_cast<unsigned>(
+                table.GetQuery(new CSelectCriteria(szField, strWords, ecWordStartsWith))->Count());
+        }
         table.DeleteRecord(0);
         stream.SetPosition(0);
         table.AddRecord(&stream);

@@ -9,6 +9,13 @@
 // on screen, one no larger than the series allows on paper and in textures,
 // or none, and the heap never grows past the picture budget while a tile
 // loads.
+//
+// The tile file may be followed by its neighbours' files, each after the
+// bytes "EDGE", in the order above left, above, above right, left, right,
+// below left, below, below right (an empty one is no file): a tile drawn
+// larger than the series' tiles is enlarged with their row or column next
+// to it, which is decoded alone (or taken from a neighbour decoded whole).
+#include "mapdata/DecodedTiles.h"
 #include "mapdata/MapSegment.h"
 #include "mapdata/Scaling.h"
 #include "mapdata/SourceMap.h"
@@ -19,18 +26,30 @@
 #include "../FuzzOptions.h"
 #include "../FuzzTiles.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using fuzzsupport::Check;
 
 namespace {
 
-constexpr int kRow = 4, kColumn = 7;
 // The series' tile size in pixels, and the largest the map decodes (eight
 // times, for a file kept denser for paper).
 constexpr int kTilePixels = 64;
+// Tiles are addressed in steps of their pixel size (the series' scale
+// factor is 1): the tile's neighbours are that many rows and columns away.
+constexpr int kRow = 10 * kTilePixels, kColumn = 20 * kTilePixels;
+constexpr char kEdgeMark[4] = {'E', 'D', 'G', 'E'};
+// Rows and columns of the neighbours from the tile, as the map's enlarging
+// orders them.
+constexpr int kAround[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
+// What the map keeps of a neighbour decoded for its edge alone.
+constexpr const char* kEdgeNames[8] = {"#last row", "#last row", "#last row", "#last column",
+                                       "#first column", "#first row", "#first row", "#first row"};
 constexpr int kLargestSide = 8 * kTilePixels;
 // The deepest zoom step draws a tile twelve times its own size.
 const int kDeepestSide = static_cast<int>(ScalingAsDouble(eScaling1200) * kTilePixels);
@@ -73,14 +92,37 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* p_pData, size_t p_nSize)
     static fuzzsupport::CReachCounter s_reached("fuzz_raster_tile", "a decoded picture");
     s_reached.Input();
 
+    static fuzzsupport::CReachCounter s_edges("fuzz_raster_tile", "a neighbour's edge decoded alone");
+    s_edges.Input();
+
     CSourceMap series;
     series.SetEncrypted(byFlags & 1);
     series.SetIs3D(byFlags & 2);
     fuzzsupport::SetRasterSeries(series, strRoot, kTilePixels);
-    // The tile is written where the series looks first; a folder that
-    // cannot be written ends the run rather than testing nothing.
-    Check(fuzzsupport::WriteFile(std::string(PrimarySegmentFileName(&series, kRow, kColumn)), p_pData + 1,
-                                 p_nSize - 1));
+    series.SetScaleFactor(1);
+    // The tile and its neighbours are written where the series looks first;
+    // a folder that cannot be written ends the run rather than testing
+    // nothing. Files of an earlier input go first.
+    std::array<std::string, 8> astrNeighbours;
+    for (size_t i = 0; i < astrNeighbours.size(); ++i) {
+        astrNeighbours[i] = std::string(PrimarySegmentFileName(&series, kRow + kAround[i][0] * kTilePixels,
+                                                               kColumn + kAround[i][1] * kTilePixels));
+        std::remove(astrNeighbours[i].c_str());
+    }
+    const uint8_t* pEnd = p_pData + p_nSize;
+    const uint8_t* pPiece = p_pData + 1;
+    const uint8_t* pMark = std::search(pPiece, pEnd, kEdgeMark, kEdgeMark + sizeof kEdgeMark);
+    Check(fuzzsupport::WriteFile(std::string(PrimarySegmentFileName(&series, kRow, kColumn)), pPiece,
+                                 static_cast<size_t>(pMark - pPiece)));
+    int nNeighbours = 0;
+    for (size_t i = 0; i < astrNeighbours.size() && pMark != pEnd; ++i) {
+        pPiece = pMark + sizeof kEdgeMark;
+        pMark = std::search(pPiece, pEnd, kEdgeMark, kEdgeMark + sizeof kEdgeMark);
+        if (pMark == pPiece)
+            continue;
+        Check(fuzzsupport::WriteFile(astrNeighbours[i], pPiece, static_cast<size_t>(pMark - pPiece)));
+        ++nNeighbours;
+    }
 
     fuzzsupport::CMemoryLimit::StartInput();
     {
@@ -111,6 +153,13 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* p_pData, size_t p_nSize)
             }
         for (int c : {-1, 0, 1, 255, 65535})
             tile.Altitude(c, c);
+        // A neighbour's edge decoded alone is kept under its own name.
+        if (nNeighbours > 0)
+            for (size_t i = 0; i < astrNeighbours.size(); ++i)
+                if (series.DecodedTiles().Kept(astrNeighbours[i] + kEdgeNames[i])) {
+                    s_edges.Count();
+                    break;
+                }
         platform::CRecordingContext context;
         tile.Draw(&context, platform::CRect2D(0, 0, sizeDrawn.cx, sizeDrawn.cy));
         // Loaded again, as the cache does after dropping the picture.

@@ -322,18 +322,23 @@ TEST(MainWindow, AfterACommandFromAMenuTheStatusBarDescribesThePlaceUnderTheStil
     }
 }
 
-// At 800 pixels the position shows whole and the sheet gives way; narrower,
-// whole fields go from its end, never a digit of one.
+// As the window narrows, the sheet gives way first while the position shows
+// whole; narrower, whole fields go from the position's end, never a digit of
+// one. The widths are found, not assumed, so the case holds with whatever
+// fonts the machine has.
 TEST(MainWindow, ANarrowStatusBarShortensTheSheetAndLeavesOutWholeFields)
 {
     CShownWindow shown;
     ASSERT_TRUE(shown.pWindow->View().InitSucceeded());
     CStatusSegment* pPosition = shown.pWindow->StatusSegment(0);
     CStatusSegment* pMap = shown.pWindow->StatusSegment(1);
-    for (const int nWidth : {800, 480}) {
+    bool bSheetShortened = false, bPositionShortened = false;
+    for (int nWidth = 1600; nWidth >= 240 && !bPositionShortened; nWidth -= 16) {
         SCOPED_TRACE(nWidth);
         shown.pWindow->resize(nWidth, shown.pWindow->height());
         QApplication::processEvents();
+        if (shown.pWindow->width() > nWidth)
+            break;  // the window will not be narrower
         shown.MovePointer(QPoint(shown.pHost->width() / 2, shown.pHost->height() / 2));
         const std::vector<std::string>& astrFields = pPosition->Parts().astrFields;
         ASSERT_EQ(astrFields.size(), 3u) << "grid, latitude and longitude, altitude";
@@ -344,12 +349,11 @@ TEST(MainWindow, ANarrowStatusBarShortensTheSheetAndLeavesOutWholeFields)
             strFields += strField;
         }
         setWhole.insert(QString::fromStdString(strFields));
-        EXPECT_TRUE(setWhole.count(pPosition->text())) << pPosition->text().toStdString();
-        if (nWidth == 800) {
-            EXPECT_EQ(pPosition->text(), pPosition->WholeText());
-            EXPECT_NE(pMap->text(), pMap->WholeText()) << "the sheet gives way first";
-        } else {
-            EXPECT_NE(pPosition->text(), pPosition->WholeText());
+        ASSERT_TRUE(setWhole.count(pPosition->text())) << pPosition->text().toStdString();
+        bPositionShortened = pPosition->text() != pPosition->WholeText();
+        if (!bSheetShortened && pMap->text() != pMap->WholeText()) {
+            bSheetShortened = true;
+            EXPECT_FALSE(bPositionShortened) << "the sheet gives way first";
         }
         const QString strScale = QString::fromStdString(shown.pWindow->View().ViewPort()->StatusBarScale());
         EXPECT_TRUE(pMap->text().endsWith(strScale)) << pMap->text().toStdString();
@@ -358,17 +362,18 @@ TEST(MainWindow, ANarrowStatusBarShortensTheSheetAndLeavesOutWholeFields)
         EXPECT_LT(pPosition->geometry().right(), pMap->geometry().left());
         EXPECT_LE(pMap->geometry().right(), pMap->parentWidget()->width());
     }
+    EXPECT_TRUE(bSheetShortened) << "the sheet never gave way";
+    EXPECT_TRUE(bPositionShortened) << "the position never gave way";
 }
 
-// At 800 pixels the drawing mode's items do not all fit: its own way out
-// stays on the bar; once it ends, every item fits and no overflow shows.
+// Where the drawing mode's items do not all fit (the widest such window,
+// found, so the case holds with whatever fonts the machine has): its own way
+// out stays on the bar; once it ends, every item fits and no overflow shows.
 TEST(MainWindow, ANarrowToolbarKeepsTheModesStopItemAndShowsNoEmptyOverflow)
 {
     CShownWindow shown;
     OrografView& view = shown.pWindow->View();
     ASSERT_TRUE(view.InitSucceeded());
-    shown.pWindow->resize(800, shown.pWindow->height());
-    QApplication::processEvents();
     auto* pBar = shown.pWindow->findChild<QToolBar*>();
     ASSERT_NE(pBar, nullptr);
     const auto inSight = [pBar](QAction* p_pAction) {
@@ -390,6 +395,10 @@ TEST(MainWindow, ANarrowToolbarKeepsTheModesStopItemAndShowsNoEmptyOverflow)
     view.SetContextPoint(view.ViewPort()->Center());
     view.OnMeasureDistance();
     QApplication::processEvents();
+    for (int nWidth = 1600; nWidth >= 240 && !item("Overflow"); nWidth -= 16) {
+        shown.pWindow->resize(nWidth, shown.pWindow->height());
+        QApplication::processEvents();
+    }
     ASSERT_NE(item("Stop drawing"), nullptr);
     EXPECT_TRUE(inSight(item("Stop drawing")));
     EXPECT_TRUE(inSight(item("Pencil")));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -100,5 +101,25 @@ TEST(StatusBarFit, NoWidthCutsAField)
         EXPECT_TRUE(setWhole.count(aShown[0].strText)) << aShown[0].strText;
         const std::string& strMap = aShown[1].strText;
         EXPECT_TRUE(strMap.empty() || strMap.ends_with(kScale) || strMap.ends_with("…")) << strMap;
+    }
+}
+
+// A shortened text and its fields measured together may need more than
+// measured apart (where the ellipsis meets the scale, here 0.6 more), and
+// the room may fall between pixels: every segment is then a whole number of
+// pixels wide and its text, measured whole, still fits it.
+TEST(StatusBarFit, TextsFitTheirWholePixelsWhereLettersMeet)
+{
+    const auto joined = [](const std::string& p_str) {
+        return Characters(p_str) + (p_str.find("\u2026 1:") != std::string::npos ? 0.6 : 0);
+    };
+    for (double dRoom = 0; dRoom <= 200; dRoom += 0.25) {
+        SCOPED_TRACE(dRoom);
+        const std::array<SStatusShown, 2> aShown = FitStatusBar(kParts, dRoom, kGap, 0.5, joined, Shorten);
+        for (const SStatusShown& shown : aShown) {
+            EXPECT_EQ(shown.dWidth, std::floor(shown.dWidth));
+            EXPECT_LE(joined(shown.strText), shown.dWidth) << shown.strText;
+        }
+        EXPECT_LE(aShown[0].dWidth + aShown[1].dWidth, std::max(0.0, dRoom - kGap));
     }
 }
