@@ -338,8 +338,16 @@ void OrografView::RegisterHistoryCommands(CommandMap& p_map)
     p_map["printDocument:"] = print([](IPrintPreviewCompanion& p) { p.PrintMap(); });
     p_map["OnPrintMapPreview:"] = print([](IPrintPreviewCompanion& p) { p.RebuildPreview(); });
     p_map["OnPrintMapPreviewNavigator:"] = print([](IPrintPreviewCompanion& p) { p.RebuildNavigator(); });
-    p_map["OnSaveMap:"] = print([](IPrintPreviewCompanion& p) { p.SaveMap(); });
-    p_map["OnEmailMap:"] = print([](IPrintPreviewCompanion& p) { p.EmailMap(); });
+    // A PDF is made without a printer, on the options' paper or the
+    // locale's.
+    const auto pdf = [this](std::function<void(IPrintPreviewCompanion&)> p_command) {
+        return [this, p_command](const platform::SMenuItem&) {
+            if (m_companions.pPrint)
+                p_command(*m_companions.pPrint);
+        };
+    };
+    p_map["OnSaveMap:"] = pdf([](IPrintPreviewCompanion& p) { p.SaveMap(); });
+    p_map["OnEmailMap:"] = pdf([](IPrintPreviewCompanion& p) { p.EmailMap(); });
     if (!p_map.count("cancelOperation:"))
         p_map["cancelOperation:"] = [this](const platform::SMenuItem&) { CancelOperation(); };
 }
