@@ -139,6 +139,9 @@ void OrografView::AwakeFromNib()
         m_nstimerGarbageCollector->Start(kGarbageCollectorInterval, true, true, [this] { CollectGarbage(); });
     }
     OnViewOverView();
+    // The readout from the start: for the pointer when it rests on the map,
+    // else for the map's centre.
+    FollowMouse();
 }
 
 bool OrografView::LoadResourceTables()

@@ -321,7 +321,7 @@ bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
     } else if (a == "OnZoomOut:") {
         bEnabled = pSeries && m_scCurrent != pSeries->MinScale();
     } else if (a == "OnSearchBack:") {
-        bEnabled = m_pwpathBackStack && m_pwpathBackStack->Count() > 0;
+        bEnabled = CanGoBack();
     } else if (a == "OnSearchForward:") {
         bEnabled = m_pwpathForwardStack && m_pwpathForwardStack->Count() > 0;
     } else if (a == "OnEditUndo:" || a == "OnEditRedo:") {

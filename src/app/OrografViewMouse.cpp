@@ -417,6 +417,9 @@ void OrografView::MouseEntered(const platform::SMouseEvent&)
 {
     if (m_env.pHost)
         m_env.pHost->SetMouseMovedEvents(true);
+    // A window that appears under a resting pointer gets no move: the
+    // readout follows the pointer from here.
+    FollowMouse();
 }
 
 void OrografView::MouseExited(const platform::SMouseEvent&)
