@@ -270,6 +270,7 @@ void OrografView::PartialCleanup()
             m_pom->MaintainDatabaseObject(m_pufDrawing, eMaintainDelete);
     }
     ReleaseFeature(m_pufClosest);
+    HideToolTip();
     ReleaseFeature(m_pufDrawing);
     ReleaseFeature(m_pufBuildingNavigationRoute);
     if (m_bPresentationMode) {

@@ -163,6 +163,9 @@ void OrografView::Zoom(int p_nStep)
 {
     if (!m_pmvp)
         return;
+    // The feature under the tip moves away from it; the next move of the
+    // pointer finds what is under it then.
+    HideToolTip();
     {
         std::optional<CScopedProgress> progress;
         if (p_nStep != m_scCurrent && m_pmvp->SourceMap()->IsSQLite())

@@ -426,6 +426,9 @@ void OrografView::MouseExited(const platform::SMouseEvent&)
 {
     if (m_env.pHost)
         m_env.pHost->SetMouseMovedEvents(false);
+    // The tip goes with the pointer; the feature stays the one the menu's
+    // commands act on.
+    HideToolTip();
 }
 
 // ---------------------------------------------------------------- keys
