@@ -345,10 +345,11 @@ void OrografView::RegisterHistoryCommands(CommandMap& p_map)
     // Escape's command, which the modes own when they registered it.
     p_map["OnToggleLandscape:"] = [this](const platform::SMenuItem&) { OnToggleLandscape(); };
     // The print commands go to the printing library, each after the
-    // printing check.
-    const auto print = [this](std::function<void(IPrintPreviewCompanion&)> p_command) {
-        return [this, p_command](const platform::SMenuItem&) {
-            if (PrintingAllowed() && m_companions.pPrint)
+    // printing check; a PDF is made without a printer, on the options'
+    // paper or the locale's.
+    const auto print = [this](std::function<void(IPrintPreviewCompanion&)> p_command, bool p_bNeedsPrinter = true) {
+        return [this, p_command, p_bNeedsPrinter](const platform::SMenuItem&) {
+            if ((!p_bNeedsPrinter || PrintingAllowed()) && m_companions.pPrint)
                 p_command(*m_companions.pPrint);
         };
     };
@@ -356,16 +357,8 @@ void OrografView::RegisterHistoryCommands(CommandMap& p_map)
     p_map["printDocument:"] = print([](IPrintPreviewCompanion& p) { p.PrintMap(); });
     p_map["OnPrintMapPreview:"] = print([](IPrintPreviewCompanion& p) { p.RebuildPreview(); });
     p_map["OnPrintMapPreviewNavigator:"] = print([](IPrintPreviewCompanion& p) { p.RebuildNavigator(); });
-    // A PDF is made without a printer, on the options' paper or the
-    // locale's.
-    const auto pdf = [this](std::function<void(IPrintPreviewCompanion&)> p_command) {
-        return [this, p_command](const platform::SMenuItem&) {
-            if (m_companions.pPrint)
-                p_command(*m_companions.pPrint);
-        };
-    };
-    p_map["OnSaveMap:"] = pdf([](IPrintPreviewCompanion& p) { p.SaveMap(); });
-    p_map["OnEmailMap:"] = pdf([](IPrintPreviewCompanion& p) { p.EmailMap(); });
+    p_map["OnSaveMap:"] = print([](IPrintPreviewCompanion& p) { p.SaveMap(); }, false);
+    p_map["OnEmailMap:"] = print([](IPrintPreviewCompanion& p) { p.EmailMap(); }, false);
     if (!p_map.count("cancelOperation:"))
         p_map["cancelOperation:"] = [this](const platform::SMenuItem&) { CancelOperation(); };
 }
