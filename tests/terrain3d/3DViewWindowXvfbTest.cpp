@@ -297,14 +297,19 @@ TEST_F(C3DViewWindowXvfb, NothingIsDrawnWhileNothingChanges)
     Open();
     View().OnView3D();
     ASSERT_TRUE(p3D->Running());
-    Settle();
-    // The names drawn onto the tiles once the first scenes have shown.
-    QTest::qWait(500);
     const auto framesOver = [&](int p_nMs) {
         const int n = p3D->FramesDrawn();
         QTest::qWait(p_nMs);
         return p3D->FramesDrawn() - n;
     };
+    // Once the scenes have shown and their names are drawn onto the tiles
+    // (a while under the sanitizers on a busy machine): no frame for 0.7 s.
+    const auto settleFrames = [&] {
+        Settle();
+        for (int i = 0; i < 30 && framesOver(700) > 0; ++i) {
+        }
+    };
+    settleFrames();
     EXPECT_EQ(framesOver(3000), 0) << "frames drawn at rest";
 
     struct SCase {
@@ -321,7 +326,7 @@ TEST_F(C3DViewWindowXvfb, NothingIsDrawnWhileNothingChanges)
         const int nBefore = p3D->FramesDrawn();
         c.change();
         EXPECT_TRUE(QTest::qWaitFor([&] { return p3D->FramesDrawn() > nBefore; }, 10000));
-        Settle();
+        settleFrames();
         EXPECT_EQ(framesOver(1500), 0) << "frames drawn at rest again";
     }
 }
