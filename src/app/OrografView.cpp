@@ -139,6 +139,9 @@ void OrografView::AwakeFromNib()
         m_nstimerGarbageCollector->Start(kGarbageCollectorInterval, true, true, [this] { CollectGarbage(); });
     }
     OnViewOverView();
+    // The readout from the start: for the pointer when it rests on the map,
+    // else for the map's centre.
+    FollowMouse();
 }
 
 bool OrografView::LoadResourceTables()
@@ -267,6 +270,7 @@ void OrografView::PartialCleanup()
             m_pom->MaintainDatabaseObject(m_pufDrawing, eMaintainDelete);
     }
     ReleaseFeature(m_pufClosest);
+    HideToolTip();
     ReleaseFeature(m_pufDrawing);
     ReleaseFeature(m_pufBuildingNavigationRoute);
     if (m_bPresentationMode) {

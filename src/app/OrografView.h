@@ -573,6 +573,10 @@ public:
     void PushPosition();
     bool PopPosition(CWorldPoint* p_pwpt, bool p_bForward);
     bool PeekPosition(CWorldPoint* p_pwpt);
+    // Whether Back would move the map: the back stack holds a place other
+    // than where the map is (an entry within a quarter of the view's width
+    // of the centre is where the map is).
+    bool CanGoBack();
     void RegisterHistoryCommands(CommandMap& p_map);
     // [history: further declarations]
     // One search command: its table, its dialog and what the dialog is told.
@@ -1009,6 +1013,8 @@ private:
 
     // Mode flags.
     bool m_bInitSucceeded = false;
+    // Back as the toolbar last showed it.
+    bool m_bBackShownEnabled = false;
     // The Series table was read and has its columns.
     bool m_bSeriesTableRead = false;
     bool m_bViewHiddenFeatures = false;
@@ -1121,6 +1127,8 @@ private:
     CMemoryTable* m_pmtAddresses = nullptr;
     // Centres the view on a history entry: no spot, no record, no status.
     void CenterOnHistoryEntry(CWorldPoint p_wpt);
+    // The entry is where the map is: within a quarter of the view's width.
+    bool AtHistoryEntry(const CWorldPoint& p_wpt);
     // The open navigator follows the 2D centre; the print preview too when p_bPreview.
     void CenterPreviewWindows(bool p_bPreview);
     // The search table kept in the field, loaded on first use from the

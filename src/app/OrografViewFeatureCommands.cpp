@@ -284,6 +284,9 @@ void OrografView::OnViewUserFeatures()
         return;
     m_popt->SetShowUserFeaturesOnScreen(!m_popt->ShowUserFeaturesOnScreen());
     SaveOptions();
+    // Shown or hidden, nothing is under the pointer until it moves again.
+    SetClosestFeature(0);
+    HideToolTip();
     if (Is3DRunning())
         m_companions.p3D->SetViewUserFeatures(m_popt->ShowUserFeaturesOnScreen());
     InvalidateAllFeatures();

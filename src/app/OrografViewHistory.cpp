@@ -99,12 +99,28 @@ void OrografView::PushPosition()
     const int nHalf = static_cast<int>(m_pmvp->ProjectedWidth() / 2);
     const CWorldPoint wptCenter = m_pmvp->WorldCenter();
     // Chord distances: both ends are semicircle positions.
-    if (m_pwpathBackStack->Count() > 0 && m_pwpathBackStack->Last().SemiCircleDistance(wptCenter) <= nHalf)
+    if (m_pwpathBackStack->Count() > 0 && m_pwpathBackStack->Last().SemiCircleDistance(wptCenter) <= nHalf) {
+        // Not far enough for an entry, maybe far enough for Back to return.
+        if (CanGoBack() != m_bBackShownEnabled)
+            ValidateToolbar();
         return;
+    }
     m_pwpathBackStack->Add(wptCenter);
     m_pwpathForwardStack->Clear();
     m_pwpathForwardStack->SetProjection(eProjection);
     ValidateToolbar();
+}
+
+bool OrografView::AtHistoryEntry(const CWorldPoint& p_wpt)
+{
+    return m_pmvp && p_wpt.SemiCircleDistance(m_pmvp->WorldCenter()) < m_pmvp->ProjectedWidth() / 4;
+}
+
+bool OrografView::CanGoBack()
+{
+    if (!m_pmvp || !m_pwpathBackStack || m_pwpathBackStack->Count() == 0)
+        return false;
+    return m_pwpathBackStack->Count() > 1 || !AtHistoryEntry(m_pwpathBackStack->Last());
 }
 
 bool OrografView::PopPosition(CWorldPoint* p_pwpt, bool p_bForward)
@@ -138,6 +154,8 @@ void OrografView::CenterOnHistoryEntry(CWorldPoint p_wpt)
         m_env.pHost->InvalidateAll();
     SetOverviewSpot();
     ReloadViewPortFeatures();
+    // Where Back and Forward lead now.
+    ValidateToolbar();
 }
 
 void OrografView::OnSearchBack()
@@ -146,7 +164,7 @@ void OrografView::OnSearchBack()
     if (!m_pmvp || !PeekPosition(&wpt))
         return;
     // The last entry is where the map is now: step over it.
-    if (wpt.SemiCircleDistance(m_pmvp->WorldCenter()) < m_pmvp->ProjectedWidth() / 4) {
+    if (AtHistoryEntry(wpt)) {
         PopPosition(&wpt, false);
         if (!PeekPosition(&wpt))
             return;
@@ -327,10 +345,11 @@ void OrografView::RegisterHistoryCommands(CommandMap& p_map)
     // Escape's command, which the modes own when they registered it.
     p_map["OnToggleLandscape:"] = [this](const platform::SMenuItem&) { OnToggleLandscape(); };
     // The print commands go to the printing library, each after the
-    // printing check.
-    const auto print = [this](std::function<void(IPrintPreviewCompanion&)> p_command) {
-        return [this, p_command](const platform::SMenuItem&) {
-            if (PrintingAllowed() && m_companions.pPrint)
+    // printing check; a PDF is made without a printer, on the options'
+    // paper or the locale's.
+    const auto print = [this](std::function<void(IPrintPreviewCompanion&)> p_command, bool p_bNeedsPrinter = true) {
+        return [this, p_command, p_bNeedsPrinter](const platform::SMenuItem&) {
+            if ((!p_bNeedsPrinter || PrintingAllowed()) && m_companions.pPrint)
                 p_command(*m_companions.pPrint);
         };
     };
@@ -338,8 +357,8 @@ void OrografView::RegisterHistoryCommands(CommandMap& p_map)
     p_map["printDocument:"] = print([](IPrintPreviewCompanion& p) { p.PrintMap(); });
     p_map["OnPrintMapPreview:"] = print([](IPrintPreviewCompanion& p) { p.RebuildPreview(); });
     p_map["OnPrintMapPreviewNavigator:"] = print([](IPrintPreviewCompanion& p) { p.RebuildNavigator(); });
-    p_map["OnSaveMap:"] = print([](IPrintPreviewCompanion& p) { p.SaveMap(); });
-    p_map["OnEmailMap:"] = print([](IPrintPreviewCompanion& p) { p.EmailMap(); });
+    p_map["OnSaveMap:"] = print([](IPrintPreviewCompanion& p) { p.SaveMap(); }, false);
+    p_map["OnEmailMap:"] = print([](IPrintPreviewCompanion& p) { p.EmailMap(); }, false);
     if (!p_map.count("cancelOperation:"))
         p_map["cancelOperation:"] = [this](const platform::SMenuItem&) { CancelOperation(); };
 }

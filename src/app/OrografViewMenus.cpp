@@ -163,6 +163,9 @@ void OrografView::Zoom(int p_nStep)
 {
     if (!m_pmvp)
         return;
+    // The feature under the tip moves away from it; the next move of the
+    // pointer finds what is under it then.
+    HideToolTip();
     {
         std::optional<CScopedProgress> progress;
         if (p_nStep != m_scCurrent && m_pmvp->SourceMap()->IsSQLite())
@@ -321,7 +324,7 @@ bool OrografView::ValidateMenuItem(platform::SMenuItem& p_item)
     } else if (a == "OnZoomOut:") {
         bEnabled = pSeries && m_scCurrent != pSeries->MinScale();
     } else if (a == "OnSearchBack:") {
-        bEnabled = m_pwpathBackStack && m_pwpathBackStack->Count() > 0;
+        bEnabled = CanGoBack();
     } else if (a == "OnSearchForward:") {
         bEnabled = m_pwpathForwardStack && m_pwpathForwardStack->Count() > 0;
     } else if (a == "OnEditUndo:" || a == "OnEditRedo:") {

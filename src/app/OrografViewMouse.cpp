@@ -417,12 +417,18 @@ void OrografView::MouseEntered(const platform::SMouseEvent&)
 {
     if (m_env.pHost)
         m_env.pHost->SetMouseMovedEvents(true);
+    // A window that appears under a resting pointer gets no move: the
+    // readout follows the pointer from here.
+    FollowMouse();
 }
 
 void OrografView::MouseExited(const platform::SMouseEvent&)
 {
     if (m_env.pHost)
         m_env.pHost->SetMouseMovedEvents(false);
+    // The tip goes with the pointer; the feature stays the one the menu's
+    // commands act on.
+    HideToolTip();
 }
 
 // ---------------------------------------------------------------- keys

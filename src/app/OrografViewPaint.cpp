@@ -156,7 +156,7 @@ void OrografView::PaintMoveRect(platform::CGraphicsContext& p_context)
 
 void OrografView::DrawSpotCircle(CProjectedPoint p_pt)
 {
-    // The 3D view draws the spot with each frame.
+    // The 3D view draws the spot over its next frame.
     if (Is3DRunning()) {
         m_gpointSpot = p_pt;
         return;

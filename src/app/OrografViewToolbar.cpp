@@ -111,8 +111,10 @@ bool OrografView::ValidateToolbarItem(platform::SToolbarItem& p_item)
     if (Is3DFlying() && a != kCancelOperation)
         return false;
     CSourceMap* pSeries = m_pmvp ? m_pmvp->SourceMap() : nullptr;
-    if (a == "OnSearchBack:")
-        return m_pwpathBackStack && m_pwpathBackStack->Count() > 0;
+    if (a == "OnSearchBack:") {
+        m_bBackShownEnabled = CanGoBack();
+        return m_bBackShownEnabled;
+    }
     if (a == "OnSearchForward:")
         return m_pwpathForwardStack && m_pwpathForwardStack->Count() > 0;
     if (a == "OnZoomIn:")

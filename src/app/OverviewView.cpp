@@ -62,7 +62,8 @@ void OverviewView::SetProjectedPoint(CProjectedPoint p_pt)
     // The old spot, and the new one, with room for the stroke.
     if (m_pHost)
         m_pHost->Invalidate(DrawnRect(m_nsrectSpot));
-    m_nsrectSpot = {{static_cast<double>(x), static_cast<double>(y)}, {dSide, dSide}};
+    // Centred on the position: a click on the spot's middle goes back there.
+    m_nsrectSpot = {{static_cast<double>(x) - kSpotRadius, static_cast<double>(y) - kSpotRadius}, {dSide, dSide}};
     if (m_pHost)
         m_pHost->Invalidate(DrawnRect(m_nsrectSpot));
 }

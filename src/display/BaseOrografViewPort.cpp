@@ -613,10 +613,14 @@ std::optional<int> CBaseOrografViewPort::MapAltitude(CProjectedPoint p_pt)
     const CProjectedSize sizeSegment = m_pSourceMap->SourceSegmentSize();
     const CSize size(Rounded(sizeSegment.X() * m_dScaleX), Rounded(sizeSegment.Y() * m_dScaleY));
     CMapSegment* pSegment = MapSegment(p_pt, size);
-    if (!pSegment->Loaded())
+    // Tile addresses cut toward zero: a point less than a tile beyond the
+    // series' north or west edge is given the edge tile, whose grid would
+    // answer with its edge row or column. Not the tile's own point: no map.
+    const bool bInTile = pSegment->ContainsPoint(p_pt);
+    if (bInTile && !pSegment->Loaded())
         pSegment->Load(false, false);
-    const int nAltitude = pSegment->Altitude(p_pt);
-    const bool bKnown = pSegment->HasAltitudeGrid();
+    const int nAltitude = bInTile ? pSegment->Altitude(p_pt) : 0;
+    const bool bKnown = bInTile && pSegment->HasAltitudeGrid();
     if (m_bCacheSegments)
         pSegment->SetPinned(false);
     else

@@ -103,8 +103,7 @@ bool CPrintCommands::PrintMapFromNavigator(CProjectedPoint p_ptCenter, EScaling 
 
 bool CPrintCommands::SaveToPDF(const std::string& p_strPath)
 {
-    if (!m_view.PrintingAllowed())
-        return false;
+    // No printing check: without a printer the page is the options' paper.
     const SPageSource source = CurrentSource();
     if (!source.pViewPort || p_strPath.empty())
         return false;

@@ -120,6 +120,13 @@ PrintedMapView::ELayout PrintedMapView::CreatePrintInfo()
         m_setup.strPaper = pOptions->MapPrinterPaperSize();
         m_setup.bLandscape = pOptions->MapPrinterOrientation() != eOrientationPortrait;
     }
+    // A PDF needs no printer: with none set up, its page is the paper of
+    // the options (or the locale's), all of it. A printer set up lays the
+    // page out as it prints it.
+    if (m_bPdf && m_setup.strPrinter.empty()) {
+        m_area = platform::PaperPageArea(m_setup.strPaper, m_setup.bLandscape);
+        return ELayout::kLaidOut;
+    }
     platform::IWindowSystem* pSystem = platform::WindowSystem();
     if (m_setup.strPrinter.empty() || !pSystem || !pSystem->Printers().PageArea(m_setup, m_area))
         return ELayout::kNoPrinter;

@@ -227,6 +227,15 @@ public:
     bool SceneChangingHasPaused();
     // Scenes were taken since that last refresh: another is due.
     bool ScenesChanging() const { return m_bScenesChanging; }
+    // Whether a frame drawn now would differ from the last one drawn when
+    // the view's own changes stood at p_nDrawnChanges (Changes() then): a
+    // scene is due (none shown yet, or the one shown has had its time and
+    // another waits), the scene shown was never drawn, names are to be
+    // drawn onto its tiles, or its tiles or the view changed since. At rest
+    // it is false, and the display draws nothing. Main thread.
+    bool NeedsRender(unsigned p_nDrawnChanges);
+    // Counts the changes of what the tiles show and of the view's size.
+    unsigned Changes() const { return m_nChanges; }
     // The current scene in the current OpenGL context: lights, material,
     // grey background, the camera and every tile (waiting for each to load).
     // Nothing without a context or a scene; true.
@@ -432,6 +441,7 @@ private:
     std::shared_ptr<CByteStream> m_pRestoreAfterCancel;
 
     std::atomic<bool> m_bNamesDirty{true};
+    std::atomic<unsigned> m_nChanges{0};
     // Owned; changed only by Render3D (and SetInitialScene) under the queue lock.
     C3DScene* m_pCurrentScene = nullptr;
     unsigned m_uTextureFormat = kTextureFormatBGRA;

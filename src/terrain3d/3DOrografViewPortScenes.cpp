@@ -214,6 +214,9 @@ void C3DOrografViewPort::RedrawNames()
         }
     }
     m_bNamesDirty = false;
+    // Drawn for another context (the print preview) as well: the screen's
+    // copy of the tiles is out of date.
+    ++m_nChanges;
 }
 
 void C3DOrografViewPort::ReRenderCurrentScene()
@@ -222,6 +225,24 @@ void C3DOrografViewPort::ReRenderCurrentScene()
         return;
     m_pCurrentScene->StartSegmentLoading();
     Render3D();
+}
+
+bool C3DOrografViewPort::NeedsRender(unsigned p_nDrawnChanges)
+{
+    bool bWaiting = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mxQueue);
+        bWaiting = !m_apQueue.empty();
+    }
+    if (!m_pCurrentScene)
+        return bWaiting;
+    if (m_pCurrentScene->FirstRenderTime() == 0)
+        return true;
+    // A scene still within its time is left on screen; the next is taken
+    // once it has expired.
+    if (bWaiting)
+        return m_pCurrentScene->Expired();
+    return p_nDrawnChanges != m_nChanges || (m_bNamesDirty && m_pNameManager);
 }
 
 bool C3DOrografViewPort::SceneChangingHasPaused()
@@ -305,8 +326,10 @@ void C3DOrografViewPort::SetCGViewPort(platform::CRect2D p_rect)
         p_rect.Width() != m_rectCGViewPort.Width() || p_rect.Height() != m_rectCGViewPort.Height();
     CBaseOrografViewPort::SetCGViewPort(p_rect);
     m_rectOrigin = p_rect;
-    if (bResized)
+    if (bResized) {
         m_bNamesDirty = true;
+        ++m_nChanges;
+    }
 }
 
 void C3DOrografViewPort::SetViewHiddenFeatures(bool p_b)
@@ -315,6 +338,7 @@ void C3DOrografViewPort::SetViewHiddenFeatures(bool p_b)
     if (m_pCurrentScene) {
         m_pCurrentScene->SetViewHiddenFeatures(p_b);
         m_bNamesDirty = true;
+        ++m_nChanges;
         ForgetHit();
     }
 }
@@ -326,12 +350,14 @@ void C3DOrografViewPort::SetViewUserFeatures(bool p_b)
     m_pCurrentScene->SetViewFeatures(p_b);
     // The tiles' pictures change: their names are drawn again over them.
     m_bNamesDirty = true;
+    ++m_nChanges;
     ForgetHit();
 }
 
 void C3DOrografViewPort::FinishMovingMap()
 {
     m_bNamesDirty = true;
+    ++m_nChanges;
 }
 
 void C3DOrografViewPort::RefreshAllSegments()
@@ -340,6 +366,7 @@ void C3DOrografViewPort::RefreshAllSegments()
         return;
     m_pCurrentScene->RefreshAllSegments();
     m_bNamesDirty = true;
+    ++m_nChanges;
     ForgetHit();
 }
 
@@ -349,6 +376,7 @@ void C3DOrografViewPort::ReloadUserFeatures()
         return;
     m_pCurrentScene->ReloadUserFeatures();
     m_bNamesDirty = true;
+    ++m_nChanges;
     ForgetHit();
 }
 
@@ -363,6 +391,7 @@ void C3DOrografViewPort::InvalidateFeatureRect(CProjectedRect p_rect)
                 pData->ReloadUserFeatures();
     }
     m_bNamesDirty = true;
+    ++m_nChanges;
     ForgetHit();
 }
 

@@ -91,6 +91,7 @@ bool C3DViewWindow::MakeGLView()
     m_pGLView->setFocusPolicy(Qt::NoFocus);
     m_pGLView->SetPaintCallback([this](int p_nWidth, int p_nHeight) { Paint(p_nWidth, p_nHeight); });
     m_pGLView->SetOverlayCallback([this](platform::CGraphicsContext* p_pContext) {
+        m_ptDrawnSpot = m_view.Spot();
         if (p_pContext)
             m_view.Draw2DStuff3D(*p_pContext);
     });
@@ -257,12 +258,17 @@ void C3DViewWindow::Paint(int p_nWidth, int p_nHeight)
                      C3DOrografViewPort::kBackgroundGrey, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+    // What this frame shows, names drawn onto the tiles by it included.
+    m_nDrawnChanges = m_pViewPort->Changes();
     ++m_nFrames;
 }
 
 void C3DViewWindow::On3DTimer()
 {
-    if (m_pGLView)
+    // A frame only when it would show something new: drawing the same
+    // picture again kept the processor busy while nothing moved. The window
+    // system asks for frames itself when the view is exposed or resized.
+    if (m_pGLView && Running() && (m_pViewPort->NeedsRender(m_nDrawnChanges) || SpotMoved()))
         m_pGLView->Update();
     m_view.ValidateToolbar();
     if (!Running())
@@ -271,6 +277,12 @@ void C3DViewWindow::On3DTimer()
     if (m_pViewPort->SceneChangingHasPaused() && pPrint && pPrint->PreviewOpen())
         pPrint->Refresh3DPreview();
     WithContext([this] { m_pViewPort->ManageSegmentData(); });
+}
+
+bool C3DViewWindow::SpotMoved() const
+{
+    const CProjectedPoint pt = m_view.Spot();
+    return pt.East() != m_ptDrawnSpot.East() || pt.North() != m_ptDrawnSpot.North();
 }
 
 // ------------------------------------------------------------------ the seam, forwarded

@@ -2,7 +2,8 @@
 // C3DViewWindow: the 3D view of the main window, behind the main view's 3D
 // seam. While 3D runs it lays an OpenGL view over the 2D view (mouse, wheel
 // and keys still reach the 2D view's host and so the main view), owns the 3D
-// viewport and drives it from a 0.03-second frame timer on the main thread.
+// viewport and drives it from a 0.03-second frame timer on the main thread,
+// which draws a frame only when there is something new to show.
 
 #include "app/ViewCompanions.h"
 #include "platform/gl/GLView.h"
@@ -85,8 +86,9 @@ public:
     CProjectedPoint PositionPoint() const override;
 
     // ------------------------------------------------------------ frames
-    // Each frame: a new picture, the toolbar, the 3D preview once the
-    // camera rests, the tile clean-up (with the view's context current).
+    // Each tick: a new picture when there is something new to show, the
+    // toolbar, the 3D preview once the camera rests, the tile clean-up
+    // (with the view's context current).
     void On3DTimer();
     C3DOrografViewPort* ViewPort() const { return m_pViewPort.get(); }
     platform::CGLView* GLView() const { return m_pGLView; }
@@ -98,6 +100,8 @@ private:
     void Create3DViewPort(bool p_bTextureRectangles);
     void Paint(int p_nWidth, int p_nHeight);
     void FollowHost();
+    // The view's spot is not where the last frame drew it.
+    bool SpotMoved() const;
     // Runs the function with the OpenGL view's context current (or without
     // one when it has none yet).
     void WithContext(const std::function<void()>& p_function);
@@ -116,6 +120,10 @@ private:
     std::unique_ptr<CHostFilter> m_pFilter;
     QTimer m_timer;
     int m_nFrames = 0;
+    // The viewport's changes as the last frame drawn showed them.
+    unsigned m_nDrawnChanges = 0;
+    // The view's spot as the last frame drew it over the picture.
+    CProjectedPoint m_ptDrawnSpot;
 };
 
 // Puts a 3D window behind the view's 3D seam, over the view's host widget,

@@ -332,16 +332,16 @@ TEST(OrografProgram, TheOverviewOpensBesideTheMapWithItsSpotAtTheCentreAndAClick
     const QImage overview = screen.copy(rectWindow);
     EXPECT_EQ(QColor(overview.pixel(10, 5)), QColor(196, 222, 236));
 
-    // The spot's rectangle begins at the centre's position: its circle lies
-    // 4 points right of and above it.
-    const int nOriginX = static_cast<int>(std::lround(centre->x() - 4));
-    const int nOriginTop = static_cast<int>(std::lround(centre->y() + 4));
-    EXPECT_EQ(nOriginX, static_cast<int>((ptCentre.East() - 2000000.0) / 1040000 * 208));
-    EXPECT_EQ(300 - nOriginTop, 300 - static_cast<int>((6800000.0 - ptCentre.North()) / 1500000 * 300));
+    // The spot is centred on the centre's position.
+    const int nX = static_cast<int>(std::lround(centre->x()));
+    const int nTop = static_cast<int>(std::lround(centre->y()));
+    EXPECT_EQ(nX, static_cast<int>((ptCentre.East() - 2000000.0) / 1040000 * 208));
+    EXPECT_EQ(300 - nTop, 300 - static_cast<int>((6800000.0 - ptCentre.North()) / 1500000 * 300));
 
-    // A click there centres the map on that pixel's position, within 5 km of the old centre.
-    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--window", strWindow, QString::number(nOriginX),
-                                            QString::number(nOriginTop), "click", "1"}),
+    // A click on its middle centres the map on that pixel corner's
+    // position, within a pixel (5 km) of the old centre.
+    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--window", strWindow, QString::number(nX),
+                                            QString::number(nTop), "click", "1"}),
               0);
     // The centre is saved as the program ends: only once the map has moved
     // has the program taken the click.
@@ -351,7 +351,9 @@ TEST(OrografProgram, TheOverviewOpensBesideTheMapWithItsSpotAtTheCentreAndAClick
     EXPECT_TRUE(apptest::MapChangedOutside(screen, moved, rectWindow)) << "the map did not move";
     EXPECT_EQ(program.Signal(SIGTERM), 0) << program.Errors();
     const CProjectedPoint ptClicked = SavedCentre(home);
-    EXPECT_NEAR(ptClicked.East(), 2000000 + nOriginX * 5000, 2);
-    EXPECT_NEAR(ptClicked.North(), 6800000 - nOriginTop * 5000, 2);
+    EXPECT_NEAR(ptClicked.East(), 2000000 + nX * 5000, 2);
+    EXPECT_NEAR(ptClicked.North(), 6800000 - nTop * 5000, 2);
+    EXPECT_NEAR(ptClicked.East(), ptCentre.East(), 5000);
+    EXPECT_NEAR(ptClicked.North(), ptCentre.North(), 5000);
     EXPECT_FALSE(ptClicked == ptCentre);
 }

@@ -650,17 +650,33 @@ TEST_F(HistoryFixture, ToolbarStatesFollowTheStacksTheZoomAnd3D)
     C3DFake view3D;
     view3D.bCanDo = false;
     View().SetCompanions({&view3D, nullptr});
-    // At start the one entry is where the map is: Back passes it forward.
-    View().ValidateToolbar();
+    // Right after start the one entry is where the map is: nowhere to go
+    // back to, in the toolbar and in the menu.
     EXPECT_EQ(EnabledItems(run.toolbar),
-              (std::vector<std::string>{"Print", "Print preview", "Landscape", "Back", "Zoom out", "Zoom in"}));
-    Command(View(), "OnSearchBack:");
-    EXPECT_FALSE(run.toolbar.Item("Back")->bEnabled);
-    EXPECT_TRUE(run.toolbar.Item("Forward")->bEnabled);
-    // A jump from a dialog, outside any command, refreshes them too.
+              (std::vector<std::string>{"Print", "Print preview", "Landscape", "Zoom out", "Zoom in"}));
+    platform::SMenuItem back;
+    back.strSelector = "OnSearchBack:";
+    EXPECT_FALSE(View().ValidateMenuItem(back));
+    // A jump from a dialog, outside any command, refreshes them.
     View().Goto(Offset(2, 0));
     EXPECT_TRUE(run.toolbar.Item("Back")->bEnabled);
+    EXPECT_TRUE(View().ValidateMenuItem(back));
     EXPECT_FALSE(run.toolbar.Item("Forward")->bEnabled);
+    // Back at the start, its one entry: nowhere further back.
+    Command(View(), "OnSearchBack:");
+    EXPECT_LE(Dist2(Port().Center(), m_ptStart), 4);
+    EXPECT_FALSE(run.toolbar.Item("Back")->bEnabled);
+    EXPECT_FALSE(View().ValidateMenuItem(back));
+    EXPECT_TRUE(run.toolbar.Item("Forward")->bEnabled);
+    // A drag of a third of the view, too short for an entry, leaves the
+    // start far enough behind for Back to return there.
+    View().MoveMap(static_cast<int>(run.host.size.width / 3), 0);
+    EXPECT_EQ(View().BackStack()->Count(), 1);
+    EXPECT_TRUE(run.toolbar.Item("Back")->bEnabled);
+    Command(View(), "OnSearchBack:");
+    EXPECT_LE(Dist2(Port().Center(), m_ptStart), 4);
+    EXPECT_FALSE(run.toolbar.Item("Back")->bEnabled);
+    View().Goto(Offset(2, 0));
     // The ends of the series' zoom steps.
     const int nMax = Port().SourceMap()->MaxScale();
     View().Zoom(nMax);

@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,19 @@ using apptest::CAppHome;
 using apptest::CRun;
 
 namespace {
+
+// A fresh history whose one entry lies the view's width times the factor
+// east of where the map is.
+void AddPlaceBehind(OrografView& p_view, double p_dWidths)
+{
+    p_view.InitPositionStacks();
+    const CProjectedPoint pt = p_view.ViewPort()->Center();
+    CWorldPoint wpt;
+    wpt.SetFromProjectedCoordinates(
+        CProjectedPoint(pt.East() + static_cast<int>(p_dWidths * p_view.ViewPort()->ProjectedWidth()), pt.North()), 0,
+        0, static_cast<EProjection>(p_view.Projection()));
+    p_view.BackStack()->Add(wpt);
+}
 
 // The 3D view and the print windows as the view sees them, recording calls.
 struct C3DStandIn : I3DViewCompanion {
@@ -176,7 +190,8 @@ TEST(OrografViewMenus, ValidationTable)
         {"at the smallest step", [&] { view.Zoom(0); }, "OnZoomOut:", false, "", ""},
         {"empty back stack", [&] { view.InitPositionStacks(); }, "OnSearchBack:", false, "", ""},
         {"empty forward stack", [] {}, "OnSearchForward:", false, "", ""},
-        {"a position behind", [&] { view.BackStack()->Add(view.ViewPort()->WorldCenter()); }, "OnSearchBack:", true, "", ""},
+        {"only where the map is", [&] { AddPlaceBehind(view, 0); }, "OnSearchBack:", false, "", ""},
+        {"a place behind", [&] { AddPlaceBehind(view, 1); }, "OnSearchBack:", true, "", ""},
         {"nothing to undo", [] {}, "OnEditUndo:", false, "Undo", "z"},
         {"nothing to redo", [] {}, "OnEditRedo:", false, "Redo", "Z"},
         {"no 3D", [] {}, "OnView3D:", false, "3D", ""},
@@ -256,8 +271,9 @@ TEST(OrografViewMenus, ALimitedModeLeavesOnlyTheThirteenNavigationActions)
     ASSERT_TRUE(view.MaintainUserFeature(p));
     pItem->AddAddition(p);
     p->Release();
-    // The start position is behind.
+    // A place is behind, besides the start where the map is.
     ASSERT_EQ(view.BackStack()->Count(), 1);
+    AddPlaceBehind(view, 1);
     SFeatureDialogs dialogs;
     dialogs.newSearch = [] { return std::unique_ptr<ISearchDialog>(); };
     dialogs.newAddressSearch = [] { return std::unique_ptr<ISearchDialog>(); };
@@ -482,6 +498,31 @@ TEST(OrografViewMenus, PrintingNeedsAPrinter)
     EXPECT_EQ(run.Alerts()[0].astrButtons, std::vector<std::string>{"OK"});
     run.pView->Options()->SetMapPrinterName("Office");
     EXPECT_TRUE(run.pView->PrintingAllowed());
+}
+
+// Right after start, before any move: the readout for the pointer resting
+// on the map, else for the map's centre.
+TEST(OrografViewMenus, TheStatusBarHasItsReadoutRightAfterStart)
+{
+    for (const std::optional<platform::CPoint2D> pointer :
+         {std::optional<platform::CPoint2D>(platform::CPoint2D{300, 100}), std::optional<platform::CPoint2D>()}) {
+        SCOPED_TRACE(pointer ? "pointer on the map" : "pointer elsewhere");
+        CAppHome home;
+        CRun run(home);
+        run.host.pointer = pointer;
+        run.Start();
+        OrografView& view = *run.pView;
+        CProjectedPoint pt = view.ViewPort()->Center();
+        if (pointer)
+            view.ViewPort()->ClientToProjected(*pointer, pt);
+        CWorldPoint wpt;
+        ASSERT_TRUE(wpt.SetFromProjectedCoordinates(pt, 0, 0, static_cast<EProjection>(view.Projection())));
+        const std::string strGrid = static_cast<const char*>(wpt.FriendlyCoords());
+        ASSERT_FALSE(strGrid.empty());
+        EXPECT_EQ(run.window.astrStatus[0].rfind(strGrid, 0), 0u) << run.window.astrStatus[0] << " / " << strGrid;
+        EXPECT_NE(run.window.astrStatus[1].find("Demo Topo50 (synthetic)"), std::string::npos)
+            << run.window.astrStatus[1];
+    }
 }
 
 TEST(OrografViewMenus, TheStatusBarFollowsTheMapUnderAStillMouse)

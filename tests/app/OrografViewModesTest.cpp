@@ -497,6 +497,53 @@ TEST(ModeEventTable, EachModeAnswersEachEvent)
              EXPECT_EQ(t.View().ClosestFeature(), nullptr);
              EXPECT_TRUE(t.View().ToolTip()->IsHidden());
          }},
+        {"a zoom hides the tip: the feature moved from under it",
+         [&](M& t) {
+             nHut = t.StoreHut();
+             t.Hover(241, 161);
+             ASSERT_FALSE(t.View().ToolTip()->IsHidden());
+         },
+         [](M& t) { t.View().OnZoomIn(); }, [](M& t) { EXPECT_TRUE(t.View().ToolTip()->IsHidden()); }},
+        {"another series hides the tip and forgets the feature",
+         [&](M& t) {
+             t.home.InstallSeries({"Topo50", "Topo250"});
+             t.View().Restart();
+             nHut = t.StoreHut();
+             t.Hover(241, 161);
+             ASSERT_FALSE(t.View().ToolTip()->IsHidden());
+         },
+         [](M& t) {
+             for (int i = 0; i < 8 && std::string(t.View().CurrentMapName()) == "Demo Topo50"; ++i)
+                 t.View().OnMap(i);
+             ASSERT_EQ(std::string(t.View().CurrentMapName()), "Demo Topo250");
+         },
+         [](M& t) {
+             EXPECT_EQ(t.View().ClosestFeature(), nullptr);
+             EXPECT_TRUE(t.View().ToolTip()->IsHidden());
+         }},
+        {"View > User features off hides the tip and forgets the feature",
+         [&](M& t) {
+             nHut = t.StoreHut();
+             t.Hover(241, 161);
+             ASSERT_FALSE(t.View().ToolTip()->IsHidden());
+         },
+         [](M& t) { t.View().OnViewUserFeatures(); },
+         [](M& t) {
+             EXPECT_EQ(t.View().ClosestFeature(), nullptr);
+             EXPECT_TRUE(t.View().ToolTip()->IsHidden());
+         }},
+        {"leaving the view hides the tip; the feature stays for the menu's commands",
+         [&](M& t) {
+             nHut = t.StoreHut();
+             t.Hover(241, 161);
+             ASSERT_FALSE(t.View().ToolTip()->IsHidden());
+         },
+         [](M& t) { t.View().MouseExited(M::Mouse(600, 161, 0, 0)); },
+         [&](M& t) {
+             EXPECT_TRUE(t.View().ToolTip()->IsHidden());
+             ASSERT_NE(t.View().ClosestFeature(), nullptr);
+             EXPECT_EQ(t.View().ClosestFeature()->Id(), nHut);
+         }},
         {"Escape in a move drag cancels only the drag; the second leaves the mode",
          [&](M& t) {
              t.StartMoving(nHut = t.StoreHut());

@@ -90,14 +90,15 @@ TEST(OverviewView, PositionsMapToPixelsAndClicksBack)
     EXPECT_EQ(view.SpotRect(), platform::CRect2D());
 
     host.aInvalid.clear();
+    // The spot is centred on the position's pixel corner (104, 150).
     view.SetProjectedPoint({2520000, 6050000});
-    EXPECT_EQ(view.SpotRect(), platform::CRect2D(104, 150, 8, 8));
+    EXPECT_EQ(view.SpotRect(), platform::CRect2D(100, 146, 8, 8));
     // The old spot and the new one, each with room for the stroke.
-    EXPECT_EQ(host.aInvalid, (std::vector<platform::CRect2D>{{-1, -1, 6, 6}, {103, 149, 14, 14}}));
+    EXPECT_EQ(host.aInvalid, (std::vector<platform::CRect2D>{{-1, -1, 6, 6}, {99, 145, 14, 14}}));
     view.SetProjectedPoint({2000000, 5300000});
-    EXPECT_EQ(view.SpotRect().origin, (platform::CPoint2D{0, 0}));
-    EXPECT_EQ(host.aInvalid.back(), platform::CRect2D(-1, -1, 14, 14));
-    EXPECT_EQ(host.aInvalid[host.aInvalid.size() - 2], platform::CRect2D(103, 149, 14, 14));
+    EXPECT_EQ(view.SpotRect().origin, (platform::CPoint2D{-4, -4}));
+    EXPECT_EQ(host.aInvalid.back(), platform::CRect2D(-5, -5, 14, 14));
+    EXPECT_EQ(host.aInvalid[host.aInvalid.size() - 2], platform::CRect2D(99, 145, 14, 14));
     // A point that does not convert lies at 0, 0: far outside the picture.
     CWorldPoint wptFar;
     wptFar.Set(0, 0, 0, 0);
@@ -105,7 +106,7 @@ TEST(OverviewView, PositionsMapToPixelsAndClicksBack)
     EXPECT_LT(view.SpotRect().origin.x + 8, 0);
     EXPECT_LT(view.SpotRect().origin.y + 8, 0);
 
-    // Drawn: the spot's centre 4 points into its rectangle, (108, 146) from the top-left.
+    // Drawn centred on the position: (104, 150) from the top-left.
     view.SetProjectedPoint({2520000, 6050000});
     platform::CBitmapContext context(208, 300, platform::EPixelFormat::kPremultipliedARGB);
     view.Draw(context, {0, 0, 208, 300});
@@ -113,8 +114,8 @@ TEST(OverviewView, PositionsMapToPixelsAndClicksBack)
     ASSERT_TRUE(centre);
     // The picture fills the rest: its sea at the top-left corner.
     EXPECT_EQ(context.Image().Qt().pixel(20, 5) & 0xFFFFFF, view.Picture().Qt().pixel(20, 5) & 0xFFFFFF);
-    EXPECT_NEAR(centre->x(), 108, 0.6);
-    EXPECT_NEAR(centre->y(), 146, 0.6);
+    EXPECT_NEAR(centre->x(), 104, 0.6);
+    EXPECT_NEAR(centre->y(), 150, 0.6);
 
     // Clicks: nothing without a handler; the corners are the rectangle's.
     view.MouseDown({{0, 0}});
@@ -122,7 +123,8 @@ TEST(OverviewView, PositionsMapToPixelsAndClicksBack)
     view.SetClickHandler([&aClicked](CWorldPoint p_wpt) { aClicked.push_back(Nzmg(p_wpt)); });
     view.MouseDown({{0, 0}});
     view.MouseDown({{208, 300}});
-    view.MouseDown({{104, 150}});
+    // A click on the drawn spot's middle is the spot's position.
+    view.MouseDown({{centre->x(), 300 - centre->y()}});
     ASSERT_EQ(aClicked.size(), 3u);
     struct SExpected {
         int nEast;
@@ -211,7 +213,8 @@ TEST(OverviewView, TheViewsToggleOpensClosesAndReopensWithTheMapCentre)
     run.pView->SetOverviewSpot();
     const CProjectedPoint ptCentre = Nzmg(run.pView->ViewPort()->WorldCenter());
     const platform::CRect2D rectSpot = pDialog->View().SpotRect();
-    EXPECT_EQ(rectSpot.origin.x, static_cast<int>((ptCentre.East() - 2000000.0) / 1040000 * 208));
+    EXPECT_EQ(rectSpot.origin.x + OverviewView::kSpotRadius,
+              static_cast<int>((ptCentre.East() - 2000000.0) / 1040000 * 208));
 
     // A click 1 km east of the centre (a point is 5 km) moves the map there,
     // and the spot follows.
@@ -221,7 +224,8 @@ TEST(OverviewView, TheViewsToggleOpensClosesAndReopensWithTheMapCentre)
     const CProjectedPoint ptMoved = Nzmg(run.pView->ViewPort()->WorldCenter());
     EXPECT_NEAR(ptMoved.East(), ptCentre.East() + 1000, 2);
     EXPECT_NEAR(ptMoved.North(), ptCentre.North(), 2);
-    EXPECT_EQ(pDialog->View().SpotRect().origin.x, static_cast<int>((ptMoved.East() - 2000000.0) / 1040000 * 208));
+    EXPECT_EQ(pDialog->View().SpotRect().origin.x + OverviewView::kSpotRadius,
+              static_cast<int>((ptMoved.East() - 2000000.0) / 1040000 * 208));
     pDialog->View().SetHost(nullptr);
 
     run.pView->OnViewOverView();

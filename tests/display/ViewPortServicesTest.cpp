@@ -173,6 +173,34 @@ TEST_F(DemoAltitudes, NodesGiveTheGeneratorsSamplesAndPointsBetweenTheirInterpol
     EXPECT_EQ(view50.Altitude(CProjectedPoint(1690000, 5650000)), Sample(1690000, 5650000));
 }
 
+// Nothing beyond any edge of the series, its corners included: the tile
+// addressing gives a point just north or west of the series the edge tile.
+TEST_F(DemoAltitudes, NoAltitudeBeyondAnyEdgeOfTheSeries)
+{
+    for (const char* szSeries : {"Demo Topo50", "Demo Vector50 Database"}) {
+        SCOPED_TRACE(szSeries);
+        std::unique_ptr<CSourceMap> pMap = DemoSeries(szSeries);
+        CBaseOrografViewPort view(pMap.get());
+        Place(view, eScaling100, CProjectedPoint(1684000, 5644000));
+        const int w = demo::kAreaWest, s = demo::kAreaSouth, e = demo::kAreaEast, n = demo::kAreaNorth;
+        const int m = (w + e) / 2, c = (s + n) / 2;
+        for (int d : {1, 1000, 4000}) {
+            SCOPED_TRACE(d);
+            const CProjectedPoint aBeyond[] = {{m, n + d}, {w - d, c}, {m, s - d},     {e + d, c},
+                                               {w - d, n + d}, {e + d, n + d}, {w - d, s - d}, {e + d, s - d}};
+            for (CProjectedPoint pt : aBeyond)
+                EXPECT_EQ(view.MapAltitude(pt), std::nullopt) << pt.East() << " " << pt.North();
+        }
+        // Just inside every edge (a tile holds its west and north edges).
+        for (CProjectedPoint pt : {CProjectedPoint(m, n), CProjectedPoint(w, c), CProjectedPoint(m, s + 1),
+                                   CProjectedPoint(e - 1, c), CProjectedPoint(w, n)}) {
+            ASSERT_TRUE(view.MapAltitude(pt).has_value()) << pt.East() << " " << pt.North();
+            EXPECT_EQ(*view.MapAltitude(pt), view.Altitude(pt));
+        }
+        EXPECT_EQ(*view.MapAltitude(CProjectedPoint(w, n)), Sample(w, n));
+    }
+}
+
 // ------------------------------------------------------------------ printed grid labels
 
 // The PDF's first page as pdftoppm renders it, a pixel a point.

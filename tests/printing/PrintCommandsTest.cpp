@@ -13,6 +13,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSizeF>
+#include <set>
+
 using namespace printtest;
 namespace fs = std::filesystem;
 
@@ -189,13 +194,12 @@ TEST(PrintCommands, EmailMapWritesAFreshFileAndMailsOnlyWhatWasWritten)
     EXPECT_EQ(r.run.Alerts().size(), 1u);
 }
 
-TEST(PrintCommands, WithoutAPrinterEveryCommandShowsTheSetUpAlert)
+TEST(PrintCommands, WithoutAPrinterEveryPrintCommandShowsTheSetUpAlert)
 {
     CPrintRun r;
     r.Options().SetMapPrinterName("");
     int nAlerts = 0;
-    for (const char* sz : {"OnPrintMap:", "OnPrintMapPreview:", "OnPrintMapPreviewNavigator:", "OnSaveMap:",
-                           "OnEmailMap:", "OnToggleLandscape:"}) {
+    for (const char* sz : {"OnPrintMap:", "OnPrintMapPreview:", "OnPrintMapPreviewNavigator:", "OnToggleLandscape:"}) {
         SCOPED_TRACE(sz);
         r.run.System().alerts.Expect(0);
         // The orientation is the toolbar's.
@@ -209,6 +213,70 @@ TEST(PrintCommands, WithoutAPrinterEveryCommandShowsTheSetUpAlert)
     }
     EXPECT_TRUE(r.Printers().aPanels.empty());
     EXPECT_TRUE(r.run.System().panels.aShown.empty());
+}
+
+namespace {
+
+// The first page's size in points as pdfinfo reads it.
+QSizeF PdfPageSize(const std::string& p_strPdf)
+{
+    const QString strInfo = QString::fromStdString(ToolOutput("pdfinfo", {p_strPdf}));
+    const QRegularExpressionMatch match =
+        QRegularExpression("Page size: +([0-9.]+) x ([0-9.]+) pts").match(strInfo);
+    EXPECT_TRUE(match.hasMatch()) << strInfo.toStdString();
+    return match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) : QSizeF();
+}
+
+}  // namespace
+
+// No printer set up: the PDF commands still make their page, on the
+// options' paper or else the locale's, turned as the options say.
+TEST(PrintCommands, WithoutAPrinterAPdfIsMadeOnTheOptionsPaperOrTheLocales)
+{
+    struct SCase {
+        const char* szPaper;
+        bool bLandscape;
+        const char* szLocale;
+        QSizeF sizePoints;
+    } const aCases[] = {
+        {"", false, "en_NZ", {595.28, 841.89}},
+        {"", false, "en_US", {612, 792}},
+        {"A3", true, "en_NZ", {1190.55, 841.89}},
+        {"Letter / ANSI A", false, "de_DE", {612, 792}},
+        {"no such paper", false, "fr_FR", {595.28, 841.89}},
+    };
+    const QLocale localeBefore;
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(std::string(c.szPaper) + " " + c.szLocale);
+        QLocale::setDefault(QLocale(QString::fromUtf8(c.szLocale)));
+        CPrintRun r;
+        r.Options().SetMapPrinterName("");
+        r.Options().SetMapPrinterPaperSize(c.szPaper);
+        r.Options().SetMapPrinterOrientation(c.bLandscape ? eOrientationLandscape : eOrientationPortrait);
+        testsupport::CTempFolder folder;
+        r.run.System().panels.ExpectSave(folder.File("Mt. Cook"));
+        r.run.System().menus.Choose("OnSaveMap:");
+        EXPECT_TRUE(r.run.Alerts().empty());
+        const std::string strPdf = folder.File("Mt. Cook.pdf");
+        ASSERT_TRUE(IsPdf(strPdf));
+        const QSizeF size = PdfPageSize(strPdf);
+        EXPECT_NEAR(size.width(), c.sizePoints.width(), 0.5);
+        EXPECT_NEAR(size.height(), c.sizePoints.height(), 0.5);
+        // The map is on it.
+        const QImage page = RenderPage(strPdf, 20, folder.File("page"));
+        ASSERT_FALSE(page.isNull());
+        std::set<QRgb> colours;
+        for (int y = 0; y < page.height(); y += 2)
+            for (int x = 0; x < page.width(); x += 2)
+                colours.insert(page.pixel(x, y));
+        EXPECT_GT(colours.size(), 20u);
+        // Mailed as well.
+        r.run.System().menus.Choose("OnEmailMap:");
+        ASSERT_EQ(r.run.System().desktop.astrMail.size(), 1u);
+        EXPECT_TRUE(IsPdf(r.run.System().desktop.astrMail[0]));
+        EXPECT_TRUE(r.Printers().aJobs.empty());
+    }
+    QLocale::setDefault(localeBefore);
 }
 
 TEST(PrintCommands, SaveMapAsksForAPdfFile)

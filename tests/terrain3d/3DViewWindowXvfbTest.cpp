@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -282,12 +283,52 @@ TEST_F(C3DViewWindowXvfb, EscapeStopsAFlightAtOnceAndARestingCameraRefreshesTheP
     Settle();
     EXPECT_TRUE(QTest::qWaitFor([&] { return preview.nRefreshes > 0; }, 30000));
     EXPECT_EQ(preview.nRefreshes, 1);
-    // Nor again at the frames that follow while the camera rests.
-    const int nFrames = p3D->FramesDrawn();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return p3D->FramesDrawn() >= nFrames + 5; }, 30000));
+    // Nor again at the ticks that follow while the camera rests.
+    QTest::qWait(1000);
     EXPECT_EQ(preview.nRefreshes, 1);
     companions.pPrint = nullptr;
     View().SetCompanions(companions);
+}
+
+// At rest the view draws nothing; a gesture, a changed feature or a mark
+// over the picture draws it again, and then it rests again.
+TEST_F(C3DViewWindowXvfb, NothingIsDrawnWhileNothingChanges)
+{
+    Open();
+    View().OnView3D();
+    ASSERT_TRUE(p3D->Running());
+    const auto framesOver = [&](int p_nMs) {
+        const int n = p3D->FramesDrawn();
+        QTest::qWait(p_nMs);
+        return p3D->FramesDrawn() - n;
+    };
+    // Once the scenes have shown and their names are drawn onto the tiles
+    // (a while under the sanitizers on a busy machine): no frame for 0.7 s.
+    const auto settleFrames = [&] {
+        Settle();
+        for (int i = 0; i < 30 && framesOver(700) > 0; ++i) {
+        }
+    };
+    settleFrames();
+    EXPECT_EQ(framesOver(3000), 0) << "frames drawn at rest";
+
+    struct SCase {
+        const char* szChange;
+        std::function<void()> change;
+    } const cases[] = {
+        {"a gesture", [&] { p3D->Move(40, 0); }},
+        {"a feature changed", [&] { p3D->InvalidateFeatureRect(Port().CurrentScene()->DominantSceneRectangle()); }},
+        {"the spot marked", [&] { View().DrawSpotCircle(Port().Center()); }},
+        {"the spot cleared", [&] { View().ClearSpotCircle(); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.szChange);
+        const int nBefore = p3D->FramesDrawn();
+        c.change();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return p3D->FramesDrawn() > nBefore; }, 10000));
+        settleFrames();
+        EXPECT_EQ(framesOver(1500), 0) << "frames drawn at rest again";
+    }
 }
 
 TEST_F(C3DViewWindowXvfb, AResizeBuildsTheSceneAgainForTheNewSizeLeakingNoTextures)

@@ -3,6 +3,7 @@
 #include "platform/graphics/PainterContext.h"
 #include "platform/ui/QtWindowSystem.h"
 
+#include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -66,7 +67,35 @@ SPageArea AreaOf(const QPrinter& p_printer)
     return area;
 }
 
+// The standard paper of the name or key; invalid when none has it.
+QPageSize StandardPaper(const std::string& p_strName)
+{
+    for (int i = 0; i <= static_cast<int>(QPageSize::LastPageSize); ++i) {
+        const auto eId = static_cast<QPageSize::PageSizeId>(i);
+        if (eId == QPageSize::Custom)
+            continue;
+        if (S(QPageSize::name(eId)) == p_strName || S(QPageSize::key(eId)) == p_strName)
+            return QPageSize(eId);
+    }
+    return QPageSize();
+}
+
 }  // namespace
+
+SPageArea PaperPageArea(const std::string& p_strPaper, bool p_bLandscape)
+{
+    QPageSize paper = p_strPaper.empty() ? QPageSize() : StandardPaper(p_strPaper);
+    if (!paper.isValid())
+        paper = QPageSize(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
+                                                                                      : QPageSize::A4);
+    QSizeF size = paper.size(QPageSize::Point);
+    if (p_bLandscape)
+        size.transpose();
+    SPageArea area;
+    area.sizePaper = {size.width(), size.height()};
+    area.rectImageable = CRect2D(0, 0, size.width(), size.height());
+    return area;
+}
 
 std::vector<std::string> CQtPrinters::PrinterNames()
 {

@@ -421,6 +421,47 @@ private:
     SFilePanel m_panel;
 };
 
+// A save panel that asks about the file that will be written: the name as
+// typed, with the first type appended where the panel's types call for it.
+// Qt's own question is about the typed name only, and it adds its default
+// suffix only to a name without any ("Mt. Cook" has " Cook"), so a typed
+// "Mt. Cook" would replace "Mt. Cook.pdf" unasked.
+class CSavePanel : public QFileDialog {
+public:
+    CSavePanel(QWidget* p_pParent, const SFilePanel& p_panel)
+        : QFileDialog(p_pParent, Q(p_panel.strTitle)), m_panel(p_panel)
+    {
+    }
+
+    // The path the panel's answer stands for; empty when it has none.
+    std::string ChosenPath() const
+    {
+        const QStringList astr = selectedFiles();
+        return astr.isEmpty() ? std::string() : SavePanelPath(S(astr.front()), m_panel);
+    }
+
+    void accept() override
+    {
+        const QStringList astrTyped = selectedFiles();
+        const std::string strPath = ChosenPath();
+        const QFileInfo info(Q(strPath));
+        // A folder typed is opened (Qt's own handling); an existing file is
+        // asked about.
+        const bool bFolder = !astrTyped.isEmpty() && QFileInfo(astrTyped.front()).isDir();
+        if (!bFolder && !strPath.empty() && info.exists() && !info.isDir()) {
+            const auto eAnswer =
+                QMessageBox::warning(this, windowTitle(), info.fileName() + " already exists.\nDo you want to replace it?",
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            if (eAnswer != QMessageBox::Yes)
+                return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    SFilePanel m_panel;
+};
+
 class CQtFilePanels : public IFilePanels {
 public:
     std::vector<std::string> RunOpen(const SFilePanel& p_panel, IWindow* p_pParent) override
@@ -442,19 +483,19 @@ public:
 
     std::optional<std::string> RunSave(const SFilePanel& p_panel, IWindow* p_pParent) override
     {
-        QFileDialog dialog(WidgetOf(p_pParent), Q(p_panel.strTitle));
+        CSavePanel dialog(WidgetOf(p_pParent), p_panel);
         Prepare(dialog, p_panel);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        // A name typed without an extension gets the first type before the
-        // panel asks whether to replace a file of that name.
-        if (!p_panel.bAllowOtherTypes && !p_panel.astrTypes.empty())
-            dialog.setDefaultSuffix(Q(p_panel.astrTypes.front()));
+        // The panel asks itself, about the path it answers.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
         if (!p_panel.strName.empty())
             dialog.selectFile(Q(p_panel.strName));
-        if (!Exec(dialog) || dialog.selectedFiles().isEmpty())
+        if (!Exec(dialog))
             return std::nullopt;
-        const std::string strPath = SavePanelPath(S(dialog.selectedFiles().front()), p_panel);
+        const std::string strPath = dialog.ChosenPath();
+        if (strPath.empty())
+            return std::nullopt;
         m_mapLastFolder[p_panel.strTitle] = S(QFileInfo(Q(strPath)).absolutePath());
         return strPath;
     }

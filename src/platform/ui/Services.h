@@ -120,6 +120,12 @@ struct SPageArea {
     CRect2D rectImageable;
 };
 
+// A page of the paper with no printer to print it: the paper named (Qt's
+// name or key of a standard size, "A4", "Letter / ANSI A", "Letter"), else
+// the default of the user's locale (Letter where the locale measures in
+// inches, A4 elsewhere); turned as asked, all of it imageable.
+SPageArea PaperPageArea(const std::string& p_strPaper, bool p_bLandscape);
+
 enum class EPrintResult { kPrinted, kCancelled, kFailed };
 
 class IPrinters {

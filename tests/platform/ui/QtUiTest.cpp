@@ -581,3 +581,53 @@ TEST(QtFilePanels, SavePanelFiltersItsTypeStartsInDocumentsThenWhereLastSavedAnd
     EXPECT_EQ(strFolder.toStdString(), strDocuments);
     EXPECT_EQ(astrFilters, QStringList{"GPX, XMLF or CSV files (*.gpx *.xmlf *.csv)"});
 }
+
+// A typed name with a dot ("Mt. Cook") is asked about as the file the panel
+// answers ("Mt. Cook.pdf"): No keeps the panel open and the file as it was,
+// Yes answers that path.
+TEST(QtFilePanels, SavePanelAsksAboutTheFileItWillAnswerForANameWithADot)
+{
+    struct SCase {
+        std::vector<std::string> astrTypes;
+        const char* szExisting;
+    } const aCases[] = {{{"pdf"}, "Mt. Cook.pdf"}, {{"gpx", "xmlf", "csv"}, "Mt. Cook.gpx"}};
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szExisting);
+        testsupport::CTempFolder tmp;
+        const std::string strExisting = tmp.File(c.szExisting);
+        ASSERT_TRUE(testsupport::WriteWholeFile(strExisting, "kept"));
+        CQtWindowSystem system;
+        SFilePanel panel;
+        panel.strTitle = "Choose file name";
+        panel.astrTypes = c.astrTypes;
+        panel.bAllowOtherTypes = false;
+
+        QString strAsked;
+        WhenModal<QFileDialog>([&](QFileDialog* pPanel) {
+            pPanel->setDirectory(QString::fromStdString(tmp.Path()));
+            WhenModal<QMessageBox>([&](QMessageBox* pBox) {
+                strAsked = pBox->text();
+                QTest::keyClick(pBox, Qt::Key_Escape);
+            });
+            TypeAndConfirm(pPanel, "Mt. Cook");
+            // Still open after the No.
+            if (QApplication::activeModalWidget() == pPanel)
+                QTest::keyClick(pPanel, Qt::Key_Escape);
+        });
+        EXPECT_EQ(system.FilePanels().RunSave(panel, nullptr), std::nullopt);
+        EXPECT_TRUE(strAsked.startsWith(QString::fromUtf8(c.szExisting) + " already exists")) << strAsked.toStdString();
+        EXPECT_EQ(testsupport::ReadWholeFile(strExisting), "kept");
+
+        strAsked.clear();
+        WhenModal<QFileDialog>([&](QFileDialog* pPanel) {
+            pPanel->setDirectory(QString::fromStdString(tmp.Path()));
+            WhenModal<QMessageBox>([&](QMessageBox* pBox) {
+                strAsked = pBox->text();
+                pBox->button(QMessageBox::Yes)->click();
+            });
+            TypeAndConfirm(pPanel, "Mt. Cook");
+        });
+        EXPECT_EQ(system.FilePanels().RunSave(panel, nullptr), strExisting);
+        EXPECT_FALSE(strAsked.isEmpty());
+    }
+}
