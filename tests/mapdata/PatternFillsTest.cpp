@@ -106,15 +106,19 @@ TEST(PatternFills, HolesStayEmpty)
     EXPECT_EQ((TRgb{128, 192, 24}), Pixel(context, 75, 175)) << "the centre of a tree";
 }
 
-TEST(PatternFills, CellsAreAnchoredInDeviceSpace)
+// Cells are laid from the user space's origin (the map's, in a tile), not
+// from the device's corner: two tiles drawn into bitmaps of their own place
+// every cell alike. Only the origin's place modulo a cell counts.
+TEST(PatternFills, CellsAreLaidFromTheUserSpaceOrigin)
 {
-    auto pFeature = Square(-500, 500, false);
+    auto pFeature = Square(-1000, 1000, false);
     struct SCase {
         double dTranslate;
         double dScale;
         int nX, nY;  // device pixel at the centre of the first scree dot
     };
-    for (const SCase& c : {SCase{0, 1, 49, 209}, SCase{37, 1, 49, 209}, SCase{0, 0.5, 24, 104}}) {
+    for (const SCase& c : {SCase{0, 1, 49, 209}, SCase{37, 1, 86, 246}, SCase{256 + 37, 1, 86, 246},
+                           SCase{-256 + 37, 1, 86, 246}, SCase{0, 0.5, 24, 104}, SCase{-100, 0.5, 52, 132}}) {
         CBitmapContext context(256, 256, EPixelFormat::kRGBX);
         context.TranslateCTM(c.dTranslate, c.dTranslate);
         FillPolygonWithImage(pFeature.get(), &context, kPatternScree, c.dScale);
