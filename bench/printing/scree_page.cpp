@@ -3,8 +3,9 @@
 // were drawn before they were replayed: every place drew the cell nine
 // times, once for itself and once for each neighbour reaching into it. The
 // cells are 64 points wide (a quarter of a point a cell unit), about 130 on
-// the page. Each run prints the PDF's size; the goal is a page that grows
-// with its cells only once.
+// the page. Each run gives the PDF's size (KB); each cell's figures are
+// written once a place, so the scree page costs about a ninth of the page
+// of nine copies.
 #include "mapdata/PatternFills.h"
 #include "platform/graphics/PdfDocument.h"
 #include "platform/graphics/Pattern.h"
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -65,6 +67,14 @@ void BM_Page(benchmark::State& p_state, EFill p_eFill)
     for (auto _ : p_state)
         dBytes = WritePage(strPdf, p_eFill);
     p_state.counters["KB"] = dBytes / 1024;
+    // Kept for looking at, as the tests keep their pictures.
+    if (const char* szKeep = std::getenv("OROGRAF_KEEP_PICTURES")) {
+        std::error_code ec;
+        static const char* const s_aszNames[] = {"plain", "scree", "scree-nine-times"};
+        std::filesystem::copy_file(strPdf,
+                                   std::string(szKeep) + "/page-" + s_aszNames[static_cast<int>(p_eFill)] + ".pdf",
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+    }
     std::filesystem::remove(strPdf);
 }
 
@@ -85,7 +95,7 @@ int main(int argc, char** argv)
     const double dScree = reporter.Time("BM_Page/Scree/real_time");
     const double dNine = reporter.Time("BM_Page/ScreeNineTimes/real_time");
     if (dPlain > 0 && dScree > 0 && dNine > 0)
-        std::printf("scree page / plain page: %.1f; nine copies a place / once: %.1f (goal: below 2)\n",
+        std::printf("scree page / plain page: %.1f; the cells drawn nine times a place / once: %.1f\n",
                     dScree / dPlain, dNine / dScree);
     return 0;
 }
