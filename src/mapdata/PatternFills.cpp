@@ -173,6 +173,18 @@ void FillPolygonWithImage(CDigitalMapFeature* p_pFeature, CGraphicsContext* p_pC
     std::shared_ptr<const platform::CPattern> pPattern = Pattern(p_nIndex, p_dScale);
     if (!pPattern)
         return;
+    // The cells are laid from the map's origin, not from the device's
+    // corner: a tile drawn into a bitmap of its own puts every cell where
+    // the tile beside it does, so the fill runs on across the edge between
+    // them. Only the device position of the origin modulo a cell counts.
+    const platform::CAffineTransform& ctm = p_pContext->CTM();
+    const double dCell = kPatternCellSize * std::abs(p_dScale);
+    const double dX = std::fmod(ctm.tx, dCell), dY = std::fmod(ctm.ty, dCell);
+    if (std::isfinite(dX) && std::isfinite(dY)) {
+        auto pAnchored = std::make_shared<platform::CPattern>(*pPattern);
+        pAnchored->matrix = pPattern->matrix.Concat(platform::CAffineTransform::MakeTranslation(dX, dY));
+        pPattern = std::move(pAnchored);
+    }
     p_pContext->SetFillPattern(std::move(pPattern));
     p_pContext->BeginPath();
     p_pContext->AddPath(ClosedRings(p_pFeature));

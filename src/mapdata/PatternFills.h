@@ -42,7 +42,9 @@ constexpr double kPatternCellSize = 256;
 std::shared_ptr<const platform::CPattern> Pattern(int p_nIndex, double p_dScale);
 
 // Fills all rings of the feature together by the even-odd rule with the
-// pattern; an index without a pattern fills nothing.
+// pattern, its cells laid from the user space's origin (the map's, where
+// the context draws in projected metres) whatever the device; an index
+// without a pattern fills nothing.
 void FillPolygonWithImage(CDigitalMapFeature* p_pFeature, platform::CGraphicsContext* p_pContext, int p_nIndex,
                           double p_dScale);
 

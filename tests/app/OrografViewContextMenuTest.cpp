@@ -501,8 +501,10 @@ TEST_F(MapObjects, AnObjectAcrossTilesGivesItsAssembledLinesAsTracks)
     ASSERT_NE(pObject, nullptr);
     std::unique_ptr<CDigitalMapLineList> pLines(
         m_pView->ViewPort()->SourceMap()->CompleteMapFeaturePath(pt, pObject.get()));
-    // Its pieces join into several lines: the default numbers run on.
-    ASSERT_GE(pLines->Count(), 2);
+    // Its pieces, each tile's clipped to the tile, join into whole lines
+    // (tiles hold the sea beyond their edges: none of its lines runs along
+    // one).
+    ASSERT_GE(pLines->Count(), 1);
     std::string strNames, strDescription;
     for (int i = 0; i < pLines->Count(); ++i) {
         strNames += "Z_" + std::to_string(3 + i) + "\n";

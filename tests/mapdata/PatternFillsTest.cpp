@@ -9,6 +9,7 @@
 #include "DrawingTestSupport.h"
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -106,15 +107,19 @@ TEST(PatternFills, HolesStayEmpty)
     EXPECT_EQ((TRgb{128, 192, 24}), Pixel(context, 75, 175)) << "the centre of a tree";
 }
 
-TEST(PatternFills, CellsAreAnchoredInDeviceSpace)
+// Cells are laid from the user space's origin (the map's, in a tile), not
+// from the device's corner: two tiles drawn into bitmaps of their own place
+// every cell alike. Only the origin's place modulo a cell counts.
+TEST(PatternFills, CellsAreLaidFromTheUserSpaceOrigin)
 {
-    auto pFeature = Square(-500, 500, false);
+    auto pFeature = Square(-1000, 1000, false);
     struct SCase {
         double dTranslate;
         double dScale;
         int nX, nY;  // device pixel at the centre of the first scree dot
     };
-    for (const SCase& c : {SCase{0, 1, 49, 209}, SCase{37, 1, 49, 209}, SCase{0, 0.5, 24, 104}}) {
+    for (const SCase& c : {SCase{0, 1, 49, 209}, SCase{37, 1, 86, 246}, SCase{256 + 37, 1, 86, 246},
+                           SCase{-256 + 37, 1, 86, 246}, SCase{0, 0.5, 24, 104}, SCase{-100, 0.5, 52, 132}}) {
         CBitmapContext context(256, 256, EPixelFormat::kRGBX);
         context.TranslateCTM(c.dTranslate, c.dTranslate);
         FillPolygonWithImage(pFeature.get(), &context, kPatternScree, c.dScale);
@@ -151,23 +156,28 @@ TEST(PatternFills, SymbologyScalesScreeByLayer)
 TEST(PatternFills, FillsHaveNoSeamsAlongTheCellEdges)
 {
     // Cells of 96 and 128 pixels, as wide as the vector map's rock and scree
-    // cells show at 300 and 400 %. The same cell anchored at the device's
-    // corner and half a cell away must give the same picture: cut along its
-    // edges, a fill shows the cuts where the edges fall, and the two differ
-    // there.
+    // cells show at 300 and 400 %, and cells of 683 to 2560 pixels, as on
+    // paper and far enlarged (kept as a picture up to 2048 pixels, drawn
+    // cell by cell beyond). The same cell anchored at the device's corner
+    // and moved so that its edges cross the picture 200 pixels in must give
+    // the same picture: cut along its edges, a fill shows the cuts where the
+    // edges fall, and the two differ there.
     struct SCase {
         const char* szZoom;
         double dScale;
     };
-    for (const SCase& c : {SCase{"300 %", 0.375}, SCase{"400 %", 0.5}}) {
+    for (const SCase& c : {SCase{"300 %", 0.375}, SCase{"400 %", 0.5}, SCase{"683 px", 683.0 / 256},
+                           SCase{"1024 px", 4}, SCase{"2048 px", 8}, SCase{"2560 px", 10}}) {
+        const double dCell = kPatternCellSize * c.dScale;
+        const double dShift = std::fmod(dCell - 200, dCell) / c.dScale;
         for (const int nIndex : {kPatternScree, kPatternGravelPit, kPatternMoraineWall, kPatternShingle}) {
             SCOPED_TRACE(std::string(c.szZoom) + " " + PatternName(nIndex));
             srand48(72);
             const std::shared_ptr<const platform::CPattern> pPattern = Pattern(nIndex, c.dScale);
             auto pShifted = std::make_shared<platform::CPattern>(*pPattern);
-            pShifted->matrix = platform::CAffineTransform::MakeTranslation(-128, -128).Concat(pPattern->matrix);
-            pShifted->draw = [pPattern](platform::CGraphicsContext& p_context) {
-                p_context.TranslateCTM(128, 128);
+            pShifted->matrix = platform::CAffineTransform::MakeTranslation(-dShift, -dShift).Concat(pPattern->matrix);
+            pShifted->draw = [pPattern, dShift](platform::CGraphicsContext& p_context) {
+                p_context.TranslateCTM(dShift, dShift);
                 pPattern->draw(p_context);
             };
             auto fill = [](std::shared_ptr<const platform::CPattern> p_pPattern) {

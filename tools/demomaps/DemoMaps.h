@@ -274,9 +274,16 @@ bool InstallDemoIfMissing(const char* p_szMapRoot, const char* p_szResourceFolde
 bool WriteVectorSeries(CSourceMap& p_series, const SDemoWorld& p_world, std::string& p_strError);
 
 // Tile contents, for the tests and the writer alike.
-// The compressed vector tile (features, then the altitude grid). Point
-// names reaching into the tile are written whole; with labels, they are left
-// out and the labels reaching into the tile written whole instead.
+// How far (metres) a vector tile's features reach past its edges: further
+// than any line, border or symbol of the map draws beyond its geometry
+// (the widest, on the coarsest detail level, reach about 150 m).
+constexpr int kTileMargin = 500;
+// The compressed vector tile (features, then the altitude grid): the
+// pieces of the features inside the tile grown by kTileMargin each way
+// (tracks, which are dashed, whole when they reach into it).
+// Point names reaching into the tile itself are written whole; with
+// labels, they are left out and the labels reaching into the tile written
+// whole instead.
 bool VectorTileBytes(const std::vector<SDemoFeature>& p_vFeatures, const CDemoTerrain* p_pTerrain, int p_nLeft,
                      int p_nTop, int p_nRight, int p_nBottom, CByteStream& p_tile,
                      const std::vector<SDemoFeature>* p_pLabels = nullptr);

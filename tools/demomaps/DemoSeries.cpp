@@ -76,6 +76,12 @@ bool VectorTileBytes(const std::vector<SDemoFeature>& p_vFeatures, const CDemoTe
     CByteStream records;
     int nCount = 0;
     SDemoFeature piece;
+    // What a tile draws reaches past its edges by this much: the tile keeps
+    // its features' pieces up to there, so that lines end, areas have
+    // their borders and symbols are cut only beyond its bitmap, and the
+    // tiles on either side of an edge draw alike up to it.
+    const int l = p_nLeft - kTileMargin, t = p_nTop + kTileMargin, r = p_nRight + kTileMargin,
+              b = p_nBottom - kTileMargin;
     for (const SDemoFeature& feature : p_vFeatures) {
         if (IsPointTextClass(feature.nClass)) {
             if (!p_pLabels && LabelInTile(feature, p_nLeft, p_nTop, p_nRight, p_nBottom)) {
@@ -84,8 +90,10 @@ bool VectorTileBytes(const std::vector<SDemoFeature>& p_vFeatures, const CDemoTe
             }
             continue;
         }
-        if (ClipFeatureToTile(feature, p_nLeft, p_nTop, p_nRight, p_nBottom, piece)) {
-            WriteFeatureRecord(records, piece);
+        if (ClipFeatureToTile(feature, l, t, r, b, piece)) {
+            // Tracks are dashed from their first point on: a tile holds them
+            // whole, so that their dashes fall where the neighbour's do.
+            WriteFeatureRecord(records, feature.nClass == kClassTrack ? feature : piece);
             ++nCount;
         }
     }

@@ -1,5 +1,7 @@
-// viewrender: a view of a vector map series with its names, drawn by the
-// vector map view as the window paints it, to a PNG file.
+// viewrender: a view of a map series drawn as the window paints it, to a
+// PNG file: a vector series in a tile database by the vector map view with
+// its names, any other series (tile files, raster or vector) by the tile
+// view.
 //
 //   viewrender [--table SERIES.dat] MAPROOT "SERIES NAME" EAST NORTH STEP WIDTH HEIGHT OUT.png
 //
@@ -9,6 +11,7 @@
 // Series table defaults to Series.dat in $OROGRAF_RESOURCES.
 
 #include "display/NameManager.h"
+#include "display/OrografViewPort.h"
 #include "display/VectorMapViewPort.h"
 #include "foundation/MemoryTable.h"
 #include "mapdata/SourceMap.h"
@@ -20,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -103,22 +107,25 @@ int main(int argc, char** argv)
         fprintf(stderr, "viewrender: no series \"%s\" in %s\n", strName.c_str(), strTable.c_str());
         return 1;
     }
-    if (!series.Digital() || !series.IsSQLite()) {
-        fprintf(stderr, "viewrender: \"%s\" is not a vector series in a tile database\n", strName.c_str());
-        return 1;
-    }
-
-    CVectorMapViewPort view(&series);
-    view.SetCGViewPort(platform::CRect2D(0, 0, nWidth, nHeight));
-    view.SetScale(eStep, true);
-    view.SetCenter(CProjectedPoint(nEast, nNorth));
+    const bool bDatabase = series.Digital() && series.IsSQLite();
+    std::unique_ptr<CBaseOrografViewPort> pView;
+    if (bDatabase)
+        pView = std::make_unique<CVectorMapViewPort>(&series);
+    else
+        pView = std::make_unique<COrografViewPort>(&series);
+    pView->SetCGViewPort(platform::CRect2D(0, 0, nWidth, nHeight));
+    pView->SetScale(eStep, true);
+    pView->SetCenter(CProjectedPoint(nEast, nNorth));
     platform::CBitmapContext context(nWidth, nHeight, platform::EPixelFormat::kRGBX);
-    view.Draw(&context, false, platform::CRect2D(0, 0, nWidth, nHeight));
+    pView->Draw(&context, false, platform::CRect2D(0, 0, nWidth, nHeight));
     if (!context.Image().Qt().save(QString::fromLocal8Bit(szOut), "PNG")) {
         fprintf(stderr, "viewrender: cannot write %s\n", szOut);
         return 1;
     }
-    printf("%d labels placed, %d tiles\n", view.NameManager() ? view.NameManager()->LabelsMade() : 0,
-           view.SegmentsRequested());
+    if (bDatabase) {
+        auto& view = static_cast<CVectorMapViewPort&>(*pView);
+        printf("%d labels placed, %d tiles\n", view.NameManager() ? view.NameManager()->LabelsMade() : 0,
+               view.SegmentsRequested());
+    }
     return 0;
 }

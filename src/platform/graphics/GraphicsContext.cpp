@@ -522,72 +522,224 @@ void CGraphicsContext::DrawImage(const CRect2D& r, const CImage& p_image)
 
 // --- Patterns ---
 
+namespace {
+
+// A pattern cell's drawing kept as what it rendered: each painted path with
+// the state it was painted in and its bounds in pattern space (the
+// recording's device). A cell that drew anything else (pictures,
+// gradients, clears, nested patterns, clipped or shadowed paths) cannot be
+// replayed from it.
+class CCellRecording final : public CGraphicsContext {
+public:
+    struct SOp {
+        std::optional<CPath> fill;
+        EFillRule eRule = EFillRule::kNonZero;
+        std::optional<CPath> stroke;
+        SState state;
+        CRect2D bounds;
+        bool bInside = false;  // within the cell's own place
+    };
+
+    explicit CCellRecording(const CPattern& p_pattern)
+        : CGraphicsContext(p_pattern.bounds.size), m_cell(p_pattern.bounds)
+    {
+        p_pattern.draw(*this);
+    }
+    bool Replayable() const { return !m_bOther; }
+    const std::vector<SOp>& Ops() const { return m_aOps; }
+
+protected:
+    void RenderPath(const CPath* p_pFill, EFillRule p_eRule, const CPath* p_pStroke) override
+    {
+        const SState& state = State();
+        if (!state.aClip.empty() || state.shadow) {
+            m_bOther = true;
+            return;
+        }
+        SOp op;
+        op.eRule = p_eRule;
+        op.state = state;
+        op.bounds = CRect2D::Null();
+        if (p_pFill) {
+            op.fill = *p_pFill;
+            op.bounds = op.bounds.Union(p_pFill->Transformed(state.ctm).Bounds());
+        }
+        if (p_pStroke) {
+            op.stroke = *p_pStroke;
+            // Half the width each way, as far as a miter may reach.
+            const CAffineTransform& m = state.ctm;
+            const double dScale = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+            const double dReach = state.dLineWidth / 2 * dScale
+                                  * (state.eJoin == ELineJoin::kMiter ? std::max(1.0, state.dMiterLimit) : 1.5);
+            op.bounds = op.bounds.Union(p_pStroke->Transformed(m).Bounds().Inset(-dReach, -dReach));
+        }
+        op.bInside = m_cell.Union(op.bounds) == m_cell;
+        if (!op.bounds.IsNull())
+            m_aOps.push_back(std::move(op));
+    }
+    void RenderImage(const CRect2D&, const CImage&) override { m_bOther = true; }
+    void RenderGradient(const CPath&, const CGradient&, CPoint2D, CPoint2D) override { m_bOther = true; }
+    void RenderClear(const CRect2D&) override { m_bOther = true; }
+    void RenderPatternFill(const CPath&, EFillRule) override { m_bOther = true; }
+
+private:
+    CRect2D m_cell;
+    std::vector<SOp> m_aOps;
+    bool m_bOther = false;
+};
+
+// Where a wrapping cell's copies go, in cells: its own place first.
+constexpr CPoint2D kaptWrap[9] = {{0, 0}, {-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+
+}  // namespace
+
+// Cells draw through the context: everything they may touch is put aside
+// and comes back afterwards, whatever the cell did.
+class CGraphicsContext::CCellGuard {
+public:
+    explicit CCellGuard(CGraphicsContext& p_context)
+        : m_context(p_context), m_state(p_context.m_state), m_ctmPath(p_context.m_ctmPath),
+          m_textMatrix(p_context.m_textMatrix)
+    {
+        ++m_context.m_nTraceMute;
+        std::swap(m_aSaved, m_context.m_aSaved);
+        std::swap(m_path, m_context.m_path);
+    }
+    ~CCellGuard()
+    {
+        m_context.m_state = m_state;
+        m_context.m_aSaved = std::move(m_aSaved);
+        m_context.m_path = std::move(m_path);
+        m_context.m_ctmPath = m_ctmPath;
+        m_context.m_textMatrix = m_textMatrix;
+        m_context.m_nChanges |= kChangeAll;
+        --m_context.m_nTraceMute;
+    }
+    CCellGuard(const CCellGuard&) = delete;
+    CCellGuard& operator=(const CCellGuard&) = delete;
+
+private:
+    CGraphicsContext& m_context;
+    SState m_state;
+    std::vector<SState> m_aSaved;
+    CPath m_path;
+    CAffineTransform m_ctmPath;
+    CAffineTransform m_textMatrix;
+};
+
+void CGraphicsContext::DrawWrappedPatternCell(const CPattern& p_pattern)
+{
+    if (!p_pattern.draw)
+        return;
+    const CCellGuard guard(*this);
+    ClipToRect(p_pattern.bounds);
+    const SState stateCell = m_state;
+    const CCellRecording recording(p_pattern);
+    for (const CPoint2D& ptShift : kaptWrap) {
+        const CAffineTransform ctm =
+            CAffineTransform::MakeTranslation(ptShift.x * p_pattern.dXStep, ptShift.y * p_pattern.dYStep)
+                .Concat(stateCell.ctm);
+        if (!recording.Replayable()) {
+            m_state = stateCell;
+            m_state.ctm = ctm;
+            m_nChanges |= kChangeAll;
+            p_pattern.draw(*this);
+            m_path.Clear();
+            m_aSaved.clear();
+            continue;
+        }
+        const CRect2D rectShifted = p_pattern.bounds.Offset(-ptShift.x * p_pattern.dXStep, -ptShift.y * p_pattern.dYStep);
+        for (const CCellRecording::SOp& op : recording.Ops()) {
+            if (!op.bounds.Intersects(rectShifted))
+                continue;
+            m_state = op.state;
+            m_state.aClip = stateCell.aClip;
+            m_state.nClipGeneration = stateCell.nClipGeneration;
+            m_state.ctm = op.state.ctm.Concat(ctm);
+            m_nChanges |= kChangeAll;
+            RenderPath(op.fill ? &*op.fill : nullptr, op.eRule, op.stroke ? &*op.stroke : nullptr);
+        }
+    }
+}
+
 void CGraphicsContext::RenderPatternFill(const CPath& p_path, EFillRule p_eRule)
 {
     const std::shared_ptr<const CPattern> pPattern = m_state.pFillPattern;
     if (!pPattern || !pPattern->draw || !(pPattern->dXStep > 0) || !(pPattern->dYStep > 0) ||
         !pPattern->matrix.IsInvertible())
         return;
-    // Cells draw through this context: everything they may touch is put
-    // aside and comes back afterwards, whatever the cell did.
-    ++m_nTraceMute;
-    const SState stateBefore = m_state;
-    std::vector<SState> aSavedBefore;
-    std::swap(aSavedBefore, m_aSaved);
-    CPath pathBefore;
-    std::swap(pathBefore, m_path);
-    const CAffineTransform ctmPathBefore = m_ctmPath;
-    const CAffineTransform textMatrixBefore = m_textMatrix;
-
+    const CCellGuard guard(*this);
     AddClip(p_path.Transformed(m_state.ctm), p_eRule);
     const CRect2D rDevice = ClipDeviceBounds();
+    // A wrapping cell is drawn once in each place, whole, from a recording
+    // of its drawing: what reaches past its edges falls into the places
+    // around it, as their wrapped copies would show it. What lies inside
+    // its own place is drawn first in every place, what reaches out after
+    // that, so that no place's background covers what a neighbour reaches
+    // into it.
+    std::optional<CCellRecording> recording;
+    if (!rDevice.IsEmpty() && pPattern->Wraps())
+        recording.emplace(*pPattern);
+    const bool bReplay = recording && recording->Replayable();
     if (!rDevice.IsEmpty()) {
-        const CRect2D box = pPattern->matrix.Inverted().Apply(rDevice);
         const CRect2D& cell = pPattern->bounds;
-        const double i0 = std::floor((box.MinX() - cell.MaxX()) / pPattern->dXStep);
-        const double i1 = std::ceil((box.MaxX() - cell.MinX()) / pPattern->dXStep);
-        const double j0 = std::floor((box.MinY() - cell.MaxY()) / pPattern->dYStep);
-        const double j1 = std::ceil((box.MaxY() - cell.MinY()) / pPattern->dYStep);
+        // How far a cell's drawing reaches in pattern space: places whose
+        // cell lies outside the area may still reach into it.
+        CRect2D reach = cell;
+        if (bReplay)
+            for (const CCellRecording::SOp& op : recording->Ops())
+                reach = reach.Union(op.bounds);
+        const CRect2D box = pPattern->matrix.Inverted().Apply(rDevice);
+        const double i0 = std::floor((box.MinX() - reach.MaxX()) / pPattern->dXStep);
+        const double i1 = std::ceil((box.MaxX() - reach.MinX()) / pPattern->dXStep);
+        const double j0 = std::floor((box.MinY() - reach.MaxY()) / pPattern->dYStep);
+        const double j1 = std::ceil((box.MaxY() - reach.MinY()) / pPattern->dYStep);
         if ((i1 - i0 + 1) * (j1 - j0 + 1) <= kMaxPatternCells) {
             const std::vector<SClip> aClip = m_state.aClip;
             const unsigned nClipGeneration = m_state.nClipGeneration;
-            // Where a wrapping cell's copies go, in cells: its own place first.
-            static constexpr CPoint2D s_aptWrap[9] = {{0, 0}, {-1, -1}, {0, -1}, {1, -1}, {-1, 0},
-                                                      {1, 0}, {-1, 1},  {0, 1},  {1, 1}};
+            const auto begin = [&](const SState& p_state, const CAffineTransform& p_ctm) {
+                m_state = p_state;
+                m_state.aClip = aClip;
+                m_state.nClipGeneration = nClipGeneration;
+                m_state.ctm = p_ctm;
+                m_nChanges |= kChangeAll;
+            };
             const int nCopies = pPattern->Wraps() ? 9 : 1;
-            for (double j = j0; j <= j1; ++j) {
-                for (double i = i0; i <= i1; ++i) {
-                    const CAffineTransform ctm =
-                        CAffineTransform::MakeTranslation(i * pPattern->dXStep, j * pPattern->dYStep)
-                            .Concat(pPattern->matrix);
-                    if (!ctm.Apply(cell).Intersects(rDevice))
-                        continue;
-                    // A wrapping cell: its own figures first, then what the
-                    // eight around it reach into it.
-                    for (int k = 0; k < nCopies; ++k) {
-                        const CPoint2D ptShift = s_aptWrap[k];
-                        m_state = SState();
-                        m_state.aClip = aClip;
-                        m_state.nClipGeneration = nClipGeneration;
-                        m_state.ctm = ctm;
-                        m_nChanges |= kChangeAll;
-                        ClipToRect(cell);
-                        TranslateCTM(ptShift.x * pPattern->dXStep, ptShift.y * pPattern->dYStep);
-                        pPattern->draw(*this);
-                        m_path.Clear();
-                        m_aSaved.clear();
+            // Replayed: first what lies inside each place, then what reaches out.
+            for (int nPass = 0; nPass < (bReplay ? 2 : 1); ++nPass) {
+                for (double j = j0; j <= j1; ++j) {
+                    for (double i = i0; i <= i1; ++i) {
+                        const CAffineTransform ctm =
+                            CAffineTransform::MakeTranslation(i * pPattern->dXStep, j * pPattern->dYStep)
+                                .Concat(pPattern->matrix);
+                        if (!ctm.Apply(reach).Intersects(rDevice))
+                            continue;
+                        if (bReplay) {
+                            for (const CCellRecording::SOp& op : recording->Ops()) {
+                                if (op.bInside != (nPass == 0) || !ctm.Apply(op.bounds).Intersects(rDevice))
+                                    continue;
+                                begin(op.state, op.state.ctm.Concat(ctm));
+                                RenderPath(op.fill ? &*op.fill : nullptr, op.eRule, op.stroke ? &*op.stroke : nullptr);
+                            }
+                            continue;
+                        }
+                        // Drawn through this context: a wrapping cell that
+                        // cannot be replayed draws its own figures first,
+                        // then what the eight around it reach into it.
+                        for (int k = 0; k < nCopies; ++k) {
+                            const CPoint2D ptShift = kaptWrap[k];
+                            begin(SState(), ctm);
+                            ClipToRect(cell);
+                            TranslateCTM(ptShift.x * pPattern->dXStep, ptShift.y * pPattern->dYStep);
+                            pPattern->draw(*this);
+                            m_path.Clear();
+                            m_aSaved.clear();
+                        }
                     }
                 }
             }
         }
     }
-    m_state = stateBefore;
-    m_aSaved = std::move(aSavedBefore);
-    m_path = std::move(pathBefore);
-    m_ctmPath = ctmPathBefore;
-    m_textMatrix = textMatrixBefore;
-    m_nChanges |= kChangeAll;
-    --m_nTraceMute;
 }
 
 // --- Text ---

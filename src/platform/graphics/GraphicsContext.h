@@ -184,6 +184,14 @@ public:
     // Bounds of the clip in user space (the device when nothing clips).
     CRect2D ClipBoundingBox() const;
 
+    // --- Patterns ---
+    // Draws the pattern's cell with the current transform mapping pattern
+    // space, clipped to its bounds and wrapped around them: what the cell
+    // draws past one edge (up to a cell's width) shows at the opposite
+    // edge, over what it drew there itself. The cell's drawing is asked
+    // for once (nine times when it draws more than paths).
+    void DrawWrappedPatternCell(const CPattern& p_pattern);
+
     // --- Gradients and images ---
     // Paints the gradient across the clip along start to end; beyond each end
     // only when that end is extended.
@@ -273,6 +281,8 @@ protected:
     void SetTrace(IGraphicsTrace* p_pTrace) { m_pTrace = p_pTrace; }
 
 private:
+    class CCellGuard;
+
     void Trace(const char* p_szOp, std::initializer_list<double> p_adArgs, std::string_view p_strText = {});
     bool Tracing() const { return m_pTrace != nullptr && m_nTraceMute == 0; }
     void SyncPathSpace();

@@ -656,8 +656,8 @@ void CPainterContext::RenderPatternFill(const CPath& p_path, EFillRule p_eRule)
         return;
     }
     // The cell's size on the device, in whole pixels. A cell reaching past
-    // its step (cells overlapping) or too large to keep as a picture (a
-    // wrapping one with the places around it) is drawn cell by cell.
+    // its step (cells overlapping) or too large to keep as a picture is
+    // drawn cell by cell.
     const CPattern& pattern = *pPattern;
     const CAffineTransform& m = pattern.matrix;
     const double dWidth = std::ceil(pattern.dXStep * std::hypot(m.a, m.b));
@@ -672,33 +672,15 @@ void CPainterContext::RenderPatternFill(const CPath& p_path, EFillRule p_eRule)
     if (!Begin())
         return;
     const int nWidth = static_cast<int>(dWidth), nHeight = static_cast<int>(dHeight);
-    QBrush brush;
-    if (pattern.Wraps() && 3 * dWidth <= kMaxPatternSide && 3 * dHeight <= kMaxPatternSide) {
-        // The cell drawn once over its own place and the eight around it,
-        // then folded: what reaches into a neighbour's place is laid over
-        // the cell at the opposite side.
-        CBitmapContext canvas(3 * nWidth, 3 * nHeight, EPixelFormat::kPremultipliedARGB);
-        canvas.ScaleCTM(nWidth / pattern.dXStep, nHeight / pattern.dYStep);
-        canvas.TranslateCTM(pattern.dXStep, pattern.dYStep);
-        pattern.draw(canvas);
-        const QImage imageCanvas = canvas.ImageView().Qt();
-        QImage imageCell(nWidth, nHeight, QImage::Format_ARGB32_Premultiplied);
-        imageCell.fill(Qt::transparent);
-        QPainter fold(&imageCell);
-        fold.drawImage(QPoint(0, 0), imageCanvas, QRect(nWidth, nHeight, nWidth, nHeight));
-        for (int j = 0; j < 3; ++j)
-            for (int i = 0; i < 3; ++i)
-                if (i != 1 || j != 1)
-                    fold.drawImage(QPoint(0, 0), imageCanvas, QRect(i * nWidth, j * nHeight, nWidth, nHeight));
-        fold.end();
-        brush = QBrush(imageCell);
+    CBitmapContext cell(nWidth, nHeight, EPixelFormat::kPremultipliedARGB);
+    cell.ScaleCTM(nWidth / pattern.dXStep, nHeight / pattern.dYStep);
+    if (pattern.Wraps()) {
+        cell.DrawWrappedPatternCell(pattern);
     } else {
-        CBitmapContext cell(nWidth, nHeight, EPixelFormat::kPremultipliedARGB);
-        cell.ScaleCTM(nWidth / pattern.dXStep, nHeight / pattern.dYStep);
         cell.ClipToRect(bounds);
         pattern.draw(cell);
-        brush = QBrush(cell.Image().Qt());
     }
+    QBrush brush(cell.Image().Qt());
     // Texture pixels to pattern space (rows from the top), then to the
     // device, then to the painter's pixels (rows from the top).
     const QTransform toPattern(pattern.dXStep / nWidth, 0, 0, -pattern.dYStep / nHeight, 0, pattern.dYStep);

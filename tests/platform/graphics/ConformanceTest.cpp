@@ -303,6 +303,42 @@ TEST(GraphicsConformance, PatternCellIsDrawnOnceAFillAndRepeatedAtItsSpacing)
     }
 }
 
+TEST(GraphicsConformance, WrappingCellsReachIntoTheirNeighboursAtEverySize)
+{
+    // A grey cell with a dark disc on its lower left corner: wrapped, every
+    // corner where four cells meet shows a whole disc, over the grey of all
+    // four. Cells of 100 to 2048 pixels are kept as a picture, larger ones
+    // drawn in each place, the cell drawn once a fill (its picture: once in
+    // each place it takes around itself).
+    for (const double dSide : {100.0, 700.0, 2048.0, 2600.0}) {
+        SCOPED_TRACE(dSide);
+        int nDrawn = 0;
+        auto pattern = CellPattern(10, [&](CGraphicsContext& p_c) {
+            ++nDrawn;
+            p_c.SetFillColor({0.8, 0.8, 0.8, 1});
+            p_c.FillRect({0, 0, 10, 10});
+            p_c.SetFillColor({0, 0, 0, 1});
+            p_c.FillEllipseInRect({-2, -2, 4, 4});
+        });
+        // A corner at (100, 100).
+        pattern->matrix =
+            CAffineTransform::MakeScale(dSide / 10, dSide / 10).Concat(CAffineTransform::MakeTranslation(100, 100));
+        auto c = Canvas(200, 200);
+        c->SetFillPattern(pattern);
+        c->FillRect({0, 0, 200, 200});
+        EXPECT_LE(nDrawn, 9);
+        const QImage image = c->Image().Qt();
+        // Rows from the top: the corner is at (100, 100); the disc reaches
+        // 20 pixels or more from it.
+        for (const auto& [x, y] : {std::pair{110, 90}, std::pair{90, 90}, std::pair{110, 110}, std::pair{90, 110}}) {
+            EXPECT_TRUE(IsDark(PixelAt(image, x, y))) << x << ", " << y;
+        }
+        if (dSide == 100) {
+            EXPECT_EQ(PixelAt(image, 150, 50), QColor(204, 204, 204));
+        }
+    }
+}
+
 TEST(GraphicsConformance, PatternFillLeavesEvenOddHolesAndStaysInsideThePath)
 {
     const auto pattern = CellPattern(4, [](CGraphicsContext& p_c) { p_c.FillRect({0, 0, 4, 4}); });
