@@ -618,7 +618,7 @@ std::optional<int> CBaseOrografViewPort::MapAltitude(CProjectedPoint p_pt)
     const int nAltitude = pSegment->Altitude(p_pt);
     const bool bKnown = pSegment->HasAltitudeGrid();
     if (m_bCacheSegments)
-        pSegment->SetPinned(false);
+        ReleaseSegment(pSegment);
     else
         delete pSegment;
     return bKnown ? std::optional<int>(nAltitude) : std::nullopt;
