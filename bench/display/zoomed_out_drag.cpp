@@ -3,9 +3,10 @@
 // at the two smallest zoom steps its Series row allows (2 % and 5 %). Each
 // iteration makes a new view, paints it whole (every tile read and
 // decoded: the reference), moves it 100 points as a drag does and paints it
-// whole again. Counters: the tiles each paint read and decoded, both times
-// in milliseconds and the second against the first (aimed at 1/4 or less):
-// the second paint reads only the tiles the drag uncovered. What the cache
+// whole again, then once more without moving. Counters: the tiles the first
+// two paints read and decoded, the times in milliseconds and the second
+// against the first (aimed at 1/4 or less): the second paint reads only the
+// tiles the drag uncovered. What the cache
 // then holds: its tiles and what they weigh.
 #include "display/OrografViewPort.h"
 #include "mapdata/DecodedTiles.h"
@@ -107,7 +108,7 @@ void BM_ZoomedOutDrag(benchmark::State& p_state)
     const EScaling eStep = static_cast<EScaling>(series.MinScale() + p_state.range(0));
     const CProjectedPoint ptMiddle = TileCentre(series, kColumns / 2, kRows / 2);
     platform::CBitmapContext picture(kWidth, kHeight, platform::EPixelFormat::kPremultipliedARGB);
-    double dFirstNs = 0, dSecondNs = 0;
+    double dFirstNs = 0, dSecondNs = 0, dRepaintNs = 0;
     int nFirstLoaded = 0, nSecondLoaded = 0, nCached = 0;
     double dCacheMB = 0;
     QElapsedTimer timer;
@@ -126,6 +127,11 @@ void BM_ZoomedOutDrag(benchmark::State& p_state)
         view.Draw(&picture, false, view.CGViewPort());
         dSecondNs += static_cast<double>(timer.nsecsElapsed());
         nSecondLoaded = view.SegmentsLoaded();
+        // Once more where it is, every tile cached (as when a window over
+        // the map goes away).
+        timer.start();
+        view.Draw(&picture, false, view.CGViewPort());
+        dRepaintNs += static_cast<double>(timer.nsecsElapsed());
         nCached = view.CacheCount();
         dCacheMB = static_cast<double>(view.ApproxMemoryUsed()) / 1e6;
     }
@@ -139,6 +145,7 @@ void BM_ZoomedOutDrag(benchmark::State& p_state)
     p_state.counters["first_ms"] = dFirstNs / dN / 1e6;
     p_state.counters["second_ms"] = dSecondNs / dN / 1e6;
     p_state.counters["second_per_first"] = dFirstNs > 0 ? dSecondNs / dFirstNs : 0;
+    p_state.counters["repaint_ms"] = dRepaintNs / dN / 1e6;
 }
 
 }  // namespace

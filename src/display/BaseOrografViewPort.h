@@ -298,6 +298,8 @@ private:
     struct SCachedTile {
         CMapSegment* pSegment;
         uint64_t nWeight;
+        // Weighed once it held what it will hold (loaded, or without a file).
+        bool bFinal;
     };
     using CUseOrder = std::list<SCachedTile>;
     // A tile's address in its series.
@@ -319,9 +321,11 @@ private:
     void EnsureIndex();
     void AddToIndex(CMapSegment* p_pSegment);
     CUseOrder::iterator IndexEntry(CMapSegment* p_pSegment);
-    // The entry becomes the most recently used and is weighed again.
+    // The entry becomes the most recently used, weighed again when it was
+    // weighed before its tile was loaded.
     void Touch(CUseOrder::iterator p_it);
     void Reweigh(CUseOrder::iterator p_it);
+    void Forget(CUseOrder::iterator p_it);
     // Least recently used unpinned tiles out while over the budget.
     void EvictToBudget();
     void ClearIndex();
@@ -329,6 +333,8 @@ private:
     CUseOrder m_lstUseOrder;  // least recently used first
     std::unordered_map<SAddress, std::vector<CUseOrder::iterator>, SAddressHash> m_mapByAddress;  // oldest first
     uint64_t m_nCacheWeight = 0;
+    // Entries weighed before their tile was loaded.
+    size_t m_nProvisional = 0;
     int m_nEvictionHolds = 0;
 
 protected:

@@ -1,14 +1,14 @@
 // The tiles a view has asked its series for, kept so that scrolling and
 // repainting do not load a tile twice, within a memory budget.
 //
-// Tiles are found through their address (a hash table of the ground edges
-// of each tile), and evicted in use order (a list: a use moves a tile to its
-// end). The weight of the whole cache is kept as it goes, each tile counted
-// at what it was last weighed; a tile is weighed again whenever it is used
-// or a paint is done with it, and every tile by ManageCache. A zoomed-out
-// window holds thousands of tiles of a few pixels each: weighed at what they
-// hold, they fit the budget together, and a drag reads only the tiles it
-// uncovers.
+// Tiles are found through their address in the series (a hash table), and
+// evicted in use order (a list: a use moves a tile to its end). The weight
+// of the whole cache is kept as it goes, each tile counted at what it was
+// last weighed: a tile counted before it was loaded is weighed again when it
+// is next used or a paint is done with it, and every tile by ManageCache. A
+// zoomed-out window holds thousands of tiles of a few pixels each: weighed
+// at what they hold, they fit the budget together, and a drag reads only the
+// tiles it uncovers.
 
 #include "display/BaseOrografViewPort.h"
 
@@ -107,9 +107,12 @@ void CBaseOrografViewPort::ReleaseSegment(CMapSegment* p_pSegment)
 {
     CLocker lock(&m_csSegmentCache);
     p_pSegment->SetPinned(false);
+    // A tile taken from the cache loaded weighs what it was counted at.
+    if (m_nProvisional == 0)
+        return;
     EnsureIndex();
     const CUseOrder::iterator it = IndexEntry(p_pSegment);
-    if (it != m_lstUseOrder.end())
+    if (it != m_lstUseOrder.end() && !it->bFinal)
         Reweigh(it);
 }
 
@@ -154,12 +157,7 @@ void CBaseOrografViewPort::EvictToBudget()
         if (it == m_lstUseOrder.end())
             break;
         CMapSegment* pSegment = it->pSegment;
-        std::vector<CUseOrder::iterator>& aTiles = m_mapByAddress[AddressOf(pSegment)];
-        std::erase(aTiles, it);
-        if (aTiles.empty())
-            m_mapByAddress.erase(AddressOf(pSegment));
-        m_nCacheWeight -= it->nWeight;
-        it = m_lstUseOrder.erase(it);
+        Forget(it++);
         setEvicted.insert(pSegment);
     }
     if (setEvicted.empty())
@@ -294,10 +292,22 @@ void CBaseOrografViewPort::EnsureIndex()
 
 void CBaseOrografViewPort::AddToIndex(CMapSegment* p_pSegment)
 {
-    const uint64_t nWeight = SegmentWeight(p_pSegment);
-    m_lstUseOrder.push_back({p_pSegment, nWeight});
-    m_nCacheWeight += nWeight;
-    m_mapByAddress[AddressOf(p_pSegment)].push_back(std::prev(m_lstUseOrder.end()));
+    m_lstUseOrder.push_back({p_pSegment, 0, true});
+    const CUseOrder::iterator it = std::prev(m_lstUseOrder.end());
+    Reweigh(it);
+    m_mapByAddress[AddressOf(p_pSegment)].push_back(it);
+}
+
+void CBaseOrografViewPort::Forget(CUseOrder::iterator p_it)
+{
+    const SAddress address = AddressOf(p_it->pSegment);
+    std::vector<CUseOrder::iterator>& aTiles = m_mapByAddress[address];
+    std::erase(aTiles, p_it);
+    if (aTiles.empty())
+        m_mapByAddress.erase(address);
+    m_nCacheWeight -= p_it->nWeight;
+    m_nProvisional -= p_it->bFinal ? 0 : 1;
+    m_lstUseOrder.erase(p_it);
 }
 
 CBaseOrografViewPort::CUseOrder::iterator CBaseOrografViewPort::IndexEntry(CMapSegment* p_pSegment)
@@ -316,14 +326,22 @@ void CBaseOrografViewPort::Touch(CUseOrder::iterator p_it)
         return;
     p_it->pSegment->SetTimeLastAccessed(NextAccessStamp());
     m_lstUseOrder.splice(m_lstUseOrder.end(), m_lstUseOrder, p_it);
-    Reweigh(p_it);
+    if (!p_it->bFinal)
+        Reweigh(p_it);
 }
 
 void CBaseOrografViewPort::Reweigh(CUseOrder::iterator p_it)
 {
-    const uint64_t nWeight = SegmentWeight(p_it->pSegment);
+    CMapSegment* pSegment = p_it->pSegment;
+    const uint64_t nWeight = SegmentWeight(pSegment);
     m_nCacheWeight = m_nCacheWeight - p_it->nWeight + nWeight;
     p_it->nWeight = nWeight;
+    const bool bFinal = pSegment->Loaded() || pSegment->Blank();
+    if (bFinal && !p_it->bFinal)
+        --m_nProvisional;
+    else if (!bFinal && p_it->bFinal)
+        ++m_nProvisional;
+    p_it->bFinal = bFinal;
 }
 
 void CBaseOrografViewPort::ClearIndex()
@@ -331,4 +349,5 @@ void CBaseOrografViewPort::ClearIndex()
     m_lstUseOrder.clear();
     m_mapByAddress.clear();
     m_nCacheWeight = 0;
+    m_nProvisional = 0;
 }

@@ -445,6 +445,33 @@ TEST(OrografViewPort, ZoomedFarOutADragReadsOnlyTheTilesItUncovers)
     EXPECT_TRUE(dragged.SameAs(reference));
 }
 
+TEST(OrografViewPort, TheTilesOfTheViewStayWhenTheyOutweighTheBudgetAndGoOnceOutOfIt)
+{
+    // 100 %: 3 x 3 or 4 tiles of 400 points in view, 640 kB each, against a
+    // 1 MB budget.
+    auto pMap = DemoSeries("Demo Topo50");
+    COrografViewPort view(pMap.get());
+    view.SetCacheBudget(1000000);
+    Place(view, eScaling100, CProjectedPoint(1690000, 5650000));
+    CPicture first, again;
+    DrawAll(view, first);
+    const int nShown = view.CacheCount();
+    EXPECT_EQ(view.SegmentsLoaded(), nShown);
+    EXPECT_GE(nShown, 6);
+    DrawAll(view, again);
+    EXPECT_EQ(view.SegmentsLoaded(), 0);
+    EXPECT_EQ(view.CacheCount(), nShown);
+    EXPECT_TRUE(again.SameAs(first));
+    // One tile further east: one column is read, the tiles shared stay,
+    // the column left behind goes.
+    view.Move(-400, 0);
+    DrawAll(view, again);
+    EXPECT_GT(view.SegmentsLoaded(), 0);
+    EXPECT_LE(view.SegmentsLoaded(), 3);
+    EXPECT_EQ(view.CacheCount(), nShown);
+    EXPECT_EQ(PinnedCount(view, *pMap), 0);
+}
+
 TEST(OrografViewPort, RefusedThreadsStillDrawEveryTile)
 {
     auto pMap = DemoSeries("Demo Topo50");
