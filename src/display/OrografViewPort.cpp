@@ -154,6 +154,14 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
         // The walk's tiles evict none of each other: those it has not
         // reached yet are the ones it needs.
         HoldEviction();
+        // The ground of tiles without a file, a run along the row at a time:
+        // zoomed far out most of a window may lie beyond the series.
+        platform::CRect2D rectBlank = platform::CRect2D::Null();
+        const auto fillBlank = [&] {
+            if (!rectBlank.IsEmpty())
+                FillBackground(p_pContext, rectBlank);
+            rectBlank = platform::CRect2D::Null();
+        };
         for (int i = nFirstRow; i <= nLastRow; ++i) {
             for (int j = nFirstColumn; j <= nLastColumn; ++j) {
                 const CProjectedPoint pt(OffsetBy(ptStart.East(), int64_t{j} * sizeSegment.X()),
@@ -167,8 +175,21 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
                 // No tile file here (beyond the series' edge): the ground is
                 // filled now, before any tile is drawn, since the walk can
                 // meet a real tile at the same place from another point.
-                if (pSegment->Blank())
-                    FillBackground(p_pContext, rectDraw.Intersection(p_rectDirty));
+                if (pSegment->Blank()) {
+                    const platform::CRect2D rect = rectDraw.Intersection(p_rectDirty);
+                    if (rectBlank.IsEmpty() || rect.MinX() != rectBlank.MaxX() || rect.MinY() != rectBlank.MinY() ||
+                        rect.MaxY() != rectBlank.MaxY())
+                        fillBlank();
+                    rectBlank = rectBlank.Union(rect);
+                    // Nothing to read or draw: loaded here, done with at once.
+                    if (m_bCacheSegments) {
+                        if (!pSegment->Loaded())
+                            pSegment->Load(false, false);
+                        pSegment->SetNextDrawRect(rectDraw);
+                        ReleaseSegment(pSegment);
+                        continue;
+                    }
+                }
                 // A tile met twice is drawn where it was met last; the place
                 // it was met before shows the background.
                 const platform::CRect2D rectBefore = pSegment->NextDrawRect();
@@ -176,6 +197,7 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
                 if (!QueueSegment(pSegment))
                     FillBackground(p_pContext, rectBefore.Intersection(p_rectDirty));
             }
+            fillBlank();
         }
         // Room for the new tiles, from the tiles this paint does not show.
         ReleaseEviction();
