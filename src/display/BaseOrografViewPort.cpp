@@ -622,7 +622,7 @@ std::optional<int> CBaseOrografViewPort::MapAltitude(CProjectedPoint p_pt)
     const int nAltitude = bInTile ? pSegment->Altitude(p_pt) : 0;
     const bool bKnown = bInTile && pSegment->HasAltitudeGrid();
     if (m_bCacheSegments)
-        pSegment->SetPinned(false);
+        ReleaseSegment(pSegment);
     else
         delete pSegment;
     return bKnown ? std::optional<int>(nAltitude) : std::nullopt;

@@ -15,6 +15,7 @@
 #include "platform/graphics/Color.h"
 
 #include <cstdint>
+#include <list>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -41,10 +42,11 @@ public:
     // Tile memory the cache may keep: vector series render bigger bitmaps.
     static constexpr uint64_t kVectorCacheBudget = 536870912;
     static constexpr uint64_t kRasterCacheBudget = 268435456;
-    // The least a cached tile weighs, whatever it holds: blank tiles hold
-    // nothing yet each costs its object and a slot in every lookup, so the
-    // budget also bounds how many tiles the cache keeps.
-    static constexpr uint64_t kSegmentWeightFloor = 65536;
+    // What the cache's own records of a tile take beside the tile (its
+    // place in the use order and in the address table), counted with every
+    // tile: a blank tile holds no picture yet is not free, so the budget
+    // also bounds how many tiles the cache keeps.
+    static constexpr uint64_t kCacheEntryBytes = 128;
     // The ground no tile covers (beyond a series' edge, a tile missing or
     // unreadable): the paper's white, so that the screen, the preview and
     // the navigator show it as the printed page does.
@@ -177,16 +179,27 @@ public:
     int ProjectedToBitmapClientY(double p_dMetres);
 
     // ------------------------------------------------------------ the tile cache
-    // The tile covering the point at that pixel size, pinned, never null; not
-    // necessarily loaded. With caching off the caller owns it.
+    // The tile of the series' address of the point at that pixel size (or
+    // one pixel off it either way, the same picture rounded otherwise),
+    // pinned, never null; not necessarily loaded. With caching off the
+    // caller owns it.
     CMapSegment* MapSegment(CProjectedPoint p_pt, CSize p_size);
     // The newest cached tile holding the point at any size, marked used; null
     // when none. Neither pins nor creates.
     CMapSegment* MapSegment(CProjectedPoint& p_pt);
     CMapSegment* CachedMapSegment(CProjectedPoint& p_pt);
-    // Evicts the least recently used unpinned tiles until the cache fits its
-    // budget; never below two tiles.
+    // A tile of this view's cache that a paint is done with: unpinned and
+    // weighed again (it may have been loaded since it was counted).
+    void ReleaseSegment(CMapSegment* p_pSegment);
+    // Weighs every tile afresh and evicts the least recently used unpinned
+    // tiles until the cache fits its budget; never below two tiles.
     void ManageCache();
+    // While held (a paint walking its tiles), new tiles evict nothing: the
+    // tiles the paint has not reached yet are the ones it needs. Released,
+    // the cache is brought within its budget, the paint's own tiles (pinned)
+    // staying.
+    void HoldEviction();
+    void ReleaseEviction();
     // What the cached tiles weigh.
     uint64_t ApproxMemoryUsed();
     // Deletes every cached tile, pinned ones too.
@@ -198,8 +211,9 @@ public:
     // The budget of the series, unless set here (0 restores it).
     uint64_t CacheBudget() const;
     void SetCacheBudget(uint64_t p_nBytes) { m_nCacheBudget = p_nBytes; }
-    // What one tile weighs: the largest of the tile's own estimate, the
-    // bytes its pictures hold and the floor.
+    // What one tile weighs in memory: its object and names, its pictures as
+    // held (a screen tile's at the size it is drawn at; never less than the
+    // tile's own figure), its altitude grid and the cache's records of it.
     static uint64_t SegmentWeight(CMapSegment* p_pSegment);
     // Eviction order: a was used before b.
     static bool CompareLastUsed(CMapSegment* p_pA, CMapSegment* p_pB);
@@ -252,7 +266,8 @@ protected:
     double m_dLeft;
     double m_dBottom;
     CSourceMap* m_pSourceMap;
-    // Owned; new tiles go at the end, lookups run from the end.
+    // Owned; new tiles go at the end. The 3D view keeps its tiles here
+    // without the index below.
     std::vector<CMapSegment*> m_apSegmentCache;
     // Re-entrant: ManageCache runs inside MapSegment.
     CCriticalSection m_csSegmentCache;
@@ -276,6 +291,53 @@ protected:
     double m_dBitmapScale;
     // 0: the series' budget.
     uint64_t m_nCacheBudget;
+
+private:
+    // The index of the tiles of m_apSegmentCache: the use order and the
+    // tiles of each address, with what each was last weighed at.
+    struct SCachedTile {
+        CMapSegment* pSegment;
+        uint64_t nWeight;
+        // Weighed once it held what it will hold (loaded, or without a file).
+        bool bFinal;
+    };
+    using CUseOrder = std::list<SCachedTile>;
+    // A tile's address in its series.
+    struct SAddress {
+        int nRow;
+        int nColumn;
+        bool operator==(const SAddress&) const = default;
+    };
+    struct SAddressHash {
+        size_t operator()(const SAddress& p_address) const;
+    };
+    static SAddress AddressOf(CMapSegment* p_pSegment);
+    // The address the series gives the point, or of the tile whose ground
+    // holds it (west and north of the series' origin the two differ).
+    SAddress SeriesAddress(const CProjectedPoint& p_pt) const;
+    SAddress GroundAddress(const CProjectedPoint& p_pt) const;
+    // Rebuilt from m_apSegmentCache when it does not match (tiles handed
+    // over, or kept there by the 3D view).
+    void EnsureIndex();
+    void AddToIndex(CMapSegment* p_pSegment);
+    CUseOrder::iterator IndexEntry(CMapSegment* p_pSegment);
+    // The entry becomes the most recently used, weighed again when it was
+    // weighed before its tile was loaded.
+    void Touch(CUseOrder::iterator p_it);
+    void Reweigh(CUseOrder::iterator p_it);
+    void Forget(CUseOrder::iterator p_it);
+    // Least recently used unpinned tiles out while over the budget.
+    void EvictToBudget();
+    void ClearIndex();
+
+    CUseOrder m_lstUseOrder;  // least recently used first
+    std::unordered_map<SAddress, std::vector<CUseOrder::iterator>, SAddressHash> m_mapByAddress;  // oldest first
+    uint64_t m_nCacheWeight = 0;
+    // Entries weighed before their tile was loaded.
+    size_t m_nProvisional = 0;
+    int m_nEvictionHolds = 0;
+
+protected:
     // Each saved feature's drawing bounds when it was last drawn here (in
     // metres, so they hold while the map is dragged), until the scale
     // changes and everything is drawn again.

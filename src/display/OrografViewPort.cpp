@@ -128,22 +128,68 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
         const int nY0 = Nearest((m_dBottom - rectCorner.Bottom()) * m_dScaleY);
         const int nColumns = TruncatedInt((dWidth + nX0 + nTileWidth - 1) / nTileWidth);
         const int nRows = TruncatedInt((dHeight + nY0 + nTileHeight - 1) / nTileHeight);
-        for (int i = 0; i < nRows; ++i) {
-            for (int j = 0; j < nColumns; ++j) {
+        // The columns and rows that can meet the dirty rectangle (a point
+        // more each way for the rounding of the draw rectangles): a strip
+        // uncovered by a drag walks its own tiles, not the window's.
+        const platform::CRect2D& rectView = m_rectCGViewPort;
+        const auto first = [](double p_dFrom, int p_nTile) {
+            return std::max(0, TruncatedInt(std::floor(p_dFrom / p_nTile)) - 1);
+        };
+        const auto last = [](double p_dTo, int p_nTile, int p_nCount) {
+            return std::min(p_nCount - 1, TruncatedInt(std::floor(p_dTo / p_nTile)) + 1);
+        };
+        const int nFirstColumn = first(p_rectDirty.MinX() - rectView.origin.x + nX0, nTileWidth);
+        const int nLastColumn = last(p_rectDirty.MaxX() - rectView.origin.x + nX0, nTileWidth, nColumns);
+        const int nFirstRow = first(p_rectDirty.MinY() - rectView.origin.y + nY0, nTileHeight);
+        const int nLastRow = last(p_rectDirty.MaxY() - rectView.origin.y + nY0, nTileHeight, nRows);
+        // The tiles outside the dirty rectangle still bound the area the
+        // walk covers.
+        if (nColumns > 0 && nRows > 0) {
+            const auto ground = [&](int i, int j) {
+                return m_pSourceMap->SegmentRect(CProjectedPoint(OffsetBy(ptStart.East(), int64_t{j} * sizeSegment.X()),
+                                                                 OffsetBy(ptStart.North(), int64_t{i} * sizeSegment.Y())));
+            };
+            rectTiles = SegmentDrawRect(ground(0, 0)).Union(SegmentDrawRect(ground(nRows - 1, nColumns - 1)));
+        }
+        // The walk's tiles evict none of each other: those it has not
+        // reached yet are the ones it needs.
+        HoldEviction();
+        // The ground of tiles without a file, a run along the row at a time:
+        // zoomed far out most of a window may lie beyond the series.
+        platform::CRect2D rectBlank = platform::CRect2D::Null();
+        const auto fillBlank = [&] {
+            if (!rectBlank.IsEmpty())
+                FillBackground(p_pContext, rectBlank);
+            rectBlank = platform::CRect2D::Null();
+        };
+        for (int i = nFirstRow; i <= nLastRow; ++i) {
+            for (int j = nFirstColumn; j <= nLastColumn; ++j) {
                 const CProjectedPoint pt(OffsetBy(ptStart.East(), int64_t{j} * sizeSegment.X()),
                                          OffsetBy(ptStart.North(), int64_t{i} * sizeSegment.Y()));
                 // Tested where the tile will be drawn: a thin dirty strip
                 // must not miss a tile that lies a point off the walk's grid.
                 const platform::CRect2D rectDraw = SegmentDrawRect(m_pSourceMap->SegmentRect(pt));
-                rectTiles = rectTiles.Union(rectDraw);
                 if (!rectDraw.Intersects(p_rectDirty))
                     continue;
                 CMapSegment* pSegment = MapSegment(pt, sizePixels);
                 // No tile file here (beyond the series' edge): the ground is
                 // filled now, before any tile is drawn, since the walk can
                 // meet a real tile at the same place from another point.
-                if (pSegment->Blank())
-                    FillBackground(p_pContext, rectDraw.Intersection(p_rectDirty));
+                if (pSegment->Blank()) {
+                    const platform::CRect2D rect = rectDraw.Intersection(p_rectDirty);
+                    if (rectBlank.IsEmpty() || rect.MinX() != rectBlank.MaxX() || rect.MinY() != rectBlank.MinY() ||
+                        rect.MaxY() != rectBlank.MaxY())
+                        fillBlank();
+                    rectBlank = rectBlank.Union(rect);
+                    // Nothing to read or draw: loaded here, done with at once.
+                    if (m_bCacheSegments) {
+                        if (!pSegment->Loaded())
+                            pSegment->Load(false, false);
+                        pSegment->SetNextDrawRect(rectDraw);
+                        ReleaseSegment(pSegment);
+                        continue;
+                    }
+                }
                 // A tile met twice is drawn where it was met last; the place
                 // it was met before shows the background.
                 const platform::CRect2D rectBefore = pSegment->NextDrawRect();
@@ -151,7 +197,10 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
                 if (!QueueSegment(pSegment))
                     FillBackground(p_pContext, rectBefore.Intersection(p_rectDirty));
             }
+            fillBlank();
         }
+        // Room for the new tiles, from the tiles this paint does not show.
+        ReleaseEviction();
     }
 
     for (const platform::CRect2D& rect : PartsOutside(p_rectDirty, rectTiles))
@@ -159,6 +208,12 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
 
     m_pLoadEvent = new CPosixEvent(true, false);
     m_nLoadersStarted = 0;
+    {
+        CLocker lock(&m_csQueue);
+        m_nSegmentsLoaded = 0;
+        for (CMapSegment* pSegment : m_apLoadQueue)
+            m_nSegmentsLoaded += pSegment->Blank() ? 0 : 1;
+    }
     const int nProcessors = platform::ProcessorCount();
     for (int nAsked = 0;; ++nAsked) {
         // Read afresh each time: loaders already started take tiles.
@@ -179,7 +234,7 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
         else
             pSegment->Draw(p_pContext, pSegment->NextDrawRect());
         if (m_bCacheSegments)
-            pSegment->SetPinned(false);
+            ReleaseSegment(pSegment);
         else
             delete pSegment;  // made for this paint only
     }
@@ -201,8 +256,7 @@ bool COrografViewPort::QueueSegment(CMapSegment* p_pSegment)
     // Two places of the walk can meet one tile (points west or south of the
     // series' origin address the same tile): loaded twice at once by two
     // loaders, or drawn and deleted twice, it would be corrupted.
-    if (std::find(m_apLoadQueue.begin(), m_apLoadQueue.end(), p_pSegment) != m_apLoadQueue.end() ||
-        std::find(m_apLoadedList.begin(), m_apLoadedList.end(), p_pSegment) != m_apLoadedList.end())
+    if (!m_setQueued.insert(p_pSegment).second)
         return false;
     if (p_pSegment->Loaded())
         m_apLoadedList.push_back(p_pSegment);
@@ -242,7 +296,7 @@ void* COrografViewPort::LoadSegments(void* p_pViewPort)
                 return nullptr;
             }
             pSegment = pView->m_apLoadQueue.front();
-            pView->m_apLoadQueue.erase(pView->m_apLoadQueue.begin());
+            pView->m_apLoadQueue.pop_front();
             ++pView->m_nLoadsRunning;
         }
         pSegment->Load(false, false);
@@ -267,7 +321,8 @@ CMapSegment* COrografViewPort::GetLoadedSegment()
             CLocker lock(&m_csQueue);
             if (!m_apLoadedList.empty()) {
                 CMapSegment* pSegment = m_apLoadedList.front();
-                m_apLoadedList.erase(m_apLoadedList.begin());
+                m_apLoadedList.pop_front();
+                m_setQueued.erase(pSegment);
                 return pSegment;
             }
         }

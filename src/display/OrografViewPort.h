@@ -7,8 +7,9 @@
 
 #include "display/BaseOrografViewPort.h"
 
+#include <deque>
 #include <functional>
-#include <vector>
+#include <unordered_set>
 
 class CPosixEvent;
 
@@ -54,6 +55,9 @@ public:
     void SetThreadStarter(ThreadStarter p_starter) { m_startThread = std::move(p_starter); }
     // Loader threads the last paint started.
     int LoadersStarted() const { return m_nLoadersStarted; }
+    // Tiles the last paint read and decoded (those it took from the cache
+    // loaded, and those without a file, not counted).
+    int SegmentsLoaded() const { return m_nSegmentsLoaded; }
     // Where the tile of that ground is drawn: between the whole points
     // nearest its edges (halves up, also left of and below the view), so
     // that it stays on the ground the features and readouts compute,
@@ -64,9 +68,11 @@ protected:
     // Waits until every loader thread started has left the view.
     void WaitForLoadersToExit();
 
-    // Guarded by the queue lock: the first three, and the live loaders.
-    std::vector<CMapSegment*> m_apLoadQueue;
-    std::vector<CMapSegment*> m_apLoadedList;
+    // Guarded by the queue lock: the first four, and the live loaders.
+    std::deque<CMapSegment*> m_apLoadQueue;
+    std::deque<CMapSegment*> m_apLoadedList;
+    // The tiles in the two lists: a tile met twice is queued once.
+    std::unordered_set<CMapSegment*> m_setQueued;
     int m_nLoadsRunning;
     CCriticalSection m_csQueue;
     // Exists only during Draw; auto-reset.
@@ -74,5 +80,6 @@ protected:
     // Loader loops started and not yet past their last touch of the view.
     int m_nLiveLoaders;
     int m_nLoadersStarted;
+    int m_nSegmentsLoaded = 0;
     ThreadStarter m_startThread;
 };

@@ -131,6 +131,8 @@ public:
     short Altitude(CProjectedPoint& p_pt);
     // Whether the tile has altitude samples (asked once its grid was read).
     bool HasAltitudeGrid() const { return m_nAltitudeColumns >= 1 && m_nAltitudeRows >= 1; }
+    // The memory the altitude grid holds.
+    size_t AltitudeGridBytes() const { return m_anAltitude.capacity() * sizeof(short); }
     // Reads the grid of a raster tile from its altitude trailer.
     void LoadAltitudeData();
     // The grid behind a vector tile's features, from the payload's position.
@@ -168,6 +170,9 @@ public:
     double TimeLoaded() const { return m_dTimeLoaded; }
     CSize Size() const { return m_size; }
     CSize RequestedSize() const { return m_sizeRequested; }
+    // The address the series made the tile for (pixel offsets from its origin).
+    int Row() const { return m_nRow; }
+    int Column() const { return m_nColumn; }
     bool Loaded() const { return m_bLoaded; }
     bool AltitudeDataLoaded() const { return m_bAltitudeDataLoaded; }
     bool Blank() const { return m_bBlank; }

@@ -69,19 +69,26 @@ CProjectedPoint Topo50Tile(int p_nColumn, int p_nRow)
     return CProjectedPoint(1682000 + 4000 * p_nColumn, 5658000 - 4000 * p_nRow);
 }
 
-CTileCopies::CTileCopies(const std::string& p_strTileBytes)
+CTileCopies::CTileCopies(const std::string& p_strTileBytes, int p_nColumns, int p_nRows)
     : m_pFolder(std::make_unique<testsupport::CTempFolder>())
 {
     m_pMap = DemoSeries("Demo Topo50", m_pFolder->Path());
     std::filesystem::create_directories(static_cast<const char*>(m_pMap->SourcePath()));
     if (p_strTileBytes.empty())
         return;
-    for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kColumns; ++c) {
+    std::filesystem::path first;
+    for (int r = 0; r < p_nRows; ++r)
+        for (int c = 0; c < p_nColumns; ++c) {
             const std::filesystem::path target(
                 static_cast<const char*>(m_pMap->PrimarySegmentFileName(Topo50Tile(c, r))));
             std::filesystem::create_directories(target.parent_path());
-            EXPECT_TRUE(testsupport::WriteWholeFile(target.string(), p_strTileBytes));
+            std::error_code error;
+            if (!first.empty())
+                std::filesystem::create_hard_link(first, target, error);
+            if (first.empty() || error) {
+                EXPECT_TRUE(testsupport::WriteWholeFile(target.string(), p_strTileBytes));
+                first = target;
+            }
         }
 }
 

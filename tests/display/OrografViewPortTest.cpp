@@ -410,6 +410,68 @@ TEST(OrografViewPort, APaintAsksNoMoreLoadersThanTheProcessorsAndNoneWhenAllIsCa
     coldThenCached(affinity.Allowed());
 }
 
+TEST(OrografViewPort, ZoomedFarOutADragReadsOnlyTheTilesItUncovers)
+{
+    // 3000 tiles of 8 x 8 points at 2 %, 100 x 30 of them, wider than the
+    // view: the view's 80 x 60 places hold 2400 tiles and as many places
+    // beyond the series. A 100-point drag uncovers 10 to 14 columns.
+    displaytest::CTileCopies series(testsupport::ReadWholeFile(
+        static_cast<const char*>(DemoSeries("Demo Topo50")->SegmentFileName(Topo50Tile(1, 1)))), 100, 30);
+    const CProjectedPoint ptMiddle(1680000 + 50 * 4000, 5660000 - 15 * 4000);
+    COrografViewPort view(series.Map());
+    Place(view, eScaling2, ptMiddle);
+    CPicture first;
+    DrawAll(view, first);
+    EXPECT_GE(view.SegmentsLoaded(), 80 * 30);
+
+    // The whole view painted again (as when a window over it goes), then
+    // after the drag.
+    CPicture again;
+    DrawAll(view, again);
+    EXPECT_EQ(view.SegmentsLoaded(), 0);
+    EXPECT_TRUE(again.SameAs(first));
+    view.Move(100, 0);
+    CPicture dragged;
+    DrawAll(view, dragged);
+    EXPECT_GT(view.SegmentsLoaded(), 0);
+    EXPECT_LE(view.SegmentsLoaded(), 14 * 30);
+
+    // What a view placed there at once shows.
+    COrografViewPort cold(series.Map());
+    Place(cold, eScaling2, ptMiddle);
+    cold.Move(100, 0);
+    CPicture reference;
+    DrawAll(cold, reference);
+    EXPECT_TRUE(dragged.SameAs(reference));
+}
+
+TEST(OrografViewPort, TheTilesOfTheViewStayWhenTheyOutweighTheBudgetAndGoOnceOutOfIt)
+{
+    // 100 %: 3 x 3 or 4 tiles of 400 points in view, 640 kB each, against a
+    // 1 MB budget.
+    auto pMap = DemoSeries("Demo Topo50");
+    COrografViewPort view(pMap.get());
+    view.SetCacheBudget(1000000);
+    Place(view, eScaling100, CProjectedPoint(1690000, 5650000));
+    CPicture first, again;
+    DrawAll(view, first);
+    const int nShown = view.CacheCount();
+    EXPECT_EQ(view.SegmentsLoaded(), nShown);
+    EXPECT_GE(nShown, 6);
+    DrawAll(view, again);
+    EXPECT_EQ(view.SegmentsLoaded(), 0);
+    EXPECT_EQ(view.CacheCount(), nShown);
+    EXPECT_TRUE(again.SameAs(first));
+    // One tile further east: one column is read, the tiles shared stay,
+    // the column left behind goes.
+    view.Move(-400, 0);
+    DrawAll(view, again);
+    EXPECT_GT(view.SegmentsLoaded(), 0);
+    EXPECT_LE(view.SegmentsLoaded(), 3);
+    EXPECT_EQ(view.CacheCount(), nShown);
+    EXPECT_EQ(PinnedCount(view, *pMap), 0);
+}
+
 TEST(OrografViewPort, RefusedThreadsStillDrawEveryTile)
 {
     auto pMap = DemoSeries("Demo Topo50");

@@ -86,13 +86,17 @@ TEST(ViewPortSegmentCache, EvictsTheLeastRecentlyUsedDownToTwoAndNeverAPinnedTil
     Use(view, Topo50Tile(0, 0), size);  // A used after B
     EXPECT_EQ(pA->ApproxMemoryUsed(), 3000000);
     CMapSegment* pC = Use(view, Topo50Tile(2, 0), size);
-    // C was weighed at the floor when it came in; loaded it tips the budget.
-    EXPECT_EQ(view.CacheCount(), 3);
-    view.ManageCache();
+    // C is counted at the picture it is about to hold as it comes in: B,
+    // used least recently, makes room for it at once.
     ASSERT_EQ(view.CacheCount(), 2);
     CProjectedPoint ptB = Topo50Tile(1, 0);
     EXPECT_EQ(view.CachedMapSegment(ptB), nullptr);
-    EXPECT_EQ(view.ApproxMemoryUsed(), 8000000u);
+    EXPECT_EQ(view.ApproxMemoryUsed(),
+              CBaseOrografViewPort::SegmentWeight(pA) + CBaseOrografViewPort::SegmentWeight(pC));
+    // What the picture holds, its altitude grid and its object: a few
+    // kilobytes beside the picture.
+    EXPECT_GE(CBaseOrografViewPort::SegmentWeight(pC), PictureBytes(pC));
+    EXPECT_LT(CBaseOrografViewPort::SegmentWeight(pC), PictureBytes(pC) + 16384);
 
     // Two tiles are kept whatever they weigh.
     view.SetCacheBudget(1);
@@ -206,8 +210,14 @@ TEST(ViewPortSegmentBudget, DecodedPicturesStayWithinTheBudgetAtEveryZoom)
 {
     displaytest::CTileCopies series(
         ReadWholeFile(static_cast<const char*>(DemoSeries("Demo Topo50")->SegmentFileName(Topo50Tile(1, 1)))));
-    constexpr uint64_t kBudget = 8 * 1024 * 1024;
-    for (EScaling eStep : {eScaling33, eScaling10}) {
+    // Budgets the walk below outgrows several times at each step.
+    const struct {
+        EScaling eStep;
+        uint64_t nBudget;
+    } aCases[] = {{eScaling33, 8 * 1024 * 1024}, {eScaling10, 1024 * 1024}};
+    for (const auto& c_ : aCases) {
+        const EScaling eStep = c_.eStep;
+        const uint64_t kBudget = c_.nBudget;
         SCOPED_TRACE(eStep);
         CBaseOrografViewPort view(series.Map());
         view.SetScale(eStep, true);
@@ -254,17 +264,95 @@ TEST(ViewPortSegmentBudget, DecodedPicturesStayWithinTheBudgetAtEveryZoom)
 TEST(ViewPortSegmentBudget, BlankTilesDoNotGrowTheCacheWithoutEnd)
 {
     displaytest::CTileCopies series("");
-    constexpr uint64_t kBudget = 16 * 1024 * 1024;
     CBaseOrografViewPort view(series.Map());
     view.SetScale(eScaling33, true);
-    view.SetCacheBudget(kBudget);
-    const int nCap = static_cast<int>(kBudget / CBaseOrografViewPort::kSegmentWeightFloor);
+    const uint64_t nBlank = CBaseOrografViewPort::SegmentWeight(Use(view, Topo50Tile(0, 0), CSize(133, 133)));
+    // A tile without a file holds no picture, yet its object and the
+    // cache's records of it are counted.
+    EXPECT_GT(nBlank, CBaseOrografViewPort::kCacheEntryBytes);
+    constexpr int kCap = 300;
+    view.SetCacheBudget(kCap * nBlank);
     int nMost = 0;
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         CMapSegment* pSegment = Use(view, Topo50Tile(i % 100, i / 100), CSize(133, 133));
         ASSERT_TRUE(pSegment->Blank());
         nMost = std::max(nMost, view.CacheCount());
     }
-    EXPECT_LE(nMost, nCap + 1);
-    EXPECT_GE(nMost, nCap - 1);
+    EXPECT_LE(nMost, kCap + 1);
+    EXPECT_GE(nMost, kCap - 1);
+}
+
+// ------------------------------------------------------------------ tiles found by their address
+
+TEST(ViewPortSegmentCache, ATileIsFoundByItsAddressAtItsSizeOrAPixelOff)
+{
+    auto pMap = DemoSeries("Demo Topo50");
+    const struct {
+        CSize size;
+        bool bSame;
+    } aCases[] = {
+        {CSize(8, 8), true}, {CSize(9, 8), true}, {CSize(7, 9), true}, {CSize(10, 8), false}, {CSize(8, 6), false},
+    };
+    for (const auto& c : aCases) {
+        CBaseOrografViewPort view(pMap.get());
+        CMapSegment* pTile = Use(view, Topo50Tile(3, 2), CSize(8, 8));
+        // Anywhere on its ground: the corners the tile holds, its middle.
+        const CProjectedPoint aOn[] = {
+            Topo50Tile(3, 2), CProjectedPoint(static_cast<int>(pTile->Left()), static_cast<int>(pTile->Top())),
+            CProjectedPoint(static_cast<int>(pTile->Right()) - 1, static_cast<int>(pTile->Bottom()) + 1)};
+        for (const CProjectedPoint& pt : aOn) {
+            SCOPED_TRACE(testing::Message() << pt.East() << " " << pt.North() << " " << c.size.cx << "x" << c.size.cy);
+            CMapSegment* pFound = view.MapSegment(pt, c.size);
+            EXPECT_EQ(pFound == pTile, c.bSame);
+            EXPECT_EQ(view.CacheCount(), c.bSame ? 1 : 2);
+            pFound->SetPinned(false);
+        }
+    }
+    // Two sizes two pixels apart stay two tiles; between them the newest.
+    CBaseOrografViewPort view(pMap.get());
+    CMapSegment* pTen = Use(view, Topo50Tile(3, 2), CSize(10, 10));
+    CMapSegment* pTwelve = Use(view, Topo50Tile(3, 2), CSize(12, 12));
+    EXPECT_NE(pTen, pTwelve);
+    for (const auto& [size, pExpected] : {std::pair{CSize(10, 10), pTen}, std::pair{CSize(12, 12), pTwelve},
+                                          std::pair{CSize(11, 11), pTwelve}, std::pair{CSize(9, 10), pTen}}) {
+        CMapSegment* pFound = view.MapSegment(Topo50Tile(3, 2), size);
+        EXPECT_EQ(pFound, pExpected) << size.cx << "x" << size.cy;
+        pFound->SetPinned(false);
+    }
+    EXPECT_EQ(view.CacheCount(), 2);
+}
+
+TEST(ViewPortSegmentCache, LookupsByPointAgreeWithASearchThroughEveryTile)
+{
+    // Tiles on both sides of the series' origin, where the series addresses
+    // a point one tile nearer the origin than the ground holding it, some
+    // at two sizes: each point finds the newest tile whose ground holds it,
+    // as a search through every tile from the newest does.
+    struct CView : CBaseOrografViewPort {
+        using CBaseOrografViewPort::CBaseOrografViewPort;
+        const std::vector<CMapSegment*>& Tiles() const { return m_apSegmentCache; }
+    };
+    auto pMap = DemoSeries("Demo Topo50");
+    CView view(pMap.get());
+    const int nWest = pMap->Origin().East(), nNorth = pMap->Origin().North();
+    for (int c = -3; c <= 2; ++c)
+        for (int r = -3; r <= 2; ++r) {
+            const CProjectedPoint pt(nWest + 4000 * c + 1000, nNorth - 4000 * r - 1000);
+            Use(view, pt, CSize(40, 40));
+            if ((c + r) % 2 == 0)
+                Use(view, pt, CSize(20, 20));
+        }
+    ASSERT_GT(view.CacheCount(), 36);
+    int nFound = 0;
+    for (int e = nWest - 20000; e <= nWest + 12000; e += 500)
+        for (int n = nNorth - 12000; n <= nNorth + 20000; n += 500) {
+            CProjectedPoint pt(e, n);
+            CMapSegment* pExpected = nullptr;
+            for (auto it = view.Tiles().rbegin(); it != view.Tiles().rend() && !pExpected; ++it)
+                if ((*it)->ContainsPoint(pt))
+                    pExpected = *it;
+            ASSERT_EQ(view.CachedMapSegment(pt), pExpected) << e << " " << n;
+            nFound += pExpected != nullptr;
+        }
+    EXPECT_GT(nFound, 1000);
 }
