@@ -58,6 +58,7 @@ private:
 struct SCsvCoordinatePair {
     CAsciiString strFirstColumn;   // "NZTMEast", "NZGD2000Lat"
     CAsciiString strSecondColumn;  // "NZTMNorth", "NZGD2000Lon"
+    // The format the cells are written and read in (WGS84 for NZGD2000).
     EDisplayFormat format;
     bool bDatum;
 };
