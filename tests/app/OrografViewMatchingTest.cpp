@@ -388,7 +388,9 @@ TEST_F(OrografViewMatching, SpreadsheetImportAndExportThroughTheView)
     std::unique_ptr<CDatabaseObjectCollection> pNone(m_pView->ImportUserFeaturesFromCSVFile(strBad.c_str()));
     EXPECT_EQ(pNone, nullptr);
     ASSERT_EQ(m_run.System().alerts.aShown.size(), 2u);
-    EXPECT_EQ(m_run.System().alerts.aShown[1].strMessage, "Invalid import file");
+    EXPECT_EQ(m_run.System().alerts.aShown[1].strMessage,
+              "Invalid import file\n\nIts header names no coordinate columns of the map series shown. The import "
+              "reads NZTMEast and NZTMNorth, or NZGD2000Lat and NZGD2000Lon.");
     std::string strRows = "Name,NZTMEast,NZTMNorth\r\n";
     for (int i = 0; i < 10; ++i)
         strRows += "P," + std::string(i % 5 == 1 ? "," : std::to_string(kEast) + "," + std::to_string(kNorth)) + "\r\n";

@@ -539,6 +539,43 @@ TEST_F(CsvExchange, CellsReadAsTheCoordinateSearchReadsThem)
     }
 }
 
+// What the review and the alert say about a file: the lines of the rows
+// left out (the first five, a quoted line break counted), and the columns a
+// header without any of the series' pairs should have had.
+TEST_F(CsvExchange, SkippedRowsAndUnknownColumnsAreNamed)
+{
+    std::unique_ptr<CSourceMap> pSeries = Series("NZTM", "", "NZGD2000", "");
+    struct {
+        const char* szName;
+        std::string strFile;
+        const char* szNotes;
+    } const aCases[] = {
+        {"two rows", "Name,NZTMEast,NZTMNorth\r\nA,1750000,5430000\r\nB,,\r\nC,1750000,5430000\r\nD,x,y\r\n",
+         "2 items skipped: no usable position (lines 3, 5)"},
+        {"a quoted line break before",
+         "Name,Description,NZTMEast,NZTMNorth\nA,\"one\ntwo\",1750000,5430000\nB,,,\n",
+         "1 item skipped: no usable position (line 4)"},
+        {"more than five", "NZTMEast,NZTMNorth\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n1750000,5430000\r\n",
+         "6 items skipped: no usable position (lines 2, 3, 4, 5, 6, \xE2\x80\xA6)"},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.szName);
+        const std::string strPath = m_folder.File("rows.csv");
+        ASSERT_TRUE(WriteWholeFile(strPath, c.strFile));
+        CDatabaseObjectCollection collection(CUserFeature::Class(), nullptr);
+        const SCsvImportResult result = ImportCsvFeatures(strPath.c_str(), &collection, pSeries.get(), &m_options);
+        EXPECT_TRUE(result.bUsable);
+        EXPECT_EQ(collection.ImportNotes().Text(), c.szNotes);
+    }
+
+    const std::string strPath = m_folder.File("header.csv");
+    ASSERT_TRUE(WriteWholeFile(strPath, "name,latitude,longitude\r\nA,-39.275,174.0375\r\n"));
+    CDatabaseObjectCollection collection(CUserFeature::Class(), nullptr);
+    const SCsvImportResult result = ImportCsvFeatures(strPath.c_str(), &collection, pSeries.get(), &m_options);
+    EXPECT_FALSE(result.bUsable);
+    EXPECT_EQ(result.strColumnsRead, "NZTMEast and NZTMNorth, or NZGD2000Lat and NZGD2000Lon");
+}
+
 // Points abroad are written into the NZGD2000 columns and read back from them:
 // the datum columns carry the whole globe.
 TEST_F(CsvExchange, DatumColumnsCarryTheWholeGlobe)
