@@ -148,7 +148,6 @@ TEST(CoordinateRoundTrip, EveryWrittenFieldPairReadsBackWithinItsPrecision)
 // latitude/longitude after its datum's, each pasted whole into one field.
 TEST(CoordinateRoundTrip, OneLineTextsReadBackWhole)
 {
-    const COrografOptions options = Options(eLatLonDegreesMinutes);
     for (CWorldPoint const& ptStored : Positions()) {
         for (EProjection proj : {eProjNZMG, eProjNZTM, eProjUTM4, eProjCITM}) {
             CWorldPoint pt = ptStored;
@@ -161,17 +160,20 @@ TEST(CoordinateRoundTrip, OneLineTextsReadBackWhole)
             if (GridInDisplayFormatWindow(pt.East(), pt.North(), format, ptBack)) {
                 const double dMetres = ReadBack(strGrid, "", format, ptStored);
                 EXPECT_GE(dMetres, 0);
-                EXPECT_LE(dMetres, 0.75);
+                EXPECT_LE(dMetres, Precision(format, eLatLonDegreesMinutes));
             }
             // NZGD49 for an NZMG point, NZGD2000 (WGS84's numbers) otherwise.
-            const std::string strDegrees = Text(pt.EllipsoidFriendlyCoords(&options));
             const EDisplayFormat datum = proj == eProjNZMG ? eDisplayNZGD49 : eDisplayWGS84;
-            SCOPED_TRACE(strDegrees);
             if (!ValidateDisplayFormat(ptStored, datum))
                 continue;
-            const double dMetres = ReadBack("", strDegrees, datum, ptStored);
-            EXPECT_GE(dMetres, 0);
-            EXPECT_LE(dMetres, 1.35);
+            for (ELatLonFormat eLatLon : {eLatLonDegreesMinutes, eLatLonDecimalDegrees}) {
+                const COrografOptions options = Options(eLatLon);
+                const std::string strDegrees = Text(pt.EllipsoidFriendlyCoords(&options));
+                SCOPED_TRACE(strDegrees);
+                const double dMetres = ReadBack("", strDegrees, datum, ptStored);
+                EXPECT_GE(dMetres, 0);
+                EXPECT_LE(dMetres, Precision(datum, eLatLon));
+            }
         }
     }
 }
