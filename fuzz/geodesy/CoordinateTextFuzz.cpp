@@ -68,7 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_data, size_t p_nSize)
             continue;
         Check(pt.Altitude() == 0 && pt.Time() == 0);
         Check(pt.LatitudeAsDegrees() >= -90 && pt.LatitudeAsDegrees() <= 90);
-        Check(ValidateDisplayFormat(pt, format) || pt.Projection() != eProjNone);
+        // NZGD49 degrees are held to the window as typed; shifted back from the
+        // stored position they may lie a hair beyond its edge.
+        const bool bNZGD49 = format == eDisplayNZGD49 || format == eDisplayNZMG;
+        Check(ValidateDisplayFormat(pt, format) || pt.Projection() != eProjNone ||
+              (bNZGD49 && pt.LatitudeAsDegrees() > -48.2 && pt.LatitudeAsDegrees() < -33.9));
         if (pt.Projection() != eProjNone)
             Check(ValidProjectedCoords(pt.East(), pt.North(), pt.Projection()));
     }

@@ -62,7 +62,11 @@ bool OrografView::AddUserFeaturesFromCSVFile(const char* p_szPath, CDatabaseObje
         wptReference = m_pmvp->WorldCenter();
     const SCsvImportResult result = ImportCsvFeatures(p_szPath, p_pCollection, pSeries, m_popt, wptReference);
     if (!result.bUsable) {
-        ShowAlert("Error", "Invalid import file");
+        std::string strMessage = "Invalid import file";
+        if (!result.strColumnsRead.empty())
+            strMessage += "\n\nIts header names no coordinate columns of the map series shown. The import reads " +
+                          result.strColumnsRead + ".";
+        ShowAlert("Error", strMessage);
         return false;
     }
     if (result.nInvalid != 0)

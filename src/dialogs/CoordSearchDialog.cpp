@@ -22,26 +22,6 @@ bool IsBlank(const std::string& p_str)
 
 }  // namespace
 
-std::string CoordSearchDialog::ParserText(const std::string& p_strUtf8)
-{
-    std::string str;
-    str.reserve(p_strUtf8.size());
-    for (size_t i = 0; i < p_strUtf8.size();) {
-        const unsigned char ch = static_cast<unsigned char>(p_strUtf8[i]);
-        if (ch < 0x80) {
-            str += static_cast<char>(ch);
-            ++i;
-            continue;
-        }
-        // One "?" for the whole character: its lead byte and continuations.
-        str += '?';
-        ++i;
-        while (i < p_strUtf8.size() && (static_cast<unsigned char>(p_strUtf8[i]) & 0xC0) == 0x80)
-            ++i;
-    }
-    return str;
-}
-
 void CoordSearchDialog::OnAction(const std::string& p_strAction)
 {
     if (p_strAction == "OnProjectionChanged")
@@ -132,28 +112,15 @@ bool CoordSearchDialog::ParseCoords()
 {
     if (!m_pmvw || !m_pmvw->ViewPort())
         return false;
-    const std::string strEast = ParserText(m_pWindow->TextField(kszEast)->Text());
-    const std::string strNorth = ParserText(m_pWindow->TextField(kszNorth)->Text());
-    if (!FieldsComplete(strEast, strNorth))
-        return false;
+    // Both fields are read each on its own, or one alone as a whole position
+    // or a grid reference.
+    const std::string strEast = m_pWindow->TextField(kszEast)->Text();
+    const std::string strNorth = m_pWindow->TextField(kszNorth)->Text();
     if (!StrToWorldCoord(strEast.data(), strEast.size(), strNorth.data(), strNorth.size(), m_wpoint, m_dfDialog,
                          m_pmvw->ViewPort()->WorldCenter(), m_pmvw->SheetsMemoryTable()))
         return false;
     m_bHavePoint = true;
     return true;
-}
-
-bool CoordSearchDialog::FieldsComplete(const std::string& p_strEast, const std::string& p_strNorth) const
-{
-    void* pSheets = m_pmvw->SheetsMemoryTable();
-    const SCoordinateField east = ReadCoordinateField(p_strEast.data(), p_strEast.size(), m_dfDialog, pSheets);
-    const SCoordinateField north = ReadCoordinateField(p_strNorth.data(), p_strNorth.size(), m_dfDialog, pSheets);
-    if (east.nNumbers > 0 && north.nNumbers > 0)
-        return true;
-    // An abbreviated grid reference may be typed whole into either field.
-    if (!DisplayFormatIsGrid(m_dfDialog))
-        return false;
-    return (east.bGridReference && IsBlank(p_strNorth)) || (north.bGridReference && IsBlank(p_strEast));
 }
 
 bool CoordSearchDialog::SaveAndValidateCoords()

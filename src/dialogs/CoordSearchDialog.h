@@ -46,20 +46,11 @@ public:
     void OnAction(const std::string& p_strAction) override;
     void OnProjectionChanged();
 
-    // A field's text as the parser takes it: every character outside ASCII
-    // becomes "?", one of its separators, so that "°", "′" and "″" part the
-    // numbers as the ASCII signs do.
-    static std::string ParserText(const std::string& p_strUtf8);
-
 private:
     void AddCoordinateFormat(const char* p_szName);
     // The format the fields are read and shown in, and their captions.
     void SetFormat(EDisplayFormat p_eFormat);
     void DisplayCoords();
-    // Whether each field holds a number, or one field an abbreviated grid
-    // reference and the other nothing: the parser alone would read one number
-    // as a six-figure reference and ignore text without one.
-    bool FieldsComplete(const std::string& p_strEast, const std::string& p_strNorth) const;
     // The fields read in the dialog's format into its point.
     bool ParseCoords();
     // ParseCoords, and the point in the map's projection.

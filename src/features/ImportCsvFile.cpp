@@ -30,6 +30,8 @@ bool CImportCsvFile::Open(char const* p_szPath)
     m_pMapper = new CFileMapper(p_szPath);
     m_listHeader.Clear();
     m_listRow.Clear();
+    m_nNextLine = 1;
+    m_nRowLine = 0;
     static constexpr unsigned char kaBom[] = {0xEF, 0xBB, 0xBF};
     if (m_pMapper->Memory() && m_pMapper->Length() >= 3 && std::memcmp(m_pMapper->Memory(), kaBom, 3) == 0)
         m_pMapper->Skip(3);
@@ -105,6 +107,11 @@ bool CImportCsvFile::ParseLine(CAsciiStringVector* p_plist)
         break;
     }
     m_pMapper->Skip(static_cast<int>(i - iStart));
+    m_nRowLine = m_nNextLine;
+    // Line ends read, quoted ones too: CR LF, CR or LF each end one line.
+    for (size_t j = iStart; j < i; ++j)
+        if (p[j] == '\n' || (p[j] == '\r' && (j + 1 >= n || p[j + 1] != '\n')))
+            ++m_nNextLine;
     return bRecord;
 }
 
@@ -185,8 +192,14 @@ SCsvImportResult ImportCsvFeatures(char const* p_szPath, CDatabaseObjectCollecti
         if (columns.iFirst >= 0 && columns.iSecond >= 0)
             (pair.bDatum ? aDatums : aGrids).push_back(columns);
     }
-    if (aGrids.empty() && aDatums.empty())
+    if (aGrids.empty() && aDatums.empty()) {
+        for (SCsvCoordinatePair const& pair : CsvCoordinatePairs(p_pSeries)) {
+            if (!result.strColumnsRead.empty())
+                result.strColumnsRead += ", or ";
+            result.strColumnsRead += std::string(pair.strFirstColumn) + " and " + std::string(pair.strSecondColumn);
+        }
         return result;
+    }
     result.bUsable = true;
     const EProjection proj = p_pSeries->Projection();
     SImportNotes& notes = p_pCollection->ImportNotes();
@@ -209,6 +222,7 @@ SCsvImportResult ImportCsvFeatures(char const* p_szPath, CDatabaseObjectCollecti
         if (!bFound) {
             ++result.nInvalid;
             ++notes.nSkippedNoPosition;
+            notes.AddSkippedLine(file.RowLine());
             continue;
         }
         ++result.nValid;

@@ -9,6 +9,7 @@
 #include "geodesy/WorldPoint.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class CByteStream;
@@ -44,11 +45,16 @@ public:
 
     CAsciiStringVector const& Header() const { return m_listHeader; }
     CAsciiStringVector const& Row() const { return m_listRow; }
+    // The line of the file the current row starts on (the header is line 1).
+    int RowLine() const { return m_nRowLine; }
 
 private:
     bool ParseLine(CAsciiStringVector* p_plist);
 
     CFileMapper* m_pMapper;
+    // The line the next record starts on.
+    int m_nNextLine = 1;
+    int m_nRowLine = 0;
     CAsciiStringVector m_listHeader;
     CAsciiStringVector m_listRow;
 };
@@ -58,6 +64,7 @@ private:
 struct SCsvCoordinatePair {
     CAsciiString strFirstColumn;   // "NZTMEast", "NZGD2000Lat"
     CAsciiString strSecondColumn;  // "NZTMNorth", "NZGD2000Lon"
+    // The format the cells are written and read in (WGS84 for NZGD2000).
     EDisplayFormat format;
     bool bDatum;
 };
@@ -68,6 +75,10 @@ std::vector<SCsvCoordinatePair> CsvCoordinatePairs(CSourceMap* p_pSeries);
 struct SCsvImportResult {
     // False: not a points file for this series ("Invalid import file").
     bool bUsable = false;
+    // When the file was read but its header names none of the series'
+    // coordinate pairs: the pairs it looks for ("NZTMEast and NZTMNorth, or
+    // NZGD2000Lat and NZGD2000Lon"); empty for a series without any.
+    std::string strColumnsRead;
     int nValid = 0;
     int nInvalid = 0;
 };

@@ -18,8 +18,15 @@ std::string SImportNotes::Text() const
             str += "\n";
         str += p_strLine;
     };
-    if (nSkippedNoPosition > 0)
-        Line(Skipped(nSkippedNoPosition, " item", " items"));
+    if (nSkippedNoPosition > 0) {
+        std::string strLine = Skipped(nSkippedNoPosition, " item", " items");
+        for (size_t i = 0; i < vSkippedLines.size(); ++i)
+            strLine += (i == 0 ? (vSkippedLines.size() == 1 ? " (line " : " (lines ") : ", ") +
+                       std::to_string(vSkippedLines[i]);
+        if (!vSkippedLines.empty())
+            strLine += static_cast<size_t>(nSkippedNoPosition) > vSkippedLines.size() ? ", \xE2\x80\xA6)" : ")";
+        Line(strLine);
+    }
     if (nSkippedTrackPoints > 0)
         Line(Skipped(nSkippedTrackPoints, " track point", " track points"));
     if (bTextConverted)

@@ -3,6 +3,7 @@
 // for the import review to tell the user.
 
 #include <string>
+#include <vector>
 
 struct SImportNotes {
     // Waypoints, route points, tracks, routes and rows left out because they
@@ -12,15 +13,26 @@ struct SImportNotes {
     int nSkippedTrackPoints = 0;
     // Some texts were not UTF-8 and were read as Windows-1252.
     bool bTextConverted = false;
+    // The lines of a file the skipped items stood on, the first few of them,
+    // where the reader knows them.
+    std::vector<int> vSkippedLines;
+    static constexpr size_t kSkippedLinesNamed = 5;
 
+    void AddSkippedLine(int p_nLine)
+    {
+        if (vSkippedLines.size() < kSkippedLinesNamed)
+            vSkippedLines.push_back(p_nLine);
+    }
     void Add(SImportNotes const& p_notes)
     {
         nSkippedNoPosition += p_notes.nSkippedNoPosition;
         nSkippedTrackPoints += p_notes.nSkippedTrackPoints;
         bTextConverted = bTextConverted || p_notes.bTextConverted;
+        for (int nLine : p_notes.vSkippedLines)
+            AddSkippedLine(nLine);
     }
-    // One line per note ("6 items skipped: no usable position", "3 track
-    // points skipped: no usable position"); empty when
-    // there is nothing to say.
+    // One line per note ("6 items skipped: no usable position (lines 4, 9,
+    // 12, 13, 20, …)", "3 track points skipped: no usable position"); empty
+    // when there is nothing to say.
     std::string Text() const;
 };

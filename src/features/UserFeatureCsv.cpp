@@ -76,8 +76,14 @@ std::vector<SCsvCoordinatePair> CsvCoordinatePairs(CSourceMap* p_pSeries)
         if (!name.sz || !*name.sz)
             continue;
         const CAsciiString str(name.sz);
-        aPairs.push_back({str + (name.bDatum ? "Lat" : "East"), str + (name.bDatum ? "Lon" : "North"),
-                          StringToDisplayFormat(name.sz), name.bDatum});
+        EDisplayFormat format = StringToDisplayFormat(name.sz);
+        // NZGD2000 latitude and longitude are WGS84's numbers: the column
+        // carries every position on the globe, not only what the coordinate
+        // search takes as NZGD2000, so a backup keeps the points abroad.
+        if (name.bDatum && format == eDisplayNZGD2000)
+            format = eDisplayWGS84;
+        aPairs.push_back({str + (name.bDatum ? "Lat" : "East"), str + (name.bDatum ? "Lon" : "North"), format,
+                          name.bDatum});
     }
     return aPairs;
 }

@@ -69,9 +69,10 @@ CAsciiString CWorldPoint::FriendlyCoords() const
 CAsciiString CWorldPoint::EllipsoidFriendlyCoords(COrografOptions const* p_pOptions) const
 {
     double dLat = LatitudeAsDegrees(), dLon = LongitudeAsDegrees();
-    // A refused shift leaves the NZGD2000 values, still shown as NZGD49.
+    // Beyond the datum grid NZGD49 values come from the polynomial, as the map
+    // grid's own conversions make them.
     if (m_proj == eProjNZMG)
-        NZGD2000ToNZGD49(dLat, dLon, dLat, dLon);
+        ShiftNZGD2000ToNZGD49(dLat, dLon, dLat, dLon);
     const SHemisphereAngle lon = Hemisphere(dLon, 'E', 'W');
     const SHemisphereAngle lat = Hemisphere(dLat, 'N', 'S');
     CAsciiString str;
@@ -89,16 +90,16 @@ CAsciiString CWorldPoint::EllipsoidFriendlyCoords(COrografOptions const* p_pOpti
     return str;
 }
 
-void CWorldPoint::EllipsoidCoordsToString(EProjection p_proj, CAsciiString* p_pstrLon, CAsciiString* p_pstrLat,
-                                          COrografOptions const* p_pOptions) const
+namespace {
+
+// The two fields of latitude and longitude in the options' format.
+void LatLonFields(double p_dLat, double p_dLon, CAsciiString* p_pstrLon, CAsciiString* p_pstrLat,
+                  COrografOptions const* p_pOptions)
 {
-    double dLat = LatitudeAsDegrees(), dLon = LongitudeAsDegrees();
     *p_pstrLon = "";
     *p_pstrLat = "";
-    if (p_proj == eProjNZMG && !NZGD2000ToNZGD49(dLat, dLon, dLat, dLon))
-        return;
-    const SHemisphereAngle lon = Hemisphere(dLon, 'E', 'W');
-    const SHemisphereAngle lat = Hemisphere(dLat, 'N', 'S');
+    const SHemisphereAngle lon = Hemisphere(p_dLon, 'E', 'W');
+    const SHemisphereAngle lat = Hemisphere(p_dLat, 'N', 'S');
     switch (p_pOptions->LatLonFormat()) {
     case eLatLonDegreesMinutes:
         AppendDegreesMinutes(*p_pstrLon, lon, " ", "");
@@ -111,26 +112,46 @@ void CWorldPoint::EllipsoidCoordsToString(EProjection p_proj, CAsciiString* p_ps
     }
 }
 
+}  // namespace
+
+void CWorldPoint::EllipsoidCoordsToString(EProjection p_proj, CAsciiString* p_pstrLon, CAsciiString* p_pstrLat,
+                                          COrografOptions const* p_pOptions) const
+{
+    double dLat = 0, dLon = 0;
+    if (DisplayFormatDegrees(*this, p_proj == eProjNZMG ? eDisplayNZGD49 : eDisplayWGS84, dLat, dLon)) {
+        LatLonFields(dLat, dLon, p_pstrLon, p_pstrLat, p_pOptions);
+        return;
+    }
+    *p_pstrLon = "";
+    *p_pstrLat = "";
+}
+
 void CWorldPoint::ConvertToDisplay(EDisplayFormat p_format, CAsciiString* p_pstrEast, CAsciiString* p_pstrNorth,
                                    COrografOptions const* p_pOptions)
 {
+    // Only what reads back: a position outside the format's window, or whose
+    // written grid coordinates would name one, leaves the texts as they were.
     switch (p_format) {
     case eDisplayNZMG:
     case eDisplayNZTM:
     case eDisplayUTM4:
-    case eDisplayCITM:
-        if (SetProjection(DisplayFormatGrid(p_format))) {
+    case eDisplayCITM: {
+        CWorldPoint ptBack;
+        if (SetProjection(DisplayFormatGrid(p_format)) &&
+            GridInDisplayFormatWindow(m_nEast, m_nNorth, p_format, ptBack)) {
             *p_pstrEast = CAsciiString(m_nEast);
             *p_pstrNorth = CAsciiString(m_nNorth);
         }
         break;
+    }
     case eDisplayNZGD49:
-        EllipsoidCoordsToString(eProjNZMG, p_pstrEast, p_pstrNorth, p_pOptions);
-        break;
     case eDisplayNZGD2000:
-    case eDisplayWGS84:
-        EllipsoidCoordsToString(eProjNone, p_pstrEast, p_pstrNorth, p_pOptions);
+    case eDisplayWGS84: {
+        double dLat = 0, dLon = 0;
+        if (DisplayFormatDegrees(*this, p_format, dLat, dLon) && InDisplayFormatWindow(dLat, dLon, p_format))
+            LatLonFields(dLat, dLon, p_pstrEast, p_pstrNorth, p_pOptions);
         break;
+    }
     default:
         break;
     }

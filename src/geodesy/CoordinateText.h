@@ -32,7 +32,7 @@ extern char const* const FriendlyDisplayFormat[8];
 
 // The bytes that separate the parts of a typed coordinate: a byte set, so each
 // byte of the UTF-8 mark E2 88 9E separates on its own. "%" stands twice; the
-// full stop is no separator.
+// full stop is no separator. Every byte beyond ASCII separates too.
 inline constexpr char lpszDelimiters[] = " +-()=_*&^%%#@!~<>?|,/\\;':\"[]{}$\t\xE2\x88\x9E";
 static_assert(sizeof(lpszDelimiters) - 1 == 36, "the separator set holds 36 bytes");
 inline constexpr char lpszNumeric[] = "0123456789.";
@@ -61,29 +61,39 @@ EProjection DisplayFormatGrid(EDisplayFormat p_format);
 bool DisplayFormatIsGrid(EDisplayFormat p_format);
 
 // Reads the two fields of a position (east or longitude, north or latitude),
-// each given as bytes and a length, in a display format. The reference is a
-// position near the answer from which abbreviated grid references are
-// completed; p_pSheets is the "Sheets" table or null. True when p_ptResult was
-// set; a text ends at its first NUL byte.
+// each given as bytes and a length, in a display format. When both fields hold
+// numbers each is one value on its own: degrees, then minutes and seconds if
+// given, with a sign or a hemisphere letter or word before or after them, or
+// a grid coordinate. When only one does, it holds the whole position: two
+// values ("-39.275, 174.0375", "S39 16.5 E174 2.25", "E1692000 N5648000") or
+// the figures of a six- or eight-figure reference. Figures alone, or with E
+// and N only, may be an abbreviated reference; minutes, seconds, a decimal
+// point, S, W or a sign make a value degrees. The reference is a position
+// near the answer from which abbreviated references are completed; p_pSheets
+// is the "Sheets" table or null. True when p_ptResult was set to a position
+// inside the format's window; a text ends at its first NUL byte.
 bool StrToWorldCoord(void const* p_pText1, unsigned long p_nLength1, void const* p_pText2, unsigned long p_nLength2,
                      CWorldPoint& p_ptResult, EDisplayFormat p_format, CWorldPoint p_ptReference, void* p_pSheets);
-
-// One typed field read on its own, as StrToWorldCoord splits it: how many
-// numbers it holds, and whether they are nothing but the figures of an
-// abbreviated grid reference (six or eight, or two halves of three or four;
-// a map sheet code may stand before them), which needs no second field.
-struct SCoordinateField {
-    int nNumbers = 0;
-    bool bGridReference = false;
-};
-SCoordinateField ReadCoordinateField(void const* p_pText, unsigned long p_nLength, EDisplayFormat p_format,
-                                     void* p_pSheets);
 
 // The format whose name equals p_szName ignoring case; None for any other name.
 EDisplayFormat StringToDisplayFormat(char const* p_szName);
 
-// Whether the point's latitude and longitude lie inside the format's window
-// (open intervals); formats without a window accept every point.
+// The window of a format is one for the texts it writes and the texts it
+// reads: latitude and longitude in the format's datum inside its box and, for
+// a grid format, grid coordinates inside the grid's rectangle.
+//
+// Whether latitude and longitude in the format's datum lie in its box: closed,
+// so a value written to the texts' precision stays in. Formats without a box
+// take the whole globe; NZGD49 values only where the datum grid shifts them.
+bool InDisplayFormatWindow(double p_dLat, double p_dLon, EDisplayFormat p_format);
+// A position's latitude and longitude in the datum the format writes them in:
+// NZGD49 for NZMG and NZGD49, by the datum grid (false where it cannot shift
+// them), NZGD2000 otherwise.
+bool DisplayFormatDegrees(CWorldPoint const& p_pt, EDisplayFormat p_format, double& p_dLat, double& p_dLon);
+// Whether grid coordinates in a format's grid name a position in its window;
+// p_pt becomes that position when they do.
+bool GridInDisplayFormatWindow(int p_nEast, int p_nNorth, EDisplayFormat p_format, CWorldPoint& p_pt);
+// Whether a position lies in the format's window.
 bool ValidateDisplayFormat(CWorldPoint const& p_pt, EDisplayFormat p_format);
 
 // The centre of the first sheet whose code equals p_szCode ignoring case;

@@ -126,3 +126,15 @@ void WGS84ToNZGD49(double p_dLat, double p_dLon, double& p_dLat49, double& p_dLo
     p_dLat49 = p_dLat - dLatShift / 3600.0;
     p_dLon49 = p_dLon - dLonShift / 3600.0;
 }
+
+void ShiftNZGD49ToNZGD2000(double p_dLat, double p_dLon, double& p_dLat2000, double& p_dLon2000)
+{
+    if (!NZGD49ToNZGD2000(p_dLat, p_dLon, p_dLat2000, p_dLon2000))
+        NZGD49ToWGS84(p_dLat, p_dLon, p_dLat2000, p_dLon2000);
+}
+
+void ShiftNZGD2000ToNZGD49(double p_dLat, double p_dLon, double& p_dLat49, double& p_dLon49)
+{
+    if (!NZGD2000ToNZGD49(p_dLat, p_dLon, p_dLat49, p_dLon49))
+        WGS84ToNZGD49(p_dLat, p_dLon, p_dLat49, p_dLon49);
+}

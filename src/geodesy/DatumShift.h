@@ -47,6 +47,11 @@ bool GridCalcOffset(double p_dLat, double p_dLon, double& p_dLatShift, double& p
 bool NZGD49ToNZGD2000(double p_dLat, double p_dLon, double& p_dLat2000, double& p_dLon2000);
 bool NZGD2000ToNZGD49(double p_dLat, double p_dLon, double& p_dLat49, double& p_dLon49);
 
+// By the grid where it serves, else by the polynomial: the shift the map
+// grid's conversions and the one-line position text make.
+void ShiftNZGD49ToNZGD2000(double p_dLat, double p_dLon, double& p_dLat2000, double& p_dLon2000);
+void ShiftNZGD2000ToNZGD49(double p_dLat, double p_dLon, double& p_dLat49, double& p_dLon49);
+
 // By the polynomial; no window.
 void NZGD49ToWGS84(double p_dLat, double p_dLon, double& p_dLatW, double& p_dLonW);
 void WGS84ToNZGD49(double p_dLat, double p_dLon, double& p_dLat49, double& p_dLon49);

@@ -155,8 +155,7 @@ bool WGS84ToNZMG(double& p_dEast, double& p_dNorth, double p_dLon, double p_dLat
     if (!ValidNZCoords(p_dLat, p_dLon))
         return false;
     double dLat49, dLon49;
-    if (!NZGD2000ToNZGD49(p_dLat, p_dLon, dLat49, dLon49))
-        WGS84ToNZGD49(p_dLat, p_dLon, dLat49, dLon49);
+    ShiftNZGD2000ToNZGD49(p_dLat, p_dLon, dLat49, dLon49);
     // The shift can carry a position on the window's edge outside it.
     return NZGD49ToNZMG(p_dEast, p_dNorth, dLon49, dLat49);
 }
@@ -169,8 +168,7 @@ void NZMGToWGS84(double p_dEast, double p_dNorth, double& p_dLon, double& p_dLat
     }
     double dLon49, dLat49;
     NZMGToNZGD49(p_dEast, p_dNorth, dLon49, dLat49);
-    if (!NZGD49ToNZGD2000(dLat49, dLon49, p_dLat, p_dLon))
-        NZGD49ToWGS84(dLat49, dLon49, p_dLat, p_dLon);
+    ShiftNZGD49ToNZGD2000(dLat49, dLon49, p_dLat, p_dLon);
 }
 
 bool SemiCirclesToNZMG(int& p_nEast, int& p_nNorth, int p_nLon, int p_nLat)

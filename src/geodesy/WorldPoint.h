@@ -95,11 +95,12 @@ public:
     // options' latitude/longitude format.
     CAsciiString EllipsoidFriendlyCoords(COrografOptions const* p_pOptions) const;
     // Longitude and latitude as two fields, NZGD49 values for NZMG; both empty
-    // when the datum shift refuses the position.
+    // when the datum grid cannot shift the position.
     void EllipsoidCoordsToString(EProjection p_proj, CAsciiString* p_pstrLon, CAsciiString* p_pstrLat,
                                  COrografOptions const* p_pOptions) const;
     // The two fields of a display format; a grid format moves this point into
-    // that grid. Fields are left as they were where there is nothing to show.
+    // that grid. Fields are left as they were where there is nothing to show:
+    // outside the format's window, so every text written reads back.
     void ConvertToDisplay(EDisplayFormat p_format, CAsciiString* p_pstrEast, CAsciiString* p_pstrNorth,
                           COrografOptions const* p_pOptions);
     // The status-bar line; the caller owns the new text.

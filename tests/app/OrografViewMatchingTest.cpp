@@ -388,7 +388,9 @@ TEST_F(OrografViewMatching, SpreadsheetImportAndExportThroughTheView)
     std::unique_ptr<CDatabaseObjectCollection> pNone(m_pView->ImportUserFeaturesFromCSVFile(strBad.c_str()));
     EXPECT_EQ(pNone, nullptr);
     ASSERT_EQ(m_run.System().alerts.aShown.size(), 2u);
-    EXPECT_EQ(m_run.System().alerts.aShown[1].strMessage, "Invalid import file");
+    EXPECT_EQ(m_run.System().alerts.aShown[1].strMessage,
+              "Invalid import file\n\nIts header names no coordinate columns of the map series shown. The import "
+              "reads NZTMEast and NZTMNorth, or NZGD2000Lat and NZGD2000Lon.");
     std::string strRows = "Name,NZTMEast,NZTMNorth\r\n";
     for (int i = 0; i < 10; ++i)
         strRows += "P," + std::string(i % 5 == 1 ? "," : std::to_string(kEast) + "," + std::to_string(kNorth)) + "\r\n";
@@ -399,6 +401,48 @@ TEST_F(OrografViewMatching, SpreadsheetImportAndExportThroughTheView)
     ASSERT_EQ(m_run.System().alerts.aShown.size(), 3u);
     EXPECT_EQ(m_run.System().alerts.aShown[2].strTitle, "Warning");
     EXPECT_EQ(m_run.System().alerts.aShown[2].strMessage, "Invalid 2; Valid 8");
+}
+
+// A spreadsheet backup with the demo series shown: points in New Zealand and
+// abroad come back where they were, within the written thousandth of a
+// minute, the ones abroad from the NZGD2000 columns.
+TEST_F(OrografViewMatching, SpreadsheetBackupKeepsPointsAbroad)
+{
+    const struct {
+        const char* szName;
+        CWorldPoint wpt;
+    } aPlaces[] = {
+        {"Taranaki", Nztm(kEast, kNorth)},
+        {"Rarotonga", LatLon(-21.2367, -159.7777)},
+        {"Apia", LatLon(-13.8333, -171.7667)},
+        {"Z\xC3\xBCrich", LatLon(47.3769, 8.5417)},
+        {"Chathams", LatLon(-43.9535, -176.5597)},
+    };
+    std::vector<SStored> aStored;
+    for (const auto& place : aPlaces)
+        aStored.push_back({place.szName, "", eFeaturePlace, {place.wpt}});
+    Start(aStored);
+    testsupport::CTempFolder folder;
+    std::unique_ptr<CDatabaseObjectCollection> pStored(m_pView->ObjectManager()->NewUserFeatureCollection());
+    m_pView->ObjectManager()->GetAllDatabaseObjectIDs(pStored.get());
+    ASSERT_EQ(pStored->Count(), 5);
+    EXPECT_TRUE(m_pView->ExportUserFeaturesToCsvFile(nullptr, pStored.get(), folder.File("backup.csv").c_str()));
+    const std::string strFile = testsupport::ReadWholeFile(folder.File("backup.csv"));
+    std::unique_ptr<CDatabaseObjectCollection> pRead(
+        m_pView->ImportUserFeaturesFromCSVFile(folder.File("backup.csv").c_str()));
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_TRUE(m_run.System().alerts.aShown.empty()) << m_run.System().alerts.aShown[0].strMessage;
+    ASSERT_EQ(pRead->Count(), 5) << strFile;
+    for (int i = 0; i < pRead->Count(); ++i) {
+        auto* pFeature = dynamic_cast<CUserFeature*>(pRead->Item(i));
+        const auto& place = aPlaces[i];
+        SCOPED_TRACE(place.szName);
+        EXPECT_STREQ(pFeature->Name(), place.szName);
+        const double dNorth = (pFeature->Root().LatitudeAsDegrees() - place.wpt.LatitudeAsDegrees()) * 111320;
+        const double dEast = (pFeature->Root().LongitudeAsDegrees() - place.wpt.LongitudeAsDegrees()) * 111320 *
+                             std::cos(place.wpt.LatitudeAsDegrees() * M_PI / 180);
+        EXPECT_LE(std::hypot(dNorth, dEast), 1.35) << strFile;
+    }
 }
 
 }  // namespace

@@ -162,6 +162,11 @@ TEST_F(CoordSearch, TypedDegreeMinuteAndSecondSignsReadAsTheDisplaysOwn)
          "S " + lat.strDegrees + strDegree + lat.Seconds() + strDoublePrime},
         {"masculine ordinal for degrees", "E" + lon.strDegrees + "\xC2\xBA " + lon.strMinutes,
          "S" + lat.strDegrees + "\xC2\xBA " + lat.strMinutes},
+        {"hemisphere letters after the numbers", lon.strDegrees + " " + lon.strMinutes + " E",
+         lat.strDegrees + strDegree + lat.strMinutes + "'S"},
+        {"latitude in the first field", "S" + lat.strDegrees + " " + lat.strMinutes,
+         lon.strDegrees + " " + lon.strMinutes + "E"},
+        {"the whole position pasted into one field", "", strLat + " " + strLon},
     };
     std::optional<CProjectedPoint> reference;
     for (const auto& c : aCases) {
@@ -180,7 +185,6 @@ TEST_F(CoordSearch, TypedDegreeMinuteAndSecondSignsReadAsTheDisplaysOwn)
         EXPECT_LE(std::hypot(pt.East() - reference->East(), pt.North() - reference->North()), 0.5)
             << "the same position as the display's own text";
     }
-    EXPECT_EQ(CoordSearchDialog::ParserText("41\xC2\xB0" "17\xE2\x80\xB2"), "41?17?");
 }
 
 TEST_F(CoordSearch, RemembersThePositionAndFormatOnEveryCloseButNotForAMove)

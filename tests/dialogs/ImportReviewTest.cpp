@@ -491,7 +491,7 @@ TEST_F(ImportReview, ItemsWithoutAUsablePositionAreLeftOutAndTheReviewSaysSo)
         {"rows.csv",
          "Name,NZTMEast,NZTMNorth\r\nNg\xE4ti hut," + strEast + "," + strNorth + "\r\nNo position,,\r\n"
          "Not a number,east,north\r\nNaN,nan,nan\r\nInfinite,inf," + strNorth + "\r\n",
-         {"Ng\xC3\xA4ti hut"}, "4 items skipped: no usable position\n" + strConverted},
+         {"Ng\xC3\xA4ti hut"}, "4 items skipped: no usable position (lines 3, 4, 5, 6)\n" + strConverted},
     };
     SFeatureDialogs dialogs;
     FillFeatureDialogs(dialogs);

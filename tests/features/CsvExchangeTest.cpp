@@ -11,7 +11,7 @@
 #include "geodesy/DatumShift.h"
 #include "mapdata/SourceMap.h"
 
-#include "DegreesMinutesPairs.h"
+#include "TypedPositions.h"
 #include "SeriesRow.h"
 #include "TestSupport.h"
 
@@ -174,6 +174,15 @@ TRecords ReaderRecords(const std::string& p_strPath)
     return records;
 }
 
+// A cell with its double quotes doubled, for a quoted CSV cell.
+std::string CsvCell(const char* p_sz)
+{
+    std::string str = "\"";
+    for (const char* p = p_sz; *p; ++p)
+        str += *p == '"' ? std::string("\"\"") : std::string(1, *p);
+    return str + "\"";
+}
+
 class CsvExchange : public testing::Test {
 protected:
     CsvExchange() : m_tz("TZ", "Pacific/Auckland") {}
@@ -263,11 +272,16 @@ TEST_F(CsvExchange, ExportThenImportKeepsWhatThePointsFileHolds)
     CDatabaseObjectCollection imported(CUserFeature::Class(), nullptr);
     const SCsvImportResult result = ImportCsvFeatures(strPath.c_str(), &imported, pSeries.get(), &m_options);
     ASSERT_TRUE(result.bUsable);
-    // The far point has no grid position, and its NZGD2000 one lies outside
-    // that format's window: the row is counted as invalid.
-    EXPECT_EQ(result.nValid, 3);
-    EXPECT_EQ(result.nInvalid, 1);
-    ASSERT_EQ(imported.Count(), 3);
+    // The far point has no grid position: it comes back from its NZGD2000
+    // columns, which carry the whole globe.
+    EXPECT_EQ(result.nValid, 4);
+    EXPECT_EQ(result.nInvalid, 0);
+    ASSERT_EQ(imported.Count(), 4);
+    auto* pFar = dynamic_cast<CUserFeature*>(imported.Item(3));
+    ASSERT_NE(pFar, nullptr);
+    EXPECT_STREQ(pFar->Name(), "Far away");
+    EXPECT_NEAR(pFar->Root().LatitudeAsDegrees(), 10.0, 1e-5);
+    EXPECT_NEAR(pFar->Root().LongitudeAsDegrees(), -150.0, 1e-5);
     for (int i = 0; i < 3; ++i) {
         CUserFeature* pOriginal = features.Feature(i);
         auto* pCopy = dynamic_cast<CUserFeature*>(imported.Item(i));
@@ -489,33 +503,113 @@ TEST_F(CsvExchange, SixtyMinutesWrittenByEarlierExportsStillRead)
     EXPECT_NEAR(At(collection, 1)->Root().LongitudeAsDegrees(), 174.0, 1e-6);
 }
 
-// Degrees and whole minutes are read as degrees, never as the figures of a
-// grid reference, whatever the lengths of their numbers; the datum's own
-// latitude and longitude in each file.
-TEST_F(CsvExchange, DegreesAndWholeMinutesReadAsDegrees)
+// The cells of the coordinate reader's tables read as the coordinate search
+// reads them, under each column or the other way round, in each datum's
+// columns: degrees and whole minutes never as the figures of a grid
+// reference, and no number crossing from one cell to the other.
+TEST_F(CsvExchange, CellsReadAsTheCoordinateSearchReadsThem)
 {
-    const auto& aRows = testsupport::kaDegreesMinutesPairs;
+    std::vector<testsupport::SDegreesMinutesPair> aRows(std::begin(testsupport::kaDegreesMinutesPairs),
+                                                        std::end(testsupport::kaDegreesMinutesPairs));
+    aRows.insert(aRows.end(), std::begin(testsupport::kaTypedPositions), std::end(testsupport::kaTypedPositions));
     for (const char* szDatum : {"NZGD2000", "NZGD49"}) {
         SCOPED_TRACE(szDatum);
         std::string strFile = std::string("Name,") + szDatum + "Lat," + szDatum + "Lon\r\n";
-        for (const auto& row : aRows)
-            strFile += std::string(row.szLon) + "," + row.szLat + "," + row.szLon + "\r\n";
-        const std::string strPath = m_folder.File("minutes.csv");
+        for (const auto& row : aRows) {
+            strFile += CsvCell(row.szLon) + "," + CsvCell(row.szLat) + "," + CsvCell(row.szLon) + "\r\n";
+            strFile += CsvCell(row.szLon) + "," + CsvCell(row.szLon) + "," + CsvCell(row.szLat) + "\r\n";
+        }
+        const std::string strPath = m_folder.File("typed.csv");
         ASSERT_TRUE(WriteWholeFile(strPath, strFile));
         std::unique_ptr<CSourceMap> pSeries = Series("", "", szDatum, "");
         CDatabaseObjectCollection collection(CUserFeature::Class(), nullptr);
         const SCsvImportResult result = ImportCsvFeatures(strPath.c_str(), &collection, pSeries.get(), &m_options);
-        EXPECT_EQ(result.nInvalid, 0);
-        ASSERT_EQ(collection.Count(), static_cast<int>(std::size(aRows)));
+        EXPECT_EQ(result.nInvalid, 0) << collection.ImportNotes().Text();
+        ASSERT_EQ(collection.Count(), static_cast<int>(2 * std::size(aRows)));
         for (int i = 0; i < collection.Count(); ++i) {
-            SCOPED_TRACE(At(collection, i)->Name());
-            const testsupport::SDegreesMinutesPair& row = aRows[static_cast<size_t>(i)];
+            const testsupport::SDegreesMinutesPair& row = aRows[static_cast<size_t>(i / 2)];
+            SCOPED_TRACE(std::string(row.szLon) + " | " + row.szLat + (i % 2 ? " swapped" : ""));
             double dLat = row.dLat, dLon = row.dLon;
             if (std::string(szDatum) == "NZGD49") {
                 ASSERT_TRUE(NZGD49ToNZGD2000(row.dLat, row.dLon, dLat, dLon));
             }
             EXPECT_NEAR(At(collection, i)->Root().LatitudeAsDegrees(), dLat, 1e-6);
             EXPECT_NEAR(At(collection, i)->Root().LongitudeAsDegrees(), dLon, 1e-6);
+        }
+    }
+}
+
+// What the review and the alert say about a file: the lines of the rows
+// left out (the first five, a quoted line break counted), and the columns a
+// header without any of the series' pairs should have had.
+TEST_F(CsvExchange, SkippedRowsAndUnknownColumnsAreNamed)
+{
+    std::unique_ptr<CSourceMap> pSeries = Series("NZTM", "", "NZGD2000", "");
+    struct {
+        const char* szName;
+        std::string strFile;
+        const char* szNotes;
+    } const aCases[] = {
+        {"two rows", "Name,NZTMEast,NZTMNorth\r\nA,1750000,5430000\r\nB,,\r\nC,1750000,5430000\r\nD,x,y\r\n",
+         "2 items skipped: no usable position (lines 3, 5)"},
+        {"a quoted line break before",
+         "Name,Description,NZTMEast,NZTMNorth\nA,\"one\ntwo\",1750000,5430000\nB,,,\n",
+         "1 item skipped: no usable position (line 4)"},
+        {"more than five", "NZTMEast,NZTMNorth\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n1750000,5430000\r\n",
+         "6 items skipped: no usable position (lines 2, 3, 4, 5, 6, \xE2\x80\xA6)"},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.szName);
+        const std::string strPath = m_folder.File("rows.csv");
+        ASSERT_TRUE(WriteWholeFile(strPath, c.strFile));
+        CDatabaseObjectCollection collection(CUserFeature::Class(), nullptr);
+        const SCsvImportResult result = ImportCsvFeatures(strPath.c_str(), &collection, pSeries.get(), &m_options);
+        EXPECT_TRUE(result.bUsable);
+        EXPECT_EQ(collection.ImportNotes().Text(), c.szNotes);
+    }
+
+    const std::string strPath = m_folder.File("header.csv");
+    ASSERT_TRUE(WriteWholeFile(strPath, "name,latitude,longitude\r\nA,-39.275,174.0375\r\n"));
+    CDatabaseObjectCollection collection(CUserFeature::Class(), nullptr);
+    const SCsvImportResult result = ImportCsvFeatures(strPath.c_str(), &collection, pSeries.get(), &m_options);
+    EXPECT_FALSE(result.bUsable);
+    EXPECT_EQ(result.strColumnsRead, "NZTMEast and NZTMNorth, or NZGD2000Lat and NZGD2000Lon");
+}
+
+// Points abroad are written into the NZGD2000 columns and read back from them:
+// the datum columns carry the whole globe.
+TEST_F(CsvExchange, DatumColumnsCarryTheWholeGlobe)
+{
+    std::unique_ptr<CSourceMap> pSeries = Series("NZTM", "", "NZGD2000", "");
+    const struct {
+        const char* szName;
+        double dLat, dLon;
+    } aPlaces[] = {{"Taranaki", -39.2833, 174.0667}, {"Rarotonga", -21.2367, -159.7777},
+                   {"Apia", -13.8333, -171.7667},     {"Zurich", 47.3769, 8.5417},
+                   {"Chathams", -43.9535, -176.5597},  {"Pole", -89.99, 0.5}};
+    for (ELatLonFormat eFormat : {eLatLonDegreesMinutes, eLatLonDecimalDegrees}) {
+        m_options.SetLatLonFormat(eFormat);
+        CDatabaseObjectCollection features(CUserFeature::Class(), nullptr);
+        for (const auto& place : aPlaces) {
+            auto* p = new CUserFeature();
+            p->SetName(place.szName);
+            p->SetRoot(Point(place.dLat, place.dLon));
+            features.Add(p);
+        }
+        CByteStream points;
+        ASSERT_TRUE(WriteCsvExport(&features, pSeries.get(), &m_options, &points, nullptr, nullptr));
+        const std::string strPath = m_folder.File("globe.csv");
+        ASSERT_TRUE(WriteWholeFile(strPath, Text(points)));
+        CDatabaseObjectCollection collection(CUserFeature::Class(), nullptr);
+        const SCsvImportResult result = ImportCsvFeatures(strPath.c_str(), &collection, pSeries.get(), &m_options);
+        EXPECT_EQ(result.nInvalid, 0) << Text(points);
+        ASSERT_EQ(collection.Count(), static_cast<int>(std::size(aPlaces))) << Text(points);
+        for (int i = 0; i < collection.Count(); ++i) {
+            SCOPED_TRACE(aPlaces[i].szName);
+            const CWorldPoint& root = At(collection, i)->Root();
+            // Half a thousandth of a minute, or of 1e-5°, at most.
+            EXPECT_NEAR(root.LatitudeAsDegrees(), aPlaces[i].dLat, eFormat == eLatLonDegreesMinutes ? 8.4e-6 : 5.1e-6);
+            EXPECT_NEAR(root.LongitudeAsDegrees(), aPlaces[i].dLon, eFormat == eLatLonDegreesMinutes ? 8.4e-6 : 5.1e-6);
         }
     }
 }

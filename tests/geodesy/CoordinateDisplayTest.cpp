@@ -60,8 +60,9 @@ TEST(CoordinateDisplay, OneLineLatitudeLongitude)
         // NZGD49 values (PROJ: 41.251727819° S, 174.499811268° E).
         {At(-41.25, 174.5, eProjNZMG), 0, "NZGD49 E174\xC2\xB0" "29.989' S41\xC2\xB0" "15.104' "},
         {At(-41.25, 174.5, eProjNZMG), 1, "NZGD49 E174.49981\xC2\xB0 S41.25173\xC2\xB0 "},
-        // South of the datum grid the shift refuses: the values stay NZGD2000.
-        {At(-48.5, 167.25, eProjNZMG), 0, "NZGD49 E167\xC2\xB0" "15.000' S48\xC2\xB0" "30.000' "},
+        // South of the datum grid the polynomial shifts them, as the map grid's
+        // conversions do; they never stay NZGD2000 under the word NZGD49.
+        {At(-48.5, 167.25, eProjNZMG), 0, "NZGD49 E167\xC2\xB0" "15.091' S48\xC2\xB0" "30.093' "},
     };
     for (auto const& c : aCases) {
         const COrografOptions options = Options(c.nFormat);

@@ -7,6 +7,7 @@
 #include "geodesy/DatumShift.h"
 
 #include "DegreesMinutesPairs.h"
+#include "TypedPositions.h"
 #include "GeodesyTestSupport.h"
 #include "TestSupport.h"
 
@@ -68,15 +69,14 @@ TEST(StrToWorldCoord, LatitudeLongitudeShapes)
         // Five numbers: degrees, minutes and seconds, then degrees and minutes.
         {eDisplayNZGD2000, "174 30 36", "-41 15", -41.25, 174 + 30.0 / 60 + 36.0 / 3600},
         {eDisplayNZGD2000, "174 30 36", "-41 15 18", -(41 + 15.0 / 60 + 18.0 / 3600), 174 + 30.0 / 60 + 36.0 / 3600},
-        // A third number alone is ignored.
-        {eDisplayNZGD2000, "174.5 -41.2", "7", -41.2, 174.5},
         // The full stop is part of a number, never a separator.
         {eDisplayNZGD2000, "174.30", "-41.15", -41.15, 174.3},
         // Each byte of the mark E2 88 9E separates on its own ...
         {eDisplayNZGD2000, "174\xE2\x88\x9E" "30", "S41\x9E" "15\x88", -41.25, 174.5},
-        // ... but the degree sign the display texts print (C2 B0) does not, so
-        // the minutes after it are lost.
-        {eDisplayNZGD2000, "174\xC2\xB0" "30", "-41\xC2\xB0" "15", -41, 174},
+        // ... as do the bytes of the degree sign the display texts print
+        // (C2 B0) and of any other character beyond ASCII.
+        {eDisplayNZGD2000, "174\xC2\xB0" "30", "-41\xC2\xB0" "15", -41.25, 174.5},
+        {eDisplayNZGD2000, "174\xB0" "30", "S41\xBA" "15\xE2\x80\xB2", -41.25, 174.5},
         {eDisplayNZGD2000, "-176.5597", "-43.9535", -43.9535, -176.5597},
         {eDisplayUTM4, "W159 46.5", "S21 12.45", -(21 + 12.45 / 60), -(159 + 46.5 / 60)},
         {eDisplayCITM, "W176 33.582", "S43 57.21", -(43 + 57.21 / 60), -(176 + 33.582 / 60)},
@@ -137,6 +137,17 @@ TEST(StrToWorldCoord, GridCoordinatesAndAbbreviatedReferences)
         // Eight figures: tens of metres.
         {eDisplayNZTM, "1234 5678", "", WellingtonNZTM(), eProjNZTM, 1712340, 5456780},
         {eDisplayNZTM, "12345678", "", WellingtonNZTM(), eProjNZTM, 1712340, 5456780},
+        // E and N, as the program writes grid positions, keep figures a
+        // reference or a grid coordinate, in one field or two, either order.
+        {eDisplayNZTM, "E1234 N5678", "", WellingtonNZTM(), eProjNZTM, 1712340, 5456780},
+        {eDisplayNZTM, "E1234", "N5678", WellingtonNZTM(), eProjNZTM, 1712340, 5456780},
+        {eDisplayNZTM, "N5678", "E1234", WellingtonNZTM(), eProjNZTM, 1712340, 5456780},
+        {eDisplayNZTM, "E123 N456", "", WellingtonNZTM(), eProjNZTM, 1712300, 5445600},
+        {eDisplayNZTM, "", "E123 N456", WellingtonNZTM(), eProjNZTM, 1712300, 5445600},
+        {eDisplayNZMG, "E123 N456", "", ptNZMGReference, eProjNZMG, 2712300, 6445600},
+        {eDisplayNZMG, "E1234", "N5678", ptNZMGReference, eProjNZMG, 2712340, 6456780},
+        {eDisplayNZTM, "NZTM E1692000 N5648000", "", WellingtonNZTM(), eProjNZTM, 1692000, 5648000},
+        {eDisplayNZTM, "N5648000", "E1692000", WellingtonNZTM(), eProjNZTM, 1692000, 5648000},
     };
     for (auto const& c : aCases) {
         SCOPED_TRACE(FriendlyDisplayFormat[c.format] + std::string(" '") + c.str1 + "' '" + c.str2 + "'");
@@ -194,32 +205,57 @@ TEST(StrToWorldCoord, DegreesAndWholeMinutesAreNoGridReference)
     }
 }
 
-// Whether one field alone holds an abbreviated reference, as the coordinate
-// search asks before it reads the two fields: figures alone, as the parser
-// takes them.
-TEST(ReadCoordinateField, OnlyFiguresAloneAreAGridReference)
+// Positions as people type them, each field read on its own: every case in
+// every format whose window holds Taranaki and with the fields either way
+// round; NZGD49 and NZMG take the degrees in NZGD49.
+TEST(StrToWorldCoord, EachFieldIsOneValueInEitherOrder)
+{
+    for (EDisplayFormat format : {eDisplayNZTM, eDisplayNZGD2000, eDisplayWGS84, eDisplayNZGD49, eDisplayNZMG}) {
+        for (auto const& c : testsupport::kaTypedPositions) {
+            double dLat = c.dLat, dLon = c.dLon;
+            if (format == eDisplayNZGD49 || format == eDisplayNZMG) {
+                ASSERT_TRUE(NZGD49ToNZGD2000(c.dLat, c.dLon, dLat, dLon));
+            }
+            for (bool bSwapped : {false, true}) {
+                std::string const str1 = bSwapped ? c.szLat : c.szLon;
+                std::string const str2 = bSwapped ? c.szLon : c.szLat;
+                SCOPED_TRACE(FriendlyDisplayFormat[format] + std::string(" '") + str1 + "' '" + str2 + "'");
+                CWorldPoint pt;
+                ASSERT_TRUE(Parse(str1, str2, format, pt));
+                EXPECT_NEAR(Degrees(pt.Latitude()), dLat, 1e-6);
+                EXPECT_NEAR(Degrees(pt.Longitude()), dLon, 1e-6);
+            }
+        }
+    }
+}
+
+// One field holding a whole position, as pasted or as the program writes it
+// on one line; the other field is empty (either one).
+TEST(StrToWorldCoord, OneFieldHoldsAWholePosition)
 {
     struct {
+        EDisplayFormat format;
         std::string str;
-        int nNumbers;
-        bool bGridReference;
+        double dLat, dLon;
     } const aCases[] = {
-        {"123456", 1, true},
-        {"12345678", 1, true},
-        {"123 456", 2, true},
-        {"1234 5678", 2, true},
-        {"12345", 1, false},
-        {"123.456", 1, false},
-        {"123 456 789", 3, false},
-        {"S123456", 1, false},
-        {"-1234 5678", 2, false},
-        {"E174 2", 2, false},
+        {eDisplayWGS84, "-39.275, 174.0375", -39.275, 174.0375},
+        {eDisplayNZGD2000, "174.0375 -39.275", -39.275, 174.0375},
+        {eDisplayNZGD2000, "S39 16.5 E174 2.25", -(39 + 16.5 / 60), 174.0375},
+        {eDisplayNZGD2000, "39 16.5 S 174 2.25 E", -(39 + 16.5 / 60), 174.0375},
+        {eDisplayNZGD2000, "39.275S 174.0375E", -39.275, 174.0375},
+        {eDisplayNZGD2000, "-39 16 30, 174 2 15", -(39 + 16.5 / 60), 174.0375},
+        {eDisplayNZTM, "NZGD2000 E174\xC2\xB0" "30.000' S41\xC2\xB0" "15.000' ", -41.25, 174.5},
+        {eDisplayWGS84, "W159.77500\xC2\xB0 S21.20750\xC2\xB0", -21.2075, -159.775},
+        {eDisplayWGS84, "N47 22.600 E8 32.500", 47 + 22.6 / 60, 8 + 32.5 / 60},
     };
     for (auto const& c : aCases) {
-        SCOPED_TRACE(c.str);
-        const SCoordinateField field = ReadCoordinateField(c.str.data(), c.str.size(), eDisplayNZTM, nullptr);
-        EXPECT_EQ(field.nNumbers, c.nNumbers);
-        EXPECT_EQ(field.bGridReference, c.bGridReference);
+        for (bool bSecond : {false, true}) {
+            SCOPED_TRACE(FriendlyDisplayFormat[c.format] + std::string(" '") + c.str + "'" + (bSecond ? " second" : ""));
+            CWorldPoint pt;
+            ASSERT_TRUE(bSecond ? Parse("", c.str, c.format, pt) : Parse(c.str, " ", c.format, pt));
+            EXPECT_NEAR(Degrees(pt.Latitude()), c.dLat, 1e-6);
+            EXPECT_NEAR(Degrees(pt.Longitude()), c.dLon, 1e-6);
+        }
     }
 }
 
@@ -229,9 +265,18 @@ TEST(StrToWorldCoord, RefusalsLeaveThePointAlone)
         EDisplayFormat format;
         std::string str1, str2;
     } const aCases[] = {
-        // A hemisphere word after the first number belongs to the second value,
-        // and a second word after it is not counted.
-        {eDisplayNZGD2000, "41 30 S", "174 45 E"},
+        // A whole position in one field with a number in the other.
+        {eDisplayNZGD2000, "174.5 -41.2", "7"},
+        // Two hemispheres of one kind, or two marks on one value.
+        {eDisplayNZGD2000, "S41 30", "S39 16"},
+        {eDisplayNZGD2000, "E174 30", "W174 45"},
+        {eDisplayNZGD2000, "174 30 E", "S-41"},
+        // A sign between the numbers of one value.
+        {eDisplayNZGD2000, "174 -30", "S41"},
+        // Words that name no sheet beside a whole position.
+        {eDisplayNZGD2000, "abc", "S39 16.5 E174 2.25"},
+        // Three numbers in one field divide no way.
+        {eDisplayWGS84, "39 16 174", ""},
         {eDisplayNZGD2000, "174 30", "-41 61"},
         {eDisplayNZGD2000, "174 61", "-41 30"},
         {eDisplayNZGD2000, "174 30 61", "-41 30"},
@@ -244,8 +289,6 @@ TEST(StrToWorldCoord, RefusalsLeaveThePointAlone)
         {eDisplayNone, "1725676", "5432405"},
         {eDisplayNZGD2000, "150", "-41"},
         {eDisplayWGS84, "100.5", "120.5"},
-        // The hemisphere letter is glued into a word by the degree sign.
-        {eDisplayNZGD2000, "174\xC2\xB0" "30", "S41\xC2\xB0" "15"},
         {eDisplayNZGD2000, "999", "41"},
         {eDisplayNZTM, std::string(400, '9'), "5432405"},
         {eDisplayCITM, "99999999999", "5131343"},
@@ -305,9 +348,13 @@ TEST(DisplayFormat, NamesAndWindows)
     EXPECT_EQ(StringToDisplayFormat("OSGB"), eDisplayNone);
     EXPECT_EQ(StringToDisplayFormat(nullptr), eDisplayNone);
 
-    // The windows are open.
-    EXPECT_FALSE(ValidateDisplayFormat(At(-33, 170), eDisplayNZMG));
-    EXPECT_TRUE(ValidateDisplayFormat(At(-33.0001, 170), eDisplayNZMG));
+    // The windows are closed, so "S33.00000" as written reads back; a grid
+    // format's window ends at its grid's rectangle too.
+    EXPECT_TRUE(ValidateDisplayFormat(At(-33.000001, 170), eDisplayNZGD2000));
+    EXPECT_FALSE(ValidateDisplayFormat(At(-32.9999, 170), eDisplayNZGD2000));
+    EXPECT_TRUE(ValidateDisplayFormat(At(-34.5, 174), eDisplayNZMG));
+    EXPECT_FALSE(ValidateDisplayFormat(At(-33.0001, 170), eDisplayNZMG));
+    EXPECT_FALSE(ValidateDisplayFormat(At(-33.1, 175), eDisplayNZTM));
     EXPECT_FALSE(ValidateDisplayFormat(At(-43.9, -176.5), eDisplayNZTM));
     EXPECT_TRUE(ValidateDisplayFormat(At(-43.9, -176.5), eDisplayNZGD2000));
     EXPECT_TRUE(ValidateDisplayFormat(At(-43.9, -176.5), eDisplayCITM));
