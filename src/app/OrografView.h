@@ -338,6 +338,9 @@ public:
     // The open manage windows: closed before the store and the summary go.
     void AddManageWindow(IManageUserFeaturesDialog* p_pWindow);
     void RemoveManageWindow(IManageUserFeaturesDialog* p_pWindow);
+    // Tells the Manage Features windows that the summary of stored features
+    // changed.
+    void NotifyManageWindows();
     void CloseManageWindows();
     void MakeFeatureIdVisible(int p_nId);
     // MakeFeatureIdVisible for each id in turn, with one jump of the map:
