@@ -193,10 +193,14 @@ public:
     bool IsChecked() const override { return !IsMixed() && m_p->isChecked(); }
     void SetChecked(bool p_b) override
     {
-        if (auto* pBox = qobject_cast<QCheckBox*>(m_p))
+        // Set ticked or not, a box flips at each click: the third, mixed
+        // state is for a box set mixed (SetMixed), which keeps all three.
+        if (auto* pBox = qobject_cast<QCheckBox*>(m_p)) {
+            pBox->setTristate(false);
             pBox->setCheckState(p_b ? Qt::Checked : Qt::Unchecked);
-        else
+        } else {
             m_p->setChecked(p_b);
+        }
     }
     bool IsMixed() const override
     {
