@@ -55,6 +55,9 @@ public:
     // Closes the window now and lets go of the view (its query and store go
     // away next); the window frees itself later.
     virtual void CloseForView() {}
+    // Stored features were added, changed or deleted (by an undo, on the
+    // map, in another window): the list shows the store again.
+    virtual void FeaturesChanged() {}
 };
 
 // Typed coordinates.

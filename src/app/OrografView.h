@@ -254,6 +254,9 @@ public:
     // The features within p_nKm of the context point that are shown on
     // screen, as ids (loaded on use); the caller deletes the collection.
     CDatabaseObjectCollection* GetNearbyFeatures(int p_nKm);
+    // Where nearby features are measured from: the place the context menu
+    // was opened at, for its commands; the map's centre, for the menu bar's.
+    CWorldPoint NearbyCentre();
     // Removes the query's rows of features farther than p_nKm from the
     // centre; below 1 km nothing is removed.
     void FilterQueryByDistance(CQuery* p_pQuery, int p_nKm, CWorldPoint p_wptCenter);
@@ -338,6 +341,9 @@ public:
     // The open manage windows: closed before the store and the summary go.
     void AddManageWindow(IManageUserFeaturesDialog* p_pWindow);
     void RemoveManageWindow(IManageUserFeaturesDialog* p_pWindow);
+    // Tells the Manage Features windows that the summary of stored features
+    // changed.
+    void NotifyManageWindows();
     void CloseManageWindows();
     void MakeFeatureIdVisible(int p_nId);
     // MakeFeatureIdVisible for each id in turn, with one jump of the map:
@@ -732,6 +738,9 @@ public:
     static std::string ZoomMenuItemText(int p_nStep);
     bool ValidateMenuItem(platform::SMenuItem& p_item) override;
     void DoCommand(const platform::SMenuItem& p_item) override;
+    // A command chosen from the context menu: it acts where the menu was
+    // opened (the context point) rather than where the map is.
+    void DoContextCommand(const platform::SMenuItem& p_item);
     // Called after each paint, with whether a map was drawn.
     void SetPaintListener(std::function<void(bool)> p_fn) { m_fnPainted = std::move(p_fn); }
     // Called when the Quit item is chosen.
@@ -1007,6 +1016,9 @@ private:
     CWorldPoint m_wpointCapture;
     CProjectedPoint m_gpointSpot;
     CProjectedPoint m_gpointContext;
+    // A command chosen from the context menu runs: it acts where the menu
+    // was opened (m_gpointContext), not where the map is.
+    bool m_bContextCommand = false;
     platform::CRect2D m_cgrectMoving;
     platform::CPoint2D m_cgpointLineStart;
     platform::CPoint2D m_cgpointLineEnd;

@@ -54,7 +54,14 @@ void OrografView::RightMouseUp(const platform::SMouseEvent& p_event)
     const platform::SScreenPoint point = m_env.pHost ? m_env.pHost->ToScreen(p_event.point) : platform::SScreenPoint{};
     // Every item is enabled: no validator.
     if (const std::optional<SMenuItem> chosen = pMenus->PopUp(aItems, point, nullptr))
-        DoCommand(*chosen);
+        DoContextCommand(*chosen);
+}
+
+void OrografView::DoContextCommand(const SMenuItem& p_item)
+{
+    m_bContextCommand = true;
+    DoCommand(p_item);
+    m_bContextCommand = false;
 }
 
 std::vector<SMenuItem> OrografView::MenuForEvent(const platform::SMouseEvent& p_event)

@@ -234,8 +234,7 @@ void OrografView::OnNearbyFeaturesManage()
     const std::optional<int> nKm = AskProximity(m_featureDialogs, "ManageNearbyFeatures", pParent);
     if (!nKm || !m_featureDialogs.newManage)
         return;
-    CWorldPoint wptCenter;
-    wptCenter.SetFromProjectedCoordinates(m_gpointContext, 0, 0, static_cast<EProjection>(Projection()));
+    const CWorldPoint wptCenter = NearbyCentre();
     if (IManageUserFeaturesDialog* pDialog = m_featureDialogs.newManage()) {
         pDialog->SetView(this);
         pDialog->ShowNearby(wptCenter, *nKm);

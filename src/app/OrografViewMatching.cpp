@@ -188,6 +188,14 @@ bool OrografView::FeatureNameExists(const char* p_szName)
 
 // ------------------------------------------------------------ nearby features
 
+CWorldPoint OrografView::NearbyCentre()
+{
+    const CProjectedPoint pt = m_bContextCommand || !m_pmvp ? m_gpointContext : m_pmvp->Center();
+    CWorldPoint wpt;
+    wpt.SetFromProjectedCoordinates(pt, 0, 0, static_cast<EProjection>(Projection()));
+    return wpt;
+}
+
 CDatabaseObjectCollection* OrografView::GetNearbyFeatures(int p_nKm)
 {
     if (!m_pom)
@@ -201,9 +209,7 @@ CDatabaseObjectCollection* OrografView::GetNearbyFeatures(int p_nKm)
     CDatabaseObjectCollection* pCollection = m_pom->NewUserFeatureCollection();
     if (!pQuery)
         return pCollection;
-    CWorldPoint wptCenter;
-    wptCenter.SetFromProjectedCoordinates(m_gpointContext, 0, 0, static_cast<EProjection>(Projection()));
-    FilterQueryByDistance(pQuery.get(), p_nKm, wptCenter);
+    FilterQueryByDistance(pQuery.get(), p_nKm, NearbyCentre());
     for (int i = 0; i < pQuery->Count(); ++i)
         pCollection->AddDefinition(static_cast<uint32_t>(pQuery->AsInt(i, "Id")));
     return pCollection;

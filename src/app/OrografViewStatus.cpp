@@ -19,7 +19,6 @@
 namespace {
 
 // The bearing's degrees per radian, as the readout has always computed it.
-constexpr double kPi = 3.14159265358979;
 
 std::string Text(CAsciiString* p_pstr)
 {
@@ -119,12 +118,12 @@ void OrografView::GetRayInfo(double* p_pdDistance, double* p_pdBearing)
     m_pmvp->ClientToProjected(m_cgpointLineStart, ptStart);
     m_pmvp->ClientToProjected(m_cgpointLineEnd, ptEnd);
     *p_pdDistance = ptEnd.Distance(ptStart);
-    double dBearing = 90 - ptStart.Angle(ptEnd) * 180 / kPi;
-    if (dBearing < 0)
-        dBearing += 360;
-    if (dBearing > 360)
-        dBearing -= 360;
-    *p_pdBearing = dBearing;
+    // Degrees true, as the readout says: the geodesic's bearing, not the
+    // grid line's (they differ by the grid convergence).
+    CWorldPoint wptStart, wptEnd;
+    const auto proj = static_cast<EProjection>(Projection());
+    if (wptStart.SetFromProjectedCoordinates(ptStart, 0, 0, proj) && wptEnd.SetFromProjectedCoordinates(ptEnd, 0, 0, proj))
+        *p_pdBearing = wptStart.TrueBearing(wptEnd);
 }
 
 platform::CPoint2D OrografView::CalculateLineEnd(unsigned p_nModifiers, platform::CPoint2D p_pt)

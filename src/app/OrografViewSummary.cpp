@@ -182,6 +182,7 @@ void OrografView::ChangeFeatureSummary(CUserFeature* p_pFeature)
     // The number of an earlier short name stays registered.
     if (const int n = ConversionNumber(p_pFeature->ShortName()))
         AddConversionNumber(n);
+    NotifyManageWindows();
 }
 
 void OrografView::DeleteFeatureSummary(CUserFeature* p_pFeature)
@@ -195,6 +196,7 @@ void OrografView::DeleteFeatureSummary(CUserFeature* p_pFeature)
     }
     if (const int n = ConversionNumber(p_pFeature->ShortName()))
         DeleteConversionNumber(n);
+    NotifyManageWindows();
 }
 
 namespace {
@@ -284,6 +286,7 @@ bool OrografView::ChangeFeatureSummaries(const std::vector<CUserFeature*>& p_apF
     for (CUserFeature* pFeature : p_apFeatures)
         if (const int n = ConversionNumber(pFeature->ShortName()))
             AddConversionNumber(n);
+    NotifyManageWindows();
     return bBoundsChanged;
 }
 
@@ -311,6 +314,7 @@ void OrografView::DeleteFeatureSummaries(const std::vector<CUserFeature*>& p_apF
     for (CUserFeature* pFeature : p_apFeatures)
         if (const int n = ConversionNumber(pFeature->ShortName()))
             DeleteConversionNumber(n);
+    NotifyManageWindows();
 }
 
 bool OrografView::GroupCountsCurrent() const

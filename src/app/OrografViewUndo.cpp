@@ -461,6 +461,15 @@ void OrografView::RemoveManageWindow(IManageUserFeaturesDialog* p_pWindow)
     std::erase(m_apManageWindows, p_pWindow);
 }
 
+void OrografView::NotifyManageWindows()
+{
+    // A window may close itself while it refreshes: the list is copied.
+    const std::vector<IManageUserFeaturesDialog*> apWindows = m_apManageWindows;
+    for (IManageUserFeaturesDialog* pWindow : apWindows)
+        if (std::find(m_apManageWindows.begin(), m_apManageWindows.end(), pWindow) != m_apManageWindows.end())
+            pWindow->FeaturesChanged();
+}
+
 void OrografView::CloseManageWindows()
 {
     for (IManageUserFeaturesDialog* pWindow : std::exchange(m_apManageWindows, {}))

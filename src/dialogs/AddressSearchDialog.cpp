@@ -23,6 +23,7 @@ void AddressSearchDialog::ProcessSearchChange()
     // What was selected before is no longer shown: the buttons must not go
     // to it, nor store a point there.
     m_bSomethingSelected = false;
+    m_strSearched = SearchedNow();
     m_nProximity = ProximityValue();
     SAddressSearch search;
     search.nProximity = m_nProximity;

@@ -16,6 +16,7 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/WindowSystem.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -26,6 +27,29 @@ const std::vector<platform::STableColumn> kColumns = {
     {"North", "North", 80}, {"Group 1", "Group 1", 100}, {"Group 2", "Group 2", 100},
 };
 
+
+// A name column as wide as the longest name (a hundred characters) would
+// push the other columns out of the window: it takes what they leave, and
+// never less than its own width.
+void FitNameColumn(platform::ITable* p_pTable)
+{
+    const int nRoom = p_pTable->Width();
+    platform::ITableColumns* pColumns = p_pTable->Columns();
+    if (nRoom <= 0 || !pColumns)
+        return;
+    int iName = -1, nOthers = 0;
+    for (int i = 0; i < pColumns->Count(); ++i) {
+        if (pColumns->Identifier(i) == "Name")
+            iName = i;
+        else
+            nOthers += pColumns->Width(i);
+    }
+    if (iName < 0)
+        return;
+    const int nWidest = std::max(kColumns.front().nWidth, nRoom - nOthers);
+    if (pColumns->Width(iName) > nWidest)
+        pColumns->SetWidth(iName, nWidest);
+}
 
 }  // namespace
 
@@ -160,6 +184,7 @@ void ImportUserFeaturesDialog::SetupData()
         // Columns as wide as what they show, unless the saved layout gave
         // their widths.
         pTable->SizeColumnsToContents(platform::ITable::kFirstOpeningRows);
+        FitNameColumn(pTable);
         if (m_pild->Count() > 0)
             pTable->ScrollRowToVisible(m_pild->Count() - 1);
     }

@@ -20,6 +20,8 @@
 #include "platform/ui/WindowSystem.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -148,6 +150,45 @@ void ManageUserFeaturesDialog::CloseForView()
         DialogController::Show(false);
 }
 
+void ManageUserFeaturesDialog::FeaturesChanged()
+{
+    if (!m_pWindow || !m_pmvw || !m_pqryUserFeatures || !m_pmld)
+        return;
+    if (m_bOperationInProgress) {
+        m_bStale = true;
+        return;
+    }
+    // Features the list showed that are stored again (an undo of their
+    // deletion) come back into it: the query itself keeps no added records.
+    {
+        CMemoryTable* pTable = m_pmvw->UserFeatureMemoryTable();
+        CLocker lock(pTable->TableLock());
+        const int iId = pTable->FieldIndexOf("Id");
+        std::unordered_set<uint32_t> setListed;
+        for (int i = 0; i < m_pqryUserFeatures->Count(); ++i)
+            setListed.insert(static_cast<uint32_t>(m_pqryUserFeatures->AsInt(i, iId)));
+        for (int i = 0; iId >= 0 && i < pTable->Count(); ++i)
+            if (const auto nId = static_cast<uint32_t>(pTable->AsInt(i, iId));
+                m_setShown.count(nId) != 0 && setListed.insert(nId).second)
+                m_pqryUserFeatures->AddRecord(i);
+    }
+    // The rows selected stay selected where their features stay.
+    std::vector<uint32_t> anSelected;
+    for (int i : SelectedRows())
+        if (CManageListDataItem* pItem = m_pmld->GetAt(i))
+            anSelected.push_back(pItem->Id());
+    RefreshAll();
+    std::vector<int> aiRows;
+    for (int i = 0; i < m_pmld->Count() && !anSelected.empty(); ++i)
+        if (std::find(anSelected.begin(), anSelected.end(), m_pmld->GetAt(i)->Id()) != anSelected.end())
+            aiRows.push_back(i);
+    if (!aiRows.empty()) {
+        Table()->SelectRows(aiRows);
+        UpdateStatus();
+        UpdateToolbar();
+    }
+}
+
 platform::ITable* ManageUserFeaturesDialog::Table() const
 {
     return m_pWindow->Table(kszTable);
@@ -164,6 +205,7 @@ void ManageUserFeaturesDialog::LoadDialogData()
     pTable->SetColumns(kaColumns);
     pTable->SetAllowsMultipleSelection(true);
     LoadTableViewLayout(pTable->Columns(), kTableState);
+    RememberShown(true);
     RefreshAll();
     // Columns as wide as what they show at the top of the list, unless the
     // saved layout gave their widths.
@@ -197,6 +239,18 @@ void ManageUserFeaturesDialog::RefreshAll()
     pTable->ReloadData();
     UpdateStatus();
     UpdateToolbar();
+}
+
+void ManageUserFeaturesDialog::RememberShown(bool p_bReplace)
+{
+    if (p_bReplace)
+        m_setShown.clear();
+    if (!m_pmvw || !m_pqryUserFeatures)
+        return;
+    CLocker lock(m_pmvw->UserFeatureMemoryTable()->TableLock());
+    const int iId = m_pqryUserFeatures->FieldIndexOf("Id");
+    for (int i = 0; iId >= 0 && i < m_pqryUserFeatures->Count(); ++i)
+        m_setShown.insert(static_cast<uint32_t>(m_pqryUserFeatures->AsInt(i, iId)));
 }
 
 void ManageUserFeaturesDialog::RefreshLine(int p_iRow)
@@ -529,8 +583,11 @@ void ManageUserFeaturesDialog::OnDeleteUserFeatures()
             m_pmvw->DeleteUserFeatures(c.get());
         }
         RefreshAll();
+        m_bStale = false;
     }
     m_bOperationInProgress = false;
+    if (std::exchange(m_bStale, false))
+        RefreshAll();
     UpdateToolbar();
 }
 
@@ -540,6 +597,7 @@ void ManageUserFeaturesDialog::OnFeaturesAddMore()
     if (!p || !m_pqryUserFeatures)
         return;
     m_pqryUserFeatures->Include(p.get());
+    RememberShown(true);
     RefreshAll();
 }
 
@@ -549,6 +607,7 @@ void ManageUserFeaturesDialog::OnFeaturesExcludeMore()
     if (!p || !m_pqryUserFeatures)
         return;
     m_pqryUserFeatures->Exclude(p.get());
+    RememberShown(true);
     RefreshAll();
 }
 

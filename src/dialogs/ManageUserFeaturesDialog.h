@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class CDatabaseObjectCollection;
@@ -38,6 +39,7 @@ public:
     void Show() override;
     void ShowNearby(CWorldPoint p_wptCenter, int p_nKm) override;
     void CloseForView() override;
+    void FeaturesChanged() override;
 
     // DialogController
     std::string AutoSaveName() override { return "ManageUserFeatures"; }
@@ -58,6 +60,9 @@ public:
 
     void RefreshAll();
     void RefreshLine(int p_iRow);
+    // Notes the features the query holds now as the window's own (p_bReplace:
+    // only those), so that a deletion undone brings them back.
+    void RememberShown(bool p_bReplace);
     // "Nothing selected" or "Selected: 2 Points 1 Track" and so on.
     std::string StatusText();
     // The toolbar's items with their enabled state of the moment.
@@ -116,4 +121,10 @@ private:
     std::unique_ptr<CManageListData> m_pmld;
     SColumnSort m_sort;
     bool m_bOperationInProgress = false;
+    // The store changed while the window's own command ran: shown again
+    // when it ends.
+    bool m_bStale = false;
+    // The ids of the features the window lists, and listed before they were
+    // deleted.
+    std::unordered_set<uint32_t> m_setShown;
 };

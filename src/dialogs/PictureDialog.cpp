@@ -85,6 +85,12 @@ void PictureDialog::LoadDialogData()
     }
     if (pView)
         pView->SetPicture(m_picture);
+    if (m_picture.bIncomplete) {
+        m_strMessage = "The picture \"" + FileName(m_strPicturePath) +
+                       "\" is damaged or incomplete: only part of it can be shown.";
+        if (pView)
+            pView->SetMessage(QString::fromStdString(m_strMessage));
+    }
     // Resizing keeps the picture's proportions.
     m_pWindow->SetContentAspectRatio(m_picture.size.width(), m_picture.size.height());
     LoadData();

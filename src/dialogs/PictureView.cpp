@@ -72,4 +72,12 @@ void PictureView::paintEvent(QPaintEvent*)
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(PictureRect(size(), m_picture.image.size()), m_picture.image);
+    if (m_strMessage.isEmpty())
+        return;
+    // A picture shown only in part says so over its foot.
+    const QRect rectText = rect().adjusted(8, 0, -8, -8);
+    const QRect rectNeeded = painter.boundingRect(rectText, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap,
+                                                  m_strMessage);
+    painter.fillRect(rectNeeded.adjusted(-6, -4, 6, 4), QColor(255, 255, 255, 220));
+    painter.drawText(rectText, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap, m_strMessage);
 }

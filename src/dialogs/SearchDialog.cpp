@@ -236,7 +236,20 @@ void SearchDialog::OnApplySearch()
     // A proximity that is no number is said so now, not first at Go there.
     if (!ValidateIntegerTextField(m_pWindow->TextField(kProximity)))
         return;
+    // The list searches as the user types: Return over a list of the text's
+    // hits goes to the one chosen, as the default button does; over
+    // anything else it searches.
+    if (m_bSomethingSelected && SearchedNow() == m_strSearched) {
+        OnGoThere();
+        return;
+    }
     ProcessSearchChange();
+}
+
+std::string SearchDialog::SearchedNow() const
+{
+    const platform::ITextField* pProximity = m_pWindow ? m_pWindow->TextField(kProximity) : nullptr;
+    return SearchText() + '\n' + (pProximity ? pProximity->Text() : std::string());
 }
 
 bool SearchDialog::CheckSomethingSelected()
@@ -297,6 +310,7 @@ void SearchDialog::ProcessSearchChange()
         return;
     m_psld->Clear();
     m_bSomethingSelected = false;
+    m_strSearched = SearchedNow();
     platform::ITextField* pProximity = m_pWindow->TextField(kProximity);
     const std::string strText = SearchText();
     if (!m_pmt || ((!pProximity || pProximity->Text().empty()) && platform::Utf8CharacterCount(strText) < 2 &&

@@ -105,6 +105,8 @@ protected:
     std::string SearchText() const;
     // The proximity box's integer value (0 when empty).
     int ProximityValue() const;
+    // The search text and distance as typed now.
+    std::string SearchedNow() const;
     void SetStatus(const std::string& p_strStatus);
     // Asks the table for its rows again.
     void RefreshTable();
@@ -126,6 +128,8 @@ protected:
     CProjectedPoint m_gpointFound;
     bool m_bSomethingSelected = false;
     std::string m_strNameFound;
+    // The search text and distance the list shows the hits of.
+    std::string m_strSearched;
     OrografView* m_pmvw = nullptr;
     int m_nDistanceColumn = 0;
     int m_nProximity = 0;

@@ -131,9 +131,8 @@ void CUserFeature::LegDetails(CUserFeature* p_pFrom, CUserFeature* p_pTo, double
     const CProjectedPoint a = p_pFrom->Root().ProjectedPoint();
     const CProjectedPoint b = p_pTo->Root().ProjectedPoint();
     p_dLength = a.Distance(b);
-    p_dBearing = 90 - a.Angle(b) * 180 / std::numbers::pi;
-    if (p_dBearing < 0)
-        p_dBearing += 360;
-    else if (p_dBearing > 360)
-        p_dBearing -= 360;
+    // The readout says degrees true: the grid's north differs from true
+    // north by the grid convergence (a degree or more at the country's
+    // edges), so the bearing is the geodesic's, not the grid line's.
+    p_dBearing = p_pFrom->Root().TrueBearing(p_pTo->Root());
 }

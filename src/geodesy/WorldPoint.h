@@ -72,6 +72,10 @@ public:
     int64_t ProjectedDistanceSqrd(CProjectedPoint const& p_pt) const;
     int64_t ProjectedDistanceSqrd(CWorldPoint const& p_pt) const;
     double Angle(CWorldPoint const& p_pt) const;
+    // The true bearing to the point: the azimuth here of the geodesic on
+    // the GRS80 ellipsoid, in degrees clockwise from true north, in
+    // [0, 360); 0 for the same place (Geodesic.cpp).
+    double TrueBearing(CWorldPoint const& p_pt) const;
     // Less than 10 semicircles apart in latitude and in longitude.
     bool VeryClose(CWorldPoint const& p_pt) const;
     double LatitudeAsDegrees() const { return SemiCirclesToDegrees(m_nLatitude); }

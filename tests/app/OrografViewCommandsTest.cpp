@@ -151,6 +151,14 @@ protected:
         item.strSelector = p_szSelector;
         View().DoCommand(item);
     }
+    // The command as the context menu opened at the point runs it.
+    void ContextCommand(const char* p_szSelector, CProjectedPoint p_pt)
+    {
+        View().SetContextPoint(p_pt);
+        platform::SMenuItem item;
+        item.strSelector = p_szSelector;
+        View().DoContextCommand(item);
+    }
     void Import(const std::string& p_strPath)
     {
         System().panels.ExpectOpen({p_strPath});
@@ -352,21 +360,20 @@ TEST_F(OrografViewCommands, NearbyAndOneFeatureCommandsReachTheirDialogsAndTarge
 {
     testsupport::CTempFolder temporary;
     setenv("TMPDIR", temporary.Path().c_str(), 1);
-    View().SetContextPoint(CProjectedPoint(kEast + 500, kNorth));
+    const CProjectedPoint ptNear(kEast + 500, kNorth), ptFar(kEast + 50000, kNorth);
 
     // Cancel stops at the dialog.
-    Command("OnNearbyFeaturesEmailGpx:");
+    ContextCommand("OnNearbyFeaturesEmailGpx:", ptNear);
     EXPECT_TRUE(System().desktop.astrMail.empty());
 
     // In range: one message; out of range: the alert and nothing sent or written.
     m_log.nProximity = 1;
-    Command("OnNearbyFeaturesEmailGpx:");
+    ContextCommand("OnNearbyFeaturesEmailGpx:", ptNear);
     EXPECT_EQ(System().desktop.astrMail.size(), 1u);
-    View().SetContextPoint(CProjectedPoint(kEast + 50000, kNorth));
     System().alerts.Expect(0);
     System().alerts.Expect(0);
-    Command("OnNearbyFeaturesEmailGpx:");
-    Command("OnNearbyFeaturesExportToFile:");
+    ContextCommand("OnNearbyFeaturesEmailGpx:", ptFar);
+    ContextCommand("OnNearbyFeaturesExportToFile:", ptFar);
     EXPECT_EQ(System().desktop.astrMail.size(), 1u);
     EXPECT_TRUE(System().panels.aShown.empty());
     ASSERT_EQ(Alerts().size(), 2u);
@@ -374,11 +381,18 @@ TEST_F(OrografViewCommands, NearbyAndOneFeatureCommandsReachTheirDialogsAndTarge
         EXPECT_EQ(alert.strTitle, "Information");
         EXPECT_EQ(alert.strMessage, "No features within the specified range");
     }
-    Command("OnNearbyFeaturesManage:");
+    // From the menu bar the map's centre counts, not where a context menu
+    // was last opened (or never was).
+    View().SetContextPoint(ptFar);
+    View().Goto(ptNear);
+    Command("OnNearbyFeaturesEmailGpx:");
+    EXPECT_EQ(System().desktop.astrMail.size(), 2u);
+    EXPECT_EQ(Alerts().size(), 2u);
+    ContextCommand("OnNearbyFeaturesManage:", ptNear);
     Command("OnManageUserFeatures:");
-    EXPECT_EQ(m_log.astrProximityNames, (std::vector<std::string>{"NearbyFeaturesToEmail", "NearbyFeaturesToEmail",
-                                                                  "NearbyFeaturesToEmail", "NearbyFeaturesToFile",
-                                                                  "ManageNearbyFeatures"}));
+    EXPECT_EQ(m_log.astrProximityNames,
+              (std::vector<std::string>{"NearbyFeaturesToEmail", "NearbyFeaturesToEmail", "NearbyFeaturesToEmail",
+                                        "NearbyFeaturesToFile", "NearbyFeaturesToEmail", "ManageNearbyFeatures"}));
     EXPECT_EQ(m_log.anNearbyKm, std::vector<int>{1});
     EXPECT_EQ(m_log.nManagerShown, 1);
 
@@ -387,8 +401,8 @@ TEST_F(OrografViewCommands, NearbyAndOneFeatureCommandsReachTheirDialogsAndTarge
     View().SetClosestFeature(dynamic_cast<CUserFeature*>(pStored->Item(0)));
     Command("OnOneFeatureEmailGpx:");
     unsetenv("TMPDIR");
-    ASSERT_EQ(System().desktop.astrMail.size(), 2u);
-    EXPECT_NE(testsupport::ReadWholeFile(System().desktop.astrMail[1]).find("Stored hut"), std::string::npos);
+    ASSERT_EQ(System().desktop.astrMail.size(), 3u);
+    EXPECT_NE(testsupport::ReadWholeFile(System().desktop.astrMail[2]).find("Stored hut"), std::string::npos);
     System().panels.ExpectSave(m_folder.File("one.xmlf"));
     Command("OnOneFeatureExportToFile:");
     EXPECT_NE(testsupport::ReadWholeFile(m_folder.File("one.xmlf")).find("Stored hut"), std::string::npos);

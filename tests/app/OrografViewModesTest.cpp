@@ -708,16 +708,21 @@ TEST_F(ModesFixture, AThreeDViewThatCannotStartSaysWhyAndIsOfferedNoMore)
 
 TEST_F(ModesFixture, RayBearingsAndTheShiftHeldLine)
 {
+    // From NZTM E1689600 N5649900, 1000 m grid north, east, south and west:
+    // the bearings are true ones, the grid's turned by its convergence there.
+    // From PROJ: the ends through cs2cs EPSG:2193 EPSG:4167, the lines
+    // through geod +ellps=GRS80 -I.
     const struct {
         CPoint2D end;
         double dBearing;
-    } aRays[] = {{{200, 250}, 0}, {{300, 150}, 90}, {{200, 50}, 180}, {{100, 150}, 270}};
+    } aRays[] = {{{200, 250}, 359.341955334}, {{300, 150}, 89.341892449}, {{200, 50}, 179.341829028},
+                 {{100, 150}, 269.341892012}};
     for (const auto& ray : aRays) {
         View().SetLine(true, {200, 150}, ray.end);
         double dDistance = 0;
         double dBearing = 0;
         View().GetRayInfo(&dDistance, &dBearing);
-        EXPECT_NEAR(dBearing, ray.dBearing, 1e-6);
+        EXPECT_NEAR(dBearing, ray.dBearing, 1e-3);
         EXPECT_NEAR(dDistance, 1000, 1e-6);
     }
 
@@ -737,7 +742,7 @@ TEST_F(ModesFixture, RayBearingsAndTheShiftHeldLine)
     Drag(280, 250);
     EXPECT_EQ(View().LineEnd().x, 280);
     EXPECT_NEAR(View().LineAngle(), M_PI / 2, 1e-9);
-    EXPECT_NE(Readout().find("Leg  1.00 km; Bearing(true)   0.0"), std::string::npos) << Readout();
+    EXPECT_NE(Readout().find("Leg  1.00 km; Bearing(true) 359.3"), std::string::npos) << Readout();
     Release(280, 250);
     EXPECT_FALSE(View().LineExtending());
     // The path grew north to the line's end, in steps of 30 m.

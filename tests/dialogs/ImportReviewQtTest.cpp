@@ -119,6 +119,29 @@ TEST_F(ImportReviewQt, TheReviewShowsItsLastRowOnceTheSearchIsDone)
     EXPECT_TRUE(bBottom);
 }
 
+// A name of a hundred characters does not push the other columns out of
+// the window: every column shows within the table.
+TEST_F(ImportReviewQt, ALongNameLeavesTheOtherColumnsInSight)
+{
+    std::unique_ptr<CDatabaseObjectCollection> pCollection(Manager()->NewUserFeatureCollection());
+    routetest::TFeature p = NewFeature(eFeatureHut, std::string(100, 'W').c_str());
+    p->SetRoot(At(10, 0));
+    pCollection->Add(p.get());
+    int nColumns = 0, nRight = 0, nViewport = 0;
+    WhenModalLayout(ImportUserFeaturesDialog::kLayout, [&](QWidget* pWindow) {
+        auto* pTable = Child<QTableView>(pWindow, ImportUserFeaturesDialog::kTable);
+        nColumns = pTable->model()->columnCount();
+        for (int i = 0; i < nColumns; ++i)
+            nRight = std::max(nRight, pTable->columnViewportPosition(i) + pTable->columnWidth(i));
+        nViewport = pTable->viewport()->width();
+        QTest::mouseClick(Child<QPushButton>(pWindow, ImportUserFeaturesDialog::kCloseButton), Qt::LeftButton);
+    });
+    RunReview(pCollection.get());
+    EXPECT_EQ(nColumns, 7);
+    EXPECT_GT(nViewport, 0);
+    EXPECT_LE(nRight, nViewport) << "columns pushed out of sight";
+}
+
 namespace {
 
 // A GPX waypoint at a position, in degrees.

@@ -173,6 +173,19 @@ TEST_F(ManageQt, BulkEditLayoutShowsMixedBoxesAndDisablesWhatTheKindLacks)
         // A click from the mixed state turns the box on.
         QTest::mouseClick(pHide, Qt::LeftButton);
         EXPECT_EQ(pHide->checkState(), Qt::Checked);
+        // A box that started unticked (or ticked) flips at each click: the
+        // mixed mark, "leave as it is", is only for a box that started so.
+        auto* pPrint = Child<QCheckBox>(p, "m_chkHideOnPrintOut");
+        QTest::mouseClick(pPrint, Qt::LeftButton);
+        EXPECT_EQ(pPrint->checkState(), Qt::Checked);
+        QTest::mouseClick(pPrint, Qt::LeftButton);
+        EXPECT_EQ(pPrint->checkState(), Qt::Unchecked);
+        // The mixed box goes round its three states.
+        QTest::mouseClick(pHide, Qt::LeftButton);
+        QTest::mouseClick(pHide, Qt::LeftButton);
+        EXPECT_EQ(pHide->checkState(), Qt::PartiallyChecked);
+        QTest::mouseClick(pHide, Qt::LeftButton);
+        EXPECT_EQ(pHide->checkState(), Qt::Checked);
         QTest::mouseClick(Child<QPushButton>(p, "m_btnOk"), Qt::LeftButton);
     });
     dialog.DoModal(BulkUserFeaturesDialog::kLayout, nullptr);

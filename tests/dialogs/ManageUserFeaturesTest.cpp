@@ -224,15 +224,49 @@ TEST_F(ManageFixture, DeleteTakesExactlyTheRowsShownAfterAFeatureWentOnTheMap)
     std::unique_ptr<CDatabaseObjectCollection> pGone(View().ObjectManager()->NewUserFeatureCollection());
     pGone->AddDefinition(an[0]);
     ASSERT_TRUE(View().DeleteUserFeatures(pGone.get()));
-    // The rows stay as shown; their positions in the query moved.
-    ASSERT_EQ(Names(), (std::vector<std::string>{"A Hut", "B Hut", "C Hut", "D Hut", "E Hut"}));
+    // Its row goes; B and D stay selected at their new places.
+    ASSERT_EQ(Names(), (std::vector<std::string>{"B Hut", "C Hut", "D Hut", "E Hut"}));
+    EXPECT_EQ(Rows().SelectedRows(), (std::vector<int>{0, 2}));
     System().alerts.Expect(0);
     System().menus.ExpectPopUp("OnDeleteUserFeatures:");
-    Rows().UserRightClicks(1);
+    Rows().UserRightClicks(0);
     EXPECT_EQ(run.Alerts().back().strMessage, "Would you like to delete 2 user features");
     EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Name FROM UserFeatures ORDER BY Name"), "C Hut\nE Hut\n");
     EXPECT_EQ(Names(), (std::vector<std::string>{"C Hut", "E Hut"}));
     EXPECT_EQ(View().UndoStack()->Count(), 2);
+    Close();
+}
+
+// The list follows the store whatever changes it: an undo of the window's
+// own delete brings the rows back, an edit made elsewhere and its undo show
+// their values.
+TEST_F(ManageFixture, TheListFollowsUndoAndChangesMadeOutsideIt)
+{
+    std::vector<uint32_t> an;
+    for (const char* sz : {"A Hut", "B Hut", "C Hut"})
+        an.push_back(Store(sz));
+    ManageUserFeaturesDialog* pDialog = Open();
+    Rows().UserSelects({0, 1, 2});
+    System().alerts.Expect(0);
+    pDialog->Command("OnDeleteUserFeatures:");
+    ASSERT_EQ(Rows().NumberOfRows(), 0);
+    View().OnEditUndo();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A Hut", "B Hut", "C Hut"}));
+    platform::fake::CToolbar* pToolbar = Window().FakeToolbar("m_tb");
+    ASSERT_TRUE(pToolbar);
+    for (const platform::SToolbarItem& item : pToolbar->aItems)
+        if (item.strIdentifier == "Select all")
+            EXPECT_TRUE(item.bEnabled);
+
+    // A change of several features under one undo item, and its undo.
+    std::unique_ptr<CDatabaseObjectCollection> pChanged(View().ObjectManager()->NewUserFeatureCollection());
+    pChanged->AddDefinition(an[1]);
+    ASSERT_TRUE(View().ChangeUserFeatures(pChanged.get(), "Bulk edit", emrBulkEdit, [&] {
+        static_cast<CUserFeature*>(pChanged->Item(0))->SetName("Renamed Hut");
+    }));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A Hut", "C Hut", "Renamed Hut"}));
+    View().OnEditUndo();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A Hut", "B Hut", "C Hut"}));
     Close();
 }
 

@@ -101,14 +101,16 @@ std::vector<std::string> Titles(const std::vector<platform::SMenuItem>& p_aItems
 
 }  // namespace
 
-// A square walked north, east, south and west, 1000 m a side, in each
-// distance unit: row 0 has no leg; the others read the leg in the unit
-// (statute miles as "mi") and the grid bearing, right-aligned in their
-// field widths; units the options do not know show no leg but the bearing.
+// A square walked north, east, south and west in the grid, 1000 m a side, in
+// each distance unit: row 0 has no leg; the others read the leg in the unit
+// (statute miles as "mi") and the true bearing, the grid's turned by the
+// convergence there (from PROJ: cs2cs EPSG:2193 EPSG:4167, then geod
+// +ellps=GRS80 -I), right-aligned in their field widths; units the options
+// do not know show no leg but the bearing.
 TEST_F(NavRouteDialog, LegsAndBearingsInEachUnit)
 {
     TFeature pRoute = Route({{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {0, 0}});
-    const std::vector<std::string> astrBearings = {"", "  0.0", " 90.0", "180.0", "270.0"};
+    const std::vector<std::string> astrBearings = {"", "359.3", " 89.3", "179.3", "269.3"};
     const struct {
         int nUnits;
         const char* szLeg;
@@ -129,15 +131,16 @@ TEST_F(NavRouteDialog, LegsAndBearingsInEachUnit)
     }
 }
 
-// A leg that is not a whole kilometre, bearings off the axes.
+// A leg that is not a whole kilometre, bearings off the axes (36.87 and 270
+// in the grid; true 36.20 and 269.33 from PROJ).
 TEST_F(NavRouteDialog, ObliqueLeg)
 {
     TFeature pRoute = Route({{0, 0}, {300, 400}, {-200, 400}});
     Edit(pRoute.get(), [&](CDialogWindow& w) {
         platform::fake::CTable& t = w.Rows("m_tv");
         EXPECT_EQ(t.Cell("Leg length", 1), " 0.50 km");
-        EXPECT_EQ(t.Cell("Bearing (true)", 1), " 36.9");
-        EXPECT_EQ(t.Cell("Bearing (true)", 2), "270.0");
+        EXPECT_EQ(t.Cell("Bearing (true)", 1), " 36.2");
+        EXPECT_EQ(t.Cell("Bearing (true)", 2), "269.3");
     }, false);
 }
 

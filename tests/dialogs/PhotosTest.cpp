@@ -332,12 +332,18 @@ TEST_F(PictureWindow, EveryKindOfPhotoFileGetsItsWindowAndTheBadOnesRememberNoth
         const char* szFile;
         std::optional<std::string> strBytes;  // none: the file is not written
         bool bPicture;
-        std::string strWhy;  // what the window says after "cannot be shown: "
+        // What the window says after "cannot be shown: "; of a picture shown,
+        // all it says.
+        std::string strWhy;
     } aCases[] = {
         {"small.jpg", strJpeg, true, ""},
         {"small.png", PictureBytes(64, 48, "PNG"), true, ""},
-        // Missing rows come out grey.
-        {"truncated.jpg", strJpeg.substr(0, strJpeg.size() * 2 / 3), true, ""},
+        // Missing rows come out grey, and the window says the picture is cut.
+        {"truncated.jpg", strJpeg.substr(0, strJpeg.size() * 2 / 3), true,
+         "The picture \"truncated.jpg\" is damaged or incomplete: only part of it can be shown."},
+        // Qt's PNG reader gives nothing of a cut file.
+        {"truncated.png", PictureBytes(64, 48, "PNG").substr(0, 200), false,
+         "it is no JPEG or PNG picture that can be read."},
         {"missing.jpg", std::nullopt, false, "there is no file \"" + m_tmp.File("missing.jpg") + "\"."},
         {"loop.jpg", std::nullopt, false,
          "the file \"" + m_tmp.File("loop.jpg") + "\" cannot be read (Too many levels of symbolic links)."},
@@ -362,7 +368,7 @@ TEST_F(PictureWindow, EveryKindOfPhotoFileGetsItsWindowAndTheBadOnesRememberNoth
         if (c.bPicture) {
             EXPECT_EQ(frame.width, 64);
             EXPECT_EQ(frame.height, 48);
-            EXPECT_TRUE(m_strMessage.empty());
+            EXPECT_EQ(m_strMessage, c.strWhy);
             EXPECT_TRUE(StateWritten(PictureDialog::kszLandscape));
         } else {
             // Where a photo opens the first time: the first screen's bottom-left corner.

@@ -271,7 +271,7 @@ TEST_F(SearchWindowsQt, FirstOpeningFitsEachColumnToItsValuesAndASavedLayoutKeep
     }
 }
 
-TEST_F(SearchWindowsQt, ReturnInASearchFieldSearchesAndOnlyGoThereOrADoubleClickMoveTheMap)
+TEST_F(SearchWindowsQt, ReturnInASearchFieldGoesToTheHitChosenAsTheDefaultButtonDoes)
 {
     // The search box as the window opens (the combo box has the focus and
     // hands keys to its text), its text once clicked into, and the distance.
@@ -284,61 +284,42 @@ TEST_F(SearchWindowsQt, ReturnInASearchFieldSearchesAndOnlyGoThereOrADoubleClick
                                                                                           : " proximity"));
             View().Goto(start);
             const CProjectedPoint centreBefore = View().ViewPort()->Center();
-            bool bOpenAfterReturn = false;
-            CProjectedPoint centreAfterReturn;
+            bool bOpenAfterReturn = true;
             QStringList astrTyped;
-            QStringList astrAfterReturn;
-            QString strStatusAfterReturn;
             QString strEast;
             QString strNorth;
             Open(search, [&](QWidget* pDialog) {
                 auto* pTable = Child<QTableView>(pDialog, SearchDialog::kTable);
-                auto* pStatus = Child<QLabel>(pDialog, SearchDialog::kStatus);
                 auto* pProximity = Child<QLineEdit>(pDialog, SearchDialog::kProximity);
                 pProximity->clear();
                 TypeSearch(pDialog, search.szText);
-                astrTyped = Column(pTable, search.szNameColumn);
                 auto* pSearchBox = Child<QComboBox>(pDialog, SearchDialog::kSearchText);
+                if (eField == EField::kProximity) {
+                    // Far enough to keep every row; the list follows as it is typed.
+                    pProximity->setFocus();
+                    QTest::keyClicks(pProximity, "500");
+                }
+                astrTyped = Column(pTable, search.szNameColumn);
+                // The second row chosen, then Return in the field.
+                const QRect rect = pTable->visualRect(pTable->model()->index(1, 0));
+                QTest::mouseClick(pTable->viewport(), Qt::LeftButton, {}, rect.center());
+                strEast = Column(pTable, "East").value(1);
+                strNorth = Column(pTable, "North").value(1);
                 if (eField == EField::kSearchBox) {
                     pSearchBox->setFocus();
                     QTest::keyClick(pSearchBox, Qt::Key_Return);
                 } else if (eField == EField::kSearchText) {
                     QTest::keyClick(pSearchBox->lineEdit(), Qt::Key_Return);
                 } else {
-                    // Far enough to keep every row: the distance is applied,
-                    // nothing else happens.
                     pProximity->setFocus();
-                    QTest::keyClicks(pProximity, "500");
                     QTest::keyClick(pProximity, Qt::Key_Return);
                 }
                 bOpenAfterReturn = pDialog->isVisible() && QApplication::activeModalWidget() == pDialog;
-                centreAfterReturn = View().ViewPort()->Center();
-                astrAfterReturn = Column(pTable, search.szNameColumn);
-                strStatusAfterReturn = pStatus->text();
-                if (!bOpenAfterReturn)
-                    return;
-                // The second row, chosen and gone to.
-                const QRect rect = pTable->visualRect(pTable->model()->index(1, 0));
-                QTest::mouseClick(pTable->viewport(), Qt::LeftButton, {}, rect.center());
-                strEast = Column(pTable, "East").value(1);
-                strNorth = Column(pTable, "North").value(1);
-                if (eField != EField::kProximity)
-                    QTest::mouseDClick(pTable->viewport(), Qt::LeftButton, {}, rect.center());
-                else
-                    QTest::mouseClick(Child<QPushButton>(pDialog, "m_btnGoThere"), Qt::LeftButton);
+                if (bOpenAfterReturn)
+                    QTest::mouseClick(Child<QPushButton>(pDialog, "m_btnCancel"), Qt::LeftButton);
             });
-            EXPECT_TRUE(bOpenAfterReturn) << "Return closed the window";
-            EXPECT_EQ(centreAfterReturn, centreBefore) << "Return moved the map";
+            EXPECT_FALSE(bOpenAfterReturn) << "Return left the window open";
             ASSERT_GE(astrTyped.size(), 2);
-            if (eField != EField::kProximity) {
-                EXPECT_EQ(astrAfterReturn.join(", ").toStdString(), astrTyped.join(", ").toStdString());
-            } else {
-                // Within the distance: the far ones go, the near ones stay.
-                EXPECT_GE(astrAfterReturn.size(), 2);
-                for (const QString& str : astrAfterReturn)
-                    EXPECT_TRUE(astrTyped.contains(str)) << str.toStdString();
-            }
-            EXPECT_TRUE(strStatusAfterReturn.startsWith("Found ")) << strStatusAfterReturn.toStdString();
             // The map is at the chosen row: its East and North as the table showed them.
             const CProjectedPoint centre = View().ViewPort()->Center();
             EXPECT_EQ(QString::number(centre.East()) + " " + QString::number(centre.North()), strEast + " " + strNorth);

@@ -597,12 +597,17 @@ TEST_F(RouteOnStore, LegBearingsAndLengths)
     const uint32_t nRoute = Route({Place(200, 200), Place(300, 200), Place(300, 100), Place(200, 100), Place(200, 200)});
     Reopen();
     CUserFeature* pRoute = Loaded(nRoute);
-    const double aBearings[] = {90, 180, 270, 0};
+    // Legs east, south, west and north in the grid; their bearings are true
+    // ones, the grid's turned by its convergence there (about 0.66 degrees).
+    // From PROJ: the corners through cs2cs EPSG:2193 EPSG:4167, the legs
+    // through geod +ellps=GRS80 -I.
+    const double aBearings[] = {89.337552671, 179.336809207, 269.336792885, 359.337537308};
     for (int i = 1; i <= 4; ++i) {
         double dLength = 0, dBearing = -1;
         pRoute->GetLegDetails(dLength, dBearing, i);
         EXPECT_NEAR(dLength, 100, 1e-9) << i;
-        EXPECT_NEAR(dBearing, aBearings[i - 1], 1e-9) << i;
+        // A centimetre of the stored position is 0.006 degrees over 100 m.
+        EXPECT_NEAR(dBearing, aBearings[i - 1], 0.01) << i;
     }
     for (int i : {0, 5}) {
         double dLength = -1, dBearing = -1;

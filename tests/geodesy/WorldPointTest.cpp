@@ -330,3 +330,40 @@ TEST(WorldBounds, ProjectedRectAroundTheCorners)
 }
 
 }  // namespace
+
+// The true bearing against PROJ's geod (Debian proj-bin), which solves the
+// same geodesic on the same ellipsoid: "geod +ellps=GRS80 -I -f %.9f" on
+// "lat1 lon1 lat2 lon2" lines gives the forward azimuth in the first column.
+TEST(WorldPoint, TrueBearingIsTheGeodesicsAzimuth)
+{
+    const struct {
+        const char* szPlace;
+        double dLat1, dLon1, dLat2, dLon2;
+        double dAzimuth;
+    } aCases[] = {
+        {"a route leg near Okato", -39.27433, 174.03412, -39.28320, 174.05048, 124.904843483},
+        {"Cape Reinga", -34.42095, 172.68045, -34.40, 172.70, 37.724243086},
+        {"Bluff", -46.6, 168.35, -46.55, 168.40, 34.608056028},
+        {"due north at East Cape", -37.68, 178.55, -37.60, 178.55, 0},
+        {"the Chatham Islands", -43.95, -176.56, -44.00, -176.50, 139.109099016},
+        {"Rarotonga", -21.2367, -159.7777, -21.20, -159.80, 360 - 29.676555338},
+        {"a centimetre east", -41.0, 174.0, -41.0, 174.0000001, 90.000000033},
+        {"across the antimeridian", -36.0, 179.9, -36.1, -179.9, 121.680001230},
+    };
+    const auto at = [](double p_dLat, double p_dLon) {
+        int nLat = 0, nLon = 0;
+        EXPECT_TRUE(DegreesToSemiCircles(p_dLat, p_dLon, nLat, nLon));
+        CWorldPoint pt;
+        pt.Set(nLat, nLon, 0, 0);
+        return pt;
+    };
+    for (const auto& c : aCases) {
+        const CWorldPoint a = at(c.dLat1, c.dLon1), b = at(c.dLat2, c.dLon2);
+        // Semicircles hold a position to about a centimetre: a few ten
+        // thousandths of a degree over a few kilometres.
+        const double dTolerance = c.dLon2 - c.dLon1 < 1e-5 && c.dLon2 > c.dLon1 ? 0.2 : 1e-3;
+        EXPECT_NEAR(a.TrueBearing(b), c.dAzimuth, dTolerance) << c.szPlace;
+    }
+    const CWorldPoint a = at(-41.0, 174.0);
+    EXPECT_EQ(a.TrueBearing(a), 0);
+}

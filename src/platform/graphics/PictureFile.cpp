@@ -78,6 +78,17 @@ bool ReadRegularFile(const std::string& p_strPath, QByteArray& p_bytes, std::str
     return bRead;
 }
 
+// Whether the file holds the end of its picture: a JPEG's end marker after
+// its last scan, a PNG's closing chunk. A file cut short has neither; the
+// decoders then give what they read and grey for the rest, without a word.
+bool HoldsItsEnd(const QByteArray& p_bytes, bool p_bJpeg)
+{
+    if (!p_bJpeg)
+        return p_bytes.lastIndexOf("IEND") >= 8;
+    const qsizetype iLastScan = p_bytes.lastIndexOf("\xFF\xDA");
+    return iLastScan >= 0 && p_bytes.indexOf("\xFF\xD9", iLastScan + 2) >= 0;
+}
+
 }  // namespace
 
 SDecodedPicture DecodePictureFile(const std::string& p_strPath, EPictureFormat p_eFormat, QSize p_maxSize)
@@ -138,6 +149,7 @@ SDecodedPicture DecodePictureFile(const std::string& p_strPath, EPictureFormat p
     SDecodedPicture picture;
     picture.image = std::move(image);
     picture.size = size;
+    picture.bIncomplete = !HoldsItsEnd(bytes, bJpeg);
     return picture;
 }
 

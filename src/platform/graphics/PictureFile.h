@@ -20,6 +20,9 @@ struct SDecodedPicture {
     QSize size;
     // Why there is no picture, in words for the user ("it claims ...").
     std::string strError;
+    // The file ends before the picture does (cut short or damaged): the
+    // image holds what could be decoded, the rest grey.
+    bool bIncomplete = false;
 };
 
 // Only regular files are read (a FIFO or a device would block or never end).

@@ -193,10 +193,14 @@ public:
     bool IsChecked() const override { return !IsMixed() && m_p->isChecked(); }
     void SetChecked(bool p_b) override
     {
-        if (auto* pBox = qobject_cast<QCheckBox*>(m_p))
+        // Set ticked or not, a box flips at each click: the third, mixed
+        // state is for a box set mixed (SetMixed), which keeps all three.
+        if (auto* pBox = qobject_cast<QCheckBox*>(m_p)) {
+            pBox->setTristate(false);
             pBox->setCheckState(p_b ? Qt::Checked : Qt::Unchecked);
-        else
+        } else {
             m_p->setChecked(p_b);
+        }
     }
     bool IsMixed() const override
     {
@@ -396,9 +400,20 @@ public:
 };
 
 // Shows folders always and files by the panel's rule.
+// The second filter of a panel with its own rule of what to show.
+const QString kszAllFilesFilter = QStringLiteral("All files (*)");
+
 class CPanelFilter : public QSortFilterProxyModel {
 public:
     explicit CPanelFilter(const SFilePanel& p_panel) : m_panel(p_panel) {}
+    // The user chose to see every file rather than those the panel shows.
+    void SetShowAll(bool p_b)
+    {
+        if (p_b == m_bShowAll)
+            return;
+        m_bShowAll = p_b;
+        invalidateFilter();
+    }
 
 protected:
     bool filterAcceptsRow(int p_nRow, const QModelIndex& p_parent) const override
@@ -411,6 +426,8 @@ protected:
             return true;
         if (m_panel.bFolders)
             return false;
+        if (m_bShowAll)
+            return true;
         const std::string strPath = S(pModel->filePath(index));
         if (m_panel.shouldShow)
             return m_panel.shouldShow(strPath);
@@ -419,6 +436,7 @@ protected:
 
 private:
     SFilePanel m_panel;
+    bool m_bShowAll = false;
 };
 
 // A save panel that asks about the file that will be written: the name as
@@ -506,13 +524,23 @@ private:
         // Qt's own panel: the filter below needs its model, and tests drive it.
         p_dialog.setOption(QFileDialog::DontUseNativeDialog);
         p_dialog.setOption(QFileDialog::ReadOnly, !p_panel.bCanCreateFolders);
-        // The types as the panel's filter; a panel with its own rule lists
-        // what the rule shows, which may be more.
+        // The types as the panel's filter. A panel with its own rule shows
+        // what the rule shows, which may be more (files without an
+        // extension): its filter names the types and lets every file through
+        // to the rule, and a second one shows all files.
         const std::string strFilter = PanelNameFilter(p_panel);
-        if (!strFilter.empty() && !p_panel.shouldShow)
+        auto* pFilter = new CPanelFilter(p_panel);
+        if (!strFilter.empty() && !p_panel.shouldShow) {
             p_dialog.setNameFilter(Q(strFilter));
+        } else if (!strFilter.empty()) {
+            const QString strShown = Q(strFilter.substr(0, strFilter.find(" (")) + " (*)");
+            p_dialog.setOption(QFileDialog::HideNameFilterDetails);
+            p_dialog.setNameFilters({strShown, kszAllFilesFilter});
+            QObject::connect(&p_dialog, &QFileDialog::filterSelected, pFilter,
+                             [pFilter](const QString& p_str) { pFilter->SetShowAll(p_str == kszAllFilesFilter); });
+        }
         p_dialog.setDirectory(Q(StartFolder(p_panel)));
-        p_dialog.setProxyModel(new CPanelFilter(p_panel));
+        p_dialog.setProxyModel(pFilter);
     }
 
     // The panel's own folder; else where a panel of the same title was last

@@ -519,6 +519,53 @@ void TypeAndConfirm(QFileDialog* p_pPanel, const QString& p_strName)
 
 }  // namespace
 
+// A panel with its own rule of what to show (the feature export's: its
+// types and files without an extension) names those types in its filter,
+// shows what the rule lets through, and offers all files as well.
+TEST(QtFilePanels, APanelWithItsOwnRuleNamesItsTypesAndOffersAllFiles)
+{
+    testsupport::CTempFolder tmp;
+    for (const char* sz : {"walk.gpx", "backup.xmlf", "plain", "notes.txt"})
+        ASSERT_TRUE(testsupport::WriteWholeFile(tmp.File(sz), "x"));
+    CQtWindowSystem system;
+    SFilePanel panel;
+    panel.strTitle = "Choose export file of type gpx, xmlf or csv";
+    panel.strFolder = tmp.Path();
+    panel.astrTypes = {"gpx", "xmlf", "csv"};
+    panel.shouldShow = [](const std::string& p_str) {
+        const std::string strName = std::filesystem::path(p_str).filename().string();
+        return strName.find('.') == std::string::npos || strName.ends_with(".gpx") || strName.ends_with(".xmlf") ||
+               strName.ends_with(".csv");
+    };
+    QStringList astrFilters, astrShown, astrAll;
+    const auto shown = [](QFileDialog* p_pPanel) {
+        auto* pList = p_pPanel->findChild<QListView*>("listView");
+        QStringList astr;
+        for (int i = 0; pList && i < pList->model()->rowCount(pList->rootIndex()); ++i)
+            astr << pList->model()->index(i, 0, pList->rootIndex()).data().toString();
+        astr.sort();
+        return astr;
+    };
+    WhenModal<QFileDialog>([&](QFileDialog* pPanel) {
+        astrFilters = pPanel->nameFilters();
+        for (int i = 0; i < 50 && shown(pPanel).size() < 3; ++i)
+            QTest::qWait(20);
+        astrShown = shown(pPanel);
+        pPanel->selectNameFilter(astrFilters.value(1));
+        emit pPanel->filterSelected(astrFilters.value(1));
+        for (int i = 0; i < 50 && shown(pPanel).size() < 4; ++i)
+            QTest::qWait(20);
+        astrAll = shown(pPanel);
+        pPanel->reject();
+    });
+    EXPECT_FALSE(system.FilePanels().RunSave(panel, nullptr).has_value());
+    ASSERT_EQ(astrFilters.size(), 2);
+    EXPECT_TRUE(astrFilters[0].startsWith("GPX, XMLF or CSV files")) << astrFilters[0].toStdString();
+    EXPECT_EQ(astrFilters[1], "All files (*)");
+    EXPECT_EQ(astrShown, (QStringList{"backup.xmlf", "plain", "walk.gpx"}));
+    EXPECT_EQ(astrAll, (QStringList{"backup.xmlf", "notes.txt", "plain", "walk.gpx"}));
+}
+
 TEST(QtFilePanels, SavePanelFiltersItsTypeStartsInDocumentsThenWhereLastSavedAndAddsTheExtension)
 {
     testsupport::CTempFolder tmp;
