@@ -95,6 +95,7 @@ public:
     static constexpr const char* kFrameAutosaveName = "OrografMain";
     static constexpr const char* kStoreAlert =
         "Could not open User Features database. Defaulting to temporary memory database";
+    static constexpr const char* kSettingsResetTitle = "Settings reset";
 
     struct SEnvironment {
         platform::IViewHost* pHost = nullptr;
@@ -857,6 +858,9 @@ private:
     void CenterOnCapture(CWorldPoint p_wpt);
 
     void ShowAlert(const char* p_szTitle, const std::string& p_strMessage);
+    // One alert naming the saved states found damaged since the last one
+    // (reset to their defaults, their files kept aside); none when none were.
+    void ReportDamagedStates();
     // The "Error" alert of a refused write or delete.
     void ShowStoreError(const char* p_szVerb, CUserFeature* p_pFeature);
     // Route points never stored get ids and are saved first.
@@ -927,6 +931,8 @@ private:
     std::function<void(bool)> m_fnPainted;
     std::function<void()> m_fnQuit;
     bool m_bTerminated = false;
+    // While the view starts, damaged states are told of together at its end.
+    bool m_bHoldStateReports = false;
 
     // Core objects.
     COrografOptions* m_popt = nullptr;

@@ -311,6 +311,24 @@ int OrografView::GetSavedScaling(const char* p_szDirectory)
     return std::clamp(block.AsInt(kMapScale), kMinSavedScaling, kMaxSavedScaling);
 }
 
+void OrografView::ReportDamagedStates()
+{
+    const std::vector<CStateManager::SDamagedState> aDamaged = States()->TakeDamagedStates();
+    if (aDamaged.empty())
+        return;
+    std::string strNames;
+    std::string strKept;
+    for (const CStateManager::SDamagedState& state : aDamaged) {
+        strNames += (strNames.empty() ? "\"" : ", \"") + std::string(state.strName) + "\"";
+        if (!state.strKeptPath.IsEmpty())
+            strKept += "\n" + std::string(state.strKeptPath);
+    }
+    std::string strMessage = "The saved settings " + strNames + " could not be read and were reset to their defaults.";
+    if (!strKept.empty())
+        strMessage += std::string(aDamaged.size() == 1 ? "\nThe damaged file was kept as:" : "\nThe damaged files were kept as:") + strKept;
+    ShowAlert(kSettingsResetTitle, strMessage);
+}
+
 void OrografView::LoadOptions()
 {
     CByteStream* pStream = States()->GetState("Options");

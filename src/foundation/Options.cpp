@@ -108,9 +108,11 @@ void COrografOptions::SaveToByteStream(CByteStream* p_pStream)
     ps.WriteAsString("TileCipherIV", m_strTileCipherIV);
 }
 
-void COrografOptions::LoadFromByteStream(CByteStream* p_pStream)
+bool COrografOptions::LoadFromByteStream(CByteStream* p_pStream)
 {
     CParameterStreamer ps(p_pStream, eParameterRead);
+    if (!ps.IsWhole())
+        return false;
     const auto Text = [&ps](const char* p_szName) {
         const char* sz = ps.AsString(p_szName);
         return CAsciiString(sz ? sz : "");
@@ -165,6 +167,7 @@ void COrografOptions::LoadFromByteStream(CByteStream* p_pStream)
     m_strTileCipherKey = Text("TileCipherKey");
     m_strTileCipherIV = Text("TileCipherIV");
     CorrectValues();
+    return true;
 }
 
 void COrografOptions::CorrectValues()

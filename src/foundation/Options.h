@@ -39,8 +39,9 @@ public:
     // false and empty values are left out.
     void SaveToByteStream(CByteStream* p_pStream);
     // Sets every member from one block at the stream's position, an absent key
-    // giving 0, false or empty, then corrects values out of their range.
-    void LoadFromByteStream(CByteStream* p_pStream);
+    // giving 0, false or empty, then corrects values out of their range. A
+    // block that cannot be read whole changes nothing: false.
+    bool LoadFromByteStream(CByteStream* p_pStream);
     // The corrections of a load: an empty GPS kind, name lengths below 1 and
     // a zero presentation margin take their defaults, the flight values are
     // held to their ranges. Also run on values the user has just edited.

@@ -6,6 +6,9 @@
 #include "foundation/AsciiString.h"
 #include "foundation/AsciiStringPointerVector.h"
 
+#include <functional>
+#include <vector>
+
 class CByteStream;
 
 class CStateManager {
@@ -21,7 +24,10 @@ public:
     CStateManager& operator=(CStateManager const&) = delete;
 
     // The state's stream at position 0, never null; read from its file on the
-    // first call of the run. Names ignore letter case.
+    // first call of the run. Names ignore letter case. A file whose block at
+    // position 0 cannot be read whole is a missing state: the stream is
+    // empty (so its owner takes its defaults), the file is renamed to
+    // "<name>.bs.damaged" beside it, and the state is noted as damaged.
     CByteStream* GetState(char const* p_szName);
     // Writes the stream's whole length to the state file, replacing the old
     // file in one step. A state never fetched is not written.
@@ -31,6 +37,17 @@ public:
     bool StateExists(char const* p_szName) const;
     CAsciiString StatePath() const;
 
+    // A state found damaged: its name and where its file was kept (empty
+    // when it could not be renamed).
+    struct SDamagedState {
+        CAsciiString strName;
+        CAsciiString strKeptPath;
+    };
+    // The damaged states found since the last call, in the order found.
+    std::vector<SDamagedState> TakeDamagedStates();
+    // Called each time a damaged state has been set aside (may be empty).
+    void SetDamageListener(std::function<void()> p_fnListener) { m_fnDamageListener = std::move(p_fnListener); }
+
 private:
     // A fetched state keeps the spelling of its first GetState, so that its
     // file name does not depend on how a later caller spells it.
@@ -38,4 +55,6 @@ private:
 
     static CStateManager* m_psm;
     CAsciiStringPointerVector m_states;
+    std::vector<SDamagedState> m_aDamaged;
+    std::function<void()> m_fnDamageListener;
 };

@@ -209,6 +209,23 @@ TEST(COrografOptionsTest, LoadClampsStoredValues)
     }
 }
 
+TEST(COrografOptionsTest, ABlockNotReadWholeChangesNothing)
+{
+    COrografOptions fresh;
+    CByteStream expected;
+    fresh.SaveToByteStream(&expected);
+    CByteStream damaged;
+    damaged.WriteInteger(0x7FFFFFFF);
+    damaged.Write(expected.GetData() + 4, expected.GetSize() - 4);
+    damaged.SetPosition(0);
+    COrografOptions options;
+    EXPECT_FALSE(options.LoadFromByteStream(&damaged));
+    CByteStream after;
+    options.SaveToByteStream(&after);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.GetData()), after.GetSize()),
+              std::string(reinterpret_cast<const char*>(expected.GetData()), expected.GetSize()));
+}
+
 TEST(COrografOptionsTest, ValuesRoundTripAsStored)
 {
     COrografOptions options;
