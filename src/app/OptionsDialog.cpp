@@ -287,27 +287,28 @@ void OptionsDialog::LoadDialogData()
 bool OptionsDialog::ValidateDialogData()
 {
     static constexpr SRangeCheck kBefore[] = {
-        {"m_tfMaxPointName", 6, 255},
-        {"m_tfMaxTrackName", 6, 255},
-        {"m_tfMaxRouteName", 6, 255},
-        {"m_tfDubiousTrackSpacing", 0, 1000},
+        {"m_tfMaxPointName", kLeastNameLength, kMostNameLength},
+        {"m_tfMaxTrackName", kLeastNameLength, kMostNameLength},
+        {"m_tfMaxRouteName", kLeastNameLength, kMostNameLength},
+        {"m_tfDubiousTrackSpacing", kLeastDubiousSpacing, kMostDubiousSpacing},
     };
     static constexpr SRangeCheck kAfter[] = {
-        {"m_tfScreenGamma", -255, 255},
-        {"m_tfTrackConvertMaxPoints", 3, 512},
-        {"m_tfTrackConvertTargetDeviation", 5, 10000},
-        {"m_tfDefaultFontHeight", 20, 1000},
+        {"m_tfScreenGamma", kLeastGamma, kMostGamma},
+        {"m_tfTrackConvertMaxPoints", kLeastConvertPoints, kMostConvertPoints},
+        {"m_tfTrackConvertTargetDeviation", kLeastConvertDeviation, kMostConvertDeviation},
+        {"m_tfDefaultFontHeight", kLeastFontHeight, kMostFontHeight},
         {"m_tfFlyPitchAngle", kLeastFlyPitch, kMostFlyPitch},
         {"m_tfFlyAltitude", kLeastFlyClearance, kMostFlyClearance},
         {"m_tfFlySpeed", kLeastFlySpeed, kMostFlySpeed},
     };
+    // Every option has a value in its range: 0 passes only where it is one.
     for (const SRangeCheck& check : kBefore)
-        if (!ValidateIntegerRangeTextField(Field(check.szField), check.nMin, check.nMax))
+        if (!ValidateIntegerRangeTextField(Field(check.szField), check.nMin, check.nMax, false))
             return false;
     if (!ValidateDecimalTextField(Field("m_tfAgeMargin")))
         return false;
     for (const SRangeCheck& check : kAfter)
-        if (!ValidateIntegerRangeTextField(Field(check.szField), check.nMin, check.nMax))
+        if (!ValidateIntegerRangeTextField(Field(check.szField), check.nMin, check.nMax, false))
             return false;
     return true;
 }
@@ -457,8 +458,8 @@ void OptionsDialog::SaveDialogData(bool p_bOk)
     if (!p_bOk || !m_popt)
         return;
     SaveOptions(m_popt);
-    // A zero passes the range checks ("no value"); it must not stay in
-    // force until the next start corrects it.
+    // The corrections a load makes, so that what is in force now is what
+    // the next start reads.
     m_popt->CorrectValues();
 }
 

@@ -168,7 +168,7 @@ TEST_F(OptionsTest, RangeChecksRunInTheirOrderAndTheFirstFailureKeepsTheDialogOp
         {{{"m_tfMaxPointName", "5"}}, "Integer value between 6 and 255 is required"},
         {{{"m_tfMaxPointName", "6"}}, nullptr},
         {{{"m_tfMaxPointName", "255"}}, nullptr},
-        {{{"m_tfMaxPointName", ""}}, nullptr},
+        {{{"m_tfMaxPointName", ""}}, "Integer value between 6 and 255 is required"},
         {{{"m_tfMaxPointName", "abc"}}, "Integer value required"},
         {{{"m_tfScreenGamma", "-255"}}, nullptr},
         {{{"m_tfScreenGamma", "-256"}}, "Integer value between -255 and 255 is required"},
@@ -199,22 +199,70 @@ TEST_F(OptionsTest, RangeChecksRunInTheirOrderAndTheFirstFailureKeepsTheDialogOp
     }
 }
 
-TEST_F(OptionsTest, IntegersReadTheirPrefixAndZerosAreCorrectedAfterOk)
+TEST_F(OptionsTest, IntegersReadTheirPrefix)
 {
     COrografOptions options;
     EXPECT_TRUE(Run(options, [](CDialogWindow& p_window) {
         p_window.Text("m_tfFlyPitchAngle").strText = "30-3";
-        p_window.Text("m_tfFlySpeed").strText = "0";
-        p_window.Text("m_tfMaxPointName").strText = "0";
-        p_window.Text("m_tfMaxRouteName").strText = "";
         p_window.Text("m_tfAgeMargin").strText = "1.5.7";
         p_window.Press("OnOk");
     }));
     EXPECT_EQ(options.FlyPitchAngle(), 30);
-    EXPECT_EQ(options.FlySpeed(), 100);
-    EXPECT_EQ(options.MaxPointName(), 30);
-    EXPECT_EQ(options.MaxRouteName(), 36);
     EXPECT_EQ(options.AgeMargin(), 1.5);
+}
+
+// Every ranged number field takes only a number within its range: 0 passes
+// where the range holds it, and a field without a digit never does.
+TEST_F(OptionsTest, EachRangedFieldTakesOnlyANumberInItsRange)
+{
+    struct SField {
+        const char* szField;
+        int nMin;
+        int nMax;
+        int (COrografOptions::*pfnGet)() const;
+    } const aFields[] = {
+        {"m_tfMaxPointName", 6, 255, &COrografOptions::MaxPointName},
+        {"m_tfMaxTrackName", 6, 255, &COrografOptions::MaxTrackName},
+        {"m_tfMaxRouteName", 6, 255, &COrografOptions::MaxRouteName},
+        {"m_tfDubiousTrackSpacing", 0, 1000, &COrografOptions::DubiousTrackSpacing},
+        {"m_tfScreenGamma", -255, 255, &COrografOptions::Gamma},
+        {"m_tfTrackConvertMaxPoints", 3, 512, &COrografOptions::TrackConvertMaxPoints},
+        {"m_tfTrackConvertTargetDeviation", 5, 10000, &COrografOptions::TrackConvertTargetDeviation},
+        {"m_tfDefaultFontHeight", 20, 1000, &COrografOptions::FeatureFontHeight},
+        {"m_tfFlyPitchAngle", 25, 90, &COrografOptions::FlyPitchAngle},
+        {"m_tfFlyAltitude", 700, 10000, &COrografOptions::FlyClearance},
+        {"m_tfFlySpeed", 100, 10000, &COrografOptions::FlySpeed},
+    };
+    struct SText {
+        const char* szText;
+        bool bZero;  // reads as 0 (and passes where 0 is in range)
+    } const aTexts[] = {{"", false}, {"--", false}, {"-0", true}, {"0", true}, {"abc", false}, {"99999999999", false}};
+    for (const SField& field : aFields) {
+        for (const SText& text : aTexts) {
+            SCOPED_TRACE(std::string(field.szField) + "=\"" + text.szText + "\"");
+            COrografOptions options;
+            const std::string strBefore = Bytes(options);
+            const bool bAccepted = text.bZero && field.nMin <= 0 && 0 <= field.nMax;
+            m_astrMessages.clear();
+            if (!bAccepted)
+                ExpectMessage();
+            const bool bOk = Run(options, [&](CDialogWindow& p_window) {
+                p_window.Text(field.szField).strText = text.szText;
+                p_window.Press("OnOk");
+            });
+            EXPECT_EQ(bOk, bAccepted);
+            if (bAccepted) {
+                EXPECT_EQ((options.*field.pfnGet)(), 0);
+                continue;
+            }
+            const std::string strRange = "Integer value between " + std::to_string(field.nMin) + " and " +
+                                         std::to_string(field.nMax) + " is required";
+            EXPECT_EQ(m_astrMessages, (std::vector<std::string>{std::string(text.szText) == "abc"
+                                                                    ? "Integer value required"
+                                                                    : strRange}));
+            EXPECT_EQ(Bytes(options), strBefore);
+        }
+    }
 }
 
 TEST_F(OptionsTest, ChangingThePrinterKeepsThePaperWhenOfferedElseA4)
