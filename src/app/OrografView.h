@@ -753,10 +753,13 @@ public:
     bool AddUserFeaturesFromFITFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection,
                                     bool p_bSkipDuplicates);
     bool FeatureExists(CDatabaseObjectCollection* p_pCollection, CUserFeature* p_pFeature);
+    // "Export failed", the system's reason when there is one (p_nError, an
+    // errno), and the file: "Export failed: No space left on device\nFile: x".
+    static std::string ExportFailedMessage(const std::string& p_strPath, int p_nError);
     // The writers report to the progress window when there is one. True when
-    // the file was written; a failed write shows "Export failed" (followed by
-    // p_strWhere, which names the place when the caller chose it), a cancel
-    // nothing.
+    // the file was written; a failed write shows the message above (followed
+    // by p_strWhere, which names the place when the caller chose it), a
+    // cancel nothing.
     bool ExportUserFeaturesToGpxFile(platform::IWindow* p_pParent, CDatabaseObjectCollection* p_pFeatures,
                                      const char* p_szPath, void* p_pUnused, bool p_bCmtBug,
                                      const std::string& p_strWhere = {});
@@ -933,6 +936,8 @@ private:
     bool m_bTerminated = false;
     // While the view starts, damaged states are told of together at its end.
     bool m_bHoldStateReports = false;
+    // A refused save of the options is told once a run.
+    bool m_bToldOptionsNotSaved = false;
 
     // Core objects.
     COrografOptions* m_popt = nullptr;

@@ -18,10 +18,12 @@
 #include "foundation/SystemUtilities.h"
 #include "geodesy/WorldPath.h"
 #include "mapdata/SourceMap.h"
+#include "platform/system/WholeFile.h"
 #include "platform/ui/WindowSystem.h"
 
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -342,5 +344,12 @@ void OrografView::SaveOptions()
     CByteStream* pStream = psm->GetState("Options");
     pStream->Clear();
     m_popt->SaveToByteStream(pStream);
-    psm->SaveState("Options");
+    if (psm->SaveState("Options") || m_bToldOptionsNotSaved)
+        return;
+    // Said once a run: the options stay in force until the program ends.
+    m_bToldOptionsNotSaved = true;
+    const int nError = platform::LastWriteError();
+    ShowAlert("Error", "Could not save the options in \"" + std::string(psm->StatePath()) + "/Options.bs\"" +
+                           (nError != 0 ? ": " + platform::ErrorReason(nError) : std::string()) +
+                           ".\nThey stay in force until the program ends.");
 }

@@ -64,13 +64,13 @@ CByteStream* CStateManager::GetState(char const* p_szName)
     return pStream;
 }
 
-void CStateManager::SaveState(char const* p_szName)
+bool CStateManager::SaveState(char const* p_szName)
 {
     int i = m_states.IndexOf(p_szName != nullptr ? p_szName : "");
     if (i < 0)
-        return;
+        return true;
     // Replaced through a temporary file, so a failed write leaves the old state.
-    static_cast<CByteStream*>(m_states.Pointer(i))->SaveToFile(StateFilePath(p_szName));
+    return static_cast<CByteStream*>(m_states.Pointer(i))->SaveToFile(StateFilePath(p_szName));
 }
 
 std::vector<CStateManager::SDamagedState> CStateManager::TakeDamagedStates()

@@ -30,8 +30,9 @@ public:
     // "<name>.bs.damaged" beside it, and the state is noted as damaged.
     CByteStream* GetState(char const* p_szName);
     // Writes the stream's whole length to the state file, replacing the old
-    // file in one step. A state never fetched is not written.
-    void SaveState(char const* p_szName);
+    // file in one step. A state never fetched is not written. False when
+    // the file could not be written (the old file stays; errno says why).
+    bool SaveState(char const* p_szName);
     void SaveState() {}
     void Clear() {}
     bool StateExists(char const* p_szName) const;

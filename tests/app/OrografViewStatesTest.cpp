@@ -8,6 +8,7 @@
 #include "foundation/ByteStream.h"
 #include "foundation/Options.h"
 #include "foundation/ParameterStreamer.h"
+#include "platform/system/WholeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -134,4 +135,26 @@ TEST(OrografViewStates, AStateDamagedLaterIsToldWhenFetched)
     ASSERT_EQ(run.Alerts().size(), 1u);
     EXPECT_NE(run.Alerts()[0].strMessage.find("\"Legend\""), std::string::npos);
     EXPECT_TRUE(fs::exists(home.SettingsFile("Legend") + ".damaged"));
+}
+
+// A refused save of the options (a full disk) is said once a run, naming
+// the file and the reason; the options stay in force.
+TEST(OrografViewStates, ARefusedSaveOfTheOptionsIsToldOnce)
+{
+    CAppHome home;
+    CRun run(home);
+    run.Start();
+    const std::string strBefore = testsupport::ReadWholeFile(home.SettingsFile("Options"));
+    platform::SetFileRenameFunction(apptest::FailingRename);
+    run.System().alerts.Expect(0);
+    run.pView->OnViewDescriptionOnPopups();
+    run.pView->OnViewDescriptionOnPopups();
+    run.pView->OnViewDescriptionOnPopups();
+    platform::SetFileRenameFunction(nullptr);
+    ASSERT_EQ(run.Alerts().size(), 1u);
+    EXPECT_EQ(run.Alerts()[0].strTitle, "Error");
+    EXPECT_EQ(run.Alerts()[0].strMessage, "Could not save the options in \"" + home.SettingsFile("Options") +
+                                              "\": No space left on device.\nThey stay in force until the program ends.");
+    EXPECT_TRUE(run.pView->Options()->ShowDescriptionOnPopups());
+    EXPECT_EQ(testsupport::ReadWholeFile(home.SettingsFile("Options")), strBefore);
 }
