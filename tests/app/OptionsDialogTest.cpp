@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::fake::CDialogWindow;
 using platform::fake::CFakeWindowSystem;
@@ -357,7 +360,9 @@ TEST_F(OptionsTest, FolderPanelsFillTheirFieldAndCancelLeavesIt)
     COrografOptions options;
     options.SetMapPath("/old/maps");
     m_system.panels.ExpectOpen({});
-    m_system.panels.ExpectOpen({"/new/db"});
+    const std::string strNewDb = m_tmp.File("new-db");
+    std::filesystem::create_directories(strNewDb);
+    m_system.panels.ExpectOpen({strNewDb});
     EXPECT_TRUE(Run(options, [](CDialogWindow& p_window) {
         p_window.Press("ChangeMapPath");
         p_window.Press("ChangeDatabasePath");
@@ -369,7 +374,7 @@ TEST_F(OptionsTest, FolderPanelsFillTheirFieldAndCancelLeavesIt)
     EXPECT_TRUE(m_system.panels.aShown[0].bCanCreateFolders);
     EXPECT_EQ(m_system.panels.aShown[1].strTitle, "Choose database folder");
     EXPECT_STREQ(options.MapPath(), "/old/maps");
-    EXPECT_STREQ(options.DatabasePath(), "/new/db");
+    EXPECT_STREQ(options.DatabasePath(), strNewDb.c_str());
 }
 
 TEST_F(OptionsTest, HelpOpensTheOptionsPage)
@@ -380,3 +385,84 @@ TEST_F(OptionsTest, HelpOpensTheOptionsPage)
 }
 
 }  // namespace
+
+// A changed database folder on OK: a missing one is made only when the user
+// agrees, a file or a folder that cannot be written is refused by name, and
+// a folder without a store while the old one holds features says where they
+// stay. A refusal keeps the dialog open and the options as they were.
+TEST_F(OptionsTest, ANewDatabaseFolderIsCheckedOnOk)
+{
+    namespace fs = std::filesystem;
+    const std::string strOld = m_tmp.File("old-db");
+    fs::create_directories(strOld);
+    testsupport::WriteWholeFile(strOld + "/UserFeatures.sqlite", "features");
+    const std::string strFile = m_tmp.File("plain-file");
+    testsupport::WriteWholeFile(strFile, "x");
+    const std::string strLocked = m_tmp.File("locked");
+    fs::create_directories(strLocked);
+    chmod(strLocked.c_str(), 0500);
+    // Root writes anywhere: the folder is then writable, as the code finds too.
+    const bool bLockedWritable = access(strLocked.c_str(), W_OK | X_OK) == 0;
+    const std::string strEmpty = m_tmp.File("empty-db");
+    fs::create_directories(strEmpty);
+    const std::string strHasStore = m_tmp.File("other-db");
+    fs::create_directories(strHasStore);
+    testsupport::WriteWholeFile(strHasStore + "/UserFeatures.sqlite", "other");
+
+    struct SCase {
+        const char* szName;
+        std::string strFolder;
+        std::vector<int> anAnswers;  // of the alerts, in order
+        // Each alert: its title and a text it holds.
+        std::vector<std::pair<std::string, std::string>> aAlerts;
+        bool bOk;
+        bool bFolderAfter;  // the folder exists afterwards
+    };
+    const std::string strMissing = m_tmp.File("missing/db");
+    const std::string strNote = "Your features stay in the old folder \"" + strOld + "\"";
+    std::vector<SCase> aCases = {
+        {"missing, created", strMissing, {0}, {{"Database folder", "Create the folder \"" + strMissing + "\"?"}}, true,
+         true},
+        {"missing, not created", strMissing + "2", {1}, {{"Database folder", strNote}}, false, false},
+        {"a file", strFile, {0}, {{"Error", "The database folder \"" + strFile + "\" is a file, not a folder."}}, false,
+         true},
+        {"not a full path", "db", {0}, {{"Error", "is not a full path"}}, false, false},
+        {"empty folder, said", strEmpty, {0}, {{"Database folder", strNote}}, true, true},
+        {"empty folder, cancelled", strEmpty, {1}, {{"Database folder", strNote}}, false, true},
+        {"a folder with its own store", strHasStore, {}, {}, true, true},
+        {"the old folder", strOld, {}, {}, true, true},
+    };
+    if (bLockedWritable)
+        aCases.push_back({"a folder that cannot be written (writable here)", strLocked, {0},
+                          {{"Database folder", strNote}}, true, true});
+    else
+        aCases.push_back({"a folder that cannot be written", strLocked, {0},
+                          {{"Error", "The database folder \"" + strLocked + "\" cannot be written: Permission denied."}},
+                          false, true});
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szName);
+        COrografOptions options;
+        options.SetDatabasePath(strOld.c_str());
+        const std::string strBefore = Bytes(options);
+        m_system.alerts.aShown.clear();
+        for (int n : c.anAnswers)
+            m_system.alerts.Expect(n);
+        const bool bOk = Run(options, [&](CDialogWindow& p_window) {
+            p_window.Text("m_tfDatabasePath").strText = c.strFolder;
+            p_window.Press("OnOk");
+        });
+        EXPECT_EQ(bOk, c.bOk);
+        ASSERT_EQ(m_system.alerts.aShown.size(), c.aAlerts.size());
+        for (size_t i = 0; i < c.aAlerts.size(); ++i) {
+            EXPECT_EQ(m_system.alerts.aShown[i].strTitle, c.aAlerts[i].first);
+            EXPECT_NE(m_system.alerts.aShown[i].strMessage.find(c.aAlerts[i].second), std::string::npos)
+                << m_system.alerts.aShown[i].strMessage;
+        }
+        EXPECT_EQ(fs::is_directory(c.strFolder), c.bFolderAfter && c.strFolder != strFile);
+        if (c.bOk)
+            EXPECT_EQ(options.DatabasePath(), c.strFolder);
+        else
+            EXPECT_EQ(Bytes(options), strBefore);
+    }
+    chmod(strLocked.c_str(), 0700);
+}

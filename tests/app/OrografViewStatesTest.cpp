@@ -1,10 +1,16 @@
 // The main view's saved states when their files are damaged: the view starts
-// on the defaults, keeps the damaged file aside and says so once.
+// on the defaults, keeps the damaged file aside and says so once; a refused
+// save of the options is said once; a new database folder without a store
+// says where the user's features stay.
 
 #include "AppTestSupport.h"
+#include "ViewFeatures.h"
 #include "ViewRun.h"
 
+#include "app/OptionsDialog.h"
 #include "app/OrografView.h"
+#include "app/UserFeatureClass.h"
+#include "features/OrografObjectManager.h"
 #include "foundation/ByteStream.h"
 #include "foundation/Options.h"
 #include "foundation/ParameterStreamer.h"
@@ -157,4 +163,44 @@ TEST(OrografViewStates, ARefusedSaveOfTheOptionsIsToldOnce)
                                               "\": No space left on device.\nThey stay in force until the program ends.");
     EXPECT_TRUE(run.pView->Options()->ShowDescriptionOnPopups());
     EXPECT_EQ(testsupport::ReadWholeFile(home.SettingsFile("Options")), strBefore);
+}
+
+// The view knows the features of its store: a new, empty database folder
+// is taken only after saying that they stay in the old one.
+TEST(OrografViewStates, ANewDatabaseFolderSaysWhereTheFeaturesStay)
+{
+    CAppHome home;
+    {
+        COrografObjectManager manager(UserFeatureClass());
+        ASSERT_TRUE(manager.InitDatabase(home.DatabaseFolder().c_str()));
+        apptest::TFeature pHut = apptest::NewPoint("Kept Hut");
+        ASSERT_NE(apptest::SaveNewFeature(manager, pHut.get()), 0u);
+    }
+    testsupport::CTempFolder other;
+    CRun run(home);
+    run.Start();
+    ASSERT_EQ(run.pView->UserFeatureMemoryTable()->Count(), 1);
+    for (int nAnswer : {1, 0}) {
+        SCOPED_TRACE(nAnswer == 0 ? "OK" : "Cancel");
+        run.Alerts().clear();
+        run.System().alerts.Expect(nAnswer);
+        run.System().ExpectModal(OptionsDialog::kLayout, [&](platform::fake::CDialogWindow& p_window) {
+            p_window.Text("m_tfDatabasePath").strText = other.Path();
+            p_window.Press("OnOk");
+            if (p_window.IsVisible())
+                p_window.Press("OnCancel");
+            return 0;
+        });
+        run.pView->OnEditOptions();
+        ASSERT_EQ(run.Alerts().size(), 1u);
+        EXPECT_EQ(run.Alerts()[0].strTitle, OptionsDialog::kDatabaseFolderTitle);
+        EXPECT_NE(run.Alerts()[0].strMessage.find("Your features stay in the old folder \"" + home.DatabaseFolder() +
+                                                  "\""),
+                  std::string::npos)
+            << run.Alerts()[0].strMessage;
+        EXPECT_EQ(run.Alerts()[0].astrButtons, (std::vector<std::string>{"OK", "Cancel"}));
+        EXPECT_EQ(run.pView->Options()->DatabasePath(), nAnswer == 0 ? other.Path() : home.DatabaseFolder());
+    }
+    // The old store is untouched and still holds the feature.
+    EXPECT_TRUE(fs::exists(home.StoreFile()));
 }
