@@ -351,30 +351,34 @@ bool OptionsDialog::ValidateDatabaseFolder()
     const std::string strStore = strFolder + "/" + COrografObjectManager::kDatabaseFileName;
     if (std::strcmp(strFolder.c_str(), m_popt->DatabasePath()) != 0 && stat(strStore.c_str(), &stStore) != 0 &&
         OldFolderHoldsFeatures())
-        strNote = std::string("\nIt holds no feature database: a new, empty one is made there. Your features stay "
-                              "in the old folder \"") +
+        strNote = std::string("\nA new, empty feature database is made there. Your features stay in the old "
+                              "folder \"") +
                   m_popt->DatabasePath() + "\"; set the database folder back to it to see them again.";
     struct stat st {};
     if (stat(strFolder.c_str(), &st) != 0) {
         if (errno != ENOENT)
-            return Refuse("The database folder " + strQuoted + " cannot be used: " + platform::ErrorReason(errno) + ".");
+            return Refuse("The database folder " + strQuoted + " cannot be used: " + platform::ErrorReason(errno) +
+                          ".");
         if (alerts.Run({kDatabaseFolderTitle, "Create the folder " + strQuoted + "?" + strNote, {"Create", "Cancel"}},
                        Window()) != 0)
             return false;
         errno = 0;
-        if (!platform::MakeFolders(strFolder))
-            return Refuse("Could not create the folder " + strQuoted + ": " +
-                          (errno == 0 || errno == ENOENT ? std::string("a part of its path is not a folder") : platform::ErrorReason(errno)) +
-                          ".");
+        if (!platform::MakeFolders(strFolder)) {
+            // A file on the way leaves no error of its own.
+            const std::string strWhy = errno == 0 || errno == ENOENT ? std::string("a part of its path is not a folder")
+                                                                      : platform::ErrorReason(errno);
+            return Refuse("Could not create the folder " + strQuoted + ": " + strWhy + ".");
+        }
         strNote.clear();  // said with the question
     } else if (!S_ISDIR(st.st_mode)) {
         return Refuse("The database folder " + strQuoted + " is a file, not a folder.");
     }
     // As the store will open it: write and enter.
     if (access(strFolder.c_str(), W_OK | X_OK) != 0)
-        return Refuse("The database folder " + strQuoted + " cannot be written: " + platform::ErrorReason(errno) + ".");
+        return Refuse("The database folder " + strQuoted + " cannot be written: " + platform::ErrorReason(errno) +
+                      ".");
     if (!strNote.empty() &&
-        alerts.Run({kDatabaseFolderTitle, "The folder " + strQuoted + " is the new database folder." + strNote,
+        alerts.Run({kDatabaseFolderTitle, "The folder " + strQuoted + " holds no feature database." + strNote,
                     {"OK", "Cancel"}},
                    Window()) != 0)
         return false;

@@ -325,9 +325,12 @@ void OrografView::ReportDamagedStates()
         if (!state.strKeptPath.IsEmpty())
             strKept += "\n" + std::string(state.strKeptPath);
     }
-    std::string strMessage = "The saved settings " + strNames + " could not be read and were reset to their defaults.";
+    std::string strMessage =
+        "The saved settings " + strNames + " could not be read and were reset to their defaults.";
     if (!strKept.empty())
-        strMessage += std::string(aDamaged.size() == 1 ? "\nThe damaged file was kept as:" : "\nThe damaged files were kept as:") + strKept;
+        strMessage += std::string(aDamaged.size() == 1 ? "\nThe damaged file was kept as:"
+                                                       : "\nThe damaged files were kept as:") +
+                      strKept;
     ShowAlert(kSettingsResetTitle, strMessage);
 }
 

@@ -437,7 +437,8 @@ TEST_F(OptionsTest, ANewDatabaseFolderIsCheckedOnOk)
                           {{"Database folder", strNote}}, true, true});
     else
         aCases.push_back({"a folder that cannot be written", strLocked, {0},
-                          {{"Error", "The database folder \"" + strLocked + "\" cannot be written: Permission denied."}},
+                          {{"Error", "The database folder \"" + strLocked +
+                                         "\" cannot be written: Permission denied."}},
                           false, true});
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.szName);

@@ -182,7 +182,8 @@ TEST_F(OrografViewFiles, AnExportCutShortNamesTheFileAndTheReasonAndKeepsTheOldF
     struct SCase {
         const char* szFile;
         const char* szTrackPoints;  // the second file of a spreadsheet export
-    } const aCases[] = {{"out.gpx", nullptr}, {"out.xmlf", nullptr}, {"out.csv", "out-points.csv"}, {"new.csv", "new-points.csv"}};
+    } const aCases[] = {
+        {"out.gpx", nullptr}, {"out.xmlf", nullptr}, {"out.csv", "out-points.csv"}, {"new.csv", "new-points.csv"}};
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.szFile);
         const std::string strPath = out.File(c.szFile);
@@ -198,10 +199,13 @@ TEST_F(OrografViewFiles, AnExportCutShortNamesTheFileAndTheReasonAndKeepsTheOldF
         {
             CFileSizeLimit limit(4096);
             const std::string strType = strPath.substr(strPath.rfind('.') + 1);
-            bWritten = strType == "gpx"    ? m_pView->ExportUserFeaturesToGpxFile(nullptr, pFeatures.get(),
-                                                                                 strPath.c_str(), nullptr, false)
-                       : strType == "xmlf" ? m_pView->ExportUserFeaturesToXmlFile(nullptr, pFeatures.get(), strPath.c_str())
-                                           : m_pView->ExportUserFeaturesToCsvFile(nullptr, pFeatures.get(), strPath.c_str());
+            CDatabaseObjectCollection* pAll = pFeatures.get();
+            if (strType == "gpx")
+                bWritten = m_pView->ExportUserFeaturesToGpxFile(nullptr, pAll, strPath.c_str(), nullptr, false);
+            else if (strType == "xmlf")
+                bWritten = m_pView->ExportUserFeaturesToXmlFile(nullptr, pAll, strPath.c_str());
+            else
+                bWritten = m_pView->ExportUserFeaturesToCsvFile(nullptr, pAll, strPath.c_str());
         }
         EXPECT_FALSE(bWritten);
         ASSERT_EQ(Alerts().size(), 1u);

@@ -159,8 +159,9 @@ TEST(OrografViewStates, ARefusedSaveOfTheOptionsIsToldOnce)
     platform::SetFileRenameFunction(nullptr);
     ASSERT_EQ(run.Alerts().size(), 1u);
     EXPECT_EQ(run.Alerts()[0].strTitle, "Error");
-    EXPECT_EQ(run.Alerts()[0].strMessage, "Could not save the options in \"" + home.SettingsFile("Options") +
-                                              "\": No space left on device.\nThey stay in force until the program ends.");
+    EXPECT_EQ(run.Alerts()[0].strMessage,
+              "Could not save the options in \"" + home.SettingsFile("Options") +
+                  "\": No space left on device.\nThey stay in force until the program ends.");
     EXPECT_TRUE(run.pView->Options()->ShowDescriptionOnPopups());
     EXPECT_EQ(testsupport::ReadWholeFile(home.SettingsFile("Options")), strBefore);
 }
