@@ -1,8 +1,8 @@
 // Named-state files as a damaged or foreign ".bs" file leaves them: any bytes
 // as the photo window's two states and as a state of no known reader, read
-// back through a fresh state manager (as a new run reads them) and through
-// the photo window, which opens a landscape photo, a portrait one and a
-// missing file with them. The window writes its state when it closes, so
+// back through a fresh state manager (as a new run reads them, setting a
+// damaged one aside) and through the photo window, which opens a landscape
+// photo, a portrait one and a missing file with them. The window writes its state when it closes, so
 // the bytes are written again before each window opens. Every read gives
 // the file's bytes or the defaults: the window opens on a screen, at a size
 // of its own, and nothing ends the process.
@@ -87,12 +87,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize)
     std::filesystem::create_directories(strStates);
     WriteStates(strStates, p_pData, p_nSize);
 
-    // A new run reads each state whole, at position 0.
+    // A new run reads each state whole, at position 0; a state whose block
+    // cannot be read whole is an empty one, its file kept aside whole.
     {
         CStateManager states;
         CByteStream* pStream = states.GetState("Unknown");
         fuzzsupport::Check(pStream != nullptr && pStream->Position() == 0);
-        fuzzsupport::Check(static_cast<size_t>(pStream->GetSize()) == p_nSize);
+        const size_t nSize = static_cast<size_t>(pStream->GetSize());
+        if (nSize != p_nSize) {
+            fuzzsupport::Check(nSize == 0);
+            fuzzsupport::Check(states.TakeDamagedStates().size() == 1);
+            std::error_code ec;
+            fuzzsupport::Check(std::filesystem::file_size(strStates + "/Unknown.bs.damaged", ec) == p_nSize);
+        }
         CParameterStreamer block(pStream, eParameterRead);
         (void)block.AsInt("Width");
         (void)block.AsString("Left");

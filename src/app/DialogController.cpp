@@ -232,12 +232,15 @@ bool DialogController::ValidateDecimalTextField(ITextField* p_pField)
     return ValidateCharacters(p_pField, "0123456789.", "Decimal value required");
 }
 
-bool DialogController::ValidateIntegerRangeTextField(ITextField* p_pField, int p_nMin, int p_nMax)
+bool DialogController::ValidateIntegerRangeTextField(ITextField* p_pField, int p_nMin, int p_nMax,
+                                                     bool p_bZeroAlwaysValid)
 {
     if (!ValidateIntegerTextField(p_pField))
         return false;
-    const int n = FieldIntegerValue(Trimmed(p_pField->Text(), " "));
-    if (n == 0 || (p_nMin <= n && n <= p_nMax))
+    const std::string strText = Trimmed(p_pField->Text(), " ");
+    const int n = FieldIntegerValue(strText);
+    const bool bNumber = strText.find_first_of("0123456789") != std::string::npos;
+    if ((p_bZeroAlwaysValid && n == 0) || (bNumber && p_nMin <= n && n <= p_nMax))
         return true;
     DisplayMessage("Error",
                    "Integer value between " + std::to_string(p_nMin) + " and " + std::to_string(p_nMax) +

@@ -71,7 +71,11 @@ public:
     // field the focus when it fails.
     bool ValidateIntegerTextField(platform::ITextField* p_pField);
     bool ValidateDecimalTextField(platform::ITextField* p_pField);
-    bool ValidateIntegerRangeTextField(platform::ITextField* p_pField, int p_nMin, int p_nMax);
+    // With p_bZeroAlwaysValid, 0 (an empty field, "-0", "--") passes
+    // whatever the bounds, for fields where 0 means "none"; without, the
+    // text must hold a digit and its value lie within the bounds.
+    bool ValidateIntegerRangeTextField(platform::ITextField* p_pField, int p_nMin, int p_nMax,
+                                       bool p_bZeroAlwaysValid = true);
     // A modal message with its top-left at the anchor's bottom-left, or at
     // the window's centre without an anchor.
     void DisplayMessage(const std::string& p_strTitle, const std::string& p_strMessage,

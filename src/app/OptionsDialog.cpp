@@ -4,15 +4,23 @@
 #include "app/OrografUtilities.h"
 #include "app/OrografView.h"
 #include "features/FeatureVocabulary.h"
+#include "features/OrografObjectManager.h"
+#include "foundation/MemoryTable.h"
 #include "foundation/Options.h"
 #include "foundation/StringLists.h"
 #include "gps/records/GarminGPS.h"
+#include "platform/system/Folders.h"
 #include "platform/system/NumberText.h"
+#include "platform/system/WholeFile.h"
 #include "platform/text/Font.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::IChoice;
 using platform::ITextField;
@@ -287,28 +295,93 @@ void OptionsDialog::LoadDialogData()
 bool OptionsDialog::ValidateDialogData()
 {
     static constexpr SRangeCheck kBefore[] = {
-        {"m_tfMaxPointName", 6, 255},
-        {"m_tfMaxTrackName", 6, 255},
-        {"m_tfMaxRouteName", 6, 255},
-        {"m_tfDubiousTrackSpacing", 0, 1000},
+        {"m_tfMaxPointName", kLeastNameLength, kMostNameLength},
+        {"m_tfMaxTrackName", kLeastNameLength, kMostNameLength},
+        {"m_tfMaxRouteName", kLeastNameLength, kMostNameLength},
+        {"m_tfDubiousTrackSpacing", kLeastDubiousSpacing, kMostDubiousSpacing},
     };
     static constexpr SRangeCheck kAfter[] = {
-        {"m_tfScreenGamma", -255, 255},
-        {"m_tfTrackConvertMaxPoints", 3, 512},
-        {"m_tfTrackConvertTargetDeviation", 5, 10000},
-        {"m_tfDefaultFontHeight", 20, 1000},
+        {"m_tfScreenGamma", kLeastGamma, kMostGamma},
+        {"m_tfTrackConvertMaxPoints", kLeastConvertPoints, kMostConvertPoints},
+        {"m_tfTrackConvertTargetDeviation", kLeastConvertDeviation, kMostConvertDeviation},
+        {"m_tfDefaultFontHeight", kLeastFontHeight, kMostFontHeight},
         {"m_tfFlyPitchAngle", kLeastFlyPitch, kMostFlyPitch},
         {"m_tfFlyAltitude", kLeastFlyClearance, kMostFlyClearance},
         {"m_tfFlySpeed", kLeastFlySpeed, kMostFlySpeed},
     };
+    // Every option has a value in its range: 0 passes only where it is one.
     for (const SRangeCheck& check : kBefore)
-        if (!ValidateIntegerRangeTextField(Field(check.szField), check.nMin, check.nMax))
+        if (!ValidateIntegerRangeTextField(Field(check.szField), check.nMin, check.nMax, false))
             return false;
     if (!ValidateDecimalTextField(Field("m_tfAgeMargin")))
         return false;
     for (const SRangeCheck& check : kAfter)
-        if (!ValidateIntegerRangeTextField(Field(check.szField), check.nMin, check.nMax))
+        if (!ValidateIntegerRangeTextField(Field(check.szField), check.nMin, check.nMax, false))
             return false;
+    return ValidateDatabaseFolder();
+}
+
+bool OptionsDialog::OldFolderHoldsFeatures() const
+{
+    if (m_pmvw && m_pmvw->UserFeaturesLoaded())
+        return m_pmvw->UserFeatureMemoryTable() && m_pmvw->UserFeatureMemoryTable()->Count() > 0;
+    // No view to ask: a store that is not empty.
+    struct stat st {};
+    const std::string strStore = std::string(m_popt->DatabasePath()) + "/" + COrografObjectManager::kDatabaseFileName;
+    return stat(strStore.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+bool OptionsDialog::ValidateDatabaseFolder()
+{
+    std::string strFolder;
+    // Untouched, or empty (the default folder is taken at the restart).
+    if (!ChangedText("m_tfDatabasePath", strFolder) || strFolder.empty() || !m_popt)
+        return true;
+    const std::string strQuoted = "\"" + strFolder + "\"";
+    platform::IAlerts& alerts = platform::WindowSystem()->Alerts();
+    const auto Refuse = [&](const std::string& p_strMessage) {
+        alerts.Run({"Error", p_strMessage, {"OK"}}, Window());
+        Field("m_tfDatabasePath")->Focus();
+        return false;
+    };
+    if (strFolder.front() != '/')
+        return Refuse("The database folder " + strQuoted + " is not a full path (one that starts with \"/\").");
+    std::string strNote;
+    struct stat stStore {};
+    const std::string strStore = strFolder + "/" + COrografObjectManager::kDatabaseFileName;
+    if (std::strcmp(strFolder.c_str(), m_popt->DatabasePath()) != 0 && stat(strStore.c_str(), &stStore) != 0 &&
+        OldFolderHoldsFeatures())
+        strNote = std::string("\nA new, empty feature database is made there. Your features stay in the old "
+                              "folder \"") +
+                  m_popt->DatabasePath() + "\"; set the database folder back to it to see them again.";
+    struct stat st {};
+    if (stat(strFolder.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return Refuse("The database folder " + strQuoted + " cannot be used: " + platform::ErrorReason(errno) +
+                          ".");
+        if (alerts.Run({kDatabaseFolderTitle, "Create the folder " + strQuoted + "?" + strNote, {"Create", "Cancel"}},
+                       Window()) != 0)
+            return false;
+        errno = 0;
+        if (!platform::MakeFolders(strFolder)) {
+            // A file on the way leaves no error of its own.
+            const std::string strWhy = errno == 0 || errno == ENOENT ? std::string("a part of its path is not a folder")
+                                                                      : platform::ErrorReason(errno);
+            return Refuse("Could not create the folder " + strQuoted + ": " + strWhy + ".");
+        }
+        strNote.clear();  // said with the question
+    } else if (!S_ISDIR(st.st_mode)) {
+        return Refuse("The database folder " + strQuoted + " is a file, not a folder.");
+    }
+    // As the store will open it: write and enter.
+    if (access(strFolder.c_str(), W_OK | X_OK) != 0)
+        return Refuse("The database folder " + strQuoted + " cannot be written: " + platform::ErrorReason(errno) +
+                      ".");
+    if (!strNote.empty() &&
+        alerts.Run({kDatabaseFolderTitle, "The folder " + strQuoted + " holds no feature database." + strNote,
+                    {"OK", "Cancel"}},
+                   Window()) != 0)
+        return false;
     return true;
 }
 
@@ -457,8 +530,8 @@ void OptionsDialog::SaveDialogData(bool p_bOk)
     if (!p_bOk || !m_popt)
         return;
     SaveOptions(m_popt);
-    // A zero passes the range checks ("no value"); it must not stay in
-    // force until the next start corrects it.
+    // The corrections a load makes, so that what is in force now is what
+    // the next start reads.
     m_popt->CorrectValues();
 }
 

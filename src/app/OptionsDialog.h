@@ -36,6 +36,7 @@ public:
     static constexpr const char* kNotFound = "Could not find GPS.\nCheck GPS connected and turned on.";
     static constexpr const char* kNotSupported =
         "Found GPS but it is not a supported model.\nUse the Help menu for further information.";
+    static constexpr const char* kDatabaseFolderTitle = "Database folder";
 
     void SetOptions(COrografOptions* p_popt) { m_popt = p_popt; }
     void SetView(OrografView* p_pmvw) { m_pmvw = p_pmvw; }
@@ -85,6 +86,14 @@ private:
     bool SelectedTag(const char* p_szChoice, int& p_n);
     bool SelectedTitle(const char* p_szChoice, std::string& p_str);
     void ShowAlert(const char* p_szMessage);
+    // A changed database folder on OK: a missing one is made when the user
+    // agrees, a file or a folder that cannot be written is refused with a
+    // message naming it, and a folder without a store, while the old one
+    // held features, is accepted only after saying where they stay. False
+    // keeps the dialog open.
+    bool ValidateDatabaseFolder();
+    // Whether the folder the options name now holds the user's features.
+    bool OldFolderHoldsFeatures() const;
 
     COrografOptions* m_popt = nullptr;
     OrografView* m_pmvw = nullptr;

@@ -42,6 +42,7 @@ OrografView::OrografView(const SEnvironment& p_env, const CRuntimeClass& p_userF
 
 OrografView::~OrografView()
 {
+    States()->SetDamageListener({});
     // Nothing may fire into a half-torn view.
     if (m_nstimerGarbageCollector)
         m_nstimerGarbageCollector->Stop();
@@ -188,6 +189,13 @@ void OrografView::InitialUpdate()
     if (!m_prectsToPrint)
         m_prectsToPrint = new CPreviewRectangles;
 
+    // A state found damaged from here on is told of once the view has
+    // started; one found later (a dialog's, the 3D camera's) at once.
+    m_bHoldStateReports = true;
+    States()->SetDamageListener([this] {
+        if (!m_bHoldStateReports)
+            ReportDamagedStates();
+    });
     LoadOptions();
     if (CAsciiString(m_popt->MapPath()).IsEmpty() && CAsciiString(m_popt->SecondaryMapPath()).IsEmpty()) {
         m_popt->SetMapPathToDefault();
@@ -232,6 +240,8 @@ void OrografView::InitialUpdate()
     m_bMovingMap = false;
     m_dlgProgress = nullptr;
     RefreshCanDo3D();
+    m_bHoldStateReports = false;
+    ReportDamagedStates();
 }
 
 void OrografView::CollectGarbage()

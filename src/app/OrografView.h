@@ -95,6 +95,7 @@ public:
     static constexpr const char* kFrameAutosaveName = "OrografMain";
     static constexpr const char* kStoreAlert =
         "Could not open User Features database. Defaulting to temporary memory database";
+    static constexpr const char* kSettingsResetTitle = "Settings reset";
 
     struct SEnvironment {
         platform::IViewHost* pHost = nullptr;
@@ -765,10 +766,13 @@ public:
     bool AddUserFeaturesFromFITFile(const char* p_szPath, CDatabaseObjectCollection* p_pCollection,
                                     bool p_bSkipDuplicates);
     bool FeatureExists(CDatabaseObjectCollection* p_pCollection, CUserFeature* p_pFeature);
+    // "Export failed", the system's reason when there is one (p_nError, an
+    // errno), and the file: "Export failed: No space left on device\nFile: x".
+    static std::string ExportFailedMessage(const std::string& p_strPath, int p_nError);
     // The writers report to the progress window when there is one. True when
-    // the file was written; a failed write shows "Export failed" (followed by
-    // p_strWhere, which names the place when the caller chose it), a cancel
-    // nothing.
+    // the file was written; a failed write shows the message above (followed
+    // by p_strWhere, which names the place when the caller chose it), a
+    // cancel nothing.
     bool ExportUserFeaturesToGpxFile(platform::IWindow* p_pParent, CDatabaseObjectCollection* p_pFeatures,
                                      const char* p_szPath, void* p_pUnused, bool p_bCmtBug,
                                      const std::string& p_strWhere = {});
@@ -870,6 +874,9 @@ private:
     void CenterOnCapture(CWorldPoint p_wpt);
 
     void ShowAlert(const char* p_szTitle, const std::string& p_strMessage);
+    // One alert naming the saved states found damaged since the last one
+    // (reset to their defaults, their files kept aside); none when none were.
+    void ReportDamagedStates();
     // The "Error" alert of a refused write or delete.
     void ShowStoreError(const char* p_szVerb, CUserFeature* p_pFeature);
     // Route points never stored get ids and are saved first.
@@ -940,6 +947,10 @@ private:
     std::function<void(bool)> m_fnPainted;
     std::function<void()> m_fnQuit;
     bool m_bTerminated = false;
+    // While the view starts, damaged states are told of together at its end.
+    bool m_bHoldStateReports = false;
+    // A refused save of the options is told once a run.
+    bool m_bToldOptionsNotSaved = false;
 
     // Core objects.
     COrografOptions* m_popt = nullptr;

@@ -12,6 +12,7 @@
 #include "foundation/ByteStream.h"
 #include "mapdata/SourceMap.h"
 #include "platform/system/NumberText.h"
+#include "platform/system/WholeFile.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -117,9 +118,25 @@ bool OrografView::ExportUserFeaturesToCsvFile(platform::IWindow*, CDatabaseObjec
                                       });
     if (!bDone)
         return false;
-    // Each file replaces its old one whole, or not at all.
-    if (!points.SaveToFile(p_szPath) || (!strTracksPath.empty() && !tracks.SaveToFile(strTracksPath.c_str()))) {
-        ShowAlert("Error", "Export failed");
+    // Each file replaces its old one whole, or not at all, and the two go
+    // together: when the track points cannot be written, the points file
+    // gets its old content back (or goes, when there was none).
+    CByteStream oldPoints;
+    struct stat st {};
+    const bool bHadPoints = !strTracksPath.empty() && stat(p_szPath, &st) == 0 && S_ISREG(st.st_mode);
+    if (bHadPoints)
+        oldPoints.LoadFromFile(p_szPath);
+    if (!points.SaveToFile(p_szPath)) {
+        ShowAlert("Error", ExportFailedMessage(p_szPath, platform::LastWriteError()));
+        return false;
+    }
+    if (!strTracksPath.empty() && !tracks.SaveToFile(strTracksPath.c_str())) {
+        const int nError = platform::LastWriteError();
+        if (!bHadPoints)
+            unlink(p_szPath);
+        else if (oldPoints.GetSize() == st.st_size)
+            oldPoints.SaveToFile(p_szPath);
+        ShowAlert("Error", ExportFailedMessage(strTracksPath, nError));
         return false;
     }
     return true;

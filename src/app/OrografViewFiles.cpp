@@ -13,12 +13,14 @@
 #include "features/TCXFileParser.h"
 #include "features/XmlfFile.h"
 
+#include "platform/system/WholeFile.h"
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
 namespace {
-
-constexpr char kszExportFailed[] = "Export failed";
 
 // The progress window as the readers and writers see it.
 class CProgressReport : public IExchangeProgress {
@@ -32,6 +34,14 @@ private:
 };
 
 }  // namespace
+
+std::string OrografView::ExportFailedMessage(const std::string& p_strPath, int p_nError)
+{
+    std::string str = "Export failed";
+    if (p_nError != 0)
+        str += ": " + platform::ErrorReason(p_nError);
+    return str + "\nFile: " + p_strPath;
+}
 
 void OrografView::ShowFileError(const char* p_szError, const char* p_szPath)
 {
@@ -128,7 +138,7 @@ bool OrografView::ExportUserFeaturesToGpxFile(platform::IWindow*, CDatabaseObjec
     const EExportResult eResult =
         CGPXFileWriter::Write(p_pFeatures, p_szPath, p_bCmtBug, m_dlgProgress ? &progress : nullptr);
     if (eResult == eExportFailed)
-        ShowAlert("Error", kszExportFailed + p_strWhere);
+        ShowAlert("Error", ExportFailedMessage(p_szPath, platform::LastWriteError()) + p_strWhere);
     return eResult == eExportWritten;
 }
 
@@ -138,6 +148,6 @@ bool OrografView::ExportUserFeaturesToXmlFile(platform::IWindow*, CDatabaseObjec
     CProgressReport progress(m_dlgProgress);
     const EExportResult eResult = CXmlfFile::Write(p_pFeatures, p_szPath, m_dlgProgress ? &progress : nullptr);
     if (eResult == eExportFailed)
-        ShowAlert("Error", kszExportFailed);
+        ShowAlert("Error", ExportFailedMessage(p_szPath, platform::LastWriteError()));
     return eResult == eExportWritten;
 }

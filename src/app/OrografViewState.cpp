@@ -18,10 +18,12 @@
 #include "foundation/SystemUtilities.h"
 #include "geodesy/WorldPath.h"
 #include "mapdata/SourceMap.h"
+#include "platform/system/WholeFile.h"
 #include "platform/ui/WindowSystem.h"
 
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -311,6 +313,27 @@ int OrografView::GetSavedScaling(const char* p_szDirectory)
     return std::clamp(block.AsInt(kMapScale), kMinSavedScaling, kMaxSavedScaling);
 }
 
+void OrografView::ReportDamagedStates()
+{
+    const std::vector<CStateManager::SDamagedState> aDamaged = States()->TakeDamagedStates();
+    if (aDamaged.empty())
+        return;
+    std::string strNames;
+    std::string strKept;
+    for (const CStateManager::SDamagedState& state : aDamaged) {
+        strNames += (strNames.empty() ? "\"" : ", \"") + std::string(state.strName) + "\"";
+        if (!state.strKeptPath.IsEmpty())
+            strKept += "\n" + std::string(state.strKeptPath);
+    }
+    std::string strMessage =
+        "The saved settings " + strNames + " could not be read and were reset to their defaults.";
+    if (!strKept.empty())
+        strMessage += std::string(aDamaged.size() == 1 ? "\nThe damaged file was kept as:"
+                                                       : "\nThe damaged files were kept as:") +
+                      strKept;
+    ShowAlert(kSettingsResetTitle, strMessage);
+}
+
 void OrografView::LoadOptions()
 {
     CByteStream* pStream = States()->GetState("Options");
@@ -324,5 +347,12 @@ void OrografView::SaveOptions()
     CByteStream* pStream = psm->GetState("Options");
     pStream->Clear();
     m_popt->SaveToByteStream(pStream);
-    psm->SaveState("Options");
+    if (psm->SaveState("Options") || m_bToldOptionsNotSaved)
+        return;
+    // Said once a run: the options stay in force until the program ends.
+    m_bToldOptionsNotSaved = true;
+    const int nError = platform::LastWriteError();
+    ShowAlert("Error", "Could not save the options in \"" + std::string(psm->StatePath()) + "/Options.bs\"" +
+                           (nError != 0 ? ": " + platform::ErrorReason(nError) : std::string()) +
+                           ".\nThey stay in force until the program ends.");
 }

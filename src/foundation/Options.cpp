@@ -11,13 +11,13 @@ COrografOptions::COrografOptions()
       m_strFeatureFontName("Arial"),
       m_strGPSComPortSettings("9600,N,8,1"),
       m_strGPSPort("AUTO"),
-      m_nFeatureFontHeight(90),
-      m_nDubiousSpacing(80),
-      m_nMaxPointName(30),
-      m_nMaxTrackName(36),
-      m_nMaxRouteName(36),
-      m_nTrackConvertMaxPoints(50),
-      m_nTrackConvertTargetDeviation(20),
+      m_nFeatureFontHeight(kDefaultFontHeight),
+      m_nDubiousSpacing(kDefaultDubiousSpacing),
+      m_nMaxPointName(kDefaultMaxPointName),
+      m_nMaxTrackName(kDefaultMaxTrackName),
+      m_nMaxRouteName(kDefaultMaxRouteName),
+      m_nTrackConvertMaxPoints(kDefaultConvertPoints),
+      m_nTrackConvertTargetDeviation(kDefaultConvertDeviation),
       m_dAgeMargin(0.0),
       m_nGPSColor(0),
       m_nGamma(0),
@@ -108,9 +108,11 @@ void COrografOptions::SaveToByteStream(CByteStream* p_pStream)
     ps.WriteAsString("TileCipherIV", m_strTileCipherIV);
 }
 
-void COrografOptions::LoadFromByteStream(CByteStream* p_pStream)
+bool COrografOptions::LoadFromByteStream(CByteStream* p_pStream)
 {
     CParameterStreamer ps(p_pStream, eParameterRead);
+    if (!ps.IsWhole())
+        return false;
     const auto Text = [&ps](const char* p_szName) {
         const char* sz = ps.AsString(p_szName);
         return CAsciiString(sz ? sz : "");
@@ -165,18 +167,27 @@ void COrografOptions::LoadFromByteStream(CByteStream* p_pStream)
     m_strTileCipherKey = Text("TileCipherKey");
     m_strTileCipherIV = Text("TileCipherIV");
     CorrectValues();
+    return true;
 }
 
 void COrografOptions::CorrectValues()
 {
+    // Not above 0 where the range starts above 0 (a key that was absent):
+    // the default; otherwise the nearest end of the range.
+    const auto Hold = [](int& p_n, int p_nLeast, int p_nMost, int p_nDefault) {
+        p_n = p_nLeast > 0 && p_n <= 0 ? p_nDefault : std::clamp(p_n, p_nLeast, p_nMost);
+    };
     if (m_strGPS.IsEmpty())
         m_strGPS = "Garmin";
-    if (m_nMaxPointName < 1)
-        m_nMaxPointName = 30;
-    if (m_nMaxTrackName < 1)
-        m_nMaxTrackName = 36;
-    if (m_nMaxRouteName < 1)
-        m_nMaxRouteName = 36;
+    Hold(m_nFeatureFontHeight, kLeastFontHeight, kMostFontHeight, kDefaultFontHeight);
+    Hold(m_nDubiousSpacing, kLeastDubiousSpacing, kMostDubiousSpacing, kDefaultDubiousSpacing);
+    Hold(m_nMaxPointName, kLeastNameLength, kMostNameLength, kDefaultMaxPointName);
+    Hold(m_nMaxTrackName, kLeastNameLength, kMostNameLength, kDefaultMaxTrackName);
+    Hold(m_nMaxRouteName, kLeastNameLength, kMostNameLength, kDefaultMaxRouteName);
+    Hold(m_nTrackConvertMaxPoints, kLeastConvertPoints, kMostConvertPoints, kDefaultConvertPoints);
+    Hold(m_nTrackConvertTargetDeviation, kLeastConvertDeviation, kMostConvertDeviation,
+         kDefaultConvertDeviation);
+    Hold(m_nGamma, kLeastGamma, kMostGamma, 0);
     m_nFlyPitchAngle = std::clamp(m_nFlyPitchAngle, kLeastFlyPitch, kMostFlyPitch);
     m_nFlyClearance = std::clamp(m_nFlyClearance, kLeastFlyClearance, kMostFlyClearance);
     m_nFlySpeed = std::clamp(m_nFlySpeed, kLeastFlySpeed, kMostFlySpeed);

@@ -29,6 +29,19 @@ enum ELatLonFormat : int { eLatLonDegreesMinutes = 0, eLatLonDecimalDegrees = 1 
 inline constexpr int kLeastFlyPitch = 25, kMostFlyPitch = 90;
 inline constexpr int kLeastFlyClearance = 700, kMostFlyClearance = 10000;
 inline constexpr int kLeastFlySpeed = 100, kMostFlySpeed = 10000;
+// The ranges of the other number options: the options dialog accepts only
+// these, and a load holds a stored value to them.
+inline constexpr int kLeastFontHeight = 20, kMostFontHeight = 1000;
+inline constexpr int kLeastNameLength = 6, kMostNameLength = 255;
+inline constexpr int kLeastDubiousSpacing = 0, kMostDubiousSpacing = 1000;
+inline constexpr int kLeastGamma = -255, kMostGamma = 255;
+inline constexpr int kLeastConvertPoints = 3, kMostConvertPoints = 512;
+inline constexpr int kLeastConvertDeviation = 5, kMostConvertDeviation = 10000;
+// The defaults of those a fresh instance has, which a load gives a value
+// that is missing.
+inline constexpr int kDefaultFontHeight = 90, kDefaultDubiousSpacing = 80;
+inline constexpr int kDefaultMaxPointName = 30, kDefaultMaxTrackName = 36, kDefaultMaxRouteName = 36;
+inline constexpr int kDefaultConvertPoints = 50, kDefaultConvertDeviation = 20;
 
 class COrografOptions {
 public:
@@ -39,11 +52,14 @@ public:
     // false and empty values are left out.
     void SaveToByteStream(CByteStream* p_pStream);
     // Sets every member from one block at the stream's position, an absent key
-    // giving 0, false or empty, then corrects values out of their range.
-    void LoadFromByteStream(CByteStream* p_pStream);
-    // The corrections of a load: an empty GPS kind, name lengths below 1 and
-    // a zero presentation margin take their defaults, the flight values are
-    // held to their ranges. Also run on values the user has just edited.
+    // giving 0, false or empty, then corrects values out of their range. A
+    // block that cannot be read whole changes nothing: false.
+    bool LoadFromByteStream(CByteStream* p_pStream);
+    // The corrections of a load: an empty GPS kind and a zero presentation
+    // margin take their defaults; a number whose range starts above 0 takes
+    // its default when it is 0 or below; every ranged number is then held to
+    // its range (the flight values too, 0 included). Also run on values the
+    // user has just edited.
     void CorrectValues();
 
     void SetMapPathToDefault();

@@ -16,20 +16,27 @@ CParameterStreamer::CParameterStreamer(CByteStream* p_pStream, CParameterStreame
         m_pStream->WriteInteger(0);
         return;
     }
+    m_bWhole = m_pStream->Length() - m_pStream->Position() >= 4;
     const int nCount = m_pStream->ReadInteger();
     // Compared as a difference, so a count near 2^31 cannot overflow.
-    if (nCount <= 0 || nCount > m_pStream->Length() - m_pStream->Position())
+    if (nCount <= 0 || nCount > m_pStream->Length() - m_pStream->Position()) {
+        m_bWhole = m_bWhole && nCount == 0;
         return;
+    }
     char const* p = reinterpret_cast<char const*>(m_pStream->Current());
     char const* const pEnd = p + nCount;
     while (p < pEnd) {
         char const* pNameEnd = static_cast<char const*>(memchr(p, 0, static_cast<size_t>(pEnd - p)));
+        if (!pNameEnd || pNameEnd == p)
+            m_bWhole = false;
         if (!pNameEnd)
             break;  // a name cut off by the block's end is dropped
         char const* pValue = pNameEnd + 1;
         char const* pValueEnd = static_cast<char const*>(memchr(pValue, 0, static_cast<size_t>(pEnd - pValue)));
-        if (!pValueEnd)
+        if (!pValueEnd) {
             pValueEnd = pEnd;  // a value cut off by the block's end keeps what is there
+            m_bWhole = false;
+        }
         m_mapValues.AddPair(new CAsciiString(p, static_cast<int>(pNameEnd - p)),
                             new CAsciiString(pValue, static_cast<int>(pValueEnd - pValue)));
         if (pValueEnd == pEnd)

@@ -27,6 +27,13 @@ public:
     CParameterStreamer(CParameterStreamer const&) = delete;
     CParameterStreamer& operator=(CParameterStreamer const&) = delete;
 
+    // Reading: whether the block was read whole: its count and at least 4
+    // bytes for it were there, the count was 0 or more and within the
+    // stream, and every pair in it was a name (not empty) and a value, each
+    // ended by its 0 byte. A block that is not whole still serves what
+    // could be read of it; owners of stored settings take their defaults.
+    bool IsWhole() const { return m_bWhole; }
+
     // Lookups ignore case and take the first pair of a name. The text lives
     // as long as the streamer; null when the name is absent.
     char* AsString(const char* p_szName);
@@ -65,6 +72,7 @@ private:
 
     int m_nStart;
     CParameterStreamerMode m_eMode;
+    bool m_bWhole = true;
     CStringStringMap m_mapValues;
     CByteStream* m_pStream;
 };

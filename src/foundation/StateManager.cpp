@@ -2,8 +2,10 @@
 
 #include "foundation/ByteStream.h"
 #include "foundation/FilePrimitives.h"
+#include "foundation/ParameterStreamer.h"
 #include "foundation/SystemUtilities.h"
 
+#include <cstdio>
 #include <memory>
 
 CStateManager* CStateManager::m_psm = nullptr;
@@ -48,18 +50,34 @@ CByteStream* CStateManager::GetState(char const* p_szName)
         if (FileExists(strPath))
             pStream->LoadFromFile(strPath);
         m_states.Add(szName, pStream);
+        if (pStream->GetSize() > 0 && !CParameterStreamer(pStream, eParameterRead).IsWhole()) {
+            // Kept aside, not written over by the next save of the defaults.
+            const CAsciiString strKept = strPath + ".damaged";
+            const bool bKept = std::rename(strPath, strKept) == 0;
+            pStream->Clear();
+            m_aDamaged.push_back({szName, bKept ? strKept : CAsciiString()});
+            if (m_fnDamageListener)
+                m_fnDamageListener();
+        }
     }
     pStream->SetPosition(0);
     return pStream;
 }
 
-void CStateManager::SaveState(char const* p_szName)
+bool CStateManager::SaveState(char const* p_szName)
 {
     int i = m_states.IndexOf(p_szName != nullptr ? p_szName : "");
     if (i < 0)
-        return;
+        return true;
     // Replaced through a temporary file, so a failed write leaves the old state.
-    static_cast<CByteStream*>(m_states.Pointer(i))->SaveToFile(StateFilePath(p_szName));
+    return static_cast<CByteStream*>(m_states.Pointer(i))->SaveToFile(StateFilePath(p_szName));
+}
+
+std::vector<CStateManager::SDamagedState> CStateManager::TakeDamagedStates()
+{
+    std::vector<SDamagedState> aDamaged;
+    aDamaged.swap(m_aDamaged);
+    return aDamaged;
 }
 
 bool CStateManager::StateExists(char const* p_szName) const

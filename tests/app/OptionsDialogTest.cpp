@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::fake::CDialogWindow;
 using platform::fake::CFakeWindowSystem;
@@ -168,7 +171,7 @@ TEST_F(OptionsTest, RangeChecksRunInTheirOrderAndTheFirstFailureKeepsTheDialogOp
         {{{"m_tfMaxPointName", "5"}}, "Integer value between 6 and 255 is required"},
         {{{"m_tfMaxPointName", "6"}}, nullptr},
         {{{"m_tfMaxPointName", "255"}}, nullptr},
-        {{{"m_tfMaxPointName", ""}}, nullptr},
+        {{{"m_tfMaxPointName", ""}}, "Integer value between 6 and 255 is required"},
         {{{"m_tfMaxPointName", "abc"}}, "Integer value required"},
         {{{"m_tfScreenGamma", "-255"}}, nullptr},
         {{{"m_tfScreenGamma", "-256"}}, "Integer value between -255 and 255 is required"},
@@ -199,22 +202,70 @@ TEST_F(OptionsTest, RangeChecksRunInTheirOrderAndTheFirstFailureKeepsTheDialogOp
     }
 }
 
-TEST_F(OptionsTest, IntegersReadTheirPrefixAndZerosAreCorrectedAfterOk)
+TEST_F(OptionsTest, IntegersReadTheirPrefix)
 {
     COrografOptions options;
     EXPECT_TRUE(Run(options, [](CDialogWindow& p_window) {
         p_window.Text("m_tfFlyPitchAngle").strText = "30-3";
-        p_window.Text("m_tfFlySpeed").strText = "0";
-        p_window.Text("m_tfMaxPointName").strText = "0";
-        p_window.Text("m_tfMaxRouteName").strText = "";
         p_window.Text("m_tfAgeMargin").strText = "1.5.7";
         p_window.Press("OnOk");
     }));
     EXPECT_EQ(options.FlyPitchAngle(), 30);
-    EXPECT_EQ(options.FlySpeed(), 100);
-    EXPECT_EQ(options.MaxPointName(), 30);
-    EXPECT_EQ(options.MaxRouteName(), 36);
     EXPECT_EQ(options.AgeMargin(), 1.5);
+}
+
+// Every ranged number field takes only a number within its range: 0 passes
+// where the range holds it, and a field without a digit never does.
+TEST_F(OptionsTest, EachRangedFieldTakesOnlyANumberInItsRange)
+{
+    struct SField {
+        const char* szField;
+        int nMin;
+        int nMax;
+        int (COrografOptions::*pfnGet)() const;
+    } const aFields[] = {
+        {"m_tfMaxPointName", 6, 255, &COrografOptions::MaxPointName},
+        {"m_tfMaxTrackName", 6, 255, &COrografOptions::MaxTrackName},
+        {"m_tfMaxRouteName", 6, 255, &COrografOptions::MaxRouteName},
+        {"m_tfDubiousTrackSpacing", 0, 1000, &COrografOptions::DubiousTrackSpacing},
+        {"m_tfScreenGamma", -255, 255, &COrografOptions::Gamma},
+        {"m_tfTrackConvertMaxPoints", 3, 512, &COrografOptions::TrackConvertMaxPoints},
+        {"m_tfTrackConvertTargetDeviation", 5, 10000, &COrografOptions::TrackConvertTargetDeviation},
+        {"m_tfDefaultFontHeight", 20, 1000, &COrografOptions::FeatureFontHeight},
+        {"m_tfFlyPitchAngle", 25, 90, &COrografOptions::FlyPitchAngle},
+        {"m_tfFlyAltitude", 700, 10000, &COrografOptions::FlyClearance},
+        {"m_tfFlySpeed", 100, 10000, &COrografOptions::FlySpeed},
+    };
+    struct SText {
+        const char* szText;
+        bool bZero;  // reads as 0 (and passes where 0 is in range)
+    } const aTexts[] = {{"", false}, {"--", false}, {"-0", true}, {"0", true}, {"abc", false}, {"99999999999", false}};
+    for (const SField& field : aFields) {
+        for (const SText& text : aTexts) {
+            SCOPED_TRACE(std::string(field.szField) + "=\"" + text.szText + "\"");
+            COrografOptions options;
+            const std::string strBefore = Bytes(options);
+            const bool bAccepted = text.bZero && field.nMin <= 0 && 0 <= field.nMax;
+            m_astrMessages.clear();
+            if (!bAccepted)
+                ExpectMessage();
+            const bool bOk = Run(options, [&](CDialogWindow& p_window) {
+                p_window.Text(field.szField).strText = text.szText;
+                p_window.Press("OnOk");
+            });
+            EXPECT_EQ(bOk, bAccepted);
+            if (bAccepted) {
+                EXPECT_EQ((options.*field.pfnGet)(), 0);
+                continue;
+            }
+            const std::string strRange = "Integer value between " + std::to_string(field.nMin) + " and " +
+                                         std::to_string(field.nMax) + " is required";
+            EXPECT_EQ(m_astrMessages, (std::vector<std::string>{std::string(text.szText) == "abc"
+                                                                    ? "Integer value required"
+                                                                    : strRange}));
+            EXPECT_EQ(Bytes(options), strBefore);
+        }
+    }
 }
 
 TEST_F(OptionsTest, ChangingThePrinterKeepsThePaperWhenOfferedElseA4)
@@ -309,7 +360,9 @@ TEST_F(OptionsTest, FolderPanelsFillTheirFieldAndCancelLeavesIt)
     COrografOptions options;
     options.SetMapPath("/old/maps");
     m_system.panels.ExpectOpen({});
-    m_system.panels.ExpectOpen({"/new/db"});
+    const std::string strNewDb = m_tmp.File("new-db");
+    std::filesystem::create_directories(strNewDb);
+    m_system.panels.ExpectOpen({strNewDb});
     EXPECT_TRUE(Run(options, [](CDialogWindow& p_window) {
         p_window.Press("ChangeMapPath");
         p_window.Press("ChangeDatabasePath");
@@ -321,7 +374,7 @@ TEST_F(OptionsTest, FolderPanelsFillTheirFieldAndCancelLeavesIt)
     EXPECT_TRUE(m_system.panels.aShown[0].bCanCreateFolders);
     EXPECT_EQ(m_system.panels.aShown[1].strTitle, "Choose database folder");
     EXPECT_STREQ(options.MapPath(), "/old/maps");
-    EXPECT_STREQ(options.DatabasePath(), "/new/db");
+    EXPECT_STREQ(options.DatabasePath(), strNewDb.c_str());
 }
 
 TEST_F(OptionsTest, HelpOpensTheOptionsPage)
@@ -332,3 +385,85 @@ TEST_F(OptionsTest, HelpOpensTheOptionsPage)
 }
 
 }  // namespace
+
+// A changed database folder on OK: a missing one is made only when the user
+// agrees, a file or a folder that cannot be written is refused by name, and
+// a folder without a store while the old one holds features says where they
+// stay. A refusal keeps the dialog open and the options as they were.
+TEST_F(OptionsTest, ANewDatabaseFolderIsCheckedOnOk)
+{
+    namespace fs = std::filesystem;
+    const std::string strOld = m_tmp.File("old-db");
+    fs::create_directories(strOld);
+    testsupport::WriteWholeFile(strOld + "/UserFeatures.sqlite", "features");
+    const std::string strFile = m_tmp.File("plain-file");
+    testsupport::WriteWholeFile(strFile, "x");
+    const std::string strLocked = m_tmp.File("locked");
+    fs::create_directories(strLocked);
+    chmod(strLocked.c_str(), 0500);
+    // Root writes anywhere: the folder is then writable, as the code finds too.
+    const bool bLockedWritable = access(strLocked.c_str(), W_OK | X_OK) == 0;
+    const std::string strEmpty = m_tmp.File("empty-db");
+    fs::create_directories(strEmpty);
+    const std::string strHasStore = m_tmp.File("other-db");
+    fs::create_directories(strHasStore);
+    testsupport::WriteWholeFile(strHasStore + "/UserFeatures.sqlite", "other");
+
+    struct SCase {
+        const char* szName;
+        std::string strFolder;
+        std::vector<int> anAnswers;  // of the alerts, in order
+        // Each alert: its title and a text it holds.
+        std::vector<std::pair<std::string, std::string>> aAlerts;
+        bool bOk;
+        bool bFolderAfter;  // the folder exists afterwards
+    };
+    const std::string strMissing = m_tmp.File("missing/db");
+    const std::string strNote = "Your features stay in the old folder \"" + strOld + "\"";
+    std::vector<SCase> aCases = {
+        {"missing, created", strMissing, {0}, {{"Database folder", "Create the folder \"" + strMissing + "\"?"}}, true,
+         true},
+        {"missing, not created", strMissing + "2", {1}, {{"Database folder", strNote}}, false, false},
+        {"a file", strFile, {0}, {{"Error", "The database folder \"" + strFile + "\" is a file, not a folder."}}, false,
+         true},
+        {"not a full path", "db", {0}, {{"Error", "is not a full path"}}, false, false},
+        {"empty folder, said", strEmpty, {0}, {{"Database folder", strNote}}, true, true},
+        {"empty folder, cancelled", strEmpty, {1}, {{"Database folder", strNote}}, false, true},
+        {"a folder with its own store", strHasStore, {}, {}, true, true},
+        {"the old folder", strOld, {}, {}, true, true},
+    };
+    if (bLockedWritable)
+        aCases.push_back({"a folder that cannot be written (writable here)", strLocked, {0},
+                          {{"Database folder", strNote}}, true, true});
+    else
+        aCases.push_back({"a folder that cannot be written", strLocked, {0},
+                          {{"Error", "The database folder \"" + strLocked +
+                                         "\" cannot be written: Permission denied."}},
+                          false, true});
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szName);
+        COrografOptions options;
+        options.SetDatabasePath(strOld.c_str());
+        const std::string strBefore = Bytes(options);
+        m_system.alerts.aShown.clear();
+        for (int n : c.anAnswers)
+            m_system.alerts.Expect(n);
+        const bool bOk = Run(options, [&](CDialogWindow& p_window) {
+            p_window.Text("m_tfDatabasePath").strText = c.strFolder;
+            p_window.Press("OnOk");
+        });
+        EXPECT_EQ(bOk, c.bOk);
+        ASSERT_EQ(m_system.alerts.aShown.size(), c.aAlerts.size());
+        for (size_t i = 0; i < c.aAlerts.size(); ++i) {
+            EXPECT_EQ(m_system.alerts.aShown[i].strTitle, c.aAlerts[i].first);
+            EXPECT_NE(m_system.alerts.aShown[i].strMessage.find(c.aAlerts[i].second), std::string::npos)
+                << m_system.alerts.aShown[i].strMessage;
+        }
+        EXPECT_EQ(fs::is_directory(c.strFolder), c.bFolderAfter && c.strFolder != strFile);
+        if (c.bOk)
+            EXPECT_EQ(options.DatabasePath(), c.strFolder);
+        else
+            EXPECT_EQ(Bytes(options), strBefore);
+    }
+    chmod(strLocked.c_str(), 0700);
+}

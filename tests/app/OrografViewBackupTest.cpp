@@ -110,7 +110,7 @@ TEST_F(OrografViewBackup, AFailedOrCancelledBackupLeavesTheOldFile)
         EXPECT_FALSE(Backup(strOld)) << sz;
         SetFileRenameFunction(nullptr);
         ASSERT_EQ(m_run.Alerts().size(), 1u) << sz;
-        EXPECT_EQ(m_run.Alerts()[0].strMessage, "Export failed");
+        EXPECT_EQ(m_run.Alerts()[0].strMessage, "Export failed: No space left on device\nFile: " + strOld);
         m_run.Alerts().clear();
         EXPECT_EQ(testsupport::ReadWholeFile(strOld), "the old backup") << sz;
         EXPECT_EQ(FolderListing(m_folder.Path()), std::vector<std::string>{sz}) << "a temporary file was left";

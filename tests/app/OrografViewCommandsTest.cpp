@@ -292,7 +292,7 @@ TEST_F(OrografViewCommands, AnExportThatCannotBeWrittenAlertsAndLeavesTheOldFile
         System().alerts.Expect(0);
         EXPECT_FALSE(View().ExportUserFeaturesToFile(nullptr, pStored.get())) << sz;
         ASSERT_EQ(Alerts().size(), 1u) << sz;
-        EXPECT_EQ(Alerts()[0].strMessage, "Export failed");
+        EXPECT_EQ(Alerts()[0].strMessage, "Export failed: No space left on device\nFile: " + strOld);
         EXPECT_EQ(testsupport::ReadWholeFile(strOld), "old backup") << sz;
         EXPECT_EQ(System().Window("ProgressDialog"), nullptr);
     }
@@ -350,7 +350,12 @@ TEST_F(OrografViewCommands, AMailWhoseAttachmentCannotBeWrittenIsNotSent)
         EXPECT_FALSE(View().SendUserFeaturesByEmail(pStored.get()));
         unsetenv("TMPDIR");
         ASSERT_EQ(Alerts().size(), 1u) << strTemporary;
-        EXPECT_EQ(Alerts()[0].strMessage, "Export failed");
+        // No folder for the file; the file that could not be put in place, named.
+        if (strTemporary == strNotAFolder)
+            EXPECT_EQ(Alerts()[0].strMessage, "Export failed");
+        else
+            EXPECT_EQ(Alerts()[0].strMessage.rfind("Export failed: No space left on device\nFile: " + strTemporary, 0),
+                      0u);
     }
     EXPECT_TRUE(System().desktop.astrMail.empty());
     EXPECT_TRUE(FolderListing(temporary.Path()).empty());

@@ -12,11 +12,15 @@
 #include "features/DatabaseObjectCollection.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
+#include "platform/system/NumberText.h"
 #include "platform/ui/fakes/FakeWindowSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <functional>
+#include <sys/resource.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +47,30 @@ protected:
     testsupport::CTempFolder m_folder;
     CRun m_run{m_home};
     OrografView* const m_pView = m_run.pView.get();
+};
+
+// While it lives, no file this process writes can grow beyond p_nBytes: a
+// write past it fails with EFBIG ("File too large") as on a full disk, the
+// signal that would end the process ignored meanwhile.
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(rlim_t p_nBytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_pfnOld = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = p_nBytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~CFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_pfnOld);
+    }
+
+private:
+    rlimit m_old {};
+    void (*m_pfnOld)(int) = nullptr;
 };
 
 const char kGpx[] =
@@ -129,12 +157,68 @@ TEST_F(OrografViewFiles, AFailedExportSaysSoOnceAndReturnsFalse)
         EXPECT_FALSE(bWritten);
         ASSERT_EQ(Alerts().size(), 1u);
         EXPECT_EQ(Alerts()[0].strTitle, "Error");
-        EXPECT_EQ(Alerts()[0].strMessage, "Export failed");
+        EXPECT_EQ(Alerts()[0].strMessage, "Export failed: Not a directory\nFile: " + strBad);
     }
     Alerts().clear();
     EXPECT_TRUE(m_pView->ExportUserFeaturesToGpxFile(nullptr, pFeatures.get(), m_folder.File("ok.gpx").c_str(),
                                                      nullptr, false));
     EXPECT_TRUE(Alerts().empty());
+}
+
+// A point and a 300-point track: every export of them is larger than 4 KB
+// except the points file of the spreadsheet export.
+TEST_F(OrografViewFiles, AnExportCutShortNamesTheFileAndTheReasonAndKeepsTheOldFiles)
+{
+    std::string strGpx = "<?xml version=\"1.0\"?><gpx><wpt lat=\"-39.3\" lon=\"174.06\"><name>HUT</name></wpt>"
+                         "<trk><name>Walk</name><trkseg>";
+    for (int i = 0; i < 300; ++i)
+        strGpx += platform::FormatNumber("<trkpt lat=\"%.5f\" lon=\"%.5f\"><ele>%d</ele></trkpt>", -39.3 + i * 1e-4,
+                                         174.06 + i * 1e-4, 500 + i);
+    strGpx += "</trkseg></trk></gpx>";
+    std::unique_ptr<CDatabaseObjectCollection> pFeatures(
+        m_pView->ImportUserFeaturesFromGPXFile(File("in.gpx", strGpx).c_str(), false));
+    ASSERT_EQ(pFeatures->Count(), 2);
+    testsupport::CTempFolder out;
+    struct SCase {
+        const char* szFile;
+        const char* szTrackPoints;  // the second file of a spreadsheet export
+    } const aCases[] = {
+        {"out.gpx", nullptr}, {"out.xmlf", nullptr}, {"out.csv", "out-points.csv"}, {"new.csv", "new-points.csv"}};
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szFile);
+        const std::string strPath = out.File(c.szFile);
+        const bool bOld = std::string(c.szFile).rfind("out", 0) == 0;
+        if (bOld)
+            testsupport::WriteWholeFile(strPath, "the old file");
+        const std::string strTrackPoints = c.szTrackPoints ? out.File(c.szTrackPoints) : "";
+        if (c.szTrackPoints)
+            m_run.System().panels.ExpectSave(strTrackPoints);
+        Alerts().clear();
+        m_run.System().alerts.Expect(0);
+        bool bWritten = true;
+        {
+            CFileSizeLimit limit(4096);
+            const std::string strType = strPath.substr(strPath.rfind('.') + 1);
+            CDatabaseObjectCollection* pAll = pFeatures.get();
+            if (strType == "gpx")
+                bWritten = m_pView->ExportUserFeaturesToGpxFile(nullptr, pAll, strPath.c_str(), nullptr, false);
+            else if (strType == "xmlf")
+                bWritten = m_pView->ExportUserFeaturesToXmlFile(nullptr, pAll, strPath.c_str());
+            else
+                bWritten = m_pView->ExportUserFeaturesToCsvFile(nullptr, pAll, strPath.c_str());
+        }
+        EXPECT_FALSE(bWritten);
+        ASSERT_EQ(Alerts().size(), 1u);
+        EXPECT_EQ(Alerts()[0].strTitle, "Error");
+        EXPECT_EQ(Alerts()[0].strMessage,
+                  "Export failed: File too large\nFile: " + (c.szTrackPoints ? strTrackPoints : strPath));
+        // Both files or neither: the old one as it was, or none.
+        if (bOld)
+            EXPECT_EQ(testsupport::ReadWholeFile(strPath), "the old file");
+        EXPECT_EQ(apptest::FolderListing(out.Path()),
+                  bOld ? std::vector<std::string>{c.szFile} : std::vector<std::string>{});
+        std::filesystem::remove(strPath);
+    }
 }
 
 TEST_F(OrografViewFiles, TheProgressWindowGetsPercents)

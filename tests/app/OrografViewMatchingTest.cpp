@@ -379,7 +379,8 @@ TEST_F(OrografViewMatching, SpreadsheetImportAndExportThroughTheView)
     EXPECT_EQ(testsupport::ReadWholeFile(folder.File("plain")), "kept");
     ASSERT_EQ(m_run.System().alerts.aShown.size(), 1u);
     EXPECT_EQ(m_run.System().alerts.aShown[0].strTitle, "Error");
-    EXPECT_EQ(m_run.System().alerts.aShown[0].strMessage, "Export failed");
+    EXPECT_EQ(m_run.System().alerts.aShown[0].strMessage,
+              "Export failed: Not a directory\nFile: " + folder.File("plain/p.csv"));
 
     // A file that is no points file for the series; rows left out.
     const std::string strBad = folder.File("bad.csv");

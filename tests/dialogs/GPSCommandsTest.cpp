@@ -731,7 +731,8 @@ TEST_F(GPSCommands, ADiskUnitsExportNeedsAWrittenFile)
         {"a folder on the unit", "GPX", "Export complete: One feature exported to Disk unit"},
         {"a link to a folder off the volume", "Out", "Error: Export failed\nDevice: Disk unit\nFolder: VOLUME/Out/"},
         {"a file where the folder should be", "Blocked",
-         "Error: Export failed\nDevice: Disk unit\nFolder: VOLUME/Blocked/"},
+         "Error: Export failed: Not a directory\nFile: VOLUME/Blocked/Z1.gpx\nDevice: Disk unit\n"
+         "Folder: VOLUME/Blocked/"},
     };
     fs::create_directories(m_tmp.Path() + "/elsewhere");
     fs::create_directory_symlink(m_tmp.Path() + "/elsewhere", strVolume + "/Out");
@@ -745,7 +746,7 @@ TEST_F(GPSCommands, ADiskUnitsExportNeedsAWrittenFile)
         const std::vector<std::string> astr = Export(&collection);
         ASSERT_FALSE(astr.empty()) << c.szName;
         std::string strAlert = c.szAlert;
-        if (const size_t n = strAlert.find("VOLUME"); n != std::string::npos)
+        for (size_t n = strAlert.find("VOLUME"); n != std::string::npos; n = strAlert.find("VOLUME"))
             strAlert.replace(n, 6, strVolume);
         EXPECT_EQ(astr.back(), strAlert) << c.szName;
         fs::remove_all(strVolume + "/GPX");

@@ -163,7 +163,12 @@ TEST(COrografOptionsTest, EmptyBlockLoadsZerosAndTheFixUps)
     EXPECT_EQ(options.FlySpeed(), 100);
     EXPECT_EQ(options.PresentMargin(), 40);
     EXPECT_STREQ(options.GPS(), "Garmin");
-    EXPECT_EQ(options.FeatureFontHeight(), 0);
+    // Absent numbers whose range starts above 0 take their defaults.
+    EXPECT_EQ(options.FeatureFontHeight(), 90);
+    EXPECT_EQ(options.TrackConvertMaxPoints(), 50);
+    EXPECT_EQ(options.TrackConvertTargetDeviation(), 20);
+    EXPECT_EQ(options.DubiousTrackSpacing(), 0);
+    EXPECT_EQ(options.Gamma(), 0);
     EXPECT_FALSE(options.ShowUserFeaturesOnScreen());
     EXPECT_FALSE(options.AutoRemoveExcessPoints());
     EXPECT_STREQ(options.FeatureFontName(), "");
@@ -190,9 +195,20 @@ TEST(COrografOptionsTest, LoadClampsStoredValues)
         {"FlyClearance", 20000, &COrografOptions::FlyClearance, 10000},
         {"FlyClearance", -5, &COrografOptions::FlyClearance, 700},
         {"MaxPointName", -3, &COrografOptions::MaxPointName, 30},
-        {"MaxPointName", 1, &COrografOptions::MaxPointName, 1},
+        {"MaxPointName", 1, &COrografOptions::MaxPointName, 6},
         {"MaxTrackName", -1, &COrografOptions::MaxTrackName, 36},
+        {"MaxTrackName", 300, &COrografOptions::MaxTrackName, 255},
         {"MaxRouteName", 12, &COrografOptions::MaxRouteName, 12},
+        {"FeatureFontHeight", 5, &COrografOptions::FeatureFontHeight, 20},
+        {"FeatureFontHeight", 5000, &COrografOptions::FeatureFontHeight, 1000},
+        {"FeatureFontHeight", -5, &COrografOptions::FeatureFontHeight, 90},
+        {"DubiousSpacing", 2000, &COrografOptions::DubiousTrackSpacing, 1000},
+        {"DubiousSpacing", -1, &COrografOptions::DubiousTrackSpacing, 0},
+        {"Gamma", 300, &COrografOptions::Gamma, 255},
+        {"Gamma", -300, &COrografOptions::Gamma, -255},
+        {"TrackConvertMaxPoints", 1000, &COrografOptions::TrackConvertMaxPoints, 512},
+        {"TrackConvertMaxPoints", -4, &COrografOptions::TrackConvertMaxPoints, 50},
+        {"TrackConvertTargetDeviation", 2, &COrografOptions::TrackConvertTargetDeviation, 5},
         {"PresentMargin", 7, &COrografOptions::PresentMargin, 7},
         {"PresentMargin", -7, &COrografOptions::PresentMargin, -7},
     };
@@ -207,6 +223,23 @@ TEST(COrografOptionsTest, LoadClampsStoredValues)
         options.LoadFromByteStream(&stream);
         EXPECT_EQ((options.*c.pfnGet)(), c.nLoaded) << c.szKey << " " << c.nStored;
     }
+}
+
+TEST(COrografOptionsTest, ABlockNotReadWholeChangesNothing)
+{
+    COrografOptions fresh;
+    CByteStream expected;
+    fresh.SaveToByteStream(&expected);
+    CByteStream damaged;
+    damaged.WriteInteger(0x7FFFFFFF);
+    damaged.Write(expected.GetData() + 4, expected.GetSize() - 4);
+    damaged.SetPosition(0);
+    COrografOptions options;
+    EXPECT_FALSE(options.LoadFromByteStream(&damaged));
+    CByteStream after;
+    options.SaveToByteStream(&after);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.GetData()), after.GetSize()),
+              std::string(reinterpret_cast<const char*>(expected.GetData()), expected.GetSize()));
 }
 
 TEST(COrografOptionsTest, ValuesRoundTripAsStored)

@@ -85,6 +85,8 @@ TEST(CParameterStreamerTest, DamagedCountsReadAsAnEmptyBlock)
         CParameterStreamer ps(&stream, eParameterRead);
         EXPECT_EQ(ps.AsString("A"), nullptr) << nCount;
         EXPECT_EQ(stream.Position(), 4) << nCount;
+        // A count of 0 is an empty block; the others are damage.
+        EXPECT_EQ(ps.IsWhole(), nCount == 0) << nCount;
     }
 }
 
@@ -97,6 +99,7 @@ TEST(CParameterStreamerTest, CutPairsStopAtTheBlockEnd)
         EXPECT_EQ(ps.AsInt("A"), 1);
         EXPECT_EQ(ps.AsInt("B"), 2);
         EXPECT_EQ(stream.Position(), 11);
+        EXPECT_FALSE(ps.IsWhole());
     }
     {
         CByteStream stream;
@@ -104,6 +107,24 @@ TEST(CParameterStreamerTest, CutPairsStopAtTheBlockEnd)
         CParameterStreamer ps(&stream, eParameterRead);
         EXPECT_EQ(ps.AsInt("A"), 1);
         EXPECT_EQ(ps.AsString("Bname"), nullptr);
+        EXPECT_FALSE(ps.IsWhole());
+    }
+    for (std::string const& strPairs : {std::string("A\0" "1\0" "B\0", 6), std::string("\0" "1\0", 3)}) {
+        CByteStream stream;
+        WriteRawBlock(stream, strPairs);  // a name without its value; an empty name
+        EXPECT_FALSE(CParameterStreamer(&stream, eParameterRead).IsWhole());
+    }
+    {
+        CByteStream stream;
+        WriteRawBlock(stream, std::string("A\0" "1\0" "B\0" "\0", 7), "tail");
+        CParameterStreamer ps(&stream, eParameterRead);
+        EXPECT_TRUE(ps.IsWhole()) << "an empty value and a tail after the block are whole";
+    }
+    {
+        CByteStream stream;
+        stream.Write("\x01\0\0", 3);  // fewer than the count's 4 bytes
+        stream.SetPosition(0);
+        EXPECT_FALSE(CParameterStreamer(&stream, eParameterRead).IsWhole());
     }
 }
 

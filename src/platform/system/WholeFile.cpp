@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
@@ -16,6 +17,15 @@ namespace platform {
 namespace {
 
 std::atomic<FileRenameFunction> g_pfnRename{nullptr};
+thread_local int t_nLastWriteError = 0;
+
+// A failure's answer: the error noted for LastWriteError, and left in errno.
+bool Failed(int p_nError)
+{
+    t_nLastWriteError = p_nError;
+    errno = p_nError;
+    return false;
+}
 
 bool WriteAll(int p_fd, unsigned char const* p_p, size_t p_n)
 {
@@ -121,6 +131,17 @@ bool TakeModeAndGroup(const std::string& p_strTemp, const struct stat* p_pOld, m
 
 }  // namespace
 
+int LastWriteError()
+{
+    return t_nLastWriteError;
+}
+
+std::string ErrorReason(int p_nError)
+{
+    const char* sz = strerrordesc_np(p_nError);
+    return sz ? sz : "error " + std::to_string(p_nError);
+}
+
 FileRenameFunction SetFileRenameFunction(FileRenameFunction p_pfn)
 {
     return g_pfnRename.exchange(p_pfn);
@@ -130,14 +151,16 @@ bool WriteFileWhole(const std::string& p_strPath, const std::function<bool(const
 {
     const size_t iSlash = p_strPath.rfind('/');
     if (iSlash == std::string::npos || iSlash + 1 == p_strPath.size())
-        return false;
+        return Failed(EINVAL);
     std::error_code ec;
     std::filesystem::create_directories(p_strPath.substr(0, iSlash == 0 ? 1 : iSlash), ec);
     std::string strTarget = p_strPath;
     struct stat stOld {};
     bool bReplaces = false;
+    errno = 0;
     if (!FindTarget(strTarget, stOld, bReplaces))
-        return false;
+        // A folder or device in the way has no error of its own.
+        return Failed(errno != 0 ? errno : S_ISDIR(stOld.st_mode) ? EISDIR : EEXIST);
     const size_t iTargetSlash = strTarget.rfind('/');
     const std::string strFolder = iTargetSlash == 0 ? "/" : strTarget.substr(0, iTargetSlash);
 
@@ -148,23 +171,31 @@ bool WriteFileWhole(const std::string& p_strPath, const std::function<bool(const
     const mode_t nNewMode = 0666 & ~ProcessUmask();
     const std::string strTemp = NewFileBeside(strFolder, strTarget.substr(iTargetSlash + 1));
     if (strTemp.empty())
-        return false;
+        return Failed(errno != 0 ? errno : EEXIST);
+    // The first step that fails gives the error.
+    errno = 0;
     bool bOk = TakeModeAndGroup(strTemp, pOld, nNewMode, true) && p_fnWrite(strTemp);
     bOk = bOk && TakeModeAndGroup(strTemp, pOld, nNewMode, false);
     bOk = bOk && SyncPath(strTemp, O_RDONLY);
+    int nError = bOk ? 0 : errno;
     // What came in the target's place while the file was written is kept.
     struct stat stNow {};
-    if (bOk && lstat(strTarget.c_str(), &stNow) == 0 && !S_ISREG(stNow.st_mode))
+    if (bOk && lstat(strTarget.c_str(), &stNow) == 0 && !S_ISREG(stNow.st_mode)) {
         bOk = false;
+        nError = S_ISDIR(stNow.st_mode) ? EISDIR : EEXIST;
+    }
     if (bOk) {
         const FileRenameFunction pfn = g_pfnRename.load();
+        errno = 0;
         bOk = (pfn ? pfn : &std::rename)(strTemp.c_str(), strTarget.c_str()) == 0;
+        nError = bOk ? 0 : errno;
     }
     if (!bOk) {
         unlink(strTemp.c_str());
-        return false;
+        return Failed(nError);
     }
     SyncPath(strFolder, O_RDONLY | O_DIRECTORY);
+    t_nLastWriteError = 0;
     return true;
 }
 

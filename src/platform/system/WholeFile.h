@@ -23,6 +23,15 @@ namespace platform {
 bool WriteFileWhole(const std::string& p_strPath, const std::function<bool(const std::string&)>& p_fnWrite);
 bool WriteFileWhole(const std::string& p_strPath, const void* p_pData, size_t p_nSize);
 
+// The system's error number (errno) of the last WriteFileWhole of this
+// thread that failed, 0 after one that succeeded or when the failure had no
+// system error (the writer refused). errno itself also holds it after a
+// failed WriteFileWhole.
+int LastWriteError();
+// The system's reason for an error number, in English like the program's
+// messages ("No space left on device"), whatever the user's language.
+std::string ErrorReason(int p_nError);
+
 // Test seam: the rename that puts the new file in place (a full disk, a
 // folder that went). Returns the previous function; null restores rename.
 using FileRenameFunction = int (*)(char const* p_szFrom, char const* p_szTo);

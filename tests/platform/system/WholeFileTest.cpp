@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <algorithm>
@@ -121,15 +122,22 @@ TEST(WholeFile, WhatIsReplacedAndWhatIsLeft)
     const std::string strLink = folder.File("link.pdf");
     fs::create_symlink(strReal, strLink);
     ASSERT_TRUE(platform::WriteFileWhole(strLink, "new", 3));
+    EXPECT_EQ(platform::LastWriteError(), 0);
     EXPECT_TRUE(fs::is_symlink(strLink));
     EXPECT_EQ(testsupport::ReadWholeFile(strReal), "new");
     EXPECT_EQ(testsupport::FileMode(strReal), 0640u);
 
     fs::create_directories(folder.File("folder.pdf/inside"));
+    // Each failure leaves its reason, for the user's message.
     EXPECT_FALSE(platform::WriteFileWhole(folder.File("folder.pdf"), "x", 1));
+    EXPECT_EQ(platform::LastWriteError(), EISDIR);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_FALSE(platform::WriteFileWhole(strReal + "/under.pdf", "x", 1));
+    EXPECT_EQ(platform::LastWriteError(), ENOTDIR);
     EXPECT_TRUE(fs::is_directory(folder.File("folder.pdf/inside")));
     fs::create_symlink(folder.File("nowhere"), folder.File("dangling.pdf"));
     EXPECT_FALSE(platform::WriteFileWhole(folder.File("dangling.pdf"), "x", 1));
+    EXPECT_EQ(platform::LastWriteError(), ENOENT);
     EXPECT_FALSE(fs::exists(folder.File("nowhere")));
 
     EXPECT_FALSE(platform::WriteFileWhole(strReal, [](const std::string& p_strNew) {
