@@ -193,6 +193,13 @@ public:
     // without one that keeps a character, the name made short for the unit
     // (MakeShortName); empty when that too leaves nothing.
     CAsciiString GarminName(int p_nMaxLen, bool p_bExtended);
+    static CAsciiString GarminName(char const* p_szName, char const* p_szShortName, int p_nMaxLen, bool p_bExtended);
+    // The name a unit holds for a feature of these texts once sent: GarminName
+    // cut to the unit's limit, without trailing blanks (a fixed-width ident
+    // comes back without its padding). Empty for a feature the export names
+    // with an ident (CGarminIdents).
+    static CAsciiString SentGarminName(char const* p_szName, char const* p_szShortName, int p_nMaxLen,
+                                       bool p_bExtended);
 
     // ------------------------------------------------------------ geometry and path editing (UserFeatureGeometry.cpp)
     // ProjectedDistanceSqrd's distance form: times 4 for a navigation route
