@@ -22,6 +22,10 @@ std::string SImportNotes::Text() const
         Line(Skipped(nSkippedNoPosition, " item", " items"));
     if (nSkippedTrackPoints > 0)
         Line(Skipped(nSkippedTrackPoints, " track point", " track points"));
+    if (bNoActivities)
+        Line(bCoursesNotRead ? "No activities found in the file; courses are not read" : "No activities found in the file");
+    else if (bCoursesNotRead)
+        Line("Courses in the file are not read");
     if (bTextConverted)
         Line("Names that were not UTF-8 were converted from Windows-1252");
     return str;

@@ -12,12 +12,17 @@ struct SImportNotes {
     int nSkippedTrackPoints = 0;
     // Some texts were not UTF-8 and were read as Windows-1252.
     bool bTextConverted = false;
+    // A TCX file held no activity, or held courses, which are not read.
+    bool bNoActivities = false;
+    bool bCoursesNotRead = false;
 
     void Add(SImportNotes const& p_notes)
     {
         nSkippedNoPosition += p_notes.nSkippedNoPosition;
         nSkippedTrackPoints += p_notes.nSkippedTrackPoints;
         bTextConverted = bTextConverted || p_notes.bTextConverted;
+        bNoActivities = bNoActivities || p_notes.bNoActivities;
+        bCoursesNotRead = bCoursesNotRead || p_notes.bCoursesNotRead;
     }
     // One line per note ("6 items skipped: no usable position", "3 track
     // points skipped: no usable position"); empty when
