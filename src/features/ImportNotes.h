@@ -12,6 +12,8 @@ struct SImportNotes {
     int nSkippedTrackPoints = 0;
     // Some texts were not UTF-8 and were read as Windows-1252.
     bool bTextConverted = false;
+    // Names longer than a feature keeps, cut to its limit.
+    int nNamesShortened = 0;
     // A TCX file held no activity, or held courses, which are not read.
     bool bNoActivities = false;
     bool bCoursesNotRead = false;
@@ -20,6 +22,7 @@ struct SImportNotes {
     {
         nSkippedNoPosition += p_notes.nSkippedNoPosition;
         nSkippedTrackPoints += p_notes.nSkippedTrackPoints;
+        nNamesShortened += p_notes.nNamesShortened;
         bTextConverted = bTextConverted || p_notes.bTextConverted;
         bNoActivities = bNoActivities || p_notes.bNoActivities;
         bCoursesNotRead = bCoursesNotRead || p_notes.bCoursesNotRead;

@@ -75,8 +75,11 @@ public:
     bool SameRow(CUserFeature& p_other);
 
     // ------------------------------------------------------------ names
-    // Keeps the first 100 characters of a longer name.
+    // Keeps the first 100 characters of a longer name (kMaxFeatureNameLength,
+    // letters counted as Utf8CharacterCount counts them).
     void SetName(char const* p_szName) override;
+    // The last SetName cut the name it was given: an import says so.
+    bool NameShortened() const { return m_bNameShortened; }
     // "Z" followed by the number.
     void SetDefaultName(int p_n);
     void SetObjectManager(CObjectManager* p_pManager) override;
@@ -407,6 +410,7 @@ private:
     bool m_bMoving;
     int32_t m_nJoinEnd;
     bool m_bDuplicateImport;
+    bool m_bNameShortened = false;
     CWorldPath m_path;
     uint32_t m_nFontColor;
     uint32_t m_nTrackColor;
