@@ -74,6 +74,22 @@ CUserFeature* FirstMatch(COrografObjectManager* p_pom, const std::vector<uint32_
     return nullptr;
 }
 
+// The summary's rows by name, short name and sent name, dropped when the
+// table changed since they were made (the caller holds the table's lock).
+// An import looks up every one of its features, each several times: one
+// walk of the table for each list, one binary search a name after.
+template <class TRows>
+void ForgetOldRows(TRows& p_rows, const CMemoryTable* p_pTable)
+{
+    if (p_rows.pTable == p_pTable && p_rows.nVersion == p_pTable->Version())
+        return;
+    p_rows.pTable = p_pTable;
+    p_rows.nVersion = p_pTable->Version();
+    p_rows.aRows[0].clear();
+    p_rows.aRows[1].clear();
+    p_rows.aSent.clear();
+}
+
 // One summary row as the distance filter reads it.
 struct SSummaryRow {
     uint32_t nId;
@@ -98,15 +114,7 @@ std::vector<uint32_t> OrografView::SummaryIdsWith(int p_iKey, const char* p_szTe
     const int iField = m_pmtUserFeatures->FieldIndexOf(kaszSummaryNameFields[p_iKey]);
     if (iId < 0 || iField < 0)
         return anIds;
-    if (m_summaryNames.pTable != m_pmtUserFeatures || m_summaryNames.nVersion != m_pmtUserFeatures->Version()) {
-        // An import looks up every one of its features, each several
-        // times: one walk of the table now, one binary search a name after.
-        m_summaryNames.pTable = m_pmtUserFeatures;
-        m_summaryNames.nVersion = m_pmtUserFeatures->Version();
-        m_summaryNames.aRows[0].clear();
-        m_summaryNames.aRows[1].clear();
-        m_summaryNames.aSent.clear();
-    }
+    ForgetOldRows(m_summaryNames, m_pmtUserFeatures);
     std::vector<std::pair<uint64_t, int>>& aRows = m_summaryNames.aRows[p_iKey];
     if (aRows.empty() && m_pmtUserFeatures->Count() > 0) {
         aRows.reserve(static_cast<size_t>(m_pmtUserFeatures->Count()));
@@ -166,10 +174,9 @@ CUserFeature* OrografView::FindSentFeature(const char* p_szName, bool p_bAnyIden
     std::vector<uint32_t> anIds;
     {
         // Names the table's rows the way they were sent, once per version
-        // of the table and naming: SummaryIdsWith clears the list when the
-        // table moves on.
-        SummaryIdsWith(0, "");
+        // of the table and naming.
         CLocker lock(m_pmtUserFeatures->TableLock());
+        ForgetOldRows(m_summaryNames, m_pmtUserFeatures);
         const SGarminNaming naming = GarminNaming();
         std::vector<std::pair<uint64_t, int>>& aSent = m_summaryNames.aSent;
         std::vector<std::string>& astrSent = m_summaryNames.astrSent;
