@@ -244,8 +244,9 @@ public:
 
     // ------------------------------------------------------------ matching and nearby features (OrografViewMatching.cpp)
     // The stored feature an incoming one stands for, found through the
-    // summary table by name or by short name (points also within 50 m);
-    // null when there is none. The caller releases what it gets. The
+    // summary table by name, by short name or by the name a unit was sent
+    // for it (SentGarminName, or a nameless feature's ident; points also
+    // within 50 m); null when there is none. The caller releases what it gets. The
     // features a batch has saved as new count as stored (after the rows of
     // the summary).
     CUserFeature* GetExistingFeature(CUserFeature* p_pCandidate, CFeatureBatch* p_pBatch = nullptr);
@@ -926,6 +927,21 @@ private:
     // (1) equals the text, letter case aside, in the summary's order: a
     // binary search, the table walked once after each change of it.
     std::vector<uint32_t> SummaryIdsWith(int p_iKey, const char* p_szText);
+    // The name limits and character set of the unit features were sent to:
+    // the receiver of the import under review, else the options'.
+    struct SGarminNaming {
+        int nMaxPoint = 0;
+        int nMaxTrack = 0;
+        int nMaxRoute = 0;
+        bool bExtended = false;
+        bool operator==(const SGarminNaming&) const = default;
+    };
+    SGarminNaming GarminNaming() const;
+    // The first stored feature p_match accepts among those a unit holds as
+    // p_szName (their SentGarminName letter case aside; for an ident, the
+    // nameless features sent as it, or with p_bAnyIdent sent as any ident).
+    CUserFeature* FindSentFeature(const char* p_szName, bool p_bAnyIdent,
+                                  const std::function<bool(CUserFeature*)>& p_match);
     void ShowReadout(const std::string& p_strText);
     // The proximity dialog, then p_act on the features within its distance
     // of the context point, or an "Information" alert when there are none.
@@ -998,7 +1014,13 @@ private:
         const CMemoryTable* pTable = nullptr;
         uint64_t nVersion = 0;
         std::vector<std::pair<uint64_t, int>> aRows[2];
+        // By the name each row's feature is sent to a unit as, for naming.
+        SGarminNaming naming;
+        std::vector<std::pair<uint64_t, int>> aSent;
+        std::vector<std::string> astrSent;
     } m_summaryNames;
+    // Set while the features of a receiver are reviewed.
+    std::optional<SGarminNaming> m_unitNaming;
 
     // Undo and redo (owned); the window's companions (not owned).
     CUndoStack* m_pauiUndoStack = nullptr;

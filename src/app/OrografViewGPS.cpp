@@ -30,8 +30,11 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/WindowSystem.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +79,49 @@ std::string JoinKinds(const std::vector<const char*>& p_vszKinds)
             str += i + 1 == p_vszKinds.size() ? " and " : ", ";
         str += p_vszKinds[i];
     }
+    return str;
+}
+
+// One kind of feature read from a receiver: how many came, and whether its
+// read ran to the end, was cut (nothing of it kept) or never began.
+struct SReceived {
+    const char* szOne;
+    const char* szMany;
+    enum EState { eNotRead, eKept, eCut } eState = eNotRead;
+    int nKept = 0;
+};
+
+// What a receive that did not run to its end kept and what it did not, in
+// one text; empty when every kind came whole. "The transfer of tracks from
+// the GPS did not complete: none of them was kept.\nKept for review: 1 route
+// and 14 waypoints."
+template <size_t N>
+std::string ReceiveReport(const SReceived (&p_aReceived)[N], bool p_bUserCanceled)
+{
+    std::vector<const char*> vszCut, vszNotRead, vszKept;
+    std::vector<std::string> vstrKept;
+    for (const SReceived& r : p_aReceived) {
+        if (r.eState == SReceived::eCut)
+            vszCut.push_back(r.szMany);
+        else if (r.eState == SReceived::eNotRead)
+            vszNotRead.push_back(r.szMany);
+        if (r.nKept > 0)
+            vstrKept.push_back(platform::FormatNumber("%d ", r.nKept) + (r.nKept == 1 ? r.szOne : r.szMany));
+    }
+    if (vszCut.empty() && vszNotRead.empty())
+        return {};
+    std::string str;
+    if (!vszCut.empty())
+        str = "The transfer of " + JoinKinds(vszCut) + " from the GPS " +
+              (p_bUserCanceled ? "was cancelled" : "did not complete") + ": none of them was kept.";
+    if (!vszNotRead.empty()) {
+        std::string strNotRead = JoinKinds(vszNotRead);
+        strNotRead[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(strNotRead[0])));
+        str += (str.empty() ? "" : "\n") + strNotRead + " were not read.";
+    }
+    for (std::string& strKept : vstrKept)
+        vszKept.push_back(strKept.c_str());
+    str += vszKept.empty() ? "\nNothing was kept." : "\nKept for review: " + JoinKinds(vszKept) + ".";
     return str;
 }
 
@@ -338,31 +384,50 @@ void OrografView::OnUserFeaturesImportFromGPS()
         return;
     }
     std::unique_ptr<CDatabaseObjectCollection> pCollection(m_pom->NewUserFeatureCollection());
-    bool bPartial = false;
+    // Each kind is read whole or not kept at all; a kind whose read failed
+    // (cut link, wrong count) leaves the others to come unless the link is gone.
+    SReceived aReceived[] = {{"route", "routes"}, {"waypoint", "waypoints"}, {"track", "tracks"}};
+    bool bUserCanceled = false;
     {
         CExchange exchange(this, pGPS.get(), pParent);
+        exchange->SetCallerTellsIncomplete(true);
         CGarminObjectArray array;
-        // A failed read was told by the exchange and kept nothing: the
-        // other kinds still come, and the review says its list may lack some.
-        exchange->GetRoutes(&array, true);
-        AddImportedRoutes(&array, pCollection.get());
-        bPartial = exchange->TransferFailed();
-        if (!exchange->Canceled()) {
-            exchange->GetWayPoints(&array, false);
-            AddImportedWayPoints(&array, pCollection.get());
-            bPartial = bPartial || exchange->TransferFailed();
+        const std::function<void()> kaRead[] = {
+            [&] {
+                exchange->GetRoutes(&array, true);
+                AddImportedRoutes(&array, pCollection.get());
+            },
+            [&] {
+                exchange->GetWayPoints(&array, false);
+                AddImportedWayPoints(&array, pCollection.get());
+            },
+            [&] {
+                exchange->GetTracks(&array, true);
+                AddImportedTracks(&array, pCollection.get());
+            },
+        };
+        for (size_t i = 0; i < std::size(kaRead); ++i) {
+            if (i > 0 && exchange->Canceled())
+                break;
+            const int nBefore = pCollection->Count();
+            kaRead[i]();
+            aReceived[i].nKept = pCollection->Count() - nBefore;
+            aReceived[i].eState = exchange->TransferFailed() || exchange->Canceled() ? SReceived::eCut : SReceived::eKept;
         }
-        if (!exchange->Canceled()) {
-            exchange->GetTracks(&array, true);
-            AddImportedTracks(&array, pCollection.get());
-            bPartial = bPartial || exchange->TransferFailed();
-        }
-        bPartial = bPartial || exchange->Canceled();
+        bUserCanceled = exchange->UserCanceled();
         exchange.Close();
     }
-    ReviewImportedFeatures(pCollection.get(),
-                           bPartial ? "The transfer from the GPS stopped before the end: this list may be incomplete."
-                                    : "");
+    const std::string strReport = ReceiveReport(aReceived, bUserCanceled);
+    // A cut transfer says so before the review of what was kept; a Cancel
+    // was the user's own doing and the review's note says what it left.
+    if (!strReport.empty() && !bUserCanceled)
+        ShowAlert("Error", strReport);
+    // What comes back is matched against the store under the names this
+    // unit was sent.
+    m_unitNaming = SGarminNaming{pGPS->MaxPointName(), pGPS->MaxTrackName(), pGPS->MaxRouteName(),
+                                 pGPS->ExtendedCharSet()};
+    ReviewImportedFeatures(pCollection.get(), strReport);
+    m_unitNaming.reset();
 }
 
 // ---------------------------------------------------------------- export

@@ -9,6 +9,7 @@
 #include "display/BaseOrografViewPort.h"
 #include "features/DatabaseObjectCollection.h"
 #include "features/FeatureVocabulary.h"
+#include "features/GarminIdents.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/AsciiString.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -56,6 +58,38 @@ bool IsTrackType(CUserFeature* p_pFeature)
     return p_pFeature->Type() == eFeatureTrack || p_pFeature->Type() == eFeatureRoute;
 }
 
+// The first of the stored features that loads and that p_match accepts
+// (one reference for the caller).
+CUserFeature* FirstMatch(COrografObjectManager* p_pom, const std::vector<uint32_t>& p_anIds,
+                         const std::function<bool(CUserFeature*)>& p_match)
+{
+    for (uint32_t nId : p_anIds) {
+        CUserFeature* pStored = p_pom->UserFeatureFactory(nId);
+        if (!pStored)
+            continue;
+        if (p_match(pStored))
+            return pStored;
+        pStored->Release();
+    }
+    return nullptr;
+}
+
+// The summary's rows by name, short name and sent name, dropped when the
+// table changed since they were made (the caller holds the table's lock).
+// An import looks up every one of its features, each several times: one
+// walk of the table for each list, one binary search a name after.
+template <class TRows>
+void ForgetOldRows(TRows& p_rows, const CMemoryTable* p_pTable)
+{
+    if (p_rows.pTable == p_pTable && p_rows.nVersion == p_pTable->Version())
+        return;
+    p_rows.pTable = p_pTable;
+    p_rows.nVersion = p_pTable->Version();
+    p_rows.aRows[0].clear();
+    p_rows.aRows[1].clear();
+    p_rows.aSent.clear();
+}
+
 // One summary row as the distance filter reads it.
 struct SSummaryRow {
     uint32_t nId;
@@ -80,14 +114,7 @@ std::vector<uint32_t> OrografView::SummaryIdsWith(int p_iKey, const char* p_szTe
     const int iField = m_pmtUserFeatures->FieldIndexOf(kaszSummaryNameFields[p_iKey]);
     if (iId < 0 || iField < 0)
         return anIds;
-    if (m_summaryNames.pTable != m_pmtUserFeatures || m_summaryNames.nVersion != m_pmtUserFeatures->Version()) {
-        // An import looks up every one of its features, each several
-        // times: one walk of the table now, one binary search a name after.
-        m_summaryNames.pTable = m_pmtUserFeatures;
-        m_summaryNames.nVersion = m_pmtUserFeatures->Version();
-        m_summaryNames.aRows[0].clear();
-        m_summaryNames.aRows[1].clear();
-    }
+    ForgetOldRows(m_summaryNames, m_pmtUserFeatures);
     std::vector<std::pair<uint64_t, int>>& aRows = m_summaryNames.aRows[p_iKey];
     if (aRows.empty() && m_pmtUserFeatures->Count() > 0) {
         aRows.reserve(static_cast<size_t>(m_pmtUserFeatures->Count()));
@@ -111,14 +138,8 @@ CUserFeature* OrografView::FindStoredFeature(const char* p_szField, const char* 
     if (!m_pmtUserFeatures || !m_pom || !p_szText)
         return nullptr;
     // The ids first, under the summary's lock; the features load afterwards.
-    for (uint32_t nId : SummaryIdsWith(SummaryNameSlot(p_szField), p_szText)) {
-        CUserFeature* pStored = m_pom->UserFeatureFactory(nId);
-        if (!pStored)
-            continue;
-        if (p_match(pStored))
-            return pStored;
-        pStored->Release();
-    }
+    if (CUserFeature* pStored = FirstMatch(m_pom, SummaryIdsWith(SummaryNameSlot(p_szField), p_szText), p_match))
+        return pStored;
     if (p_pBatch)
         for (CUserFeature* pSaved : p_pBatch->NewFeaturesWith(p_szField, p_szText))
             if (p_match(pSaved)) {
@@ -126,6 +147,87 @@ CUserFeature* OrografView::FindStoredFeature(const char* p_szField, const char* 
                 return pSaved;
             }
     return nullptr;
+}
+
+OrografView::SGarminNaming OrografView::GarminNaming() const
+{
+    if (m_unitNaming)
+        return *m_unitNaming;
+    SGarminNaming naming;
+    if (m_popt) {
+        naming.nMaxPoint = m_popt->MaxPointName();
+        naming.nMaxTrack = m_popt->MaxTrackName();
+        naming.nMaxRoute = m_popt->MaxRouteName();
+        naming.bExtended = m_popt->GPSExtendedCharSet();
+    }
+    return naming;
+}
+
+CUserFeature* OrografView::FindSentFeature(const char* p_szName, bool p_bAnyIdent,
+                                           const std::function<bool(CUserFeature*)>& p_match)
+{
+    if (!m_pmtUserFeatures || !m_pom || !p_szName)
+        return nullptr;
+    CAsciiString strName(p_szName);
+    strName.TrimRight();
+    const bool bIdent = CGarminIdents::IsIdent(strName);
+    std::vector<uint32_t> anIds;
+    {
+        // Names the table's rows the way they were sent, once per version
+        // of the table and naming.
+        CLocker lock(m_pmtUserFeatures->TableLock());
+        ForgetOldRows(m_summaryNames, m_pmtUserFeatures);
+        const SGarminNaming naming = GarminNaming();
+        std::vector<std::pair<uint64_t, int>>& aSent = m_summaryNames.aSent;
+        std::vector<std::string>& astrSent = m_summaryNames.astrSent;
+        const int iId = m_pmtUserFeatures->FieldIndexOf("Id");
+        if (iId < 0)
+            return nullptr;
+        if (!(m_summaryNames.naming == naming) || (aSent.empty() && m_pmtUserFeatures->Count() > 0)) {
+            m_summaryNames.naming = naming;
+            aSent.clear();
+            astrSent.assign(static_cast<size_t>(m_pmtUserFeatures->Count()), std::string());
+            const int iName = m_pmtUserFeatures->FieldIndexOf("Name");
+            const int iShort = m_pmtUserFeatures->FieldIndexOf("Short name");
+            const int iType = m_pmtUserFeatures->FieldIndexOf("Type");
+            for (int r = 0; r < m_pmtUserFeatures->Count(); ++r) {
+                const int nClass = iType >= 0 ? FeatureClass(m_pmtUserFeatures->AsConstString(r, iType))
+                                              : static_cast<int>(eFeatureClassPoint);
+                const int nMax = nClass == eFeatureClassNavigationRoute ? naming.nMaxRoute
+                                 : nClass == eFeatureClassLine          ? naming.nMaxTrack
+                                                                        : naming.nMaxPoint;
+                const CAsciiString str = CUserFeature::SentGarminName(
+                    iName >= 0 ? m_pmtUserFeatures->AsConstString(r, iName) : "",
+                    iShort >= 0 ? m_pmtUserFeatures->AsConstString(r, iShort) : "", nMax, naming.bExtended);
+                astrSent[static_cast<size_t>(r)] = static_cast<const char*>(str);
+                aSent.emplace_back(SummaryTextHash(str), r);
+            }
+            std::sort(aSent.begin(), aSent.end());
+        }
+        auto Collect = [&](const char* p_szKey, const std::function<bool(int)>& p_fnRow) {
+            const uint64_t nHash = SummaryTextHash(p_szKey);
+            auto it = std::lower_bound(aSent.begin(), aSent.end(), std::pair<uint64_t, int>(nHash, -1));
+            for (; it != aSent.end() && it->first == nHash; ++it)
+                if (TextCompareNoCase(astrSent[static_cast<size_t>(it->second)].c_str(), p_szKey) == 0 &&
+                    p_fnRow(it->second))
+                    anIds.push_back(static_cast<uint32_t>(m_pmtUserFeatures->AsInt(it->second, iId)));
+        };
+        if (bIdent) {
+            // A feature without a sendable name went as its id's ident, or
+            // as another one where that was taken or too long: those that
+            // went as their own come first.
+            auto Preferred = [&](int p_r) {
+                const auto nId = static_cast<uint32_t>(m_pmtUserFeatures->AsInt(p_r, iId));
+                return TextCompareNoCase(CGarminIdents::PreferredIdent(nId), strName) == 0;
+            };
+            Collect("", Preferred);
+            if (p_bAnyIdent)
+                Collect("", [&](int p_r) { return !Preferred(p_r); });
+        } else if (!strName.IsEmpty()) {
+            Collect(strName, [](int) { return true; });
+        }
+    }
+    return FirstMatch(m_pom, anIds, p_match);
 }
 
 CUserFeature* OrografView::GetExistingFeature(CUserFeature* p_pCandidate, CFeatureBatch* p_pBatch)
@@ -146,12 +248,17 @@ CUserFeature* OrografView::GetExistingFeature(CUserFeature* p_pCandidate, CFeatu
             p_pBatch))
         return p;
     // A unit keeps short names: the candidate's name may be a stored short name.
-    return FindStoredFeature(
-        "Short name", strName,
-        [&](CUserFeature* p_pStored) {
-            return p_pStored->IsPointFeature() && isClose(p_pStored) && NameMatches(p_pStored, strName, nMax);
-        },
-        p_pBatch);
+    if (CUserFeature* p = FindStoredFeature(
+            "Short name", strName,
+            [&](CUserFeature* p_pStored) {
+                return p_pStored->IsPointFeature() && isClose(p_pStored) && NameMatches(p_pStored, strName, nMax);
+            },
+            p_pBatch))
+        return p;
+    // Or the name the unit was sent: folded, cut, or the ident of a feature
+    // without a name of its own.
+    return FindSentFeature(strName, true,
+                           [&](CUserFeature* p_pStored) { return p_pStored->IsPointFeature() && isClose(p_pStored); });
 }
 
 CUserFeature* OrografView::GetExistingTrackFeature(const char* p_szName)
@@ -160,7 +267,9 @@ CUserFeature* OrografView::GetExistingTrackFeature(const char* p_szName)
     auto match = [&](CUserFeature* p_pStored) { return IsTrackType(p_pStored) && NameMatches(p_pStored, p_szName, nMax); };
     if (CUserFeature* p = FindStoredFeature("Name", p_szName, match))
         return p;
-    return FindStoredFeature("Short name", p_szName, match);
+    if (CUserFeature* p = FindStoredFeature("Short name", p_szName, match))
+        return p;
+    return FindSentFeature(p_szName, false, IsTrackType);
 }
 
 CUserFeature* OrografView::GetExistingRouteFeature(const char* p_szName)
@@ -171,7 +280,9 @@ CUserFeature* OrografView::GetExistingRouteFeature(const char* p_szName)
     };
     if (CUserFeature* p = FindStoredFeature("Name", p_szName, match))
         return p;
-    return FindStoredFeature("Short name", p_szName, match);
+    if (CUserFeature* p = FindStoredFeature("Short name", p_szName, match))
+        return p;
+    return FindSentFeature(p_szName, false, [](CUserFeature* p_pStored) { return p_pStored->IsNavigationRoute(); });
 }
 
 bool OrografView::FeatureNameExists(const char* p_szName)

@@ -91,8 +91,19 @@ void ImportUserFeaturesDialog::LoadDialogData()
         pTable->SetColumns(kColumns);
         pTable->SetAllowsMultipleSelection(true);
     }
-    if (platform::ILabel* pNotes = m_pWindow->Label(kNotes))
-        pNotes->SetText(m_pdboclUserFeatures ? m_pdboclUserFeatures->ImportNotes().Text() : std::string());
+    if (platform::ILabel* pNotes = m_pWindow->Label(kNotes)) {
+        SImportNotes notes;
+        if (m_pdboclUserFeatures) {
+            notes = m_pdboclUserFeatures->ImportNotes();
+            // Whatever road a feature came by (file or receiver), a name cut
+            // to the length a feature keeps is told.
+            for (int i = 0; i < m_pdboclUserFeatures->Count(); ++i)
+                if (auto* pFeature = dynamic_cast<CUserFeature*>(m_pdboclUserFeatures->Item(i));
+                    pFeature && pFeature->NameShortened())
+                    ++notes.nNamesShortened;
+        }
+        pNotes->SetText(notes.Text());
+    }
     // The distinct groups of the stored features, case ignored in the order.
     CMemoryTable* pSummary = m_pmvw ? m_pmvw->UserFeatureMemoryTable() : nullptr;
     for (auto [szField, szCombo] : {std::pair{"Group 1", kGroup1}, {"Group 2", kGroup2}}) {

@@ -11,6 +11,7 @@
 #include "foundation/Options.h"
 #include "foundation/ParameterStreamer.h"
 #include "foundation/StateManager.h"
+#include "platform/text/TextEncoding.h"
 #include "platform/ui/WindowSystem.h"
 
 #include "dialogs/ChoosePhotosDialog.h"
@@ -252,7 +253,7 @@ void UserFeatureDialog::SaveDialogData(bool p_bOk)
     // an untouched one as they are.
     const std::string strName = pWindow->TextField(kName)->Text();
     if (strName != m_loaded.strName)
-        m_puf->SetName(Utf8Prefix(strName, kMaxFeatureNameLength).c_str());
+        m_puf->SetName(strName.c_str());
     if (const std::string str = pWindow->ComboBox(kGroup1)->Text(); str != m_loaded.strGroup1)
         m_puf->SetGroup1(str.c_str());
     if (const std::string str = pWindow->ComboBox(kGroup2)->Text(); str != m_loaded.strGroup2)
@@ -317,18 +318,7 @@ int UserFeatureDialog::ShortNameLimit() const
 
 std::string UserFeatureDialog::Utf8Prefix(const std::string& p_str, int p_nChars)
 {
-    if (p_nChars <= 0)
-        return {};
-    size_t i = 0;
-    for (int n = 0; i < p_str.size(); ++n) {
-        if (n == p_nChars)
-            return p_str.substr(0, i);
-        // Past the lead byte and its continuation bytes (10xxxxxx).
-        ++i;
-        while (i < p_str.size() && (static_cast<unsigned char>(p_str[i]) & 0xC0) == 0x80)
-            ++i;
-    }
-    return p_str;
+    return std::string(platform::Utf8Prefix(p_str, p_nChars));
 }
 
 void UserFeatureDialog::ControlTextDidChange(const std::string& p_strField)
@@ -339,9 +329,14 @@ void UserFeatureDialog::ControlTextDidChange(const std::string& p_strField)
     const int nLimit = ShortNameLimit();
     platform::ITextField* pShort = pWindow->TextField(kShortName);
     if (p_strField == kName) {
+        // The field stops at the length a name keeps.
+        platform::ITextField* pName = pWindow->TextField(kName);
+        const std::string strName = pName->Text();
+        if (const std::string strCut = Utf8Prefix(strName, kMaxFeatureNameLength); strCut != strName)
+            pName->SetText(strCut);
         const COrografOptions* popt = Options();
         std::unique_ptr<CAsciiString> pstr(CUserFeature::MakeShortName(
-            pWindow->TextField(kName)->Text().c_str(), nLimit, popt && popt->GPSExtendedCharSet()));
+            pName->Text().c_str(), nLimit, popt && popt->GPSExtendedCharSet()));
         pShort->SetText(static_cast<const char*>(*pstr));
     } else if (p_strField == kShortName && nLimit > 0) {
         const std::string str = pShort->Text();

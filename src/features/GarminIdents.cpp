@@ -3,6 +3,10 @@
 #include "features/FeatureVocabulary.h"
 #include "gps/records/GarminObject.h"
 
+#include <cstring>
+#include <map>
+#include <strings.h>
+
 
 std::string CGarminIdents::Key(char const* p_szName, int p_nMaxLen)
 {
@@ -35,18 +39,48 @@ bool CGarminIdents::Claim(SDeferred const& p_deferred, CAsciiString const& p_str
     return true;
 }
 
+CAsciiString CGarminIdents::PreferredIdent(uint32_t p_nId)
+{
+    return CAsciiString(kszDefaultNamePrefix) + CAsciiString(static_cast<unsigned>(p_nId));
+}
+
+bool CGarminIdents::IsIdent(char const* p_szName)
+{
+    const size_t nPrefix = std::strlen(kszDefaultNamePrefix);
+    if (!p_szName || strncasecmp(p_szName, kszDefaultNamePrefix, nPrefix) != 0 || !p_szName[nPrefix])
+        return false;
+    for (char const* p = p_szName + nPrefix; *p; ++p)
+        if (*p < '0' || *p > '9')
+            return false;
+    return true;
+}
+
 void CGarminIdents::Finish()
 {
-    auto Name = [](uint32_t p_n) { return CAsciiString(kszDefaultNamePrefix) + CAsciiString(static_cast<unsigned>(p_n)); };
+    // One name per stored feature: its first record is named, the others
+    // take that name.
+    std::vector<SDeferred> aFirst;
+    std::vector<std::pair<SDeferred, size_t>> aSame;
+    std::map<uint32_t, size_t> mapFirst;
+    for (SDeferred const& d : m_aDeferred) {
+        if (d.nPreferred != 0) {
+            auto [it, bNew] = mapFirst.emplace(d.nPreferred, aFirst.size());
+            if (!bNew) {
+                aSame.emplace_back(d, it->second);
+                continue;
+            }
+        }
+        aFirst.push_back(d);
+    }
     std::vector<SDeferred> aLeft;
-    for (SDeferred const& d : m_aDeferred)
-        if (!Claim(d, Name(d.nPreferred)))
+    for (SDeferred const& d : aFirst)
+        if (!Claim(d, PreferredIdent(d.nPreferred)))
             aLeft.push_back(d);
     for (SDeferred const& d : aLeft) {
         bool bNamed = false;
         // The numbers that fit end where one more digit would not.
         for (uint32_t n = 1; !bNamed; ++n) {
-            const CAsciiString str = Name(n);
+            const CAsciiString str = PreferredIdent(n);
             if (d.nMaxLen > 0 && str.GetLength() > d.nMaxLen)
                 break;
             bNamed = Claim(d, str);
@@ -54,7 +88,9 @@ void CGarminIdents::Finish()
         // No free name fits (a limit of one letter): the preferred one, cut
         // by the record as before.
         if (!bNamed)
-            d.pRecord->SetName(Name(d.nPreferred));
+            d.pRecord->SetName(PreferredIdent(d.nPreferred));
     }
+    for (auto const& [d, iFirst] : aSame)
+        d.pRecord->SetName(aFirst[iFirst].pRecord->Name());
     m_aDeferred.clear();
 }

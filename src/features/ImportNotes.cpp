@@ -1,5 +1,7 @@
 #include "features/ImportNotes.h"
 
+#include "features/FeatureVocabulary.h"
+
 namespace {
 
 // "1 item skipped: no usable position", "6 items skipped: ...".
@@ -29,6 +31,13 @@ std::string SImportNotes::Text() const
     }
     if (nSkippedTrackPoints > 0)
         Line(Skipped(nSkippedTrackPoints, " track point", " track points"));
+    if (nNamesShortened > 0)
+        Line(std::to_string(nNamesShortened) + (nNamesShortened == 1 ? " name" : " names") + " shortened to " +
+             std::to_string(kMaxFeatureNameLength) + " characters");
+    if (bNoActivities)
+        Line(bCoursesNotRead ? "No activities found in the file; courses are not read" : "No activities found in the file");
+    else if (bCoursesNotRead)
+        Line("Courses in the file are not read");
     if (bTextConverted)
         Line("Names that were not UTF-8 were converted from Windows-1252");
     return str;

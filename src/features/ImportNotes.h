@@ -17,6 +17,11 @@ struct SImportNotes {
     // where the reader knows them.
     std::vector<int> vSkippedLines;
     static constexpr size_t kSkippedLinesNamed = 5;
+    // Names longer than a feature keeps, cut to its limit.
+    int nNamesShortened = 0;
+    // A TCX file held no activity, or held courses, which are not read.
+    bool bNoActivities = false;
+    bool bCoursesNotRead = false;
 
     void AddSkippedLine(int p_nLine)
     {
@@ -27,9 +32,12 @@ struct SImportNotes {
     {
         nSkippedNoPosition += p_notes.nSkippedNoPosition;
         nSkippedTrackPoints += p_notes.nSkippedTrackPoints;
+        nNamesShortened += p_notes.nNamesShortened;
         bTextConverted = bTextConverted || p_notes.bTextConverted;
         for (int nLine : p_notes.vSkippedLines)
             AddSkippedLine(nLine);
+        bNoActivities = bNoActivities || p_notes.bNoActivities;
+        bCoursesNotRead = bCoursesNotRead || p_notes.bCoursesNotRead;
     }
     // One line per note ("6 items skipped: no usable position (lines 4, 9,
     // 12, 13, 20, …)", "3 track points skipped: no usable position"); empty

@@ -58,8 +58,14 @@ void CTCXFileParser::StartElement(char const* p_szName)
     int nRole = eIgnored;
     CXmlObject* pItem = top.pItem;
     switch (top.nRole) {
-    case eDocument: nRole = is("Activities") ? eActivities : eIgnored; break;
-    case eActivities: nRole = is("Activity") ? eActivity : eIgnored; break;
+    case eDocument:
+        nRole = is("Activities") ? eActivities : eIgnored;
+        m_bCourses = m_bCourses || is("Courses");
+        break;
+    case eActivities:
+        nRole = is("Activity") ? eActivity : eIgnored;
+        m_bActivity = m_bActivity || nRole == eActivity;
+        break;
     case eActivity: nRole = is("Lap") ? eLap : eIgnored; break;
     case eLap:
         if (is("Track")) {
@@ -152,6 +158,9 @@ CAsciiString CTCXFileParser::ReadMemory(char const* p_szData, int p_nLength, COr
     const CAsciiString strError = CatchParserError([&] { parser.Parse(p_szData, p_nLength); });
     if (!strError.IsEmpty())
         return strError;
+    SImportNotes& notes = p_pCollection->ImportNotes();
+    notes.bNoActivities = notes.bNoActivities || !parser.m_bActivity;
+    notes.bCoursesNotRead = notes.bCoursesNotRead || parser.m_bCourses;
     COrografOptions defaults;
     COrografOptions const* pOptions = p_pOptions ? p_pOptions : &defaults;
     for (int i = 0; i < document.Count(); ++i) {
@@ -163,7 +172,7 @@ CAsciiString CTCXFileParser::ReadMemory(char const* p_szData, int p_nLength, COr
             // A track none of whose points has a position is left out, and
             // counted for the review.
             if (pFeature->Path()->Count() == 0) {
-                ++p_pCollection->ImportNotes().nSkippedNoPosition;
+                ++notes.nSkippedNoPosition;
                 delete pFeature;
                 continue;
             }
@@ -179,7 +188,7 @@ CAsciiString CTCXFileParser::ReadMemory(char const* p_szData, int p_nLength, COr
                 continue;
             }
             if (itSkipped != parser.m_mapSkippedTrackPoints.end())
-                p_pCollection->ImportNotes().nSkippedTrackPoints += itSkipped->second;
+                notes.nSkippedTrackPoints += itSkipped->second;
             p_pCollection->Add(pFeature);
         }
     }

@@ -75,6 +75,10 @@ private:
     std::vector<SItem> m_stack;
     bool m_bStarted = false;
     SPendingPoint m_point{};
+    // What the file holds besides the tracks read: the review says when it
+    // holds no activity, and that courses are not read.
+    bool m_bActivity = false;
+    bool m_bCourses = false;
     // Per track: its track points left out for want of a position.
     std::unordered_map<CXmlObject*, int> m_mapSkippedTrackPoints;
 };

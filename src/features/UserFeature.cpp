@@ -1,4 +1,5 @@
 #include "features/UserFeature.h"
+#include "platform/text/TextEncoding.h"
 
 #include "features/DatabaseObjectCollection.h"
 #include "foundation/ByteStream.h"
@@ -106,15 +107,11 @@ CRuntimeClass const& CUserFeature::Class()
 
 void CUserFeature::SetName(char const* p_szName)
 {
-    CAsciiString strName(p_szName ? p_szName : "");
-    if (strName.GetLength() > kMaxFeatureNameLength) {
-        // Cut before a letter, never inside one: a UTF-8 name stays UTF-8.
-        int n = kMaxFeatureNameLength;
-        while (n > 0 && (static_cast<unsigned char>(strName[n]) & 0xC0) == 0x80)
-            --n;
-        strName = CAsciiString(strName, n);
-    }
-    CDatabaseObject::SetName(strName);
+    // Cut before a letter, never inside one: a UTF-8 name stays UTF-8.
+    const std::string_view strName(p_szName ? p_szName : "");
+    const std::string_view strKept = platform::Utf8Prefix(strName, kMaxFeatureNameLength);
+    m_bNameShortened = strKept.size() < strName.size();
+    CDatabaseObject::SetName(CAsciiString(std::string(strKept).c_str()));
 }
 
 void CUserFeature::SetDefaultName(int p_n)

@@ -75,8 +75,11 @@ public:
     bool SameRow(CUserFeature& p_other);
 
     // ------------------------------------------------------------ names
-    // Keeps the first 100 characters of a longer name.
+    // Keeps the first 100 characters of a longer name (kMaxFeatureNameLength,
+    // letters counted as Utf8CharacterCount counts them).
     void SetName(char const* p_szName) override;
+    // The last SetName cut the name it was given: an import says so.
+    bool NameShortened() const { return m_bNameShortened; }
     // "Z" followed by the number.
     void SetDefaultName(int p_n);
     void SetObjectManager(CObjectManager* p_pManager) override;
@@ -193,6 +196,13 @@ public:
     // without one that keeps a character, the name made short for the unit
     // (MakeShortName); empty when that too leaves nothing.
     CAsciiString GarminName(int p_nMaxLen, bool p_bExtended);
+    static CAsciiString GarminName(char const* p_szName, char const* p_szShortName, int p_nMaxLen, bool p_bExtended);
+    // The name a unit holds for a feature of these texts once sent: GarminName
+    // cut to the unit's limit, without trailing blanks (a fixed-width ident
+    // comes back without its padding). Empty for a feature the export names
+    // with an ident (CGarminIdents).
+    static CAsciiString SentGarminName(char const* p_szName, char const* p_szShortName, int p_nMaxLen,
+                                       bool p_bExtended);
 
     // ------------------------------------------------------------ geometry and path editing (UserFeatureGeometry.cpp)
     // ProjectedDistanceSqrd's distance form: times 4 for a navigation route
@@ -400,6 +410,7 @@ private:
     bool m_bMoving;
     int32_t m_nJoinEnd;
     bool m_bDuplicateImport;
+    bool m_bNameShortened = false;
     CWorldPath m_path;
     uint32_t m_nFontColor;
     uint32_t m_nTrackColor;

@@ -41,15 +41,28 @@ bool Extended(CGarminGPS const* p_pGPS)
 
 CAsciiString CUserFeature::GarminName(int p_nMaxLen, bool p_bExtended)
 {
+    return GarminName(Name(), m_strShortName, p_nMaxLen, p_bExtended);
+}
+
+CAsciiString CUserFeature::GarminName(char const* p_szName, char const* p_szShortName, int p_nMaxLen, bool p_bExtended)
+{
     // The short name keeps its length (the record cuts it to the unit's
     // limit) but only the characters the unit holds.
-    if (!m_strShortName.IsEmpty()) {
-        std::unique_ptr<CAsciiString> pstr(MakeShortName(m_strShortName, 0, p_bExtended));
+    if (p_szShortName && *p_szShortName) {
+        std::unique_ptr<CAsciiString> pstr(MakeShortName(p_szShortName, 0, p_bExtended));
         if (!pstr->IsEmpty())
             return *pstr;
     }
-    std::unique_ptr<CAsciiString> pstr(MakeShortName(Name(), p_nMaxLen, p_bExtended));
+    std::unique_ptr<CAsciiString> pstr(MakeShortName(p_szName, p_nMaxLen, p_bExtended));
     return *pstr;
+}
+
+CAsciiString CUserFeature::SentGarminName(char const* p_szName, char const* p_szShortName, int p_nMaxLen,
+                                          bool p_bExtended)
+{
+    CAsciiString str = garminrecord::Cut(GarminName(p_szName, p_szShortName, p_nMaxLen, p_bExtended), p_nMaxLen);
+    str.TrimRight();
+    return str;
 }
 
 void CUserFeature::NameGarminRecord(CGarminObject* p_pRecord, int p_nMaxLen, bool p_bExtended,

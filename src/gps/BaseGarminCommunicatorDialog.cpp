@@ -156,7 +156,7 @@ void BaseGarminCommunicatorDialog::UserCancelled()
 
 void BaseGarminCommunicatorDialog::TransferIncomplete()
 {
-    if (!m_bUserInterface || !m_pWindow || m_bUserCanceled)
+    if (!m_bUserInterface || !m_pWindow || m_bUserCanceled || m_bCallerTellsIncomplete)
         return;
     m_pWindow->Alert("Error", "The transfer with the GPS did not complete; nothing of it was kept", "OK");
 }

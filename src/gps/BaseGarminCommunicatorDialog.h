@@ -55,6 +55,9 @@ public:
     // differed from its Records packet): nothing of it was kept or it was
     // not all sent.
     bool TransferFailed() const { return m_bTransferFailed; }
+    // The caller says what an incomplete download left it (an import of
+    // several kinds knows what came before): no alert of the exchange's own.
+    void SetCallerTellsIncomplete(bool p_b) { m_bCallerTellsIncomplete = p_b; }
     CGarminGPS* GPS() { return m_pggps.get(); }
     int PacketsSent() const { return m_nPacketsSent; }
     int PacketsReceived() const { return m_nPacketsReceived; }
@@ -157,6 +160,7 @@ protected:
     bool m_bScanning = false;
     bool m_bTransferFailed = false;
     bool m_bSendingStop = false;
+    bool m_bCallerTellsIncomplete = false;
     CAsciiString m_strPort;
     CAsciiString m_strPortSettings;
     std::function<double()> m_fnNow;

@@ -152,8 +152,9 @@ TEST_F(OrografViewMatching, IncomingPointsTracksAndRoutes)
         {"Hut A", Nztm(kEast + 60, kNorth), "-"},
         {"MTLNG", Nztm(kEast + 1030, kNorth + 30), "Mount Longname Summit"},
         {"MTLNG", Nztm(kEast + 1060, kNorth), "-"},
-        // A stored full name within the unit's limit must equal the name.
-        {"SHRT", Nztm(kEast + 2000, kNorth), "-"},
+        // What a unit was sent for the stored feature: its short name.
+        {"SHRT", Nztm(kEast + 2000, kNorth), "Short"},
+        {"SHRT", Nztm(kEast + 2060, kNorth), "-"},
         {"Navigation route long", Nztm(kEast + 3010, kNorth), "Navigation route long"},
         {"NAVS", Nztm(kEast + 3000, kNorth), "-"},
         {"Tent", Nztm(kEast + 4000, kNorth), "-"},

@@ -677,6 +677,30 @@ TEST_F(FeatureDialogs, ShortNameFollowsTheNameWithinTheLimitOfTheKind)
     EXPECT_STREQ(p->Name(), "Whatever");
 }
 
+// The name field stops at the length a feature keeps, the same limit an
+// import cuts to: 100 letters, whatever their bytes.
+TEST_F(FeatureDialogs, TheNameFieldStopsAtTheNameLimit)
+{
+    std::string strTyped;
+    for (int i = 0; i < 150; ++i)
+        strTyped += "\xC3\x85";
+    const std::string strKept = strTyped.substr(0, 2 * kMaxFeatureNameLength);
+    TFeature p = NewPoint("Hut");
+    std::string strField;
+    EXPECT_TRUE(Edit(p.get(), [&](CDialogWindow& w) {
+        w.Type("m_tfName", strTyped);
+        strField = w.Text("m_tfName").Text();
+    }));
+    EXPECT_EQ(strField, strKept);
+    EXPECT_EQ(p->Name(), strKept);
+    CUserFeature imported;
+    imported.SetName(strTyped.c_str());
+    EXPECT_EQ(imported.Name(), strKept);
+    EXPECT_TRUE(imported.NameShortened());
+    imported.SetName(strKept.c_str());
+    EXPECT_FALSE(imported.NameShortened());
+}
+
 TEST(UserFeatureDialogText, Utf8PrefixAndPhotoList)
 {
     EXPECT_EQ(UserFeatureDialog::Utf8Prefix("abcdef", 3), "abc");

@@ -23,6 +23,7 @@
 #include "gps/BaseGarminCommunicatorDialog.h"
 #include "gps/records/CaptureData.h"
 #include "gps/records/GarminGPS.h"
+#include "gps/records/GarminPacket.h"
 #include "platform/system/NumberText.h"
 
 #include <QDateTime>
@@ -366,31 +367,58 @@ TEST_F(GPSCommands, NoReceiverAndCancelBeforeAnyRead)
     ExpectReview(&astrRows, false, &strNote);
     EXPECT_EQ(Run("OnUserFeaturesImportFromGPS:"), std::vector<std::string>{});
     EXPECT_EQ(astrRows, std::vector<std::string>{"Ridge"});
-    EXPECT_EQ(strNote, "The transfer from the GPS stopped before the end: this list may be incomplete.");
+    EXPECT_EQ(strNote, "The transfer of waypoints from the GPS was cancelled: none of them was kept.\n"
+                       "Tracks were not read.\nKept for review: 1 route.");
     EXPECT_EQ(Stored("Name"), "") << "nothing stored before Import";
 }
 
 TEST_F(GPSCommands, AReceiveCutByTheLinkEndsOnItsOwnAndReviewsWhatCame)
 {
-    // The unit falls silent for good inside the waypoints' transfer, after
-    // the route came whole. Nobody presses Cancel: a press after many
+    // The unit falls silent for good inside one kind's transfer, after the
+    // kinds before it came whole. Nobody presses Cancel: a press after many
     // silent turns only keeps a host that waits on from hanging the test.
-    auto pSim = Unit(kRidge, [](gpssim::SSwitches& p_sw) {
-        p_sw.nSilenceAfter = 8;
-    });
-    int nSilentTurns = 0;
-    CancelWhen(CommunicatorDialog::kSerialLayout, [&nSilentTurns](CDialogWindow& p_window) {
-        return p_window.Label("m_lblPackets")->Text().find("GPS not responding") != std::string::npos &&
-               ++nSilentTurns > 30;
-    });
-    std::vector<std::string> astrRows;
-    std::string strNote;
-    ExpectReview(&astrRows, false, &strNote);
-    EXPECT_EQ(Run("OnUserFeaturesImportFromGPS:"),
-              std::vector<std::string>{"Error: The transfer with the GPS did not complete; nothing of it was kept"});
-    EXPECT_EQ(astrRows, std::vector<std::string>{"Ridge"});
-    EXPECT_EQ(strNote, "The transfer from the GPS stopped before the end: this list may be incomplete.");
-    EXPECT_EQ(Stored("Name"), "") << "nothing stored before Import";
+    // One text says what was kept and what was not, as the alert and as the
+    // review's note.
+    struct SCase {
+        int nSilenceAfter;
+        std::vector<std::string> astrRows;
+        const char* szReport;
+    };
+    // Records before the tracks: the route (header, three points, two
+    // links) read alone and again inside the waypoints' read, then the five
+    // waypoints.
+    const SCase kCases[] = {
+        {8, {"Ridge"},
+         "The transfer of waypoints from the GPS did not complete: none of them was kept.\n"
+         "Tracks were not read.\nKept for review: 1 route."},
+        {20, {"Ford", "Ridge", "Spring"},
+         "The transfer of tracks from the GPS did not complete: none of them was kept.\n"
+         "Kept for review: 1 route and 2 waypoints."},
+    };
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(c.nSilenceAfter);
+        auto pSim = Unit(std::string(kRidge) +
+                             "track Walk|0\n"
+                             "trackpoint -41.1|174.6|500|2026-11-01T20:00:00Z\n"
+                             "trackpoint -41.101|174.601|510|2026-11-01T20:01:00Z\n"
+                             "trackpoint -41.102|174.603|530|2026-11-01T20:02:00Z\n"
+                             "trackpoint -41.104|174.604|550|2026-11-01T20:03:00Z\n"
+                             "trackpoint -41.105|174.605|560|2026-11-01T20:04:00Z\n",
+                         [&c](gpssim::SSwitches& p_sw) { p_sw.nSilenceAfter = c.nSilenceAfter; });
+        int nSilentTurns = 0;
+        CancelWhen(CommunicatorDialog::kSerialLayout, [&nSilentTurns](CDialogWindow& p_window) {
+            return p_window.Label("m_lblPackets")->Text().find("GPS not responding") != std::string::npos &&
+                   ++nSilentTurns > 30;
+        });
+        std::vector<std::string> astrRows;
+        std::string strNote;
+        ExpectReview(&astrRows, false, &strNote);
+        EXPECT_EQ(Run("OnUserFeaturesImportFromGPS:"), std::vector<std::string>{std::string("Error: ") + c.szReport});
+        std::sort(astrRows.begin(), astrRows.end());
+        EXPECT_EQ(astrRows, c.astrRows);
+        EXPECT_EQ(strNote, c.szReport);
+        EXPECT_EQ(Stored("Name"), "") << "nothing stored before Import";
+    }
 }
 
 // Every byte of a sent name is one the unit shows: without the extended
@@ -460,6 +488,93 @@ TEST_F(GPSCommands, NamesReachTheUnitInItsCharacterSetAndNamelessOnesApart)
         }
         EXPECT_EQ(setIdents.size(), 10u);
     }
+}
+
+// Sent, then received again: what the unit gives back is the stored
+// feature it was sent for, whether its name went folded ("PATEA HUT"), made
+// short to the unit's limit, cut to six letters by a D103 unit, or as the
+// ident of a feature without a name. Nothing of it is new to the review.
+TEST_F(GPSCommands, WhatAUnitGivesBackIsTheStoredFeatureItWasSentFor)
+{
+    std::vector<CUserFeature*> apPoints;
+    auto Store = [&](CUserFeature* p_p) {
+        EXPECT_TRUE(View().MaintainUserFeature(p_p));
+        return p_p;
+    };
+    apPoints.push_back(Store(NewFeature(eFeaturePlace, "P\xC4\x81tea Hut")));
+    CUserFeature* pCafe = NewFeature(eFeaturePlace, "Caf\xC3\xA9 Okato Lodge", 300);
+    pCafe->SetShortName("");
+    apPoints.push_back(Store(pCafe));
+    // Nameless points 40 m apart: each is found as itself.
+    for (int i = 0; i < 3; ++i)
+        apPoints.push_back(Store(NewFeature(eFeaturePlace, "", 600 + 40.0 * i)));
+    CUserFeature* pWalk = NewTrack("\xC5\x8Chakune walk");
+    pWalk->SetShortName("");
+    Store(pWalk);
+    struct SUnit {
+        const char* szFixture;
+        bool bTrack;
+    };
+    for (const SUnit& unit : {SUnit{nullptr, true}, SUnit{"unit-d103.txt", false}}) {
+        SCOPED_TRACE(unit.szFixture ? unit.szFixture : "D108");
+        auto pSim = unit.szFixture ? UnitFromFile(unit.szFixture, [](gpssim::SSwitches&) {}) : Unit("");
+        CDatabaseObjectCollection collection(CUserFeature::Class(), View().ObjectManager());
+        for (CUserFeature* p : apPoints)
+            collection.Add(p);
+        if (unit.bTrack)
+            collection.Add(pWalk);
+        EXPECT_EQ(Export(&collection), std::vector<std::string>{});
+        std::vector<std::string> astrRows;
+        ExpectReview(&astrRows, false);
+        EXPECT_EQ(Run("OnUserFeaturesImportFromGPS:"), std::vector<std::string>{});
+        // The unit's own features are new; the ones sent are all marked.
+        std::vector<std::string> astrKnown;
+        for (const std::string& str : astrRows)
+            if (str.rfind("**", 0) == 0)
+                astrKnown.push_back(str);
+        EXPECT_EQ(astrKnown.size(), apPoints.size() + (unit.bTrack ? 1 : 0)) << testing::PrintToString(astrRows);
+    }
+    for (CUserFeature* p : apPoints)
+        p->Release();
+    pWalk->Release();
+}
+
+// A stored waypoint without a name keeps one ident within an export: sent
+// alone and inside a route that passes it twice, the unit holds it once
+// and the route points at it.
+TEST_F(GPSCommands, OneNamelessWaypointSentThreeTimesGoesAsOneIdent)
+{
+    auto pSim = Unit("");
+    CUserFeature* pSpring = NewFeature(eFeaturePlace, "");
+    CUserFeature* pHut = NewFeature(eFeaturePlace, "Hut", 300);
+    for (CUserFeature* p : {pSpring, pHut})
+        EXPECT_TRUE(View().MaintainUserFeature(p));
+    // The route as the view holds it while the user builds it: the same
+    // stored point twice.
+    CUserFeature* pRoute = NewFeature(eFeatureNavigationRoute, "Loop");
+    for (CUserFeature* p : {pSpring, pHut, pSpring})
+        pRoute->NavigationPoints()->Add(p);
+    pRoute->BuildNavigationPath();
+    CDatabaseObjectCollection collection(CUserFeature::Class(), View().ObjectManager());
+    for (CUserFeature* p : {pSpring, pRoute})
+        collection.Add(p);
+    EXPECT_EQ(Export(&collection), std::vector<std::string>{});
+    auto Ident = [](const gpssim::SPacket& p_packet) {
+        return std::string(reinterpret_cast<const char*>(p_packet.vbData.data()) + 48);
+    };
+    const std::vector<gpssim::Transfer> aWaypoints = pSim->Waypoints(), aRoutes = pSim->Routes();
+    ASSERT_EQ(aWaypoints.size(), 1u);
+    ASSERT_EQ(aRoutes.size(), 1u);
+    ASSERT_EQ(aWaypoints[0].size(), 1u);
+    std::vector<std::string> astrRoute;
+    for (const gpssim::SPacket& packet : aRoutes[0])
+        if (packet.nID == kPidRteWpt)
+            astrRoute.push_back(Ident(packet));
+    const std::string strSpring = Ident(aWaypoints[0][0]);
+    EXPECT_EQ(strSpring, "Z" + std::to_string(pSpring->Id()));
+    EXPECT_EQ(astrRoute, (std::vector<std::string>{strSpring, "HUT", strSpring}));
+    for (CUserFeature* p : {pSpring, pHut, pRoute})
+        p->Release();
 }
 
 TEST_F(GPSCommands, ExportSendsEachKindAndStopsAtTheFirstFailure)
@@ -558,8 +673,9 @@ TEST_F(GPSCommands, FeaturesWithoutAShortNameReachTheUnitNamed)
     ExpectReview(&astrRows, false);
     EXPECT_EQ(Run("OnUserFeaturesImportFromGPS:"), std::vector<std::string>{});
     std::sort(astrRows.begin(), astrRows.end());
-    // The walk comes back as the stored one's duplicate, its name differing in case only.
-    EXPECT_EQ(astrRows, (std::vector<std::string>{"**DEMO WALK", "DEMO LOOKT"}));
+    // Both come back as the stored ones: the walk by its name, differing in
+    // case only, the lookout by the name it was sent as.
+    EXPECT_EQ(astrRows, (std::vector<std::string>{"**DEMO LOOKT", "**DEMO WALK"}));
 }
 
 // Live tracking and capture against a unit that falls silent and speaks

@@ -453,6 +453,10 @@ TEST_F(ImportReview, ItemsWithoutAUsablePositionAreLeftOutAndTheReviewSaysSo)
     };
     const std::string strEast = std::to_string(routetest::kEast), strNorth = std::to_string(routetest::kNorth);
     const std::string strConverted = "Names that were not UTF-8 were converted from Windows-1252";
+    // Ten thousand letters of two bytes each.
+    std::string strLongName;
+    for (int i = 0; i < 10000; ++i)
+        strLongName += "\xC4\x81";
     struct SCase {
         const char* szFile;
         std::string strText;
@@ -492,6 +496,16 @@ TEST_F(ImportReview, ItemsWithoutAUsablePositionAreLeftOutAndTheReviewSaysSo)
          "Name,NZTMEast,NZTMNorth\r\nNg\xE4ti hut," + strEast + "," + strNorth + "\r\nNo position,,\r\n"
          "Not a number,east,north\r\nNaN,nan,nan\r\nInfinite,inf," + strNorth + "\r\n",
          {"Ng\xC3\xA4ti hut"}, "4 items skipped: no usable position (lines 3, 4, 5, 6)\n" + strConverted},
+        // A name longer than a feature keeps is cut to the same 100
+        // characters the properties' field takes, and said.
+        {"long.gpx",
+         "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\"><wpt " + latLon(0) + "><name>LONG</name><desc>" +
+             strLongName + "</desc></wpt><wpt " + latLon(50) + "><name>Hut</name></wpt></gpx>",
+         {"Hut", strLongName.substr(0, 200)}, "1 name shortened to 100 characters"},
+        {"course.tcx",
+         "<?xml version=\"1.0\"?>\n<TrainingCenterDatabase><Courses><Course><Name>Loop</Name><Track>" + TcxPoint(0) +
+             "</Track></Course></Courses></TrainingCenterDatabase>",
+         {}, "No activities found in the file; courses are not read"},
     };
     SFeatureDialogs dialogs;
     FillFeatureDialogs(dialogs);

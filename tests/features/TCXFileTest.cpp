@@ -99,3 +99,30 @@ TEST(TCXFile, DuplicatesAreSkippedOnRequest)
     ReadTcx(strText, pCollection.get(), false);
     EXPECT_EQ(pCollection->Count(), 2);
 }
+
+// A file read without a track says why: no activity (a course file), or
+// courses beside the activities; a file of activities alone says nothing.
+TEST(TCXFile, AFileWithoutActivitiesSaysSo)
+{
+    const std::string strCourse = "<Courses><Course><Name>Loop</Name><Track>" +
+                                  Point("2010-03-07T01:02:03Z", "-40", "170", "1") + "</Track></Course></Courses>";
+    const std::string strActivity = "<Lap><Track>" + Point("2010-03-07T01:02:03Z", "-41.5", "174.25", "35") +
+                                    "</Track></Lap>";
+    const std::string strHead = "<?xml version=\"1.0\"?>\n<TrainingCenterDatabase>";
+    const struct {
+        std::string strText;
+        int nTracks;
+        const char* szNotes;
+    } kCases[] = {
+        {strHead + strCourse + "</TrainingCenterDatabase>", 0, "No activities found in the file; courses are not read"},
+        {strHead + "<Activities/></TrainingCenterDatabase>", 0, "No activities found in the file"},
+        {Tcx(strActivity, strCourse), 1, "Courses in the file are not read"},
+        {Tcx(strActivity), 1, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.strText);
+        auto pRead = ReadTcx(c.strText);
+        EXPECT_EQ(pRead->Count(), c.nTracks);
+        EXPECT_EQ(pRead->ImportNotes().Text(), c.szNotes);
+    }
+}

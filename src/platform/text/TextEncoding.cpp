@@ -199,4 +199,15 @@ int Utf8CharacterCount(std::string_view p_strBytes)
     return n;
 }
 
+std::string_view Utf8Prefix(std::string_view p_strBytes, int p_nChars)
+{
+    if (p_nChars <= 0)
+        return {};
+    int n = 0;
+    for (size_t i = 0; i < p_strBytes.size(); ++i)
+        if ((static_cast<uint8_t>(p_strBytes[i]) & 0xC0) != 0x80 && n++ == p_nChars)
+            return p_strBytes.substr(0, i);
+    return p_strBytes;
+}
+
 }  // namespace platform

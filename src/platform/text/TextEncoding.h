@@ -53,5 +53,8 @@ std::string UnicodeToUtf8(std::u16string_view p_str);
 // The characters of UTF-8 text as a user counts them: every byte but the
 // continuation bytes, so that one letter in any script counts once.
 int Utf8CharacterCount(std::string_view p_strBytes);
+// The first p_nChars characters of the text as Utf8CharacterCount counts
+// them (none when p_nChars is 0 or less), never cut inside a letter.
+std::string_view Utf8Prefix(std::string_view p_strBytes, int p_nChars);
 
 }  // namespace platform
