@@ -63,6 +63,9 @@ public:
 protected:
     // Waits until every loader thread started has left the view.
     void WaitForLoadersToExit();
+    // Holds the series' decoded pictures while the view shows its tiles
+    // enlarged, and lets them go when it no longer does.
+    void HoldDecodedTiles(bool p_bEnlarged);
 
     // Guarded by the queue lock: the first three, and the live loaders.
     std::vector<CMapSegment*> m_apLoadQueue;
@@ -75,4 +78,5 @@ protected:
     int m_nLiveLoaders;
     int m_nLoadersStarted;
     ThreadStarter m_startThread;
+    bool m_bHoldsDecodedTiles = false;
 };
