@@ -66,6 +66,7 @@ bool CPdfDocument::Open(const std::string& p_strPath, CSize2D p_sizePoints, cons
     m_strPath = p_strPath;
     m_size = p_sizePoints;
     m_textLayer = CPdfTextLayer();
+    m_bPageRefused = false;
     m_pContext = std::make_unique<CPainterContext>(m_pWriter.get(), p_sizePoints);
     m_pContext->SetTextLayer(&m_textLayer);
     if (!m_pContext->Activate()) {
@@ -86,7 +87,8 @@ void CPdfDocument::NewPage()
 {
     if (!m_pWriter)
         return;
-    m_pContext->NewPage();
+    if (!m_pContext->NewPage())
+        m_bPageRefused = true;
 }
 
 bool CPdfDocument::Close()
@@ -95,7 +97,7 @@ bool CPdfDocument::Close()
         return false;
     m_pContext.reset();
     m_pWriter.reset();
-    const bool bWritten = m_pFile->Finish();
+    const bool bWritten = m_pFile->Finish() && !m_bPageRefused;
     m_pFile.reset();
     // The text layer's update also checks that the file ends whole.
     const bool bWhole = bWritten && m_textLayer.AppendTo(m_strPath);

@@ -26,7 +26,8 @@ public:
     bool Open(const std::string& p_strPath, CSize2D p_sizePoints, const std::string& p_strTitle = {});
     // The current page's context; null when no document is open.
     CGraphicsContext* Page();
-    // Ends the current page and starts the next one with a fresh graphics state.
+    // Ends the current page and starts the next one with a fresh graphics
+    // state; a page that could not be started fails the document's Close.
     void NewPage();
     // Finishes the file, every character drawn as text in its text layer;
     // false when it was not written whole (a write refused on the way, a
@@ -42,6 +43,7 @@ private:
     CPdfTextLayer m_textLayer;
     std::string m_strPath;
     CSize2D m_size;
+    bool m_bPageRefused = false;
 };
 
 }  // namespace platform
