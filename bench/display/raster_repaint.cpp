@@ -6,7 +6,9 @@
 // cached) against drawing the same decoded pictures. The cold paint runs
 // with one processor injected (one loader thread, the reference's pace)
 // and with the machine's own count. Both draw into 32-bit premultiplied
-// pictures, as windows are painted, from Qt's 32-bit RGB pictures.
+// pictures, as windows are painted, from Qt's 32-bit RGB pictures. And the
+// resident memory after about a minute of zooming and dragging at 300 and
+// 400 %.
 #include "display/OrografViewPort.h"
 #include "foundation/MemoryTable.h"
 #include "mapdata/DecodedTiles.h"
@@ -207,6 +209,50 @@ void BM_Repaint_PlatformBlit(benchmark::State& p_state)
         }
 }
 
+// The process's resident memory, in bytes (0 when /proc does not say).
+double ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long nPages = 0, nResident = 0;
+    statm >> nPages >> nResident;
+    return static_cast<double>(nResident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// About a minute of use as a user zooms in and drags: the view at 300 % and
+// 400 % by turns, dragged 40 points at a time, each leg out from the centre
+// one way and back, its tiles enlarged and cached as a window's are; the
+// same legs in every run. Reported: the resident memory at the end and at
+// its highest, sampled after every paint (the time is the paints').
+void BM_Repaint_ZoomAndDragResident(benchmark::State& p_state)
+{
+    SDemo* pDemo = DemoOrSkip(p_state);
+    if (!pDemo)
+        return;
+    const int nLegs = static_cast<int>(p_state.range(0));
+    constexpr int kStepsPerLeg = 60;
+    platform::CBitmapContext picture(kWidth, kHeight, platform::EPixelFormat::kPremultipliedARGB);
+    double dHighest = 0, dEnd = 0;
+    for (auto _ : p_state) {
+        pDemo->series.DecodedTiles().Clear();
+        COrografViewPort view(&pDemo->series);
+        bench::CRandom random;
+        for (int nLeg = 0; nLeg < nLegs; ++nLeg) {
+            Place(view, nLeg % 2 ? eScaling400 : eScaling300);
+            const int nDX = random.Between(-40, 40), nDY = random.Between(-40, 40);
+            for (int nStep = 0; nStep < kStepsPerLeg; ++nStep) {
+                const int nSign = nStep < kStepsPerLeg / 2 ? 1 : -1;
+                view.Move(nSign * nDX, nSign * nDY);
+                view.Draw(&picture, false, view.CGViewPort());
+                dHighest = std::max(dHighest, ResidentBytes());
+            }
+        }
+        dEnd = ResidentBytes();
+    }
+    p_state.counters["paints"] = nLegs * kStepsPerLeg;
+    p_state.counters["resident_MB"] = dEnd / (1 << 20);
+    p_state.counters["highest_MB"] = dHighest / (1 << 20);
+}
+
 }  // namespace
 
 // Argument (last): 0 for 100 %, else the zoom step.
@@ -221,6 +267,8 @@ BENCHMARK(BM_Repaint_Cold)
     ->UseRealTime();
 BENCHMARK(BM_Repaint_Blit_Reference)->Arg(0)->Arg(eScaling300)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Repaint_Warm)->Arg(0)->Arg(eScaling300)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: the legs of zooming and dragging (500: about a minute here).
+BENCHMARK(BM_Repaint_ZoomAndDragResident)->Arg(500)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -3,7 +3,8 @@
 // holds), and the incremental search "w", "we", "wel",
 // "well" (each keystroke narrowing the pooled result of the one before)
 // against a plain strcasestr loop and against SQLite's instr(lower()) scan;
-// and the search dialog's keystrokes on a table of four text fields: a
+// and the search dialog's keystrokes on a table of four text fields (a
+// word in six with a macron, matched by its plain letters): a
 // word-start keystroke narrowed from the pooled one before it, one over every
 // field, and a proximity refine, each against its reference in the same run.
 #include "foundation/ByteStream.h"
@@ -239,9 +240,16 @@ CMemoryTable& Places()
                                                 "Hawke's Bay", "Taranaki", "Manawatu-Whanganui", "Wellington",
                                                 "Tasman", "Nelson", "Marlborough", "West Coast", "Canterbury",
                                                 "Otago", "Southland"};
+        // Starts with macrons (Pā, Wāi, Mā, Tā, Kō, Rū, Ō, Whā), read folded.
+        static char const* const aszMarkedStart[] = {"P\xC4\x81", "W\xC4\x81i", "M\xC4\x81", "T\xC4\x81",
+                                                     "K\xC5\x8D", "R\xC5\xAB", "\xC5\x8C", "Wh\xC4\x81"};
         std::mt19937 random(7);
+        // One word in six carries a macron, as many names do.
         auto word = [&random] {
-            return std::string(aszStart[random() % std::size(aszStart)]) + aszEnd[random() % std::size(aszEnd)];
+            const bool bMarked = random() % 6 == 0;
+            const char* szStart = bMarked ? aszMarkedStart[random() % std::size(aszMarkedStart)]
+                                          : aszStart[random() % std::size(aszStart)];
+            return std::string(szStart) + aszEnd[random() % std::size(aszEnd)];
         };
         CByteStream image;
         image.WriteInteger(6);

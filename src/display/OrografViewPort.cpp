@@ -1,6 +1,7 @@
 #include "display/OrografViewPort.h"
 
 #include "display/ViewportFeatures.h"
+#include "mapdata/DecodedTiles.h"
 #include "mapdata/MapSegment.h"
 #include "mapdata/SourceMap.h"
 #include "mapdata/TileAddressing.h"
@@ -60,6 +61,18 @@ COrografViewPort::COrografViewPort(CSourceMap* p_pSourceMap)
 COrografViewPort::~COrografViewPort()
 {
     WaitForLoadersToExit();
+    HoldDecodedTiles(false);
+}
+
+void COrografViewPort::HoldDecodedTiles(bool p_bEnlarged)
+{
+    if (!m_pSourceMap || p_bEnlarged == m_bHoldsDecodedTiles)
+        return;
+    m_bHoldsDecodedTiles = p_bEnlarged;
+    if (p_bEnlarged)
+        m_pSourceMap->DecodedTiles().Hold();
+    else
+        m_pSourceMap->DecodedTiles().Release();
 }
 
 // ------------------------------------------------------------------ painting
@@ -117,6 +130,11 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
     if (m_bPrinterViewPort)
         sizePixels = CSize(std::max(nTileWidth, m_pSourceMap->SourceSegmentPixelSize().cx),
                            std::max(nTileHeight, m_pSourceMap->SourceSegmentPixelSize().cy));
+    // Tiles shown larger than their files' pictures are enlarged from the
+    // series' decoded pictures (paper takes every pixel as it is).
+    const CSize sizeFile = m_pSourceMap->SourceSegmentPixelSize();
+    HoldDecodedTiles(!m_bPrinterViewPort && p_pContext && sizeFile.cx > 0 && sizeFile.cy > 0 &&
+                     (sizePixels.cx > sizeFile.cx || sizePixels.cy > sizeFile.cy));
     // The area the walk's tiles cover; the background goes only where no
     // tile lies (beyond it, and under tiles without a picture).
     platform::CRect2D rectTiles = platform::CRect2D::Null();

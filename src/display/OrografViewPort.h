@@ -67,6 +67,9 @@ public:
 protected:
     // Waits until every loader thread started has left the view.
     void WaitForLoadersToExit();
+    // Holds the series' decoded pictures while the view shows its tiles
+    // enlarged, and lets them go when it no longer does.
+    void HoldDecodedTiles(bool p_bEnlarged);
 
     // Guarded by the queue lock: the first four, and the live loaders.
     std::deque<CMapSegment*> m_apLoadQueue;
@@ -82,4 +85,5 @@ protected:
     int m_nLoadersStarted;
     int m_nSegmentsLoaded = 0;
     ThreadStarter m_startThread;
+    bool m_bHoldsDecodedTiles = false;
 };

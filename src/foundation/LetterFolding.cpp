@@ -5,6 +5,7 @@
 #include <QChar>
 #include <QList>
 #include <QString>
+#include <string>
 
 namespace {
 
@@ -62,27 +63,47 @@ bool IsCombiningMark(char32_t p_c)
     return p_c >= 0x0300 && p_c <= 0x036F;
 }
 
+// Marked letters lie below U+2C80: their plain letters looked up once.
+constexpr char32_t kTableEnd = 0x2C80;
+struct SPlainLetters {
+    char ach[kTableEnd] = {};
+    SPlainLetters()
+    {
+        for (char32_t c = 0xC0; c < kTableEnd; ++c)
+            ach[c] = PlainLetter(c);
+    }
+};
+
 }  // namespace
 
 std::string FoldMarkedLetters(std::string_view p_strUtf8)
 {
-    bool bPlainAscii = true;
-    for (const char ch : p_strUtf8)
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            bPlainAscii = false;
-    if (bPlainAscii)
-        return std::string(p_strUtf8);
-
-    const QString str = QString::fromStdU16String(platform::DecodeText(p_strUtf8, platform::ETextEncoding::kUtf8));
-    std::u32string strFolded;
-    strFolded.reserve(static_cast<size_t>(str.size()));
+    static const SPlainLetters s_plain;
+    std::string strFolded;
+    strFolded.reserve(p_strUtf8.size());
     bool bAfterLatinLetter = false;
-    for (const char32_t c : str.toUcs4()) {
+    for (size_t i = 0; i < p_strUtf8.size();) {
+        const auto b = static_cast<uint8_t>(p_strUtf8[i]);
+        if (b < 0x80) {
+            strFolded.push_back(static_cast<char>(b));
+            bAfterLatinLetter = IsAsciiLetter(b);
+            ++i;
+            continue;
+        }
+        // Each character on its own: a byte that begins no UTF-8 sequence is
+        // read as Windows-1252, the rest as UTF-8.
+        char32_t c;
+        size_t nLength = platform::Utf8CharacterAt(p_strUtf8.substr(i), c);
+        if (nLength == 0) {
+            c = platform::Windows1252Character(b);
+            nLength = 1;
+        }
+        i += nLength;
         if (IsCombiningMark(c) && bAfterLatinLetter)
             continue;
-        const char chPlain = PlainLetter(c);
-        strFolded.push_back(chPlain ? static_cast<char32_t>(chPlain) : c);
+        const char chPlain = c < kTableEnd ? s_plain.ach[c] : 0;
+        platform::AppendUtf8(strFolded, chPlain ? static_cast<char32_t>(chPlain) : c);
         bAfterLatinLetter = chPlain || IsAsciiLetter(c);
     }
-    return QString::fromUcs4(strFolded.data(), static_cast<qsizetype>(strFolded.size())).toStdString();
+    return strFolded;
 }

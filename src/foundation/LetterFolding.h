@@ -11,7 +11,9 @@
 // "Patea Cafe", "ŁÓDŹ" gives "LODZ". Combining marks (U+0300 to U+036F) that
 // follow a Latin letter are dropped, so decomposed text folds as composed
 // text does. Everything else stays as it is, byte for byte: plain text,
-// ligatures (æ, œ, ß), other scripts, punctuation. Bytes that are not valid
-// UTF-8 are read as Windows-1252, as stored names are read everywhere; the
-// result is always valid UTF-8.
+// ligatures (æ, œ, ß), other scripts, punctuation. The text is read
+// character by character: a byte that begins no well-formed UTF-8 sequence
+// is read as Windows-1252 on its own, as stored names are read everywhere,
+// and the UTF-8 around it is read as UTF-8 ("Pātea" beside a Windows-1252
+// "é" folds to "Patea"). The result is always valid UTF-8.
 std::string FoldMarkedLetters(std::string_view p_strUtf8);

@@ -620,6 +620,11 @@ bool CQuery::IsSupersetOf(CSelectCriteria* p_pCriteria) const
     if (m_pCriteria->m_strFieldName.CompareNoCase(p_pCriteria->FieldName()) != 0
         || strOwn.GetLength() > strNew.GetLength() || strOwn.CompareNoCase(strNew, strOwn.GetLength()) != 0)
         return false;
+    // Words are matched folded, and a prefix of the bytes need not fold to a
+    // prefix: a lone "\xC3" reads as Windows-1252 "Ã" ("a"), while "\xC3\xA9"
+    // is "é" ("e").
+    if (!Folded(strNew).starts_with(Folded(strOwn)))
+        return false;
     // The value being a prefix makes every word of this query a part of the
     // new text between blanks; whether such a part must then lie in a passing
     // record depends on the new mode. An empty text held every record anyway.

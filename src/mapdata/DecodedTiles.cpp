@@ -10,7 +10,7 @@ platform::CImage CDecodedTiles::Picture(const std::string& p_strName, const std:
         std::shared_ptr<SEntry>& p = m_entries[p_strName];
         if (!p)
             p = std::make_shared<SEntry>();
-        p->nLastAsked = ++m_nAsked;
+        Touch(*p);
         pEntry = p;
     }
     std::lock_guard<std::mutex> lockEntry(pEntry->mutex);
@@ -18,13 +18,15 @@ platform::CImage CDecodedTiles::Picture(const std::string& p_strName, const std:
         return pEntry->image;
     pEntry->image = p_decode();
     pEntry->bDecoded = true;
-    const auto nBytes = static_cast<uint64_t>(std::max<qsizetype>(pEntry->image.Qt().sizeInBytes(), 0));
+    const auto nPixels = static_cast<uint64_t>(std::max<qsizetype>(pEntry->image.Qt().sizeInBytes(), 0));
     std::lock_guard<std::mutex> lock(m_mutex);
     // Counted only while it is still kept (Clear may have run meanwhile).
     const auto it = m_entries.find(p_strName);
     if (it != m_entries.end() && it->second == pEntry) {
-        pEntry->nBytes = nBytes;
-        m_nBytes += nBytes;
+        pEntry->nCost = nPixels + kEntryCost + p_strName.size();
+        m_nBytes += pEntry->nCost;
+        pEntry->itOrder = m_order.insert(m_order.end(), p_strName);
+        pEntry->bInOrder = true;
         Trim();
     }
     return pEntry->image;
@@ -38,7 +40,7 @@ std::optional<platform::CImage> CDecodedTiles::Kept(const std::string& p_strName
         const auto it = m_entries.find(p_strName);
         if (it == m_entries.end())
             return std::nullopt;
-        it->second->nLastAsked = ++m_nAsked;
+        Touch(*it->second);
         pEntry = it->second;
     }
     std::lock_guard<std::mutex> lockEntry(pEntry->mutex);
@@ -47,30 +49,52 @@ std::optional<platform::CImage> CDecodedTiles::Kept(const std::string& p_strName
     return pEntry->image;
 }
 
+void CDecodedTiles::Touch(SEntry& p_entry)
+{
+    if (p_entry.bInOrder)
+        m_order.splice(m_order.end(), m_order, p_entry.itOrder);
+}
+
 void CDecodedTiles::Trim()
 {
-    while (m_nBytes > m_nBudget) {
-        auto itOldest = m_entries.end();
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-            if (it->second->nBytes > 0 && (itOldest == m_entries.end() ||
-                                           it->second->nLastAsked < itOldest->second->nLastAsked))
-                itOldest = it;
-        if (itOldest == m_entries.end())
-            return;
-        m_nBytes -= itOldest->second->nBytes;
-        m_entries.erase(itOldest);
+    while (m_nBytes > m_nBudget && !m_order.empty()) {
+        const auto it = m_entries.find(m_order.front());
+        m_order.pop_front();
+        if (it == m_entries.end())
+            continue;
+        m_nBytes -= it->second->nCost;
+        m_entries.erase(it);
     }
+}
+
+void CDecodedTiles::ClearLocked()
+{
+    m_entries.clear();
+    m_order.clear();
+    m_nBytes = 0;
 }
 
 void CDecodedTiles::Clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_entries.clear();
-    m_nBytes = 0;
+    ClearLocked();
 }
 
 uint64_t CDecodedTiles::BytesHeld()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_nBytes;
+}
+
+void CDecodedTiles::Hold()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_nHolders;
+}
+
+void CDecodedTiles::Release()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_nHolders > 0 && --m_nHolders == 0)
+        ClearLocked();
 }

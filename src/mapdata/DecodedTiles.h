@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,10 @@ public:
     // About a hundred tiles of 400 x 400 pixels: the tiles of a large
     // screen enlarged 1.5 times and the ring around them.
     static constexpr uint64_t kBudget = 64 << 20;
+    // What keeping a name costs beside its picture's pixels (the entry, its
+    // name and its place in the order), so that tiles without a picture (a
+    // neighbour beyond the series' edge, a damaged file) count too.
+    static constexpr uint64_t kEntryCost = 256;
 
     explicit CDecodedTiles(uint64_t p_nBudget = kBudget) : m_nBudget(p_nBudget) {}
     CDecodedTiles(const CDecodedTiles&) = delete;
@@ -36,24 +41,37 @@ public:
     std::optional<platform::CImage> Kept(const std::string& p_strName);
     // Forgets every picture (the series' files moved).
     void Clear();
-    // Bytes of the pictures kept.
+    // What the pictures kept cost, in bytes.
     uint64_t BytesHeld();
 
+    // Each view showing the series enlarged holds its pictures while it
+    // does; once none holds them, they go.
+    void Hold();
+    void Release();
+
 private:
+    using COrder = std::list<std::string>;
     struct SEntry {
         // Held while the picture is decoded; guards bDecoded and image.
         std::mutex mutex;
         bool bDecoded = false;
         platform::CImage image;
-        // Guarded by the cache's own mutex.
-        uint64_t nBytes = 0;
-        uint64_t nLastAsked = 0;
+        // Guarded by the cache's own mutex. Charged once decoded, and only
+        // then in the order (what is being decoded is never let go).
+        uint64_t nCost = 0;
+        bool bInOrder = false;
+        COrder::iterator itOrder;
     };
+    // The entry was asked for: it goes last in the order.
+    void Touch(SEntry& p_entry);
     void Trim();
+    void ClearLocked();
 
     const uint64_t m_nBudget;
     std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<SEntry>> m_entries;
+    // The names of the pictures kept, least recently asked for first.
+    COrder m_order;
     uint64_t m_nBytes = 0;
-    uint64_t m_nAsked = 0;
+    int m_nHolders = 0;
 };

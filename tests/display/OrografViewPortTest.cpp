@@ -9,6 +9,7 @@
 
 #include "display/ViewportFeatures.h"
 #include "foundation/Locks.h"
+#include "mapdata/DecodedTiles.h"
 #include "mapdata/MapSegment.h"
 #include "mapdata/SourceMap.h"
 #include "platform/graphics/BitmapContext.h"
@@ -927,4 +928,34 @@ TEST(OrografViewPortPicture, TilesMeetWithoutASeamInAScaledContext)
             EXPECT_EQ(nOff, 0);
         }
     }
+}
+
+// A view lets its series' decoded pictures go once it no longer shows the
+// tiles enlarged (a step at or below 100 %, or the view gone); a second
+// view still showing them enlarged keeps them.
+TEST(OrografViewPortPicture, DecodedPicturesGoWhenNoViewShowsThemEnlarged)
+{
+    auto pMap = DemoSeries("Demo Topo50");
+    const CProjectedPoint pt(1692037, 5651977);
+    CDecodedTiles& tiles = pMap->DecodedTiles();
+    CPicture picture;
+    {
+        COrografViewPort view(pMap.get());
+        Place(view, eScaling300, pt);
+        DrawAll(view, picture);
+        EXPECT_GT(tiles.BytesHeld(), 0u);
+        Place(view, eScaling100, pt);
+        DrawAll(view, picture);
+        EXPECT_EQ(tiles.BytesHeld(), 0u);
+        Place(view, eScaling400, pt);
+        DrawAll(view, picture);
+        EXPECT_GT(tiles.BytesHeld(), 0u);
+        {
+            COrografViewPort other(pMap.get());
+            Place(other, eScaling200, pt);
+            DrawAll(other, picture);
+        }
+        EXPECT_GT(tiles.BytesHeld(), 0u);
+    }
+    EXPECT_EQ(tiles.BytesHeld(), 0u);
 }

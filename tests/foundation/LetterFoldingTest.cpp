@@ -47,4 +47,27 @@ TEST(LetterFolding, BytesThatAreNotUtf8AreReadAsWindows1252)
     EXPECT_EQ(FoldMarkedLetters("\xC3"), "A");                        // a lone lead byte is Ã
 }
 
+// Each character is read on its own: the UTF-8 around a byte that begins no
+// well-formed sequence stays UTF-8.
+TEST(LetterFolding, MixedTextIsReadCharacterByCharacter)
+{
+    struct {
+        const char* szIn;
+        const char* szOut;
+    } const aCases[] = {
+        {"P\xC4\x81tea Caf\xE9", "Patea Cafe"},                       // ā beside a Windows-1252 é
+        {"Caf\xC3\xA9 \x96 P\xC4\x81tea", "Cafe \xE2\x80\x93 Patea"},  // an en dash between
+        {"\xC5\x8C\x80", "O\xE2\x82\xAC"},                             // a stray continuation byte: €
+        {"\xC3\xA9\xC3", "eA"},                                        // a sequence cut short at the end
+        {"\xE2\x82" "a", "a\xE2\x80\x9A" "a"},                           // cut short before a letter: â ‚
+        {"\xC0\xAF", "A\xC2\xAF"},                                     // an overlong form: À ¯
+        {"\xED\xA0\x80", "i\xC2\xA0\xE2\x82\xAC"},                     // a surrogate: í, no-break space, €
+        {"\xF4\x90\x80\x80x", "o\xC2\x90\xE2\x82\xAC\xE2\x82\xACx"},    // beyond U+10FFFF: ô, 0x90, €, €
+        {"\xF0\x9F\x8F\x94 \xE9", "\xF0\x9F\x8F\x94 e"},               // outside the BMP, then é
+        {"a\xCC\x84\xE9\xCC\x81", "ae"},                                // marks after either reading
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(FoldMarkedLetters(c.szIn), c.szOut) << c.szIn;
+}
+
 }  // namespace

@@ -789,6 +789,47 @@ TEST(Query, MarkedLettersMatchTheirPlainLetters)
     }
 }
 
+// A text of UTF-8 beside a Windows-1252 byte is read character by
+// character, each matching its plain letter; and a search typed a byte at a
+// time ("\xC3", read alone as Windows-1252 "Ã", then "\xC3\xA9", "é") finds
+// what a fresh search finds, though the first result does not hold it.
+TEST(Query, MixedEncodingsMatchCharacterByCharacterAndNarrowWhereTheyFold)
+{
+    CMemoryTable table("Keys");
+    LoadKeys(table, {{"P\xC4\x81tea Caf\xE9", 0},
+                     {"Caf\xC3\xA9 \x96 P\xC4\x81tea", 1},
+                     {"Patea", 2},
+                     {"R\xC3\xA9sum\xC3\xA9", 3},
+                     {"\xC3\xA9t\xC3\xA9", 4},
+                     {"\xC3\x83nake", 5}});
+    struct {
+        const char* szText;
+        ECompare eMode;
+        std::vector<int> viExpected;
+    } const aCases[] = {
+        {"patea", ecWordStartsWith, {0, 1, 2}},
+        {"cafe", ecWordStartsWith, {0, 1}},
+        {"caf\xC3\xA9 p\xC4\x81", ecContains, {0, 1}},
+        {"\xC3\xA9t", ecContains, {4}},
+    };
+    for (auto const& c : aCases) {
+        SCOPED_TRACE(c.szText);
+        std::unique_ptr<CQuery> pQuery(table.QueryAll()->Select(new CSelectCriteria("Name", c.szText, c.eMode)));
+        EXPECT_EQ(Records(pQuery.get()), c.viExpected);
+    }
+    for (const ECompare eMode : {ecContains, ecWordStartsWith}) {
+        SCOPED_TRACE(eMode);
+        CMemoryTable typed("Keys");
+        LoadKeys(typed, {{"P\xC4\x81tea", 0}, {"R\xC3\xA9sum\xC3\xA9", 1}, {"\xC3\xA9t\xC3\xA9", 2}, {"\xC3\x83nake", 3}});
+        const std::vector<int> viLoneByte = eMode == ecContains ? std::vector<int>{0, 3} : std::vector<int>{3};
+        EXPECT_EQ(Records(typed.GetQuery(new CSelectCriteria("Name", "\xC3", eMode))), viLoneByte);
+        std::unique_ptr<CQuery> pFresh(typed.QueryAll()->Select(new CSelectCriteria("Name", "\xC3\xA9", eMode)));
+        EXPECT_EQ(Records(typed.GetQuery(new CSelectCriteria("Name", "\xC3\xA9", eMode))), Records(pFresh.get()));
+        const std::vector<int> viFresh = eMode == ecContains ? std::vector<int>{0, 1, 2, 3} : std::vector<int>{2};
+        EXPECT_EQ(Records(pFresh.get()), viFresh);
+    }
+}
+
 TEST(Query, LargeSearchSharedAmongProcessorsKeepsTheOrder)
 {
     std::vector<std::pair<std::string, int>> vRows;

@@ -11,10 +11,12 @@
 #include "printing/PrintedMapView.h"
 
 #include "FeatureNames.h"
+#include "FileSizeLimit.h"
 
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
@@ -200,4 +202,50 @@ TEST(PrintedFeatures, TrackVerticesKeepTheirPlaceFinerThanAPoint)
     // Vertices in line may be merged on the way; enough stay to show steps.
     ASSERT_GE(aptPdf.size(), 20u) << strSvg.left(2000).toStdString();
     EXPECT_LT(LargestDeparture(aptPdf), 0.02);
+}
+
+// A save cut short by a full disk (here a file size limit) says so and
+// leaves the earlier PDF byte for byte, whether the page's text adds an
+// update to Qt's file or not. (The map's pictures make the page's size vary
+// a little from one save to the next: the cuts right at the end are shown
+// on smaller pages, beside the PDF document.)
+TEST(PrintedFeatures, ASaveCutShortKeepsTheEarlierPdf)
+{
+    for (const bool bAddedText : {false, true}) {
+        SCOPED_TRACE(bAddedText ? "with added text" : "without");
+        CPrintRun r({"Topo50"});
+        r.View().Goto(kDemoCentre);
+        r.View().Zoom(eScaling100);
+        // A character beyond the basic plane is added to the text layer.
+        if (bAddedText) {
+            ASSERT_TRUE(AddFeature(r.View(), eFeatureHut, "\xF0\x9F\x98\x80 Peak", {kDemoCentre}, 300));
+        }
+        testsupport::CTempFolder folder;
+        const std::string strWhole = folder.File("whole.pdf");
+        ASSERT_TRUE(r.pPrint->SaveToPDF(strWhole));
+        const std::string strPdf = testsupport::ReadWholeFile(strWhole);
+        ASSERT_EQ(strPdf.find("/Prev ") != std::string::npos, bAddedText);
+        const std::string strEarlier = folder.File("Map.pdf");
+        const std::string strEarlierBytes = "%PDF-1.4 the earlier map\n" + std::string(3000, 'x');
+        ASSERT_TRUE(testsupport::WriteWholeFile(strEarlier, strEarlierBytes));
+        for (const rlim_t nLimit : {strPdf.size() / 2, strPdf.size() / 10 * 9}) {
+            SCOPED_TRACE(nLimit);
+            const size_t nAlerts = r.run.Alerts().size();
+            r.run.System().alerts.Expect(0);
+            bool bSaved;
+            {
+                testsupport::CFileSizeLimit limit(nLimit);
+                bSaved = r.pPrint->SaveToPDF(strEarlier);
+            }
+            EXPECT_FALSE(bSaved);
+            EXPECT_TRUE(testsupport::ReadWholeFile(strEarlier) == strEarlierBytes) << "the earlier PDF changed";
+            ASSERT_EQ(r.run.Alerts().size(), nAlerts + 1);
+            EXPECT_EQ(r.run.Alerts().back().strMessage,
+                      std::string(CPrintCommands::kszPdfFailed) + "\nFile: " + strEarlier);
+            size_t nFiles = 0;
+            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+                ++nFiles;
+            EXPECT_EQ(nFiles, 2u);
+        }
+    }
 }

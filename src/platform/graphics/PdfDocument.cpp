@@ -3,12 +3,42 @@
 #include "platform/graphics/PainterContext.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 
 namespace platform {
+
+// Qt's PDF writer goes on after a write fails and reports nothing: the file
+// keeps the first failure, and its last flush is checked when it closes.
+class CPdfFileDevice : public QFile {
+public:
+    using QFile::QFile;
+    bool Failed() const { return m_bFailed; }
+
+    // Flushes and closes the file; false when any write failed.
+    bool Finish()
+    {
+        if (!flush())
+            m_bFailed = true;
+        close();
+        if (error() != QFileDevice::NoError)
+            m_bFailed = true;
+        return !m_bFailed;
+    }
+
+protected:
+    qint64 writeData(const char* p_pData, qint64 p_nLength) override
+    {
+        const qint64 n = QFile::writeData(p_pData, p_nLength);
+        if (n != p_nLength)
+            m_bFailed = true;
+        return n;
+    }
+
+private:
+    bool m_bFailed = false;
+};
 
 CPdfDocument::CPdfDocument() = default;
 
@@ -22,13 +52,12 @@ bool CPdfDocument::Open(const std::string& p_strPath, CSize2D p_sizePoints, cons
     Close();
     if (!(p_sizePoints.width > 0) || !(p_sizePoints.height > 0))
         return false;
-    const QString strPath = QString::fromStdString(p_strPath);
-    {
-        QFile probe(strPath);
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
+    m_pFile = std::make_unique<CPdfFileDevice>(QString::fromStdString(p_strPath));
+    if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_pFile.reset();
+        return false;
     }
-    m_pWriter = std::make_unique<QPdfWriter>(strPath);
+    m_pWriter = std::make_unique<QPdfWriter>(m_pFile.get());
     m_pWriter->setResolution(72);
     m_pWriter->setPageSize(QPageSize(QSizeF(p_sizePoints.width, p_sizePoints.height), QPageSize::Point));
     m_pWriter->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
@@ -37,11 +66,13 @@ bool CPdfDocument::Open(const std::string& p_strPath, CSize2D p_sizePoints, cons
     m_strPath = p_strPath;
     m_size = p_sizePoints;
     m_textLayer = CPdfTextLayer();
+    m_bPageRefused = false;
     m_pContext = std::make_unique<CPainterContext>(m_pWriter.get(), p_sizePoints);
     m_pContext->SetTextLayer(&m_textLayer);
     if (!m_pContext->Activate()) {
         m_pContext.reset();
         m_pWriter.reset();
+        m_pFile.reset();
         return false;
     }
     return true;
@@ -56,7 +87,8 @@ void CPdfDocument::NewPage()
 {
     if (!m_pWriter)
         return;
-    m_pContext->NewPage();
+    if (!m_pContext->NewPage())
+        m_bPageRefused = true;
 }
 
 bool CPdfDocument::Close()
@@ -65,12 +97,12 @@ bool CPdfDocument::Close()
         return false;
     m_pContext.reset();
     m_pWriter.reset();
-    const QFileInfo info(QString::fromStdString(m_strPath));
-    if (!info.exists() || info.size() == 0)
-        return false;
-    const bool bTextWhole = m_textLayer.AppendTo(m_strPath);
+    const bool bWritten = m_pFile->Finish() && !m_bPageRefused;
+    m_pFile.reset();
+    // The text layer's update also checks that the file ends whole.
+    const bool bWhole = bWritten && m_textLayer.AppendTo(m_strPath);
     m_textLayer = CPdfTextLayer();
-    return bTextWhole;
+    return bWhole;
 }
 
 }  // namespace platform

@@ -33,9 +33,11 @@ public:
 
     // Appends the characters to the finished PDF file as an incremental
     // update: on each page, after the page's own content, invisible text in
-    // a font that draws nothing and maps each code to its character. A file
-    // not laid out as Qt writes it is left as it is. False only when the
-    // update could not be written whole.
+    // a font that draws nothing and maps each code to its character. Only
+    // the file's trailer and the objects the update rewrites are read. A
+    // file whose pages are not laid out as Qt writes them is left as it is.
+    // False when the file does not end in a trailer as a whole PDF does
+    // (cut short), or when the update could not be written whole.
     bool AppendTo(const std::string& p_strPath) const;
 
 private:

@@ -78,10 +78,15 @@ void KeepFreedMemoryForReuse()
     // threshold. Both thresholds otherwise follow the largest block freed
     // so far (a tile picture), so a view's pictures freed together pass the
     // trim threshold and are given back. Fixed here: blocks up to 32 MB (the
-    // most glibc lets the threshold follow) come from the heaps, and each
-    // heap keeps up to 64 MB free at its top.
+    // most glibc lets the threshold follow) come from the heaps. The trim
+    // threshold holds for every heap, and each thread that allocates may get
+    // a heap of its own (the tile loaders, started anew for every paint,
+    // take the heaps the ones before them left): the heaps are held to a
+    // few, shared by the loaders, and together keep at most 64 MB free.
+    constexpr int kHeaps = 4;
+    mallopt(M_ARENA_MAX, kHeaps);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, (64 << 20) / kHeaps);
 }
 
 }  // namespace platform

@@ -63,49 +63,82 @@ namespace {
 template <class TOnChar>
 bool DecodeUtf8(std::string_view p_strBytes, TOnChar&& p_onChar)
 {
-    size_t i = 0;
-    const size_t n = p_strBytes.size();
-    while (i < n) {
-        const auto b0 = static_cast<uint8_t>(p_strBytes[i]);
+    for (size_t i = 0; i < p_strBytes.size();) {
         char32_t c;
-        int nMore;
-        char32_t cMin;
-        if (b0 < 0x80) {
-            c = b0;
-            nMore = 0;
-            cMin = 0;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            c = b0 & 0x1F;
-            nMore = 1;
-            cMin = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            c = b0 & 0x0F;
-            nMore = 2;
-            cMin = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            c = b0 & 0x07;
-            nMore = 3;
-            cMin = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + static_cast<size_t>(nMore) >= n && nMore > 0)
-            return false;
-        for (int k = 1; k <= nMore; ++k) {
-            const auto b = static_cast<uint8_t>(p_strBytes[i + k]);
-            if ((b & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (b & 0x3F);
-        }
-        if (c < cMin || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        const size_t nLength = Utf8CharacterAt(p_strBytes.substr(i), c);
+        if (nLength == 0)
             return false;
         p_onChar(c);
-        i += 1 + nMore;
+        i += nLength;
     }
     return true;
 }
 
 }  // namespace
+
+size_t Utf8CharacterAt(std::string_view p_strBytes, char32_t& p_c)
+{
+    if (p_strBytes.empty())
+        return 0;
+    const auto b0 = static_cast<uint8_t>(p_strBytes[0]);
+    char32_t c;
+    size_t nLength;
+    char32_t cMin;
+    if (b0 < 0x80) {
+        p_c = b0;
+        return 1;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        c = b0 & 0x1F;
+        nLength = 2;
+        cMin = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        c = b0 & 0x0F;
+        nLength = 3;
+        cMin = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        c = b0 & 0x07;
+        nLength = 4;
+        cMin = 0x10000;
+    } else {
+        return 0;
+    }
+    if (p_strBytes.size() < nLength)
+        return 0;
+    for (size_t k = 1; k < nLength; ++k) {
+        const auto b = static_cast<uint8_t>(p_strBytes[k]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (b & 0x3F);
+    }
+    if (c < cMin || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    p_c = c;
+    return nLength;
+}
+
+char32_t Windows1252Character(uint8_t p_b)
+{
+    return p_b >= 0x80 && p_b < 0xA0 ? kWindows1252High[p_b - 0x80] : p_b;
+}
+
+void AppendUtf8(std::string& p_str, char32_t p_c)
+{
+    if (p_c < 0x80) {
+        p_str.push_back(static_cast<char>(p_c));
+    } else if (p_c < 0x800) {
+        p_str.push_back(static_cast<char>(0xC0 | (p_c >> 6)));
+        p_str.push_back(static_cast<char>(0x80 | (p_c & 0x3F)));
+    } else if (p_c < 0x10000) {
+        p_str.push_back(static_cast<char>(0xE0 | (p_c >> 12)));
+        p_str.push_back(static_cast<char>(0x80 | ((p_c >> 6) & 0x3F)));
+        p_str.push_back(static_cast<char>(0x80 | (p_c & 0x3F)));
+    } else {
+        p_str.push_back(static_cast<char>(0xF0 | (p_c >> 18)));
+        p_str.push_back(static_cast<char>(0x80 | ((p_c >> 12) & 0x3F)));
+        p_str.push_back(static_cast<char>(0x80 | ((p_c >> 6) & 0x3F)));
+        p_str.push_back(static_cast<char>(0x80 | (p_c & 0x3F)));
+    }
+}
 
 std::u16string Utf8ToUnicode(std::string_view p_strBytes, bool* p_pbValid)
 {
@@ -125,7 +158,7 @@ std::u16string Windows1252ToUnicode(std::string_view p_strBytes)
     str.reserve(p_strBytes.size());
     for (char ch : p_strBytes) {
         const auto b = static_cast<uint8_t>(ch);
-        str.push_back(b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : static_cast<char16_t>(b));
+        str.push_back(static_cast<char16_t>(Windows1252Character(b)));
     }
     return str;
 }

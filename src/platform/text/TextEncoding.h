@@ -2,6 +2,8 @@
 // How single-byte core text becomes Unicode. Every place that draws or
 // measures core text goes through these, so a text measures as it is drawn.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -49,6 +51,15 @@ void AppendUtf8(std::string& p_str, char32_t p_c);
 
 // UTF-16 as UTF-8 (unpaired surrogates become U+FFFD).
 std::string UnicodeToUtf8(std::u16string_view p_str);
+
+// The well-formed UTF-8 character the bytes start with: its length (1 to 4)
+// and, in p_c, the character; 0 when none starts there (a stray or missing
+// continuation byte, an overlong form, a surrogate, beyond U+10FFFF).
+size_t Utf8CharacterAt(std::string_view p_strBytes, char32_t& p_c);
+// The character of one byte read as Windows-1252 (see Windows1252ToUnicode).
+char32_t Windows1252Character(uint8_t p_b);
+// Appends the character as UTF-8.
+void AppendUtf8(std::string& p_str, char32_t p_c);
 
 // The characters of UTF-8 text as a user counts them: every byte but the
 // continuation bytes, so that one letter in any script counts once.

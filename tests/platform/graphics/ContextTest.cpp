@@ -2,10 +2,12 @@
 // log, state save/restore, clipping, gradients, images and PDF pages.
 #include "PixelTestSupport.h"
 
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "platform/graphics/PainterContext.h"
 #include "platform/graphics/PdfDocument.h"
 #include "platform/graphics/RecordingContext.h"
+#include "platform/system/WholeFile.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -16,8 +18,11 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 using namespace platform;
@@ -502,6 +507,168 @@ TEST(PdfDocument, TextKeepsCharactersTheFontsLack)
     const QImage imagePage(QString::fromStdString(folder.File("page.png")));
     EXPECT_EQ(imagePage, QImage(QString::fromStdString(folder.File("bare.png"))));
     EXPECT_GT(graphicstest::InkOf(imagePage).nCount, 500);
+}
+
+// The update holding the text layer: what follows Qt's own file.
+std::string AddedUpdate(const std::string& p_strPdf)
+{
+    const size_t n = p_strPdf.find("%%EOF");
+    return n == std::string::npos ? std::string() : p_strPdf.substr(n + 5);
+}
+
+// Each code of the text layer's fonts advances as far as its glyph says:
+// the glyph's declared width is the font's table's width for the code.
+TEST(PdfDocument, TextLayerGlyphsDeclareTheirFontsWidths)
+{
+    testsupport::CTempFolder folder;
+    const std::string strPath = folder.File("widths.pdf");
+    {
+        CPdfDocument pdf;
+        ASSERT_TRUE(pdf.Open(strPath, {400, 300}));
+        CGraphicsContext& c = *pdf.Page();
+        c.SelectFont("Verdana", 20);
+        c.SetTextPosition(40, 200);
+        c.ShowUnicode(u"Hut \U0001D400\U0001F642 \uA000");
+        c.SelectFont("Verdana", 11);
+        c.SetTextPosition(40, 100);
+        c.ShowUnicode(u"\U0001D400\U0001F642");
+        ASSERT_TRUE(pdf.Close());
+    }
+    const std::string strUpdate = AddedUpdate(testsupport::ReadWholeFile(strPath));
+    auto numbers = [](const std::string& p_str) {
+        std::vector<std::string> astr;
+        std::istringstream in(p_str);
+        for (std::string str; in >> str;)
+            astr.push_back(str);
+        return astr;
+    };
+    auto object = [&](const std::string& p_strNumber) {
+        const size_t n = strUpdate.find("\n" + p_strNumber + " 0 obj");
+        return n == std::string::npos ? std::string() : strUpdate.substr(n + 1, strUpdate.find("endobj", n) - n);
+    };
+    const QRegularExpression font(R"re(/CharProcs << ([^>]*)>>\n/Encoding << /Type /Encoding /Differences \[1 ([^\]]*)\] >>\n/FirstChar 1 /LastChar (\d+)\n/Widths \[([^\]]*)\])re");
+    int nFonts = 0, nNonZero = 0;
+    for (auto it = font.globalMatch(QString::fromStdString(strUpdate)); it.hasNext(); ++nFonts) {
+        const QRegularExpressionMatch m = it.next();
+        // "/g600 12 0 R /g0 13 0 R": each glyph's name and its object.
+        std::map<std::string, std::string> mapProcs;
+        const std::vector<std::string> astrProcs = numbers(m.captured(1).toStdString());
+        for (size_t i = 0; i + 3 < astrProcs.size(); i += 4)
+            mapProcs[astrProcs[i]] = astrProcs[i + 1];
+        const QStringList astrNames = m.captured(2).split('/', Qt::SkipEmptyParts);
+        const std::vector<std::string> astrWidths = numbers(m.captured(4).toStdString());
+        ASSERT_EQ(static_cast<size_t>(astrNames.size()), astrWidths.size());
+        ASSERT_EQ(astrWidths.size(), m.captured(3).toULongLong());
+        for (qsizetype i = 0; i < astrNames.size(); ++i) {
+            const std::string strName = "/" + astrNames[i].trimmed().toStdString();
+            SCOPED_TRACE(strName);
+            ASSERT_EQ(mapProcs.count(strName), 1u) << m.captured(1).toStdString();
+            const std::string strGlyph = object(mapProcs[strName]);
+            EXPECT_NE(strGlyph.find("stream\n" + astrWidths[static_cast<size_t>(i)] + " 0 d0\n"), std::string::npos)
+                << strGlyph << " for width " << astrWidths[static_cast<size_t>(i)];
+            nNonZero += astrWidths[static_cast<size_t>(i)] != "0";
+        }
+    }
+    EXPECT_EQ(nFonts, 1) << strUpdate;
+    EXPECT_GE(nNonZero, 3);
+}
+
+// Pages whose content reference is spelt with other spacing than Qt's
+// (another writer's habit, a later Qt) get their text all the same; a file
+// cut short, without its trailer, is refused and left as it is.
+TEST(PdfDocument, TextLayerReadsOddlySpacedPagesAndRefusesFilesCutShort)
+{
+    testsupport::CTempFolder folder;
+    const std::string strPath = folder.File("odd.pdf");
+    CPdfTextLayer layer;
+    {
+        QPdfWriter writer(QString::fromStdString(strPath));
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QSizeF(400, 300), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        CPainterContext c(&writer, {400, 300});
+        c.SetTextLayer(&layer);
+        c.SelectFont("Verdana", 20);
+        c.SetTextPosition(40, 200);
+        c.ShowUnicode(u"Peak \U0001F642");
+    }
+    ASSERT_FALSE(layer.IsEmpty());
+    const std::string strQt = testsupport::ReadWholeFile(strPath);
+    const std::string strOriginal = strQt;
+    // The page's reference to its content, spelt "/Contents\n6 0\nR" in the
+    // same number of bytes, so that the offsets stay.
+    const QRegularExpression contents(R"re(/Contents (\d+) 0 R)re");
+    const QRegularExpressionMatch m = contents.match(QString::fromStdString(strQt));
+    ASSERT_TRUE(m.hasMatch());
+    const std::string strOdd = "/Contents\n" + m.captured(1).toStdString() + " 0\nR";
+    std::string strEdited = strQt;
+    strEdited.replace(static_cast<size_t>(m.capturedStart()), strOdd.size(), strOdd);
+    ASSERT_EQ(strEdited.size(), strQt.size());
+    ASSERT_TRUE(testsupport::WriteWholeFile(strPath, strEdited));
+    EXPECT_TRUE(layer.AppendTo(strPath));
+    EXPECT_NE(PopplerOutput("pdftotext", {QString::fromStdString(strPath), "-"}).find("Peak \U0001F642"),
+              std::string::npos);
+    const std::string strInfo = PopplerOutput("pdfinfo", {QString::fromStdString(strPath)});
+    EXPECT_TRUE(QString::fromStdString(strInfo).contains(QRegularExpression("\nPages: +1\n"))) << strInfo;
+
+    // Cut anywhere in its last bytes, or halfway: no trailer, no update.
+    for (const size_t nKept : {strQt.size() / 2, strQt.size() - 30, strQt.size() - 2}) {
+        SCOPED_TRACE(nKept);
+        const std::string strCut = strOriginal.substr(0, nKept);
+        ASSERT_TRUE(testsupport::WriteWholeFile(strPath, strCut));
+        EXPECT_FALSE(layer.AppendTo(strPath));
+        EXPECT_TRUE(testsupport::ReadWholeFile(strPath) == strCut);
+    }
+}
+
+// A page saved as the program saves its PDF files (beside the target,
+// renamed once whole) on a disk that fills up (a file size limit): wherever
+// the file is cut (halfway, in Qt's trailer, in the added text's update) the
+// save fails and the earlier file stays byte for byte.
+TEST(PdfDocument, ASaveCutShortFailsAndKeepsTheEarlierFile)
+{
+    testsupport::CTempFolder folder;
+    auto save = [](const std::string& p_strPath, bool p_bAddedText) {
+        return WriteFileWhole(p_strPath, [&](const std::string& p_strNew) {
+            CPdfDocument pdf;
+            if (!pdf.Open(p_strNew, {400, 300}, "Map"))
+                return false;
+            CGraphicsContext& c = *pdf.Page();
+            c.SetFillColor({0.2, 0.5, 0.3, 1});
+            c.FillRect({20, 20, 300, 200});
+            c.SelectFont("Verdana", 20);
+            c.SetFillColor({0, 0, 0, 1});
+            c.SetTextPosition(40, 200);
+            c.ShowUnicode(p_bAddedText ? u"Peak \U0001F642" : u"Peak");
+            return pdf.Close();
+        });
+    };
+    const std::string strEarlier = folder.File("Map.pdf");
+    const std::string strEarlierBytes = "%PDF-1.4 the earlier map\n" + std::string(1000, 'x');
+    for (const bool bAddedText : {false, true}) {
+        SCOPED_TRACE(bAddedText ? "with added text" : "without");
+        ASSERT_TRUE(save(folder.File("whole.pdf"), bAddedText));
+        const std::string strPdf = testsupport::ReadWholeFile(folder.File("whole.pdf"));
+        std::filesystem::remove(folder.File("whole.pdf"));
+        // Where Qt's own file ends; with added text, its update follows.
+        const size_t nQtEnd = strPdf.find("%%EOF") + 6;
+        ASSERT_EQ(nQtEnd < strPdf.size(), bAddedText);
+        std::vector<size_t> anLimits = {strPdf.size() / 2, nQtEnd - 8};
+        if (bAddedText)
+            anLimits.push_back(strPdf.size() - 8);
+        for (const size_t nLimit : anLimits) {
+            SCOPED_TRACE(nLimit);
+            ASSERT_TRUE(testsupport::WriteWholeFile(strEarlier, strEarlierBytes));
+            bool bSaved;
+            {
+                testsupport::CFileSizeLimit limit(nLimit);
+                bSaved = save(strEarlier, bAddedText);
+            }
+            EXPECT_FALSE(bSaved);
+            EXPECT_EQ(testsupport::ReadWholeFile(strEarlier), strEarlierBytes);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+        }
+    }
 }
 
 TEST(Image, WritesPngThatReadsBack)
