@@ -10,6 +10,7 @@
 #include "platform/text/TextEncoding.h"
 
 #include <algorithm>
+#include <string_view>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -327,40 +328,6 @@ bool Equal(double p_d1, double p_d2)
     return std::fabs(p_d1 - p_d2) / std::max(std::fabs(p_d1), std::fabs(p_d2)) < 0.001;
 }
 
-namespace {
-
-// The length of the valid UTF-8 sequence at p, or 0.
-int SequenceLength(unsigned char const* p)
-{
-    const unsigned char c = p[0];
-    if (c < 0x80)
-        return 1;
-    auto cont = [](unsigned char b) { return (b & 0xC0) == 0x80; };
-    if (c >= 0xC2 && c <= 0xDF)
-        return cont(p[1]) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (!cont(p[1]) || !cont(p[2]))
-            return 0;
-        if (c == 0xE0 && p[1] < 0xA0)
-            return 0;  // overlong
-        if (c == 0xED && p[1] >= 0xA0)
-            return 0;  // surrogate
-        if (c == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF))
-            return 0;  // U+FFFE and U+FFFF are no XML characters
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (!cont(p[1]) || !cont(p[2]) || !cont(p[3]))
-            return 0;
-        if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90))
-            return 0;
-        return 4;
-    }
-    return 0;
-}
-
-}  // namespace
-
 std::string XmlText(char const* p_szText)
 {
     std::string str;
@@ -369,16 +336,19 @@ std::string XmlText(char const* p_szText)
     // A text stored before imports converted it may still be Windows-1252:
     // it is written as the map shows it.
     const std::string strUtf8 = platform::Utf8OrWindows1252(p_szText);
-    auto const* p = reinterpret_cast<unsigned char const*>(strUtf8.c_str());
-    while (*p) {
-        const int n = SequenceLength(p);
-        if (n == 0) {
+    std::string_view strRest(strUtf8);
+    while (!strRest.empty()) {
+        char32_t ch = 0;
+        const size_t n = platform::Utf8CharacterAt(strRest, ch);
+        // U+FFFE and U+FFFF are no XML characters either.
+        if (n == 0 || ch == 0xFFFE || ch == 0xFFFF) {
             str += "\xEF\xBF\xBD";
-            ++p;
+            strRest.remove_prefix(n == 0 ? 1 : n);
             continue;
         }
         if (n == 1) {
-            const unsigned char c = *p++;
+            const auto c = static_cast<unsigned char>(strRest.front());
+            strRest.remove_prefix(1);
             if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
                 continue;
             switch (c) {
@@ -391,8 +361,8 @@ std::string XmlText(char const* p_szText)
             }
             continue;
         }
-        str.append(reinterpret_cast<char const*>(p), static_cast<size_t>(n));
-        p += n;
+        str.append(strRest.substr(0, n));
+        strRest.remove_prefix(n);
     }
     return str;
 }

@@ -388,7 +388,8 @@ TEST(GPXFile, TextsAreWellFormedUtf8WithoutControlCharacters)
         {"\xC3", "\xC3\x83"},
         {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
         {"\xC0\xAF", "\xC3\x80\xC2\xAF"},
-        {"\xEF\xBF\xBF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        // U+FFFF, well-formed UTF-8 but no XML character, is one U+FFFD.
+        {"\xEF\xBF\xBF", "\xEF\xBF\xBD"},
     };
     for (auto const& c : aCases)
         EXPECT_EQ(XmlText(c.strIn.c_str()), c.strOut) << c.strIn;

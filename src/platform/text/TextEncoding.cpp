@@ -187,25 +187,6 @@ std::u16string DecodeText(std::string_view p_strBytes, ETextEncoding p_eEncoding
     return bValid ? str : Windows1252ToUnicode(p_strBytes);
 }
 
-void AppendUtf8(std::string& p_str, char32_t p_c)
-{
-    if (p_c < 0x80) {
-        p_str.push_back(static_cast<char>(p_c));
-    } else if (p_c < 0x800) {
-        p_str.push_back(static_cast<char>(0xC0 | (p_c >> 6)));
-        p_str.push_back(static_cast<char>(0x80 | (p_c & 0x3F)));
-    } else if (p_c < 0x10000) {
-        p_str.push_back(static_cast<char>(0xE0 | (p_c >> 12)));
-        p_str.push_back(static_cast<char>(0x80 | ((p_c >> 6) & 0x3F)));
-        p_str.push_back(static_cast<char>(0x80 | (p_c & 0x3F)));
-    } else {
-        p_str.push_back(static_cast<char>(0xF0 | (p_c >> 18)));
-        p_str.push_back(static_cast<char>(0x80 | ((p_c >> 12) & 0x3F)));
-        p_str.push_back(static_cast<char>(0x80 | ((p_c >> 6) & 0x3F)));
-        p_str.push_back(static_cast<char>(0x80 | (p_c & 0x3F)));
-    }
-}
-
 std::string UnicodeToUtf8(std::u16string_view p_str)
 {
     std::string str;

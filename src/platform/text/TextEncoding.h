@@ -46,9 +46,6 @@ bool IsValidUtf8(std::string_view p_strBytes);
 // whether it was converted.
 std::string Utf8OrWindows1252(std::string_view p_strBytes, bool* p_pbConverted = nullptr);
 
-// One character (a code point up to U+10FFFF) appended in UTF-8.
-void AppendUtf8(std::string& p_str, char32_t p_c);
-
 // UTF-16 as UTF-8 (unpaired surrogates become U+FFFD).
 std::string UnicodeToUtf8(std::u16string_view p_str);
 
