@@ -256,6 +256,8 @@ public:
     // The features within p_nKm of the context point that are shown on
     // screen, as ids (loaded on use); the caller deletes the collection.
     CDatabaseObjectCollection* GetNearbyFeatures(int p_nKm);
+    // The same around a place.
+    CDatabaseObjectCollection* GetNearbyFeatures(int p_nKm, CWorldPoint p_wptCentre);
     // Where nearby features are measured from: the place the context menu
     // was opened at, for its commands; the map's centre, for the menu bar's.
     CWorldPoint NearbyCentre();

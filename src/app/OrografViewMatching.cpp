@@ -309,6 +309,11 @@ CWorldPoint OrografView::NearbyCentre()
 
 CDatabaseObjectCollection* OrografView::GetNearbyFeatures(int p_nKm)
 {
+    return GetNearbyFeatures(p_nKm, NearbyCentre());
+}
+
+CDatabaseObjectCollection* OrografView::GetNearbyFeatures(int p_nKm, CWorldPoint p_wptCentre)
+{
     if (!m_pom)
         return nullptr;
     std::unique_ptr<CQuery> pQuery;
@@ -320,7 +325,7 @@ CDatabaseObjectCollection* OrografView::GetNearbyFeatures(int p_nKm)
     CDatabaseObjectCollection* pCollection = m_pom->NewUserFeatureCollection();
     if (!pQuery)
         return pCollection;
-    FilterQueryByDistance(pQuery.get(), p_nKm, NearbyCentre());
+    FilterQueryByDistance(pQuery.get(), p_nKm, p_wptCentre);
     for (int i = 0; i < pQuery->Count(); ++i)
         pCollection->AddDefinition(static_cast<uint32_t>(pQuery->AsInt(i, "Id")));
     return pCollection;

@@ -110,8 +110,7 @@ protected:
     std::set<std::string> Nearby(CWorldPoint p_wptContext, int p_nKm)
     {
         EXPECT_TRUE(p_wptContext.SetProjection(eProjNZTM));
-        m_pView->SetContextPoint(p_wptContext.ProjectedPoint());
-        std::unique_ptr<CDatabaseObjectCollection> pCollection(m_pView->GetNearbyFeatures(p_nKm));
+        std::unique_ptr<CDatabaseObjectCollection> pCollection(m_pView->GetNearbyFeatures(p_nKm, p_wptContext));
         std::set<std::string> set;
         for (int i = 0; i < pCollection->Count(); ++i)
             if (CDatabaseObject* p = pCollection->Item(i))

@@ -67,8 +67,10 @@ const SRouteCase kRouteCases[] = {
     {"StartAtAnEmptySpot", EStart::kAtEmptySpot, {}, EStop::kNone, false, 3, true, 1, true, 0, 0, 0},
     {"StopWithOnePointYesDeleteIt", EStart::kFromPoint, {}, EStop::kYesDeleteIt, false, 3, false, -1, false, 0, 0, 1},
     {"StopWithOnePointDontStop", EStart::kFromPoint, {}, EStop::kDontStop, false, 2, true, 1, true, 0, 0, 0},
+    // East in the grid; the readout's bearing is true (PROJ: cs2cs EPSG:2193
+    // EPSG:4167, then geod +ellps=GRS80 -I: 89.33).
     {"TwoPointsShowTheLastLeg", EStart::kFromPoint, {EStep::kAddPoint}, EStop::kNone, false, 3, true, 2, true, 1000,
-     90, 1},
+     89.33, 1},
     {"StopWithTwoPointsAsksNothing", EStart::kFromPoint, {EStep::kAddPoint}, EStop::kQuietly, false, 3, false, 2, true,
      0, 0, 1},
     {"EveryPointReloadsThe3DView", EStart::kFromPoint, {EStep::kAddPoint, EStep::kNewPoint, EStep::kInsertPoint},
@@ -198,8 +200,8 @@ TEST_F(RouteBuilding, TheReadoutSkipsRoutePointsThatNoLongerLoad)
     ContextAt(0, 0, nRoute);
     View().OnBuildNavRoute();
     ASSERT_TRUE(View().BuildNavigationRouteInProgress());
-    // Due south from B to C.
-    EXPECT_EQ(Readout(), LegReadout(View().BuildingNavigationRoute(), 3000, 180));
+    // Due south in the grid from B to C: 179.32 true (from PROJ, as above).
+    EXPECT_EQ(Readout(), LegReadout(View().BuildingNavigationRoute(), 3000, 179.32));
     // C's row deleted behind the route's back, the route holding its id
     // only: the last leg is A to B, due east.
     CDatabaseObjectCollection* pPoints = View().BuildingNavigationRoute()->NavigationPoints();
@@ -209,7 +211,7 @@ TEST_F(RouteBuilding, TheReadoutSkipsRoutePointsThatNoLongerLoad)
     pPoints->ReleaseObjects(0, pPoints->Count() - 1);
     ASSERT_EQ(pPoints->Item(2), nullptr);
     View().UpdateNavRouteMeasureDialog();
-    EXPECT_EQ(Readout(), LegReadout(View().BuildingNavigationRoute(), 1000, 90));
+    EXPECT_EQ(Readout(), LegReadout(View().BuildingNavigationRoute(), 1000, 89.33));
     // Only A loads: the total alone.
     TFeature pB = Load(nB);
     ASSERT_TRUE(Manager()->MaintainDatabaseObject(pB.get(), eMaintainDelete));

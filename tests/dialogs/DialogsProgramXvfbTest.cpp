@@ -132,12 +132,11 @@ TEST(DialogsProgram, PlaceSearchListsTheTypedPlaceMarksItOnTheOverviewAndGoesThe
     EXPECT_GT(Colours(overview, overview.rect()), 20u) << "the overview's picture is drawn";
     EXPECT_TRUE(apptest::PureRedCentre(overview)) << "the hit's spot";
     EXPECT_GT(Colours(dialog, QRect(0, 40, dialog.width() - 230, 100)), 20u) << "the table shows a row";
-    // Return in the search box searches and the window stays: the next
-    // letter still lands in the box (the history below). From the table,
-    // past "Within (km)", Return is Go there's.
-    ASSERT_TRUE(Xdotool({"key", "Return"}));
+    // The list follows the typing: Return in the search box goes to the hit
+    // chosen (the first), as the default button Go there does.
     ASSERT_TRUE(Xdotool({"type", "--delay", "30", "u"}));
-    ASSERT_TRUE(Xdotool({"key", "Tab", "Tab", "Return"}));
+    QThread::msleep(300);
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
     // The state is written as the program ends: only once the map has moved
     // has the program taken the keys.
     const QImage after = apptest::GrabUntil("orograf-after-place-search", [&](const QImage& p) {
