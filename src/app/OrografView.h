@@ -859,8 +859,11 @@ private:
     void ShowAlert(const char* p_szTitle, const std::string& p_strMessage);
     // The "Error" alert of a refused write or delete.
     void ShowStoreError(const char* p_szVerb, CUserFeature* p_pFeature);
-    // Route points never stored get ids and are saved first.
-    bool SaveNewRoutePoints(CUserFeature* p_pRoute);
+    // Route points never stored get ids and are saved first; p_pGiven, when
+    // given, gets each (index in the route, point) that was given an id.
+    bool SaveNewRoutePoints(CUserFeature* p_pRoute, std::vector<std::pair<int, CUserFeature*>>* p_pGiven);
+    // The store was opened read-only: its file cannot be written.
+    bool StoreIsReadOnly() const;
     // Saves the snapshots back under their ids, in one transaction, and
     // shows them; false after one "Error" alert when the store refused, and
     // then nothing has changed.

@@ -370,13 +370,16 @@ bool OrografView::DeleteFeaturesAtOnce(const std::vector<CUserFeature*>& p_apFea
     anIds.reserve(apDeleted.size());
     for (const TFeatureRef& p : apDeleted)
         anIds.push_back(p->Id());
-    bool bStored = m_pom->BeginTransaction() && m_pom->DeleteStoredFeatures(anIds);
-    for (size_t k = 0; bStored && k < aRoutes.size(); ++k)
-        bStored = m_pom->Store()->MaintainDatabaseObject(aRoutes[k].pChanged.get(), eMaintainSave);
-    if (!bStored)
-        m_pom->RollbackTransaction();
-    else
-        bStored = m_pom->CommitTransaction();
+    bool bStored = m_pom->BeginTransaction();
+    if (bStored) {
+        bStored = m_pom->DeleteStoredFeatures(anIds);
+        for (size_t k = 0; bStored && k < aRoutes.size(); ++k)
+            bStored = m_pom->Store()->MaintainDatabaseObject(aRoutes[k].pChanged.get(), eMaintainSave);
+        if (!bStored)
+            m_pom->RollbackTransaction();
+        else
+            bStored = m_pom->CommitTransaction();
+    }
     if (!bStored) {
         if (apDeleted.size() == 1)
             ShowStoreError("delete", apDeleted.front().get());

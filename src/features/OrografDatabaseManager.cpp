@@ -136,9 +136,38 @@ int COrografDatabaseManager::GetNextId(int p_n)
     CLocker lock(&m_csStore);
     if (!m_pCounter)
         return 0;
-    const int nFirst = m_pCounter->NextId();
-    const long long nNext = static_cast<long long>(nFirst) + std::max(p_n, 0);
-    m_pCounter->SetNextId(static_cast<int>(std::min<long long>(nNext, INT_MAX)));
-    MaintainDatabaseObject(m_pCounter, eMaintainSave);
-    return nFirst;
+    // The counter is read and bumped in one write transaction (joining the
+    // caller's, which then also holds the row saved under the id): another
+    // copy of the program on the same file waits for it, and whatever it
+    // reads afterwards is above every id handed out here.
+    if (!BeginTransaction())
+        return 0;
+    CDatabaseObject* pStored = nullptr;
+    long long nMaximum = 0;
+    if (!ReadObject(CUniqueId::Class(), CUniqueId::kCounterId, &pStored)
+        || !m_pDatabase->MaximumId(UserFeatureTableName, &nMaximum)) {
+        if (pStored)
+            pStored->Release();
+        RollbackTransaction();
+        return 0;
+    }
+    int nStoredNext = 1;
+    if (auto* pCounter = dynamic_cast<CUniqueId*>(pStored))
+        nStoredNext = pCounter->NextId();
+    if (pStored)
+        pStored->Release();
+    const long long nFirst = std::max<long long>({nStoredNext, nMaximum + 1, 1});
+    const long long nNext = nFirst + std::max(p_n, 0);
+    if (nNext > INT_MAX) {
+        RollbackTransaction();
+        return 0;
+    }
+    m_pCounter->SetNextId(static_cast<int>(nNext));
+    if (!MaintainDatabaseObject(m_pCounter, eMaintainSave)) {
+        RollbackTransaction();
+        return 0;
+    }
+    if (!CommitTransaction())
+        return 0;
+    return static_cast<int>(nFirst);
 }

@@ -49,9 +49,11 @@ public:
     // missing; NextId is raised above every stored feature id. False when the
     // counter cannot be read or written.
     bool Init();
-    // Returns NextId, adds n to it and saves the counter at once. Ids go on
-    // rising in this session even when the save fails; the next Init starts
-    // above every stored id in any case. 0 when the store has no counter.
+    // Returns the stored NextId (raised above every stored feature id), adds
+    // n to it and writes it back, in one write transaction or in the
+    // caller's: two managers on one file never get the same id. 0 when the
+    // store has no counter or the counter could not be read or written (the
+    // caller's transaction has then failed).
     int GetNextId(int p_n);
     CUniqueId* Counter() const { return m_pCounter; }
 

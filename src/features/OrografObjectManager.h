@@ -48,19 +48,33 @@ public:
     bool GetAllDatabaseObjectIDs(CDatabaseObjectCollection* p_pCollection);
     int GetNextId(int p_n);
     // Many writes as one: see CSQLiteDatabaseManager. False without a store.
+    // Inside a transaction the cache follows the saves and deletions only
+    // when the outermost one commits: rolled back, the cache is as it was
+    // before it began.
     bool BeginTransaction();
     bool CommitTransaction();
     void RollbackTransaction();
+    bool InTransaction() const;
     // Removes the rows of the features from the store only; the objects stay
     // as they are until MarkFeaturesDeleted, so that a transaction rolled
     // back leaves memory untouched.
     bool DeleteStoredFeatures(std::vector<uint32_t> const& p_anIds);
-    void MarkFeatureDeleted(CDatabaseObject* p_pObject) { MarkDeleted(p_pObject); }
+    void MarkFeatureDeleted(CDatabaseObject* p_pObject);
     // VACUUM through the rollback journal; false with SQLite's reason.
     bool CompactDatabase(std::string* p_pstrReason = nullptr);
 
 private:
+    // Saved (false) or deleted (true) in the transaction under way: the
+    // cache learns of it at the commit. Each entry holds a reference.
+    void Defer(CDatabaseObject* p_pObject, bool p_bDeleted);
+    void EndDeferred(bool p_bCommitted);
+    // The object saved last under the id in the transaction under way, with
+    // one reference for the caller; null, with p_bDeleted, when it was
+    // deleted last, and null when the transaction did neither.
+    CDatabaseObject* DeferredObject(uint32_t p_nId, bool& p_bDeleted);
+
     COrografDatabaseManager* m_pStore;
+    std::vector<std::pair<CDatabaseObject*, bool>> m_vDeferred;
     CAsciiString m_strDatabasePath;
     CRuntimeClass m_userFeatureClass;
 };

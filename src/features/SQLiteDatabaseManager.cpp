@@ -205,8 +205,11 @@ bool CSQLiteDatabaseManager::BeginTransaction()
 {
     CLocker lock(&m_csStore);
     if (m_nTransactionDepth > 0) {
+        // A transaction that failed already takes no more writes.
+        if (m_bTransactionFailed)
+            return false;
         ++m_nTransactionDepth;
-        return !m_bTransactionFailed;
+        return true;
     }
     // IMMEDIATE takes the write lock now (waiting as any statement does), so
     // that a busy store fails before anything is written.
@@ -215,6 +218,11 @@ bool CSQLiteDatabaseManager::BeginTransaction()
     m_nTransactionDepth = 1;
     m_bTransactionFailed = false;
     return true;
+}
+
+bool CSQLiteDatabaseManager::IsReadOnly() const
+{
+    return m_pDatabase && m_pDatabase->IsReadOnly();
 }
 
 bool CSQLiteDatabaseManager::CommitTransaction()
