@@ -875,11 +875,24 @@ private:
     // "Error" alert when the store refused, and then nothing has changed.
     bool DeleteFeaturesAtOnce(const std::vector<CUserFeature*>& p_apFeatures,
                               const std::function<CUndoItem*()>& p_record);
-    // Replays an item's changes, last to first, recording the live values.
-    void ReplayChanges(CUndoItem* p_pItem, CUndoItem* p_pMirror);
+    // Replays an item's changes, last to first, recording the live values;
+    // false (after its alert) at the first write the store refuses.
+    bool ReplayChanges(CUndoItem* p_pItem, CUndoItem* p_pMirror);
     // Saves again the added routes through a point among the changes, once
     // the changes are back: their extents follow the points' places.
-    void ResaveRoutesThroughChanges(CDatabaseObjectCollection* p_pAdditions, CDatabaseObjectCollection* p_pChanges);
+    bool ResaveRoutesThroughChanges(CDatabaseObjectCollection* p_pAdditions, CDatabaseObjectCollection* p_pChanges);
+    // Every snapshot of the item.
+    static std::vector<CUserFeature*> FeaturesOfItem(CUndoItem* p_pItem);
+    // After a store transaction was rolled back: the cached object of each
+    // feature (and of each navigation route) takes its stored row back, a
+    // feature without a row leaves the cache and the summary, and the view
+    // reloads and redraws.
+    void RestoreFromStore(const std::vector<CUserFeature*>& p_apTouched);
+    // Ends the transaction of a command made of many writes: committed when
+    // every write went through (p_bOk), else (or when the commit fails,
+    // said with p_szCommand) rolled back and the features restored from
+    // the store. True when committed.
+    bool EndReplay(bool p_bOk, const char* p_szCommand, const std::vector<CUserFeature*>& p_apTouched);
     void SetModeFlag(bool& p_bFlag, bool p_b);
     // The ids of the summary's navigation routes.
     std::vector<uint32_t> NavigationRouteIds();
