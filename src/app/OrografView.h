@@ -79,6 +79,8 @@ public:
                                const std::vector<std::string>& p_astrFields) = 0;
     // What shows a tool tip over the map; null: the tips keep only their state.
     virtual std::unique_ptr<IToolTipSurface> NewToolTipSurface() { return nullptr; }
+    // A note after the program's name in the window's title (empty: none).
+    virtual void SetTitleNote(const std::string& /*p_strNote*/) {}
     // Ends the program's event loop (the window was closed).
     virtual void StopEventLoop() = 0;
 };
@@ -95,6 +97,10 @@ public:
     static constexpr const char* kFrameAutosaveName = "OrografMain";
     static constexpr const char* kStoreAlert =
         "Could not open User Features database. Defaulting to temporary memory database";
+    // The window title's note while the features live in memory only, and
+    // while the store cannot be written.
+    static constexpr const char* kMemoryStoreNote = "features are kept in memory only and not saved";
+    static constexpr const char* kReadOnlyStoreNote = "the feature database is read-only";
 
     struct SEnvironment {
         platform::IViewHost* pHost = nullptr;
@@ -134,6 +140,10 @@ public:
     void NotifyClosing(DialogController* p_pDialog) override;
     // The window's close box: saves the view state and stops the event loop.
     bool WindowShouldClose();
+    // Before the user quits or closes the window: true unless features made
+    // in this session live only in the in-memory store and the user, asked,
+    // keeps the program running.
+    bool ConfirmDroppingMemoryFeatures();
     // Quitting (menu, session manager, signals): closes the preview windows,
     // stops the collection timer and saves the view state. Runs once.
     bool ApplicationShouldTerminate();
@@ -864,6 +874,11 @@ private:
     bool SaveNewRoutePoints(CUserFeature* p_pRoute, std::vector<std::pair<int, CUserFeature*>>* p_pGiven);
     // The store was opened read-only: its file cannot be written.
     bool StoreIsReadOnly() const;
+    // Opens the store of the options' database folder; while another
+    // program holds it, asks to try again or to go on without it.
+    void OpenStore();
+    // The window title's note of the store (in memory, read-only or none).
+    void ShowStoreNote();
     // Saves the snapshots back under their ids, in one transaction, and
     // shows them; false after one "Error" alert when the store refused, and
     // then nothing has changed.

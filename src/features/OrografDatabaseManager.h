@@ -35,13 +35,18 @@ private:
 };
 
 // Opened on a path, the store declares its tables and reads (or writes) the
-// counter. A file that cannot serve as the store (not a database, read-only,
-// tables or counter that cannot be declared, read or written) leaves it
-// unconnected, and nothing has been written to the file.
+// counter. A file that cannot serve as the store (not a database, tables or
+// counter that cannot be declared, read or written, a file another program
+// holds locked) leaves it unconnected, and nothing has been written to the
+// file. A file that may be read but not written (or p_bReadOnly) is opened
+// read-only when its tables are there: every write then fails.
 class COrografDatabaseManager : public CSQLiteDatabaseManager {
 public:
     // The user-feature class is the one stored in "UserFeatures".
-    COrografDatabaseManager(char const* p_szPath, CRuntimeClass const& p_userFeatureClass);
+    COrografDatabaseManager(char const* p_szPath, CRuntimeClass const& p_userFeatureClass, bool p_bReadOnly = false);
+    // The open failed because another connection held the file locked
+    // throughout the busy wait.
+    bool WasBusy() const { return m_bBusy; }
     ~COrografDatabaseManager() override;
 
     bool OpenTables() override;
@@ -60,4 +65,5 @@ public:
 private:
     CRuntimeClass m_userFeatureClass;
     CUniqueId* m_pCounter;
+    bool m_bBusy = false;
 };

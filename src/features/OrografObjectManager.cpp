@@ -4,8 +4,10 @@
 #include "features/OrografDatabaseManager.h"
 #include "foundation/ByteStream.h"
 #include "foundation/FilePrimitives.h"
+#include "foundation/SQLiteDatabase.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -23,10 +25,11 @@ COrografObjectManager::~COrografObjectManager()
     StopGarbageCollector();
 }
 
-bool COrografObjectManager::InitDatabase(char const* p_szFolder)
+bool COrografObjectManager::InitDatabase(char const* p_szFolder, bool p_bReadOnly)
 {
     if (m_pStore)
         return true;
+    m_bBusy = false;
     m_strDatabasePath = p_szFolder ? p_szFolder : "";
     // Created as a folder whatever its name: a folder name with a full stop
     // would otherwise become an empty file, and the store could never open.
@@ -36,14 +39,27 @@ bool COrografObjectManager::InitDatabase(char const* p_szFolder)
         strPath += "/";
     strPath += kDatabaseFileName;
     try {
-        m_pStore = new COrografDatabaseManager(strPath, m_userFeatureClass);
+        m_pStore = new COrografDatabaseManager(strPath, m_userFeatureClass, p_bReadOnly);
         if (m_pStore->IsConnected())
             return true;
+        m_bBusy = m_pStore->WasBusy();
     } catch (std::exception const&) {
     }
     delete m_pStore;
     m_pStore = new COrografDatabaseManager(":memory:", m_userFeatureClass);
     return false;
+}
+
+bool COrografObjectManager::InMemory() const
+{
+    return m_pStore && m_pStore->Database() && std::strcmp(m_pStore->Database()->DatabasePath(), ":memory:") == 0;
+}
+
+int COrografObjectManager::StoredFeatureCount() const
+{
+    if (!m_pStore || !m_pStore->Database())
+        return 0;
+    return std::max(m_pStore->Database()->RecordCount(UserFeatureTableName, ""), 0);
 }
 
 CDatabaseObject* COrografObjectManager::DatabaseObjectFactory(CRuntimeClass const& p_runtimeClass, uint32_t p_nId)

@@ -28,9 +28,18 @@ public:
     // False when the store failed; a failed delete leaves the object as it was.
     bool MaintainDatabaseObject(CDatabaseObject* p_pObject, CMaintenanceTypetag p_eAction) override;
 
-    // Opens the store in the folder (created when missing). False when the
-    // file cannot serve: the manager then works on an in-memory store.
-    bool InitDatabase(char const* p_szFolder);
+    // Opens the store in the folder (created when missing); with
+    // p_bReadOnly for reading only. False when the file cannot serve: the
+    // manager then works on an in-memory store. A file that may be read but
+    // not written is opened read-only.
+    bool InitDatabase(char const* p_szFolder, bool p_bReadOnly = false);
+    // The last InitDatabase failed because another program held the file
+    // locked throughout the busy wait.
+    bool StoreWasBusy() const { return m_bBusy; }
+    // The store is the in-memory one: nothing lasts beyond this session.
+    bool InMemory() const;
+    // The rows of the feature table (0 when it cannot be counted).
+    int StoredFeatureCount() const;
     char const* DatabasePath() const { return m_strDatabasePath; }
     COrografDatabaseManager* Store() const { return m_pStore; }
     CRuntimeClass const& UserFeatureClass() const { return m_userFeatureClass; }
@@ -74,6 +83,7 @@ private:
     CDatabaseObject* DeferredObject(uint32_t p_nId, bool& p_bDeleted);
 
     COrografDatabaseManager* m_pStore;
+    bool m_bBusy = false;
     std::vector<std::pair<CDatabaseObject*, bool>> m_vDeferred;
     CAsciiString m_strDatabasePath;
     CRuntimeClass m_userFeatureClass;

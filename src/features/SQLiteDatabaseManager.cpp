@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-CSQLiteDatabaseManager::CSQLiteDatabaseManager(char const* p_szPath) : m_pDatabase(nullptr)
+CSQLiteDatabaseManager::CSQLiteDatabaseManager(char const* p_szPath, bool p_bReadOnly) : m_pDatabase(nullptr)
 {
     try {
-        m_pDatabase = new CSQLiteDatabase(p_szPath);
+        m_pDatabase = new CSQLiteDatabase(p_szPath, p_bReadOnly);
     } catch (...) {
         m_pDatabase = nullptr;
     }

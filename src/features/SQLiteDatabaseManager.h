@@ -37,7 +37,7 @@ private:
 class CSQLiteDatabaseManager {
 public:
     // Never throws: an unopenable path leaves the store unconnected.
-    explicit CSQLiteDatabaseManager(char const* p_szPath);
+    explicit CSQLiteDatabaseManager(char const* p_szPath, bool p_bReadOnly = false);
     CSQLiteDatabaseManager(CSQLiteDatabaseManager const&) = delete;
     CSQLiteDatabaseManager& operator=(CSQLiteDatabaseManager const&) = delete;
     virtual ~CSQLiteDatabaseManager();

@@ -190,6 +190,11 @@ int main(int argc, char** argv)
                 window.showNormal();
             window.raise();
             window.activateWindow();
+            // A question the window is waiting for stays in front of it.
+            if (QWidget* pModal = QApplication::activeModalWidget()) {
+                pModal->raise();
+                pModal->activateWindow();
+            }
         });
         window.show();
         window.Start();
