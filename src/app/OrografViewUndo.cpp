@@ -215,8 +215,10 @@ bool OrografView::EndReplay(bool p_bOk, const char* p_szCommand, const std::vect
 
 void OrografView::OnEditUndo()
 {
+    if (!m_pom)
+        return;
     std::unique_ptr<CUndoItem> pItem(m_pauiUndoStack ? m_pauiUndoStack->Pop() : nullptr);
-    if (!pItem || !m_pom)
+    if (!pItem)
         return;
     // The whole item is replayed in one transaction: a write refused on the
     // way leaves the store, the window and both stacks as they were.
@@ -266,8 +268,10 @@ void OrografView::OnEditUndo()
 
 void OrografView::OnEditRedo()
 {
+    if (!m_pom)
+        return;
     std::unique_ptr<CUndoItem> pItem(m_pauiRedoStack ? m_pauiRedoStack->Pop() : nullptr);
-    if (!pItem || !m_pom)
+    if (!pItem)
         return;
     if (!m_pom->BeginTransaction()) {
         ShowAlert("Error", "Could not redo in the database \"" + DatabaseFileName() + "\". Nothing was changed there.");
