@@ -110,6 +110,12 @@ std::unique_ptr<IToolTipSurface> MainWindow::NewToolTipSurface()
     return NewQtToolTipSurface(m_pUi->m_view);
 }
 
+void MainWindow::SetTitleNote(const std::string& p_strNote)
+{
+    setWindowTitle(p_strNote.empty() ? QStringLiteral("Orograf")
+                                     : QStringLiteral("Orograf \u2014 ") + QString::fromStdString(p_strNote));
+}
+
 void MainWindow::StopEventLoop()
 {
     QCoreApplication::exit(0);
@@ -119,6 +125,10 @@ void MainWindow::closeEvent(QCloseEvent* p_pEvent)
 {
     if (m_bEnded) {
         p_pEvent->accept();
+        return;
+    }
+    if (!m_pView->ConfirmDroppingMemoryFeatures()) {
+        p_pEvent->ignore();
         return;
     }
     m_bEnded = true;

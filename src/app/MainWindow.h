@@ -91,6 +91,7 @@ public:
     void SetStatusSegmentWidths(double p_dFirst, double p_dSecond) override;
     void SetStatusText(int p_nSegment, const std::string& p_strText,
                        const std::vector<std::string>& p_astrFields) override;
+    void SetTitleNote(const std::string& p_strNote) override;
     std::unique_ptr<IToolTipSurface> NewToolTipSurface() override;
     void StopEventLoop() override;
     CStatusSegment* StatusSegment(int p_i) const { return m_pStatus->Segment(p_i); }

@@ -8,17 +8,21 @@
 #include "app/ProgressDialog.h"
 #include "app/ToolTipView.h"
 #include "display/BaseOrografViewPort.h"
+#include "features/OrografDatabaseManager.h"
 #include "features/OrografObjectManager.h"
 #include "features/TrackPresentation.h"
 #include "features/UserFeature.h"
 #include "foundation/AsciiString.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/Options.h"
+#include "foundation/SQLiteDatabase.h"
 #include "foundation/StateManager.h"
 #include "foundation/StringLists.h"
 #include "geodesy/WorldPath.h"
 #include "mapdata/SourceMap.h"
 #include "platform/ui/WindowSystem.h"
+
+#include <thread>
 
 #include <cstring>
 
@@ -226,11 +230,8 @@ void OrografView::InitialUpdate()
         delete m_pom;
         m_pom = nullptr;
     }
-    if (!m_pom) {
-        m_pom = new COrografObjectManager(*m_pUserFeatureClass);
-        if (!m_pom->InitDatabase(m_popt->DatabasePath()))
-            ShowAlert("Error", kStoreAlert);
-    }
+    if (!m_pom)
+        OpenStore();
 
     LoadData();
     SetupMaps();
@@ -346,6 +347,78 @@ void OrografView::SaveViewState()
     if (m_pmvp)
         SaveScaling(m_pmvp->SourceMap()->SeriesDirectory());
     SaveCurrentPosition();
+}
+
+void OrografView::OpenStore()
+{
+    for (;;) {
+        m_pom = new COrografObjectManager(*m_pUserFeatureClass);
+        if (m_pom->InitDatabase(m_popt->DatabasePath()))
+            break;
+        if (!m_pom->StoreWasBusy()) {
+            ShowAlert("Error", kStoreAlert);
+            break;
+        }
+        // SQLite has waited for the lock already; the user may know what
+        // holds it.
+        platform::IWindowSystem* pSystem = platform::WindowSystem();
+        const int nAnswer = pSystem ? pSystem->Alerts().Run({"Error",
+                                                             "The feature database \"" + DatabaseFileName() +
+                                                                 "\" is in use by another program.",
+                                                             {"Retry", "Continue without it"}},
+                                                            ParentWindow())
+                                    : 1;
+        if (nAnswer != 0)
+            break;
+        delete m_pom;
+        m_pom = nullptr;
+    }
+    // A write that waits for another program's lock shows the busy pointer
+    // until the window takes events again; the 3D view's threads load
+    // without it.
+    if (m_pom->Store() && m_pom->Store()->Database())
+        m_pom->Store()->Database()->SetWaitListener([idMain = std::this_thread::get_id()] {
+            platform::IWindowSystem* pSystem = platform::WindowSystem();
+            if (!pSystem || std::this_thread::get_id() != idMain)
+                return;
+            pSystem->ShowBusy(true);
+            pSystem->Defer([] {
+                if (platform::IWindowSystem* p = platform::WindowSystem())
+                    p->ShowBusy(false);
+            });
+        });
+    ShowStoreNote();
+}
+
+void OrografView::ShowStoreNote()
+{
+    if (!m_env.pWindow)
+        return;
+    if (m_pom && m_pom->InMemory())
+        m_env.pWindow->SetTitleNote(kMemoryStoreNote);
+    else if (StoreIsReadOnly())
+        m_env.pWindow->SetTitleNote(kReadOnlyStoreNote);
+    else
+        m_env.pWindow->SetTitleNote("");
+}
+
+bool OrografView::ConfirmDroppingMemoryFeatures()
+{
+    if (!m_pom || !m_pom->InMemory())
+        return true;
+    const int n = m_pom->StoredFeatureCount();
+    if (n == 0)
+        return true;
+    platform::IWindowSystem* pSystem = platform::WindowSystem();
+    if (!pSystem)
+        return true;
+    const std::string strCount = n == 1 ? "The feature" : "The " + std::to_string(n) + " features";
+    return pSystem->Alerts().Run({"Warning",
+                                  strCount + " made in this session will be lost: the feature database \"" +
+                                      DatabaseFileName() + "\" could not be opened, so " +
+                                      (n == 1 ? "it is" : "they are") + " kept in memory only. Quit anyway?",
+                                  {"Cancel", "Quit"}},
+                                 ParentWindow()) == 1;
 }
 
 bool OrografView::WindowShouldClose()

@@ -79,6 +79,8 @@ public:
                                const std::vector<std::string>& p_astrFields) = 0;
     // What shows a tool tip over the map; null: the tips keep only their state.
     virtual std::unique_ptr<IToolTipSurface> NewToolTipSurface() { return nullptr; }
+    // A note after the program's name in the window's title (empty: none).
+    virtual void SetTitleNote(const std::string& /*p_strNote*/) {}
     // Ends the program's event loop (the window was closed).
     virtual void StopEventLoop() = 0;
 };
@@ -96,6 +98,10 @@ public:
     static constexpr const char* kStoreAlert =
         "Could not open User Features database. Defaulting to temporary memory database";
     static constexpr const char* kSettingsResetTitle = "Settings reset";
+    // The window title's note while the features live in memory only, and
+    // while the store cannot be written.
+    static constexpr const char* kMemoryStoreNote = "features are kept in memory only and not saved";
+    static constexpr const char* kReadOnlyStoreNote = "the feature database is read-only";
 
     struct SEnvironment {
         platform::IViewHost* pHost = nullptr;
@@ -135,6 +141,10 @@ public:
     void NotifyClosing(DialogController* p_pDialog) override;
     // The window's close box: saves the view state and stops the event loop.
     bool WindowShouldClose();
+    // Before the user quits or closes the window: true unless features made
+    // in this session live only in the in-memory store and the user, asked,
+    // keeps the program running.
+    bool ConfirmDroppingMemoryFeatures();
     // Quitting (menu, session manager, signals): closes the preview windows,
     // stops the collection timer and saves the view state. Runs once.
     bool ApplicationShouldTerminate();
@@ -882,8 +892,16 @@ private:
     void ReportDamagedStates();
     // The "Error" alert of a refused write or delete.
     void ShowStoreError(const char* p_szVerb, CUserFeature* p_pFeature);
-    // Route points never stored get ids and are saved first.
-    bool SaveNewRoutePoints(CUserFeature* p_pRoute);
+    // Route points never stored get ids and are saved first; p_pGiven, when
+    // given, gets each (index in the route, point) that was given an id.
+    bool SaveNewRoutePoints(CUserFeature* p_pRoute, std::vector<std::pair<int, CUserFeature*>>* p_pGiven);
+    // The store was opened read-only: its file cannot be written.
+    bool StoreIsReadOnly() const;
+    // Opens the store of the options' database folder; while another
+    // program holds it, asks to try again or to go on without it.
+    void OpenStore();
+    // The window title's note of the store (in memory, read-only or none).
+    void ShowStoreNote();
     // Saves the snapshots back under their ids, in one transaction, and
     // shows them; false after one "Error" alert when the store refused, and
     // then nothing has changed.
@@ -895,11 +913,24 @@ private:
     // "Error" alert when the store refused, and then nothing has changed.
     bool DeleteFeaturesAtOnce(const std::vector<CUserFeature*>& p_apFeatures,
                               const std::function<CUndoItem*()>& p_record);
-    // Replays an item's changes, last to first, recording the live values.
-    void ReplayChanges(CUndoItem* p_pItem, CUndoItem* p_pMirror);
+    // Replays an item's changes, last to first, recording the live values;
+    // false (after its alert) at the first write the store refuses.
+    bool ReplayChanges(CUndoItem* p_pItem, CUndoItem* p_pMirror);
     // Saves again the added routes through a point among the changes, once
     // the changes are back: their extents follow the points' places.
-    void ResaveRoutesThroughChanges(CDatabaseObjectCollection* p_pAdditions, CDatabaseObjectCollection* p_pChanges);
+    bool ResaveRoutesThroughChanges(CDatabaseObjectCollection* p_pAdditions, CDatabaseObjectCollection* p_pChanges);
+    // Every snapshot of the item.
+    static std::vector<CUserFeature*> FeaturesOfItem(CUndoItem* p_pItem);
+    // After a store transaction was rolled back: the cached object of each
+    // feature (and of each navigation route) takes its stored row back, a
+    // feature without a row leaves the cache and the summary, and the view
+    // reloads and redraws.
+    void RestoreFromStore(const std::vector<CUserFeature*>& p_apTouched);
+    // Ends the transaction of a command made of many writes: committed when
+    // every write went through (p_bOk), else (or when the commit fails,
+    // said with p_szCommand) rolled back and the features restored from
+    // the store. True when committed.
+    bool EndReplay(bool p_bOk, const char* p_szCommand, const std::vector<CUserFeature*>& p_apTouched);
     void SetModeFlag(bool& p_bFlag, bool p_b);
     // The ids of the summary's navigation routes.
     std::vector<uint32_t> NavigationRouteIds();

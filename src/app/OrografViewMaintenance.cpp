@@ -5,6 +5,7 @@
 
 #include "display/BaseOrografViewPort.h"
 #include "features/DatabaseObjectCollection.h"
+#include "features/OrografDatabaseManager.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/AsciiString.h"
@@ -35,11 +36,21 @@ void OrografView::ShowStoreError(const char* p_szVerb, CUserFeature* p_pFeature)
     std::string strName = p_pFeature->Name() ? p_pFeature->Name() : "";
     if (strName.empty())
         strName = FeatureFriendlyType(p_pFeature->Type());
+    if (StoreIsReadOnly()) {
+        ShowAlert("Error", std::string("Could not ") + p_szVerb + " \"" + strName + "\": the database \"" +
+                               DatabaseFileName() + "\" cannot be written. Nothing was changed there.");
+        return;
+    }
     ShowAlert("Error", std::string("Could not ") + p_szVerb + " \"" + strName + "\" in the database \"" +
                            DatabaseFileName() + "\". Nothing was changed there.");
 }
 
-bool OrografView::SaveNewRoutePoints(CUserFeature* p_pRoute)
+bool OrografView::StoreIsReadOnly() const
+{
+    return m_pom && m_pom->Store() && m_pom->Store()->IsReadOnly();
+}
+
+bool OrografView::SaveNewRoutePoints(CUserFeature* p_pRoute, std::vector<std::pair<int, CUserFeature*>>* p_pGiven)
 {
     if (!p_pRoute->IsNavigationRoute())
         return true;
@@ -52,8 +63,12 @@ bool OrografView::SaveNewRoutePoints(CUserFeature* p_pRoute)
             continue;
         // A point held twice, or also saved as an entry of the same
         // collection, has its id by now and is saved once.
-        if (pPoint->Id() == 0 && !MaintainUserFeature(pPoint))
-            return false;
+        if (pPoint->Id() == 0) {
+            if (!MaintainUserFeature(pPoint))
+                return false;
+            if (p_pGiven)
+                p_pGiven->emplace_back(i, pPoint);
+        }
         pPoints->SetItemId(i, pPoint->Id());
     }
     return true;
@@ -65,22 +80,46 @@ bool OrografView::MaintainUserFeature(CUserFeature* p_pFeature)
         return false;
     if (m_pmvp)
         m_pmvp->MatchProjection(p_pFeature);
-    // A route stored with points of id 0 would lose them on reload.
-    if (!SaveNewRoutePoints(p_pFeature))
-        return false;
-    if (p_pFeature->Id() == 0) {
-        const int nId = m_pom->GetNextId(1);
-        if (nId <= 0) {
-            ShowStoreError("save", p_pFeature);
-            return false;
-        }
-        p_pFeature->SetId(static_cast<uint32_t>(nId));
-    }
-    p_pFeature->SetObjectManager(m_pom);
-    // The row changes only once the store has the feature: a refused write
-    // must not look saved.
-    if (!m_pom->MaintainDatabaseObject(p_pFeature, eMaintainSave)) {
+    // The id, the row and a route's new points land in one transaction or
+    // not at all: an id is never handed out without its row, and a refused
+    // write leaves the feature new.
+    if (!m_pom->BeginTransaction()) {
         ShowStoreError("save", p_pFeature);
+        return false;
+    }
+    const bool bNew = p_pFeature->Id() == 0;
+    std::vector<std::pair<int, CUserFeature*>> aGiven;
+    // A route point refused has said so itself.
+    bool bSaid = false;
+    bool bOk = SaveNewRoutePoints(p_pFeature, &aGiven);
+    bSaid = !bOk;
+    if (bOk && bNew) {
+        const int nId = m_pom->GetNextId(1);
+        bOk = nId > 0;
+        if (bOk)
+            p_pFeature->SetId(static_cast<uint32_t>(nId));
+    }
+    if (bOk) {
+        p_pFeature->SetObjectManager(m_pom);
+        bOk = m_pom->MaintainDatabaseObject(p_pFeature, eMaintainSave);
+    }
+    if (bOk)
+        bOk = m_pom->CommitTransaction();
+    else
+        m_pom->RollbackTransaction();
+    if (!bOk) {
+        if (bNew)
+            p_pFeature->SetId(0);
+        // The points saved on the way are not stored either.
+        for (auto& [i, pPoint] : aGiven) {
+            DeleteFeatureSummary(pPoint);
+            pPoint->SetId(0);
+            p_pFeature->NavigationPoints()->SetItemId(i, 0);
+        }
+        if (!aGiven.empty())
+            ReloadViewPortFeatures();
+        if (!bSaid)
+            ShowStoreError("save", p_pFeature);
         return false;
     }
     ChangeFeatureSummary(p_pFeature);
@@ -134,7 +173,7 @@ bool OrografView::MaintainUserFeatures(CDatabaseObjectCollection* p_pCollection)
     bool bOk = true;
     for (int i = 0; bOk && i < p_pCollection->Count(); ++i)
         if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i)))
-            bOk = SaveNewRoutePoints(pFeature);
+            bOk = SaveNewRoutePoints(pFeature, nullptr);
     bOk = bOk && m_pom->MaintainDatabaseObjectCollection(p_pCollection, eMaintainSave);
     if (bOk)
         bOk = m_pom->CommitTransaction();

@@ -411,7 +411,7 @@ void OrografView::DoCommand(const platform::SMenuItem& p_item)
 {
     const std::string& a = p_item.strSelector;
     if (a == "OnQuit:") {
-        if (m_fnQuit)
+        if (m_fnQuit && ConfirmDroppingMemoryFeatures())
             m_fnQuit();
         return;
     }

@@ -101,7 +101,13 @@ bool OrografView::Split(CUserFeature* p_pFeature, CProjectedPoint p_pt)
             pPart->SetNewName(n++, m_popt);
         while (FeatureNameExists(pPart->Name()));
     }
-    if (!MaintainUserFeature(pPart.get())) {
+    // The part and the shortened track land in one transaction: a refusal
+    // of either leaves the store, the window and the stacks as they were.
+    const bool bBegun = m_pom->BeginTransaction();
+    const bool bOk = bBegun && MaintainUserFeature(pPart.get()) && MaintainUserFeature(p_pFeature);
+    if (!bBegun)
+        ShowStoreError("save", p_pFeature);
+    if (!bBegun || !EndReplay(bOk, "split", {p_pFeature, pPart.get()})) {
         // The feature is the cached one: cut short it would be saved so later.
         p_pFeature->Assign(*pBefore);
         p_pFeature->SetBoundsValid(false);
@@ -110,7 +116,6 @@ bool OrografView::Split(CUserFeature* p_pFeature, CProjectedPoint p_pt)
         return false;
     }
     pItem->AddAddition(pPart.get());
-    MaintainUserFeature(p_pFeature);
     return true;
 }
 
@@ -149,19 +154,24 @@ void OrografView::OnSplitAtTimeGaps()
                 pSection->SetNewName(n++, m_popt);
             while (FeatureNameExists(pSection->Name()));
     InvalidateFeature(pTrack.get());
-    // The sections are stored before the track goes, each write checked: a
-    // failure or a kill in between leaves the track (and at worst the
-    // sections beside it), never neither.
+    // The sections and the track's deletion land in one transaction: a
+    // refusal of any leaves the track stored and shown, and no section.
     TFeatureRef pSnapshot(CUndoItem::Snapshot(pTrack.get()));
-    if (!MaintainUserFeatures(pSections.get())) {
-        RemoveStoredFeatures(pSections.get(), false);
+    if (!m_pom->BeginTransaction()) {
+        ShowStoreError("save", pTrack.get());
         return;
     }
-    if (!m_pom->MaintainDatabaseObject(pTrack.get(), eMaintainDelete)) {
-        RemoveStoredFeatures(pSections.get(), true);
+    bool bOk = MaintainUserFeatures(pSections.get());
+    if (bOk && !m_pom->MaintainDatabaseObject(pTrack.get(), eMaintainDelete)) {
         ShowStoreError("delete", pTrack.get());
-        return;
+        bOk = false;
     }
+    std::vector<CUserFeature*> apTouched{pTrack.get()};
+    for (int i = 0; i < pSections->Count(); ++i)
+        if (auto* pSection = dynamic_cast<CUserFeature*>(pSections->Item(i)))
+            apTouched.push_back(pSection);
+    if (!EndReplay(bOk, "split", apTouched))
+        return;
     DeleteFeatureSummary(pTrack.get());
     ReloadViewPortFeatures();
     CUndoItem* pItem = PushUndoItem("track", emrSplit);
@@ -290,14 +300,20 @@ bool OrografView::JoinUserFeatures(CUserFeature* p_pFirst, CUserFeature* p_pSeco
         pB->SetBoundsValid(false);
         DropUndoItem(pItem);
     };
-    if (!MaintainUserFeature(pA.get())) {
+    if (!m_pom->BeginTransaction()) {
+        ShowStoreError("save", pA.get());
         Restore();
         return false;
     }
-    if (!m_pom->MaintainDatabaseObject(pB.get(), eMaintainDelete)) {
-        Restore();
-        MaintainUserFeature(pA.get());
+    bool bOk = MaintainUserFeature(pA.get());
+    if (bOk && !m_pom->MaintainDatabaseObject(pB.get(), eMaintainDelete)) {
         ShowStoreError("delete", pB.get());
+        bOk = false;
+    }
+    if (!EndReplay(bOk, "join", {pA.get(), pB.get()})) {
+        Restore();
+        ChangeFeatureSummary(pA.get());
+        InvalidateFeature(pA.get());
         return false;
     }
     DeleteFeatureSummary(pB.get());

@@ -87,7 +87,7 @@ bool OrografView::ResaveSnapshots(CDatabaseObjectCollection* p_pSnapshots, bool 
     return true;
 }
 
-void OrografView::ReplayChanges(CUndoItem* p_pItem, CUndoItem* p_pMirror)
+bool OrografView::ReplayChanges(CUndoItem* p_pItem, CUndoItem* p_pMirror)
 {
     // Last to first: a feature changed twice by one command (a route losing
     // two points) ends as its first snapshot, the state before the command.
@@ -96,19 +96,21 @@ void OrografView::ReplayChanges(CUndoItem* p_pItem, CUndoItem* p_pMirror)
         CUserFeature* pSnapshot = AsFeature(pChanges->Item(i));
         if (!pSnapshot || !m_pom)
             continue;
-        CUserFeature* pLive = m_pom->UserFeatureFactory(pSnapshot->Id());
+        TFeatureRef pLive(m_pom->UserFeatureFactory(pSnapshot->Id()));
         if (!pLive)
             continue;
-        InvalidateFeature(pLive);
-        p_pMirror->AddChange(pLive);
+        InvalidateFeature(pLive.get());
+        p_pMirror->AddChange(pLive.get());
         pLive->Assign(*pSnapshot);
-        MaintainUserFeature(pLive);
-        MakeFeatureVisible(pLive);
-        pLive->Release();
+        // Refused, it has said so; the caller rolls the whole item back.
+        if (!MaintainUserFeature(pLive.get()))
+            return false;
+        MakeFeatureVisible(pLive.get());
     }
+    return true;
 }
 
-void OrografView::ResaveRoutesThroughChanges(CDatabaseObjectCollection* p_pAdditions,
+bool OrografView::ResaveRoutesThroughChanges(CDatabaseObjectCollection* p_pAdditions,
                                              CDatabaseObjectCollection* p_pChanges)
 {
     std::set<uint32_t> setMoved;
@@ -116,7 +118,7 @@ void OrografView::ResaveRoutesThroughChanges(CDatabaseObjectCollection* p_pAddit
         if (CUserFeature* pChange = AsFeature(p_pChanges->Item(i)); pChange && pChange->IsPointFeature())
             setMoved.insert(pChange->Id());
     if (setMoved.empty())
-        return;
+        return true;
     for (int i = 0; i < p_pAdditions->Count(); ++i) {
         CUserFeature* pRoute = AsFeature(p_pAdditions->Item(i));
         if (!pRoute || !pRoute->IsNavigationRoute())
@@ -128,86 +130,193 @@ void OrografView::ResaveRoutesThroughChanges(CDatabaseObjectCollection* p_pAddit
         if (!bThrough)
             continue;
         pRoute->SetBoundsValid(false);
-        MaintainUserFeature(pRoute);
+        if (!MaintainUserFeature(pRoute))
+            return false;
     }
+    return true;
+}
+
+std::vector<CUserFeature*> OrografView::FeaturesOfItem(CUndoItem* p_pItem)
+{
+    std::vector<CUserFeature*> ap;
+    for (CDatabaseObjectCollection* pCollection : {p_pItem->Deletions(), p_pItem->Changes(), p_pItem->Additions()})
+        for (int i = 0; i < pCollection->Count(); ++i)
+            if (CUserFeature* pFeature = AsFeature(pCollection->Item(i)))
+                ap.push_back(pFeature);
+    return ap;
+}
+
+void OrografView::RestoreFromStore(const std::vector<CUserFeature*>& p_apTouched)
+{
+    if (!m_pom || !m_pom->Store())
+        return;
+    // The routes may have lost or regained points on the way.
+    std::vector<CUserFeature*> apAll(p_apTouched);
+    std::vector<TFeatureRef> apRoutes;
+    for (uint32_t nRoute : NavigationRouteIds())
+        if (TFeatureRef pRoute{m_pom->UserFeatureFactory(nRoute)}) {
+            apAll.push_back(pRoute.get());
+            apRoutes.push_back(std::move(pRoute));
+        }
+    std::unordered_set<uint32_t> setSeen;
+    std::vector<CUserFeature*> apGone;
+    std::vector<TFeatureRef> apKept;
+    for (CUserFeature* pFeature : apAll) {
+        if (!pFeature || pFeature->Id() == 0 || !setSeen.insert(pFeature->Id()).second)
+            continue;
+        CDatabaseObject* pRow = m_pom->Store()->DatabaseObjectFactory(m_pom->UserFeatureClass(), pFeature->Id());
+        if (CUserFeature* pStored = AsFeature(pRow)) {
+            // The cached object, which the view and the windows hold, takes
+            // its row back.
+            if (TFeatureRef pLive{m_pom->UserFeatureFactory(pFeature->Id())}) {
+                if (pLive.get() != pStored) {
+                    pLive->Assign(*pStored);
+                    pLive->SetObjectManager(m_pom);
+                }
+                pLive->SetBoundsValid(false);
+                apKept.push_back(std::move(pLive));
+            }
+        } else {
+            // Read while the transaction held its row, it may be cached.
+            if (CDatabaseObject* pCached = m_pom->ObjectInCache(pFeature->Id())) {
+                m_pom->MarkFeatureDeleted(pCached);
+                pCached->Release();
+            }
+            apGone.push_back(pFeature);
+        }
+        if (pRow)
+            pRow->Release();
+    }
+    DeleteFeatureSummaries(apGone);
+    ChangeFeatureSummaries(Raw(apKept));
+    if (m_pufClosest && !m_pufClosest->Deleted() && setSeen.count(m_pufClosest->Id()))
+        SetClosestFeature(nullptr);
+    ReloadViewPortFeatures();
+    InvalidateAllFeatures();
+    if (m_env.pHost)
+        m_env.pHost->InvalidateAll();
+}
+
+bool OrografView::EndReplay(bool p_bOk, const char* p_szCommand, const std::vector<CUserFeature*>& p_apTouched)
+{
+    if (!m_pom)
+        return false;
+    if (p_bOk && m_pom->CommitTransaction())
+        return true;
+    if (p_bOk)
+        // Every write went through but the commit did not: nothing said yet.
+        ShowAlert("Error", std::string("Could not ") + p_szCommand + " in the database \"" + DatabaseFileName() +
+                               "\". Nothing was changed there.");
+    else
+        m_pom->RollbackTransaction();
+    RestoreFromStore(p_apTouched);
+    return false;
 }
 
 void OrografView::OnEditUndo()
 {
+    if (!m_pom)
+        return;
     std::unique_ptr<CUndoItem> pItem(m_pauiUndoStack ? m_pauiUndoStack->Pop() : nullptr);
     if (!pItem)
         return;
-    // Deletions come back last first: a route's points were recorded after
-    // the route. A store that refuses them leaves the item where it was.
-    CDatabaseObjectCollection* pDeletions = pItem->Deletions();
-    if (!ResaveSnapshots(pDeletions, true)) {
+    // The whole item is replayed in one transaction: a write refused on the
+    // way leaves the store, the window and both stacks as they were.
+    if (!m_pom->BeginTransaction()) {
+        ShowAlert("Error", "Could not undo in the database \"" + DatabaseFileName() + "\". Nothing was changed there.");
         m_pauiUndoStack->Push(pItem.release());
         ValidateMenus();
         return;
     }
     CUndoItem* pMirror = m_pauiRedoStack->PushNew(pItem->Description(), pItem->Reason());
-    pMirror->AddDeletions(pDeletions);
-    ReplayChanges(pItem.get(), pMirror);
-    // Every addition is recorded before any goes: deleting an added point
-    // takes it out of an added route, which must come back with it at redo.
-    CDatabaseObjectCollection* pAdditions = pItem->Additions();
+    std::vector<CUserFeature*> apTouched = FeaturesOfItem(pItem.get());
     std::vector<TFeatureRef> apLive;
-    for (int i = 0; i < pAdditions->Count(); ++i) {
-        CUserFeature* pSnapshot = AsFeature(pAdditions->Item(i));
-        if (!pSnapshot)
-            continue;
-        TFeatureRef pLive(m_pom ? m_pom->UserFeatureFactory(pSnapshot->Id()) : nullptr);
-        // Gone already: redo must still be able to bring it back.
-        pMirror->AddAddition(pLive ? pLive.get() : pSnapshot);
-        if (pLive)
-            apLive.push_back(std::move(pLive));
+    // Deletions come back last first: a route's points were recorded after
+    // the route.
+    CDatabaseObjectCollection* pDeletions = pItem->Deletions();
+    bool bOk = ResaveSnapshots(pDeletions, true);
+    if (bOk) {
+        pMirror->AddDeletions(pDeletions);
+        bOk = ReplayChanges(pItem.get(), pMirror);
     }
-    DeleteFeaturesAtOnce(Raw(apLive), [] { return nullptr; });
+    if (bOk) {
+        // Every addition is recorded before any goes: deleting an added
+        // point takes it out of an added route, which must come back with it
+        // at redo.
+        CDatabaseObjectCollection* pAdditions = pItem->Additions();
+        for (int i = 0; i < pAdditions->Count(); ++i) {
+            CUserFeature* pSnapshot = AsFeature(pAdditions->Item(i));
+            if (!pSnapshot)
+                continue;
+            TFeatureRef pLive(m_pom->UserFeatureFactory(pSnapshot->Id()));
+            // Gone already: redo must still be able to bring it back.
+            pMirror->AddAddition(pLive ? pLive.get() : pSnapshot);
+            if (pLive)
+                apLive.push_back(std::move(pLive));
+        }
+        bOk = DeleteFeaturesAtOnce(Raw(apLive), [] { return nullptr; });
+    }
+    for (const TFeatureRef& p : apLive)
+        apTouched.push_back(p.get());
+    if (!EndReplay(bOk, "undo", apTouched)) {
+        if (m_pauiRedoStack->Peek() == pMirror)
+            delete m_pauiRedoStack->Pop();
+        m_pauiUndoStack->Push(pItem.release());
+    }
     ValidateMenus();
 }
 
 void OrografView::OnEditRedo()
 {
+    if (!m_pom)
+        return;
     std::unique_ptr<CUndoItem> pItem(m_pauiRedoStack ? m_pauiRedoStack->Pop() : nullptr);
     if (!pItem)
         return;
+    if (!m_pom->BeginTransaction()) {
+        ShowAlert("Error", "Could not redo in the database \"" + DatabaseFileName() + "\". Nothing was changed there.");
+        m_pauiRedoStack->Push(pItem.release());
+        ValidateMenus();
+        return;
+    }
     CUndoItem* pMirror = m_pauiUndoStack->PushNew(pItem->Description(), pItem->Reason());
+    std::vector<CUserFeature*> apTouched = FeaturesOfItem(pItem.get());
     CDatabaseObjectCollection* pAdditions = pItem->Additions();
-    ResaveSnapshots(pAdditions, false);
+    bool bOk = ResaveSnapshots(pAdditions, false);
     // The deletions go before the changes come back: the changes hold the
-    // routes as the command left them, without the deleted points, and a
-    // store that refuses the deletions has then taken nothing of a deletion.
+    // routes as the command left them, without the deleted points.
     // A route that loses points here is recorded before its replayed change,
     // so that undo, replaying last to first, ends on the route as it was.
     CDatabaseObjectCollection* pDeletions = pItem->Deletions();
     std::vector<CUserFeature*> apSnapshots;
     std::vector<TFeatureRef> apLive;  // by snapshot, null where gone
-    for (int i = 0; i < pDeletions->Count(); ++i)
+    for (int i = 0; bOk && i < pDeletions->Count(); ++i)
         if (CUserFeature* pSnapshot = AsFeature(pDeletions->Item(i))) {
             apSnapshots.push_back(pSnapshot);
-            apLive.emplace_back(m_pom ? m_pom->UserFeatureFactory(pSnapshot->Id()) : nullptr);
+            apLive.emplace_back(m_pom->UserFeatureFactory(pSnapshot->Id()));
         }
     std::vector<CUserFeature*> apGoing;
     for (const TFeatureRef& p : apLive)
         if (p)
             apGoing.push_back(p.get());
-    const bool bDeleted = DeleteFeaturesAtOnce(apGoing, [&] {
-        // Gone already: undo must still be able to bring it back.
-        for (size_t k = 0; k < apSnapshots.size(); ++k)
-            pMirror->AddDeletion(apLive[k] ? apLive[k].get() : apSnapshots[k]);
-        return pMirror;
-    });
-    if (!bDeleted && pAdditions->Count() == 0) {
-        // Nothing has changed: the item stays where it was.
-        delete m_pauiUndoStack->Pop();
+    bOk = bOk && DeleteFeaturesAtOnce(apGoing, [&] {
+              // Gone already: undo must still be able to bring it back.
+              for (size_t k = 0; k < apSnapshots.size(); ++k)
+                  pMirror->AddDeletion(apLive[k] ? apLive[k].get() : apSnapshots[k]);
+              return pMirror;
+          });
+    bOk = bOk && ReplayChanges(pItem.get(), pMirror);
+    // An added route was saved above with its points where undo had left
+    // them; a point the same command moved is back in its place only now.
+    bOk = bOk && ResaveRoutesThroughChanges(pAdditions, pItem->Changes());
+    apTouched.insert(apTouched.end(), apGoing.begin(), apGoing.end());
+    if (!EndReplay(bOk, "redo", apTouched)) {
+        if (m_pauiUndoStack->Peek() == pMirror)
+            delete m_pauiUndoStack->Pop();
         m_pauiRedoStack->Push(pItem.release());
         ValidateMenus();
         return;
     }
-    ReplayChanges(pItem.get(), pMirror);
-    // An added route was saved above with its points where undo had left
-    // them; a point the same command moved is back in its place only now.
-    ResaveRoutesThroughChanges(pAdditions, pItem->Changes());
     pMirror->AddAdditions(pAdditions);
     ValidateMenus();
 }
@@ -370,16 +479,22 @@ bool OrografView::DeleteFeaturesAtOnce(const std::vector<CUserFeature*>& p_apFea
     anIds.reserve(apDeleted.size());
     for (const TFeatureRef& p : apDeleted)
         anIds.push_back(p->Id());
-    bool bStored = m_pom->BeginTransaction() && m_pom->DeleteStoredFeatures(anIds);
-    for (size_t k = 0; bStored && k < aRoutes.size(); ++k)
-        bStored = m_pom->Store()->MaintainDatabaseObject(aRoutes[k].pChanged.get(), eMaintainSave);
-    if (!bStored)
-        m_pom->RollbackTransaction();
-    else
-        bStored = m_pom->CommitTransaction();
+    bool bStored = m_pom->BeginTransaction();
+    if (bStored) {
+        bStored = m_pom->DeleteStoredFeatures(anIds);
+        for (size_t k = 0; bStored && k < aRoutes.size(); ++k)
+            bStored = m_pom->Store()->MaintainDatabaseObject(aRoutes[k].pChanged.get(), eMaintainSave);
+        if (!bStored)
+            m_pom->RollbackTransaction();
+        else
+            bStored = m_pom->CommitTransaction();
+    }
     if (!bStored) {
         if (apDeleted.size() == 1)
             ShowStoreError("delete", apDeleted.front().get());
+        else if (StoreIsReadOnly())
+            ShowAlert("Error", "Could not delete " + std::to_string(apDeleted.size()) + " features: the database \"" +
+                                   DatabaseFileName() + "\" cannot be written. Nothing was changed there.");
         else
             ShowAlert("Error", "Could not delete " + std::to_string(apDeleted.size()) + " features in the database \"" +
                                    DatabaseFileName() + "\". Nothing was changed there.");

@@ -66,20 +66,25 @@ void CUniqueId::SaveToDatabase(CSQLiteRecord* p_pRecord)
 
 // ---------------------------------------------------------------- COrografDatabaseManager
 
-COrografDatabaseManager::COrografDatabaseManager(char const* p_szPath, CRuntimeClass const& p_userFeatureClass)
-    : CSQLiteDatabaseManager(p_szPath), m_userFeatureClass(p_userFeatureClass), m_pCounter(nullptr)
+COrografDatabaseManager::COrografDatabaseManager(char const* p_szPath, CRuntimeClass const& p_userFeatureClass,
+                                                 bool p_bReadOnly)
+    : CSQLiteDatabaseManager(p_szPath, p_bReadOnly), m_userFeatureClass(p_userFeatureClass), m_pCounter(nullptr)
 {
-    // A read-only file is refused before any statement could write to it;
-    // declaring the tables and writing the counter is one transaction, so a
-    // file that fails half-way is left as it was.
+    // Declaring the tables and writing the counter is one transaction, so a
+    // file that fails half-way is left as it was. A read-only file is only
+    // read: its tables must be there already.
     if (!IsConnected())
         return;
-    if (m_pDatabase->IsReadOnly() || m_pDatabase->Execute("BEGIN") != 0) {
+    if (m_pDatabase->Execute("BEGIN") != 0) {
+        m_bBusy = m_pDatabase->LastFailureWasBusy();
         CloseDown();
         return;
     }
+    // On a read-only file, declaring a table that is there writes nothing;
+    // one that is missing cannot be made, and the file is refused.
     if (OpenTables() && Init() && m_pDatabase->Execute("COMMIT") == 0)
         return;
+    m_bBusy = m_pDatabase->LastFailureWasBusy();
     m_pDatabase->Execute("ROLLBACK");
     delete m_pCounter;
     m_pCounter = nullptr;
@@ -125,8 +130,9 @@ bool COrografDatabaseManager::Init()
     const long long nNext = std::max<long long>({nStoredNext, nMaximum + 1, 1});
     m_pCounter->SetNextId(static_cast<int>(std::min<long long>(nNext, INT_MAX)));
     // Written when it was missing or stale, not at every open: a write
-    // waits for the disk (fsync) while the program starts.
-    if (bHadCounter && m_pCounter->NextId() == nStoredNext)
+    // waits for the disk (fsync) while the program starts. A read-only
+    // store hands out no id, so its counter may stay as it is.
+    if ((bHadCounter && m_pCounter->NextId() == nStoredNext) || m_pDatabase->IsReadOnly())
         return true;
     return MaintainDatabaseObject(m_pCounter, eMaintainSave);
 }
@@ -136,9 +142,38 @@ int COrografDatabaseManager::GetNextId(int p_n)
     CLocker lock(&m_csStore);
     if (!m_pCounter)
         return 0;
-    const int nFirst = m_pCounter->NextId();
-    const long long nNext = static_cast<long long>(nFirst) + std::max(p_n, 0);
-    m_pCounter->SetNextId(static_cast<int>(std::min<long long>(nNext, INT_MAX)));
-    MaintainDatabaseObject(m_pCounter, eMaintainSave);
-    return nFirst;
+    // The counter is read and bumped in one write transaction (joining the
+    // caller's, which then also holds the row saved under the id): another
+    // copy of the program on the same file waits for it, and whatever it
+    // reads afterwards is above every id handed out here.
+    if (!BeginTransaction())
+        return 0;
+    CDatabaseObject* pStored = nullptr;
+    long long nMaximum = 0;
+    if (!ReadObject(CUniqueId::Class(), CUniqueId::kCounterId, &pStored)
+        || !m_pDatabase->MaximumId(UserFeatureTableName, &nMaximum)) {
+        if (pStored)
+            pStored->Release();
+        RollbackTransaction();
+        return 0;
+    }
+    int nStoredNext = 1;
+    if (auto* pCounter = dynamic_cast<CUniqueId*>(pStored))
+        nStoredNext = pCounter->NextId();
+    if (pStored)
+        pStored->Release();
+    const long long nFirst = std::max<long long>({nStoredNext, nMaximum + 1, 1});
+    const long long nNext = nFirst + std::max(p_n, 0);
+    if (nNext > INT_MAX) {
+        RollbackTransaction();
+        return 0;
+    }
+    m_pCounter->SetNextId(static_cast<int>(nNext));
+    if (!MaintainDatabaseObject(m_pCounter, eMaintainSave)) {
+        RollbackTransaction();
+        return 0;
+    }
+    if (!CommitTransaction())
+        return 0;
+    return static_cast<int>(nFirst);
 }

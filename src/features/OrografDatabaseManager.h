@@ -35,13 +35,18 @@ private:
 };
 
 // Opened on a path, the store declares its tables and reads (or writes) the
-// counter. A file that cannot serve as the store (not a database, read-only,
-// tables or counter that cannot be declared, read or written) leaves it
-// unconnected, and nothing has been written to the file.
+// counter. A file that cannot serve as the store (not a database, tables or
+// counter that cannot be declared, read or written, a file another program
+// holds locked) leaves it unconnected, and nothing has been written to the
+// file. A file that may be read but not written (or p_bReadOnly) is opened
+// read-only when its tables are there: every write then fails.
 class COrografDatabaseManager : public CSQLiteDatabaseManager {
 public:
     // The user-feature class is the one stored in "UserFeatures".
-    COrografDatabaseManager(char const* p_szPath, CRuntimeClass const& p_userFeatureClass);
+    COrografDatabaseManager(char const* p_szPath, CRuntimeClass const& p_userFeatureClass, bool p_bReadOnly = false);
+    // The open failed because another connection held the file locked
+    // throughout the busy wait.
+    bool WasBusy() const { return m_bBusy; }
     ~COrografDatabaseManager() override;
 
     bool OpenTables() override;
@@ -49,13 +54,16 @@ public:
     // missing; NextId is raised above every stored feature id. False when the
     // counter cannot be read or written.
     bool Init();
-    // Returns NextId, adds n to it and saves the counter at once. Ids go on
-    // rising in this session even when the save fails; the next Init starts
-    // above every stored id in any case. 0 when the store has no counter.
+    // Returns the stored NextId (raised above every stored feature id), adds
+    // n to it and writes it back, in one write transaction or in the
+    // caller's: two managers on one file never get the same id. 0 when the
+    // store has no counter or the counter could not be read or written (the
+    // caller's transaction has then failed).
     int GetNextId(int p_n);
     CUniqueId* Counter() const { return m_pCounter; }
 
 private:
     CRuntimeClass m_userFeatureClass;
     CUniqueId* m_pCounter;
+    bool m_bBusy = false;
 };

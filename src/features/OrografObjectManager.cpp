@@ -4,9 +4,12 @@
 #include "features/OrografDatabaseManager.h"
 #include "foundation/ByteStream.h"
 #include "foundation/FilePrimitives.h"
+#include "foundation/SQLiteDatabase.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
+#include <utility>
 #include <vector>
 
 COrografObjectManager::COrografObjectManager(CRuntimeClass const& p_userFeatureClass)
@@ -18,13 +21,15 @@ COrografObjectManager::~COrografObjectManager()
 {
     delete m_pStore;
     m_pStore = nullptr;
+    EndDeferred(false);
     StopGarbageCollector();
 }
 
-bool COrografObjectManager::InitDatabase(char const* p_szFolder)
+bool COrografObjectManager::InitDatabase(char const* p_szFolder, bool p_bReadOnly)
 {
     if (m_pStore)
         return true;
+    m_bBusy = false;
     m_strDatabasePath = p_szFolder ? p_szFolder : "";
     // Created as a folder whatever its name: a folder name with a full stop
     // would otherwise become an empty file, and the store could never open.
@@ -34,9 +39,10 @@ bool COrografObjectManager::InitDatabase(char const* p_szFolder)
         strPath += "/";
     strPath += kDatabaseFileName;
     try {
-        m_pStore = new COrografDatabaseManager(strPath, m_userFeatureClass);
+        m_pStore = new COrografDatabaseManager(strPath, m_userFeatureClass, p_bReadOnly);
         if (m_pStore->IsConnected())
             return true;
+        m_bBusy = m_pStore->WasBusy();
     } catch (std::exception const&) {
     }
     delete m_pStore;
@@ -44,9 +50,26 @@ bool COrografObjectManager::InitDatabase(char const* p_szFolder)
     return false;
 }
 
+bool COrografObjectManager::InMemory() const
+{
+    return m_pStore && m_pStore->Database() && std::strcmp(m_pStore->Database()->DatabasePath(), ":memory:") == 0;
+}
+
+int COrografObjectManager::StoredFeatureCount() const
+{
+    if (!m_pStore || !m_pStore->Database())
+        return 0;
+    return std::max(m_pStore->Database()->RecordCount(UserFeatureTableName, ""), 0);
+}
+
 CDatabaseObject* COrografObjectManager::DatabaseObjectFactory(CRuntimeClass const& p_runtimeClass, uint32_t p_nId)
 {
     if (p_nId == 0 || !m_pStore)
+        return nullptr;
+    bool bDeleted = false;
+    if (CDatabaseObject* pDeferred = DeferredObject(p_nId, bDeleted))
+        return pDeferred;
+    if (bDeleted)
         return nullptr;
     if (CDatabaseObject* pCached = ObjectInCache(p_nId))
         return pCached;
@@ -86,7 +109,13 @@ void COrografObjectManager::LoadCollection(CDatabaseObjectCollection* p_pCollect
         CDatabaseObjectCollectionElement* pElement = p_pCollection->Element(i);
         if (pElement->DatabaseObject())
             continue;
-        if (CDatabaseObject* pCached = ObjectInCache(pElement->Id())) {
+        bool bDeleted = false;
+        if (CDatabaseObject* pDeferred = DeferredObject(pElement->Id(), bDeleted)) {
+            pElement->SetDatabaseObject(pDeferred);
+            pDeferred->Release();
+        } else if (bDeleted) {
+            continue;
+        } else if (CDatabaseObject* pCached = ObjectInCache(pElement->Id())) {
             pElement->SetDatabaseObject(pCached);
             pCached->Release();
         } else if (pElement->Id() != 0) {
@@ -134,7 +163,9 @@ bool COrografObjectManager::MaintainDatabaseObject(CDatabaseObject* p_pObject, C
     CLocker lock(m_pStore->StoreLock());
     if (!m_pStore->MaintainDatabaseObject(p_pObject, p_eAction))
         return false;
-    if (p_eAction == eMaintainDelete)
+    if (m_pStore->InTransaction())
+        Defer(p_pObject, p_eAction == eMaintainDelete);
+    else if (p_eAction == eMaintainDelete)
         MarkDeleted(p_pObject);
     else
         CacheSavedObject(p_pObject);
@@ -151,10 +182,64 @@ bool COrografObjectManager::MaintainDatabaseObjectCollection(CDatabaseObjectColl
     CLocker lock(m_pStore->StoreLock());
     if (!m_pStore->MaintainDatabaseObjectCollection(p_pCollection, p_eAction))
         return false;
+    const bool bDefer = m_pStore->InTransaction();
     for (int i = 0; i < p_pCollection->Count(); ++i)
-        if (CDatabaseObject* pObject = p_pCollection->Item(i))
-            CacheSavedObject(pObject);
+        if (CDatabaseObject* pObject = p_pCollection->Item(i)) {
+            if (bDefer)
+                Defer(pObject, false);
+            else
+                CacheSavedObject(pObject);
+        }
     return true;
+}
+
+void COrografObjectManager::MarkFeatureDeleted(CDatabaseObject* p_pObject)
+{
+    if (m_pStore && m_pStore->InTransaction())
+        Defer(p_pObject, true);
+    else
+        MarkDeleted(p_pObject);
+}
+
+void COrografObjectManager::Defer(CDatabaseObject* p_pObject, bool p_bDeleted)
+{
+    p_pObject->AddRef();
+    CLocker lock(&m_csCache);
+    m_vDeferred.emplace_back(p_pObject, p_bDeleted);
+}
+
+CDatabaseObject* COrografObjectManager::DeferredObject(uint32_t p_nId, bool& p_bDeleted)
+{
+    CLocker lock(&m_csCache);
+    for (auto it = m_vDeferred.rbegin(); it != m_vDeferred.rend(); ++it)
+        if (it->first->Id() == p_nId) {
+            p_bDeleted = it->second;
+            if (p_bDeleted)
+                return nullptr;
+            it->first->AddRef();
+            return it->first;
+        }
+    return nullptr;
+}
+
+void COrografObjectManager::EndDeferred(bool p_bCommitted)
+{
+    if (m_pStore && m_pStore->InTransaction())
+        return;
+    std::vector<std::pair<CDatabaseObject*, bool>> vDeferred;
+    {
+        CLocker lock(&m_csCache);
+        vDeferred.swap(m_vDeferred);
+    }
+    for (auto& [pObject, bDeleted] : vDeferred) {
+        if (p_bCommitted) {
+            if (bDeleted)
+                MarkDeleted(pObject);
+            else
+                CacheSavedObject(pObject);
+        }
+        pObject->Release();
+    }
 }
 
 bool COrografObjectManager::BeginTransaction()
@@ -164,13 +249,24 @@ bool COrografObjectManager::BeginTransaction()
 
 bool COrografObjectManager::CommitTransaction()
 {
-    return m_pStore && m_pStore->CommitTransaction();
+    if (!m_pStore)
+        return false;
+    const bool bOk = m_pStore->CommitTransaction();
+    EndDeferred(bOk);
+    return bOk;
 }
 
 void COrografObjectManager::RollbackTransaction()
 {
-    if (m_pStore)
-        m_pStore->RollbackTransaction();
+    if (!m_pStore)
+        return;
+    m_pStore->RollbackTransaction();
+    EndDeferred(false);
+}
+
+bool COrografObjectManager::InTransaction() const
+{
+    return m_pStore && m_pStore->InTransaction();
 }
 
 bool COrografObjectManager::DeleteStoredFeatures(std::vector<uint32_t> const& p_anIds)

@@ -28,9 +28,18 @@ public:
     // False when the store failed; a failed delete leaves the object as it was.
     bool MaintainDatabaseObject(CDatabaseObject* p_pObject, CMaintenanceTypetag p_eAction) override;
 
-    // Opens the store in the folder (created when missing). False when the
-    // file cannot serve: the manager then works on an in-memory store.
-    bool InitDatabase(char const* p_szFolder);
+    // Opens the store in the folder (created when missing); with
+    // p_bReadOnly for reading only. False when the file cannot serve: the
+    // manager then works on an in-memory store. A file that may be read but
+    // not written is opened read-only.
+    bool InitDatabase(char const* p_szFolder, bool p_bReadOnly = false);
+    // The last InitDatabase failed because another program held the file
+    // locked throughout the busy wait.
+    bool StoreWasBusy() const { return m_bBusy; }
+    // The store is the in-memory one: nothing lasts beyond this session.
+    bool InMemory() const;
+    // The rows of the feature table (0 when it cannot be counted).
+    int StoredFeatureCount() const;
     char const* DatabasePath() const { return m_strDatabasePath; }
     COrografDatabaseManager* Store() const { return m_pStore; }
     CRuntimeClass const& UserFeatureClass() const { return m_userFeatureClass; }
@@ -48,19 +57,34 @@ public:
     bool GetAllDatabaseObjectIDs(CDatabaseObjectCollection* p_pCollection);
     int GetNextId(int p_n);
     // Many writes as one: see CSQLiteDatabaseManager. False without a store.
+    // Inside a transaction the cache follows the saves and deletions only
+    // when the outermost one commits: rolled back, the cache is as it was
+    // before it began.
     bool BeginTransaction();
     bool CommitTransaction();
     void RollbackTransaction();
+    bool InTransaction() const;
     // Removes the rows of the features from the store only; the objects stay
     // as they are until MarkFeaturesDeleted, so that a transaction rolled
     // back leaves memory untouched.
     bool DeleteStoredFeatures(std::vector<uint32_t> const& p_anIds);
-    void MarkFeatureDeleted(CDatabaseObject* p_pObject) { MarkDeleted(p_pObject); }
+    void MarkFeatureDeleted(CDatabaseObject* p_pObject);
     // VACUUM through the rollback journal; false with SQLite's reason.
     bool CompactDatabase(std::string* p_pstrReason = nullptr);
 
 private:
+    // Saved (false) or deleted (true) in the transaction under way: the
+    // cache learns of it at the commit. Each entry holds a reference.
+    void Defer(CDatabaseObject* p_pObject, bool p_bDeleted);
+    void EndDeferred(bool p_bCommitted);
+    // The object saved last under the id in the transaction under way, with
+    // one reference for the caller; null, with p_bDeleted, when it was
+    // deleted last, and null when the transaction did neither.
+    CDatabaseObject* DeferredObject(uint32_t p_nId, bool& p_bDeleted);
+
     COrografDatabaseManager* m_pStore;
+    bool m_bBusy = false;
+    std::vector<std::pair<CDatabaseObject*, bool>> m_vDeferred;
     CAsciiString m_strDatabasePath;
     CRuntimeClass m_userFeatureClass;
 };

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-CSQLiteDatabaseManager::CSQLiteDatabaseManager(char const* p_szPath) : m_pDatabase(nullptr)
+CSQLiteDatabaseManager::CSQLiteDatabaseManager(char const* p_szPath, bool p_bReadOnly) : m_pDatabase(nullptr)
 {
     try {
-        m_pDatabase = new CSQLiteDatabase(p_szPath);
+        m_pDatabase = new CSQLiteDatabase(p_szPath, p_bReadOnly);
     } catch (...) {
         m_pDatabase = nullptr;
     }
@@ -205,8 +205,11 @@ bool CSQLiteDatabaseManager::BeginTransaction()
 {
     CLocker lock(&m_csStore);
     if (m_nTransactionDepth > 0) {
+        // A transaction that failed already takes no more writes.
+        if (m_bTransactionFailed)
+            return false;
         ++m_nTransactionDepth;
-        return !m_bTransactionFailed;
+        return true;
     }
     // IMMEDIATE takes the write lock now (waiting as any statement does), so
     // that a busy store fails before anything is written.
@@ -215,6 +218,11 @@ bool CSQLiteDatabaseManager::BeginTransaction()
     m_nTransactionDepth = 1;
     m_bTransactionFailed = false;
     return true;
+}
+
+bool CSQLiteDatabaseManager::IsReadOnly() const
+{
+    return m_pDatabase && m_pDatabase->IsReadOnly();
 }
 
 bool CSQLiteDatabaseManager::CommitTransaction()

@@ -37,7 +37,7 @@ private:
 class CSQLiteDatabaseManager {
 public:
     // Never throws: an unopenable path leaves the store unconnected.
-    explicit CSQLiteDatabaseManager(char const* p_szPath);
+    explicit CSQLiteDatabaseManager(char const* p_szPath, bool p_bReadOnly = false);
     CSQLiteDatabaseManager(CSQLiteDatabaseManager const&) = delete;
     CSQLiteDatabaseManager& operator=(CSQLiteDatabaseManager const&) = delete;
     virtual ~CSQLiteDatabaseManager();
@@ -76,7 +76,11 @@ public:
     // One transaction over many writes, so that they land whole or not at
     // all. Nested calls join the outermost one; a rollback at any depth
     // undoes the whole transaction, and its commit then reports false.
+    // False (with nothing to commit or roll back) when the write lock could
+    // not be had or the enclosing transaction has failed already.
     bool BeginTransaction();
+    // A store opened read-only (its file cannot be written): every write fails.
+    bool IsReadOnly() const;
     // False when the writes did not land (rolled back, or COMMIT failed and
     // was rolled back).
     bool CommitTransaction();

@@ -490,12 +490,13 @@ int CSQLiteRecordSet::Execute(sqlite3* p_pDatabase, char const* p_szSql)
 
 // ---------------------------------------------------------------- CSQLiteDatabase
 
-CSQLiteDatabase::CSQLiteDatabase(char const* p_szPath)
+CSQLiteDatabase::CSQLiteDatabase(char const* p_szPath, bool p_bReadOnly)
     : m_pDatabase(nullptr), m_bFileWasNew(false), m_strPath(p_szPath)
 {
     m_bFileWasNew = strcmp(m_strPath, ":memory:") == 0 || !FileExists(m_strPath);
     // Serialized mode: the tile loaders and the 3D threads share connections.
-    const int nFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    const int nFlags = (p_bReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                       SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(m_strPath, &m_pDatabase, nFlags, nullptr) != SQLITE_OK) {
         sqlite3_close(m_pDatabase);
         m_pDatabase = nullptr;
@@ -503,7 +504,43 @@ CSQLiteDatabase::CSQLiteDatabase(char const* p_szPath)
     }
     // A file another connection holds locked is waited for a while, not
     // taken for a file that cannot be read or written.
-    sqlite3_busy_timeout(m_pDatabase, kBusyTimeoutMs);
+    sqlite3_busy_handler(m_pDatabase, &CSQLiteDatabase::BusyWait, this);
+}
+
+int CSQLiteDatabase::BusyWait(void* p_pDatabase, int p_nCount)
+{
+    // SQLite's own timeout steps: short sleeps first, then 100 ms each.
+    static constexpr int kaDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int nSteps = static_cast<int>(sizeof kaDelays / sizeof kaDelays[0]);
+    auto* pThis = static_cast<CSQLiteDatabase*>(p_pDatabase);
+    if (p_nCount == 0 && pThis->m_waitListener)
+        pThis->m_waitListener();
+    int nDelay, nPrior;
+    if (p_nCount < nSteps) {
+        nDelay = kaDelays[p_nCount];
+        nPrior = 0;
+        for (int i = 0; i < p_nCount; ++i)
+            nPrior += kaDelays[i];
+    } else {
+        nDelay = kaDelays[nSteps - 1];
+        nPrior = 0;
+        for (int d : kaDelays)
+            nPrior += d;
+        nPrior += nDelay * (p_nCount - nSteps);
+    }
+    if (nPrior + nDelay > kBusyTimeoutMs) {
+        nDelay = kBusyTimeoutMs - nPrior;
+        if (nDelay <= 0)
+            return 0;
+    }
+    sqlite3_sleep(nDelay);
+    return 1;
+}
+
+void CSQLiteDatabase::SetWaitListener(std::function<void()> p_listener)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_waitListener = std::move(p_listener);
 }
 
 CSQLiteDatabase::~CSQLiteDatabase()
@@ -578,6 +615,15 @@ bool CSQLiteDatabase::SelectRecordIds(char const* p_szTable, char const* p_szWhe
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     CSQLiteRecordSet* pSet = RecordSet(p_szTable);
     return pSet && p_parrIds && pSet->SelectIds(m_pDatabase, p_szWhere, p_parrIds, p_pValues);
+}
+
+bool CSQLiteDatabase::LastFailureWasBusy() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_pDatabase)
+        return false;
+    const int nCode = sqlite3_errcode(m_pDatabase);
+    return nCode == SQLITE_BUSY || nCode == SQLITE_LOCKED;
 }
 
 bool CSQLiteDatabase::IsReadOnly() const

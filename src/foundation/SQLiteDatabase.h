@@ -10,6 +10,7 @@
 #include "foundation/AsciiStringPointerVector.h"
 #include "foundation/StringLists.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -187,9 +188,10 @@ public:
     // How long a statement waits for a lock another connection holds.
     static constexpr int kBusyTimeoutMs = 3000;
 
-    // Opens (creating when missing) the database; an unopenable path leaves
-    // the object unconnected. Never throws.
-    explicit CSQLiteDatabase(char const* p_szPath);
+    // Opens (creating when missing) the database, or with p_bReadOnly opens
+    // an existing one for reading only; an unopenable path leaves the object
+    // unconnected. Never throws.
+    explicit CSQLiteDatabase(char const* p_szPath, bool p_bReadOnly = false);
     virtual ~CSQLiteDatabase();
     CSQLiteDatabase(CSQLiteDatabase const&) = delete;
     CSQLiteDatabase& operator=(CSQLiteDatabase const&) = delete;
@@ -202,6 +204,13 @@ public:
     bool FileWasNew() const { return m_bFileWasNew; }
     bool Close();
     int Execute(char const* p_szSql, unsigned* p_pUnused = nullptr);
+    // Called, on the thread of the statement, when a statement starts to
+    // wait for a lock another connection holds (then waits as
+    // kBusyTimeoutMs says). Null: none.
+    void SetWaitListener(std::function<void()> p_listener);
+    // Whether the last statement that failed did so because another
+    // connection held the file locked (after the busy wait).
+    bool LastFailureWasBusy() const;
 
     // Declares a table with its columns and creates it unless it exists;
     // false when not connected or when creating failed (nothing registered).
@@ -236,4 +245,6 @@ private:
     CAsciiStringPointerVector m_vRecordSets;
     CAsciiString m_strPath;
     mutable std::recursive_mutex m_mutex;
+    std::function<void()> m_waitListener;
+    static int BusyWait(void* p_pDatabase, int p_nCount);
 };

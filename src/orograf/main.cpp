@@ -11,9 +11,11 @@
 
 #include "app/AppLayouts.h"
 #include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 #include "app/UserFeatureClass.h"
 #include "dialogs/DialogsWiring.h"
 #include "foundation/Options.h"
+#include "foundation/SystemUtilities.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/ui/QtWindowSystem.h"
 #include "printing/PrintCommands.h"
@@ -36,6 +38,9 @@
 namespace {
 
 int g_anSignalPipe[2] = {-1, -1};
+
+// How long a second start waits for the running copy to answer.
+constexpr int kOtherCopyWaitMs = 5000;
 
 // The signals that end the program the way Quit does.
 constexpr int kaEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -102,6 +107,27 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         astrArguments.emplace_back(argv[i]);
 
+    // One copy per settings folder: two would work on one feature store, each
+    // with its own view of it.
+    std::string strSettings;
+    if (CAsciiString* pstrSettings = SettingsPath()) {
+        strSettings = static_cast<const char*>(*pstrSettings);
+        delete pstrSettings;
+    }
+    CSingleInstance single(strSettings);
+    switch (single.Claim(kOtherCopyWaitMs)) {
+    case CSingleInstance::EClaim::First: break;
+    case CSingleInstance::EClaim::Raised: platform::SetWindowSystem(nullptr); return 0;
+    case CSingleInstance::EClaim::Unreachable:
+        system.Alerts().Run({"Error",
+                             "The feature database is in use by another copy of Orograf, which does not answer. "
+                             "Only one copy can work on it at a time: close the other copy, then start again.",
+                             {"OK"}},
+                            nullptr);
+        platform::SetWindowSystem(nullptr);
+        return 1;
+    }
+
     int nResult = 0;
     {
         MainWindow window(system, astrArguments, UserFeatureClass(), nullptr, [](SFeatureDialogs& p_dialogs) {
@@ -159,6 +185,17 @@ int main(int argc, char** argv)
             }
             finishLaunching();
         });
+        single.SetRaiseHandler([&window] {
+            if (window.isMinimized())
+                window.showNormal();
+            window.raise();
+            window.activateWindow();
+            // A question the window is waiting for stays in front of it.
+            if (QWidget* pModal = QApplication::activeModalWidget()) {
+                pModal->raise();
+                pModal->activateWindow();
+            }
+        });
         window.show();
         window.Start();
         bStarted = true;
@@ -167,6 +204,7 @@ int main(int argc, char** argv)
         if (!bEnded)
             nResult = app.exec();
     }
+    single.SetRaiseHandler(nullptr);
     platform::SetWindowSystem(nullptr);
     return nResult;
 }

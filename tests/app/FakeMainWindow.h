@@ -24,6 +24,7 @@ public:
     void MakeViewFirstResponder() override { bFirstResponder = true; }
     void SetStatusSegmentWidths(double p_d0, double p_d1) override { adWidths = {p_d0, p_d1}; }
     void StopEventLoop() override { ++nStops; }
+    void SetTitleNote(const std::string& p_str) override { strTitleNote = p_str; }
     void SetStatusText(int p_nSegment, const std::string& p_str, const std::vector<std::string>& p_astrFields) override
     {
         if (p_nSegment >= 0 && p_nSegment < 2) {
@@ -42,6 +43,7 @@ public:
     bool bFirstResponder = false;
     std::vector<double> adWidths;
     int nStops = 0;
+    std::string strTitleNote;
     // Each segment's whole text, and its fields (kept whole or left out).
     std::string astrStatus[2];
     std::vector<std::string> aastrFields[2];

@@ -434,6 +434,124 @@ TEST_P(JoinCases, JoinFromTheMenuAndUndo)
 INSTANTIATE_TEST_SUITE_P(Cases, JoinCases, ::testing::ValuesIn(kJoinCases),
                          [](const ::testing::TestParamInfo<SJoinCase>& p_info) { return p_info.param.szName; });
 
+// The store refuses one row on the way (a track's name): the split, the
+// undo of a split and the redo of a join each leave the store's rows, the
+// features the window holds and both stacks as they were, and say so once.
+class RefusedRow : public Reshape {
+public:
+    struct SState {
+        std::string strDump;
+        std::vector<std::pair<uint32_t, std::vector<int>>> aEasts;
+        std::vector<std::pair<std::string, bool>> aNamed;
+        int nUndo = 0;
+        int nRedo = 0;
+    };
+    SState State(const std::vector<uint32_t>& p_anIds, const std::vector<std::string>& p_astrNames)
+    {
+        SState state;
+        state.strDump = Dump();
+        for (uint32_t n : p_anIds)
+            state.aEasts.emplace_back(n, Easts(n));
+        for (const std::string& str : p_astrNames)
+            state.aNamed.emplace_back(str, View().FeatureNameExists(str.c_str()));
+        state.nUndo = View().UndoStack()->Count();
+        state.nRedo = View().RedoStack()->Count();
+        return state;
+    }
+
+protected:
+    void ExpectRefusedOnce(const char* p_szName)
+    {
+        ASSERT_FALSE(Shown().empty());
+        EXPECT_EQ(Shown().back().strTitle, "Error");
+        EXPECT_EQ(Shown().back().strMessage, std::string("Could not save \"") + p_szName + "\" in the database \"" +
+                                                 home.StoreFile() + "\". Nothing was changed there.");
+        int nErrors = 0;
+        for (const platform::SAlert& alert : Shown())
+            nErrors += alert.strTitle == "Error";
+        EXPECT_EQ(nErrors, 1);
+    }
+};
+
+void ExpectSame(const RefusedRow::SState& p_before, const RefusedRow::SState& p_after)
+{
+    EXPECT_EQ(p_after.strDump, p_before.strDump);
+    EXPECT_EQ(p_after.aEasts, p_before.aEasts);
+    EXPECT_EQ(p_after.aNamed, p_before.aNamed);
+    EXPECT_EQ(p_after.nUndo, p_before.nUndo);
+    EXPECT_EQ(p_after.nRedo, p_before.nRedo);
+}
+
+TEST_F(RefusedRow, TheSplitItselfKeepsTheTrackWhole)
+{
+    const uint32_t nTrack = StoreTrack("Ridge", kEastward);
+    const SState before = State({nTrack}, {"Ridge", "Ridge_1"});
+    RefuseRowsNamed("Ridge");
+    ContextAt(200, 3, nTrack);
+    Alerts().Expect(0);
+    Alerts().Expect(0);
+    Do("OnSplit:");
+    ExpectRefusedOnce("Ridge");
+    ExpectSame(before, State({nTrack}, {"Ridge", "Ridge_1"}));
+    AllowRows();
+    ContextAt(200, 3, nTrack);
+    Alerts().Expect(0);
+    Do("OnSplit:");
+    EXPECT_EQ(View().UndoStack()->Count(), 1);
+    EXPECT_EQ(Easts(nTrack).back(), 200);
+    EXPECT_TRUE(View().FeatureNameExists("Ridge_1"));
+}
+
+TEST_F(RefusedRow, AnUndoOfASplitKeepsBothHalves)
+{
+    const uint32_t nTrack = StoreTrack("Ridge", kEastward);
+    const std::string strWhole = Dump();
+    ContextAt(200, 3, nTrack);
+    Alerts().Expect(0);
+    Do("OnSplit:");
+    ASSERT_EQ(View().UndoStack()->Count(), 1);
+    const uint32_t nPart = View().UndoStack()->Peek()->Additions()->ItemId(0);
+    const SState split = State({nTrack, nPart}, {"Ridge", "Ridge_1"});
+    ASSERT_TRUE(split.aNamed[1].second);
+    RefuseRowsNamed("Ridge");
+    Alerts().Expect(0);
+    View().OnEditUndo();
+    ExpectRefusedOnce("Ridge");
+    ExpectSame(split, State({nTrack, nPart}, {"Ridge", "Ridge_1"}));
+    // Once the store takes the row, the same item undoes the split.
+    AllowRows();
+    View().OnEditUndo();
+    EXPECT_EQ(Dump(), strWhole);
+    EXPECT_EQ(View().UndoStack()->Count(), 0);
+    EXPECT_EQ(View().RedoStack()->Count(), 1);
+}
+
+TEST_F(RefusedRow, ARedoOfAJoinKeepsBothTracks)
+{
+    const uint32_t nWest = StoreTrack("West", {{0, 0}, {100, 0}, {200, 0}});
+    const uint32_t nEast = StoreTrack("East", {{210, 0}, {300, 0}});
+    ContextAt(200, 0, nWest);
+    Do("OnJoin:");
+    ContextAt(210, 0, nEast);
+    Alerts().Expect(0);
+    Do("OnJoinToThis:");
+    ASSERT_FALSE(Stored(nEast));
+    View().OnEditUndo();
+    ASSERT_TRUE(Stored(nEast));
+    const SState undone = State({nWest, nEast}, {"West", "East"});
+    ASSERT_EQ(undone.nRedo, 1);
+    Shown().clear();
+    RefuseRowsNamed("West");
+    Alerts().Expect(0);
+    View().OnEditRedo();
+    ExpectRefusedOnce("West");
+    ExpectSame(undone, State({nWest, nEast}, {"West", "East"}));
+    AllowRows();
+    View().OnEditRedo();
+    EXPECT_FALSE(Stored(nEast));
+    EXPECT_EQ(Easts(nWest), (std::vector<int>{0, 100, 200, 210, 300}));
+}
+
 TEST_F(Reshape, AFeatureIsNeverJoinedWithItself)
 {
     const uint32_t nA = StoreTrack("Alpha", kEastward);

@@ -275,9 +275,12 @@ TEST(OrografViewStart, AStoreLockedByAnotherConnectionIsWaitedForThenLeftAlone)
     ASSERT_EQ(sqlite3_exec(pOther, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     {
         CRun run(home);
-        run.Start(1);
+        // "Continue without it".
+        run.System().alerts.Expect(1);
+        run.Start();
         ASSERT_EQ(run.Alerts().size(), 1u);
-        EXPECT_EQ(run.Alerts()[0].strMessage, OrografView::kStoreAlert);
+        EXPECT_EQ(run.Alerts()[0].strMessage,
+                  "The feature database \"" + home.StoreFile() + "\" is in use by another program.");
         EXPECT_TRUE(run.pView->InitSucceeded());
         // The memory store's ids start afresh; the file's feature 1 is safe.
         ExpectStoreWorks(run.pView->ObjectManager());

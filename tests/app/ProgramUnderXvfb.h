@@ -157,6 +157,15 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
     bool Running() const { return m_process.state() != QProcess::NotRunning; }
+    // Waits for the program to end by itself; the exit code, or -1 when it
+    // runs on after p_nMs or crashed.
+    int WaitForEnd(int p_nMs)
+    {
+        if (!m_process.waitForFinished(p_nMs))
+            return -1;
+        m_strErr += m_process.readAllStandardError().toStdString();
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
     // What the program wrote to stderr so far (also after it died).
     const std::string& Errors()
     {

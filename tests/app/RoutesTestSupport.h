@@ -84,6 +84,16 @@ protected:
         m_refusal.nLeft = -1;
         sqlite3_set_authorizer(Connection(), &RefuseOnFeatureTable, &m_refusal);
     }
+    // From now on the store refuses to write any row of that name (a
+    // temporary trigger of the view's connection; the file is untouched).
+    void RefuseRowsNamed(const std::string& p_strName)
+    {
+        AllowRows();
+        const std::string strSql = "CREATE TEMP TRIGGER RefuseRow BEFORE INSERT ON main.UserFeatures WHEN NEW.Name = '" +
+                                   p_strName + "' BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        ASSERT_EQ(sqlite3_exec(Connection(), strSql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    void AllowRows() { sqlite3_exec(Connection(), "DROP TRIGGER IF EXISTS temp.RefuseRow", nullptr, nullptr, nullptr); }
     // The refusal set up last happens once more only.
     void RefuseOnlyOnce() { m_refusal.nLeft = 1; }
     void AllowStore()

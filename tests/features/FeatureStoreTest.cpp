@@ -137,12 +137,13 @@ TEST(FeatureStore, OpenCases)
              testsupport::WriteWholeFile(f + "/UserFeatures.sqlite", std::string(3000, 'x'));
          },
          false, 1},
+        // Opened for reading: its rows show, no id is handed out, nothing is written.
         {"write-protected file", "protected",
          [&](std::string const& f) {
              validStore(f);
              chmod((f + "/UserFeatures.sqlite").c_str(), 0444);
          },
-         false, 1},
+         true, 0},
         {"0-byte file", "empty",
          [](std::string const& f) {
              CreateFolders(f.c_str());
@@ -197,10 +198,17 @@ TEST(FeatureStore, OpenCases)
             bOpened = manager.InitDatabase(strFolder.c_str());
             EXPECT_EQ(bOpened, testCase.m_bOpens);
             EXPECT_STREQ(manager.DatabasePath(), strFolder.c_str());
-            // Open or in memory, the store serves.
+            // Open or in memory, the store serves; read-only, it refuses writes.
             EXPECT_EQ(manager.GetNextId(1), testCase.m_nNextId);
             CTestFeature* p = NewFeature(manager, "new");
-            EXPECT_TRUE(manager.MaintainDatabaseObject(p, eMaintainSave));
+            EXPECT_EQ(manager.MaintainDatabaseObject(p, eMaintainSave), !bProtect);
+            if (bProtect) {
+                delete p;  // refused, it was never cached
+                EXPECT_TRUE(manager.Store()->IsReadOnly());
+                CDatabaseObjectCollection all(manager.UserFeatureClass(), &manager);
+                EXPECT_TRUE(manager.GetAllDatabaseObjectIDs(&all));
+                EXPECT_EQ(all.Count(), 1);
+            }
             EXPECT_TRUE(manager.InitDatabase("/elsewhere"));  // the first store stays
             EXPECT_STREQ(manager.DatabasePath(), strFolder.c_str());
         }
@@ -208,6 +216,8 @@ TEST(FeatureStore, OpenCases)
             QProcess::execute("chattr", {"-i", QString::fromStdString(strFile)});
         printf("%-30s %-8s %-28s %-28s\n", testCase.m_szName, bOpened ? "true" : "false", strBefore.c_str(),
                describe().c_str());
+        if (bProtect)
+            EXPECT_EQ(testsupport::ReadWholeFile(strFile), strBytesBefore) << "the file was changed";
         if (bOpened) {
             EXPECT_EQ(Sqlite3(strFile, ".schema"), kSchema);
             EXPECT_EQ(Sqlite3(strFile, "PRAGMA integrity_check"), "ok\n");
@@ -380,4 +390,37 @@ TEST_F(FeatureStoreOpen, LoadsThroughTheManagerGiveOneInstancePerRow)
     EXPECT_TRUE(manager.GetAllDatabaseObjectIDs(pAll.get()));
     EXPECT_EQ(pAll->Count(), 3);
     EXPECT_TRUE(manager.CompactDatabase());
+}
+
+TEST(FeatureStore, AStoreOpenedForReadingShowsItsRowsAndWritesNothing)
+{
+    testsupport::CTempFolder root;
+    const std::string strFile = root.File("UserFeatures.sqlite");
+    {
+        COrografObjectManager manager(CTestFeature::Class());
+        ASSERT_TRUE(manager.InitDatabase(root.Path().c_str()));
+        ASSERT_TRUE(manager.MaintainDatabaseObject(NewFeature(manager, "kept"), eMaintainSave));
+    }
+    const std::string strBefore = testsupport::ReadWholeFile(strFile);
+    {
+        COrografObjectManager manager(CTestFeature::Class());
+        ASSERT_TRUE(manager.InitDatabase(root.Path().c_str(), true));
+        EXPECT_FALSE(manager.InMemory());
+        EXPECT_TRUE(manager.Store()->IsReadOnly());
+        CDatabaseObject* pKept = manager.DatabaseObjectFactory(manager.UserFeatureClass(), 1);
+        ASSERT_NE(pKept, nullptr);
+        EXPECT_STREQ(pKept->Name(), "kept");
+        EXPECT_EQ(manager.GetNextId(1), 0);
+        CTestFeature* pNew = NewFeature(manager, "new");
+        EXPECT_FALSE(manager.MaintainDatabaseObject(pNew, eMaintainSave));
+        delete pNew;  // refused, it was never cached
+        EXPECT_FALSE(manager.MaintainDatabaseObject(pKept, eMaintainDelete));
+        EXPECT_FALSE(pKept->Deleted());
+        pKept->Release();
+    }
+    EXPECT_EQ(testsupport::ReadWholeFile(strFile), strBefore);
+    // A folder without a store has nothing to read.
+    COrografObjectManager manager(CTestFeature::Class());
+    EXPECT_FALSE(manager.InitDatabase(root.File("none").c_str(), true));
+    EXPECT_TRUE(manager.InMemory());
 }

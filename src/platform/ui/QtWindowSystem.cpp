@@ -1214,6 +1214,16 @@ void CQtWindowSystem::Defer(std::function<void()> p_do)
     QTimer::singleShot(0, qApp, std::move(p_do));
 }
 
+void CQtWindowSystem::ShowBusy(bool p_bBusy)
+{
+    // The X server gets the pointer at once: the wait that follows takes no
+    // events.
+    if (p_bBusy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
 std::vector<SFrame> CQtWindowSystem::Screens()
 {
     return QtScreens();

@@ -133,6 +133,7 @@ public:
     CFrameStore& Frames() override { return m_frames; }
     void Defer(std::function<void()> p_do) override;
     std::vector<SFrame> Screens() override;
+    void ShowBusy(bool p_bBusy) override;
 
     // The menu bar the main menu goes into (the main window's).
     void SetMenuBar(QMenuBar* p_pBar);

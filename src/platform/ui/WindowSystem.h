@@ -33,6 +33,9 @@ public:
     virtual void Defer(std::function<void()> p_do) = 0;
     // The usable area of each present screen.
     virtual std::vector<SFrame> Screens() = 0;
+    // The busy pointer over every window (nested: each true is ended by one
+    // false), while the program waits without taking events.
+    virtual void ShowBusy(bool /*p_bBusy*/) {}
 };
 
 // The installed window system; null before one is installed.

@@ -360,6 +360,8 @@ void CDialogWindow::TypeInCombo(const std::string& p_strCombo, const std::string
 int CAlerts::Run(const SAlert& p_alert, IWindow*)
 {
     aShown.push_back(p_alert);
+    if (onShown)
+        onShown(p_alert);
     const int nLast = std::max(0, static_cast<int>(p_alert.astrButtons.size()) - 1);
     if (m_anAnswers.empty()) {
         ADD_FAILURE() << "unscripted alert \"" << p_alert.strTitle << "\": " << p_alert.strMessage;

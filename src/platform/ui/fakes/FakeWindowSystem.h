@@ -331,6 +331,8 @@ public:
     void Expect(int p_nButton) { m_anAnswers.push_back(p_nButton); }
     int Run(const SAlert& p_alert, IWindow* p_pParent) override;
     std::vector<SAlert> aShown;
+    // Called with each alert as it shows, before it is answered.
+    std::function<void(const SAlert&)> onShown;
 
 private:
     std::deque<int> m_anAnswers;
@@ -563,6 +565,10 @@ public:
     CFrameStore& Frames() override { return m_frames; }
     void Defer(std::function<void()> p_do) override { m_aDeferred.push_back(std::move(p_do)); }
     std::vector<SFrame> Screens() override { return aScreens; }
+    void ShowBusy(bool p_bBusy) override { p_bBusy ? ++nBusyShown : --nBusyShown; nBusyTimes += p_bBusy; }
+    // Busy pointers shown and not ended yet, and how many were ever shown.
+    int nBusyShown = 0;
+    int nBusyTimes = 0;
 
     CAlerts alerts;
     CFilePanels panels;

@@ -1,0 +1,223 @@
+// The view's feature store at start-up and at quit, with a real store file:
+// a store another program holds for a while is waited for, or tried again
+// on Retry; going on without it works in memory, says so in the window's
+// title and asks before Quit drops what was made; a store that cannot be
+// written shows its features and refuses each edit, naming the file.
+
+#include "AppTestSupport.h"
+#include "FeatureStoreTestSupport.h"
+#include "ViewFeatures.h"
+#include "ViewRun.h"
+
+#include "app/OrografView.h"
+#include "app/UserFeatureClass.h"
+#include "features/OrografDatabaseManager.h"
+#include "features/OrografObjectManager.h"
+#include "foundation/SQLiteDatabase.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+using namespace apptest;
+
+namespace {
+
+constexpr char kBusyMessagePrefix[] = "The feature database \"";
+
+// Another program's connection holding the store locked (BEGIN EXCLUSIVE)
+// until Release.
+class CLockHolder {
+public:
+    explicit CLockHolder(const std::string& p_strPath)
+    {
+        sqlite3_open(p_strPath.c_str(), &m_pDatabase);
+        m_bHeld = sqlite3_exec(m_pDatabase, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~CLockHolder()
+    {
+        Release();
+        sqlite3_close(m_pDatabase);
+    }
+    bool Held() const { return m_bHeld; }
+    void Release()
+    {
+        if (m_bHeld)
+            sqlite3_exec(m_pDatabase, "COMMIT", nullptr, nullptr, nullptr);
+        m_bHeld = false;
+    }
+
+private:
+    sqlite3* m_pDatabase = nullptr;
+    bool m_bHeld = false;
+};
+
+class StoreStart : public ::testing::Test {
+protected:
+    StoreStart()
+    {
+        COrografObjectManager manager(UserFeatureClass());
+        EXPECT_TRUE(manager.InitDatabase(home.DatabaseFolder().c_str()));
+        TFeature pHut = NewPoint("Kept Hut", 200, 0);
+        EXPECT_NE(SaveNewFeature(manager, pHut.get()), 0u);
+    }
+    std::string StoreBytes() { return testsupport::ReadWholeFile(home.StoreFile()); }
+    bool IsBusyAlert(const platform::SAlert& p_alert)
+    {
+        return p_alert.strMessage == kBusyMessagePrefix + home.StoreFile() + "\" is in use by another program.";
+    }
+
+    CAppHome home;
+};
+
+}  // namespace
+
+TEST_F(StoreStart, AStoreFreedWithinTheWaitIsUsedWithoutAQuestion)
+{
+    CLockHolder holder(home.StoreFile());
+    ASSERT_TRUE(holder.Held());
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        holder.Release();
+    });
+    CRun run(home);
+    run.Start();
+    release.join();
+    EXPECT_TRUE(run.Alerts().empty());
+    EXPECT_FALSE(run.pView->ObjectManager()->InMemory());
+    EXPECT_TRUE(run.pView->FeatureNameExists("Kept Hut"));
+    EXPECT_EQ(run.window.strTitleNote, "");
+}
+
+TEST_F(StoreStart, RetryOpensTheStoreOnceTheOtherProgramLetItGo)
+{
+    CLockHolder holder(home.StoreFile());
+    ASSERT_TRUE(holder.Held());
+    CRun run(home);
+    run.System().alerts.onShown = [&](const platform::SAlert&) { holder.Release(); };
+    run.System().alerts.Expect(0);
+    run.Start();
+    ASSERT_EQ(run.Alerts().size(), 1u);
+    EXPECT_EQ(run.Alerts()[0].strTitle, "Error");
+    EXPECT_TRUE(IsBusyAlert(run.Alerts()[0])) << run.Alerts()[0].strMessage;
+    EXPECT_EQ(run.Alerts()[0].astrButtons, (std::vector<std::string>{"Retry", "Continue without it"}));
+    EXPECT_FALSE(run.pView->ObjectManager()->InMemory());
+    EXPECT_TRUE(run.pView->FeatureNameExists("Kept Hut"));
+    EXPECT_EQ(run.window.strTitleNote, "");
+}
+
+TEST_F(StoreStart, WithoutTheStoreTheTitleSaysSoAndQuitAsksBeforeDroppingNewFeatures)
+{
+    const std::string strBefore = StoreBytes();
+    {
+        CLockHolder holder(home.StoreFile());
+        ASSERT_TRUE(holder.Held());
+        CRun run(home);
+        bool bQuit = false;
+        run.pView->SetQuitHandler([&] { bQuit = true; });
+        run.System().alerts.Expect(1);
+        run.Start();
+        ASSERT_EQ(run.Alerts().size(), 1u);
+        EXPECT_TRUE(IsBusyAlert(run.Alerts()[0])) << run.Alerts()[0].strMessage;
+        EXPECT_TRUE(run.pView->ObjectManager()->InMemory());
+        EXPECT_FALSE(run.pView->FeatureNameExists("Kept Hut"));
+        EXPECT_EQ(run.window.strTitleNote, OrografView::kMemoryStoreNote);
+
+        platform::SMenuItem quit;
+        quit.strSelector = "OnQuit:";
+        // Nothing made yet: nothing to ask.
+        run.pView->DoCommand(quit);
+        EXPECT_TRUE(bQuit);
+        EXPECT_EQ(run.Alerts().size(), 1u);
+
+        bQuit = false;
+        TFeature pNew = NewPoint("Made Meanwhile", 300, 0);
+        ASSERT_TRUE(run.pView->MaintainUserFeature(pNew.get()));
+        run.System().alerts.Expect(0);
+        run.pView->DoCommand(quit);
+        EXPECT_FALSE(bQuit);
+        ASSERT_EQ(run.Alerts().size(), 2u);
+        EXPECT_EQ(run.Alerts()[1].strTitle, "Warning");
+        EXPECT_EQ(run.Alerts()[1].strMessage,
+                  "The feature made in this session will be lost: the feature database \"" + home.StoreFile() +
+                      "\" could not be opened, so it is kept in memory only. Quit anyway?");
+        EXPECT_EQ(run.Alerts()[1].astrButtons, (std::vector<std::string>{"Cancel", "Quit"}));
+        run.System().alerts.Expect(1);
+        run.pView->DoCommand(quit);
+        EXPECT_TRUE(bQuit);
+    }
+    // Locked through start and quit, the store is as it was.
+    EXPECT_EQ(StoreBytes(), strBefore);
+}
+
+TEST_F(StoreStart, ASaveWaitingForTheStoreShowsTheBusyPointerAndAFailureIsSaidOnce)
+{
+    CRun run(home);
+    run.Start();
+    ASSERT_TRUE(run.pView->FeatureNameExists("Kept Hut"));
+    {
+        // Freed while the save waits: it lands, under the busy pointer.
+        CLockHolder holder(home.StoreFile());
+        ASSERT_TRUE(holder.Held());
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            holder.Release();
+        });
+        TFeature pNew = NewPoint("Saved After A Wait", 300, 0);
+        EXPECT_TRUE(run.pView->MaintainUserFeature(pNew.get()));
+        release.join();
+        EXPECT_GE(run.System().nBusyShown, 1);
+        run.System().RunDeferred();
+        EXPECT_EQ(run.System().nBusyShown, 0);
+        EXPECT_TRUE(run.Alerts().empty());
+    }
+    const std::string strSaved = featuretest::Sqlite3(home.StoreFile(), "SELECT Id, Name FROM UserFeatures");
+    EXPECT_NE(strSaved.find("Saved After A Wait"), std::string::npos);
+    {
+        // Held throughout: one wait, one alert, the feature stays new.
+        CLockHolder holder(home.StoreFile());
+        ASSERT_TRUE(holder.Held());
+        TFeature pNew = NewPoint("Never Saved", 400, 0);
+        run.System().alerts.Expect(0);
+        EXPECT_FALSE(run.pView->MaintainUserFeature(pNew.get()));
+        EXPECT_EQ(pNew->Id(), 0u);
+        ASSERT_EQ(run.Alerts().size(), 1u);
+        EXPECT_EQ(run.Alerts()[0].strMessage, "Could not save \"Never Saved\" in the database \"" + home.StoreFile() +
+                                                  "\". Nothing was changed there.");
+        run.System().RunDeferred();
+    }
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Id, Name FROM UserFeatures"), strSaved);
+}
+
+// A store the program may read but not write: opened for reading (as a
+// chmod 444 file is for a user who is not root), its features show and each
+// edit is refused with the file named.
+TEST_F(StoreStart, AReadOnlyStoreShowsItsFeaturesAndRefusesEdits)
+{
+    const std::string strBefore = StoreBytes();
+    ASSERT_EQ(chmod(home.StoreFile().c_str(), 0444), 0);
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes a file of mode 0444; the read-only open is tested in the store's own tests";
+    {
+        CRun run(home);
+        run.Start();
+        EXPECT_TRUE(run.Alerts().empty());
+        EXPECT_FALSE(run.pView->ObjectManager()->InMemory());
+        EXPECT_TRUE(run.pView->FeatureNameExists("Kept Hut"));
+        EXPECT_EQ(run.window.strTitleNote, OrografView::kReadOnlyStoreNote);
+        TFeature pNew = NewPoint("Not Saved", 300, 0);
+        run.System().alerts.Expect(0);
+        EXPECT_FALSE(run.pView->MaintainUserFeature(pNew.get()));
+        EXPECT_EQ(pNew->Id(), 0u);
+        ASSERT_EQ(run.Alerts().size(), 1u);
+        EXPECT_EQ(run.Alerts()[0].strMessage, "Could not save \"Not Saved\": the database \"" + home.StoreFile() +
+                                                  "\" cannot be written. Nothing was changed there.");
+    }
+    chmod(home.StoreFile().c_str(), 0644);
+    EXPECT_EQ(StoreBytes(), strBefore);
+}

@@ -1,0 +1,143 @@
+// Two processes on one store file, as two copies of the program on the same
+// user: each takes ids from the stored counter and saves rows under them.
+// Every row either was told it saved is in the file under its own name.
+#include "FeatureStoreTestSupport.h"
+
+#include "features/OrografObjectManager.h"
+#include "TestSupport.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <map>
+#include <sqlite3.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace featuretest;
+
+namespace {
+
+// One copy: a child that takes an id on 't' and saves its next row on 's',
+// answering each with a number (the id, or 1 for a save that landed).
+struct SCopy {
+    pid_t nPid = -1;
+    int nToChild = -1;
+    int nFromChild = -1;
+
+    long long Ask(char p_ch)
+    {
+        long long n = -1;
+        if (write(nToChild, &p_ch, 1) != 1 || read(nFromChild, &n, sizeof n) != static_cast<ssize_t>(sizeof n))
+            return -1;
+        return n;
+    }
+    void End()
+    {
+        // The other copy holds this pipe's ends too: an end of file would
+        // never come.
+        const char ch = 'q';
+        if (write(nToChild, &ch, 1) != 1)
+            kill(nPid, SIGKILL);
+        close(nToChild);
+        int nStatus = 0;
+        waitpid(nPid, &nStatus, 0);
+        close(nFromChild);
+    }
+};
+
+std::string RowName(char p_chCopy, int p_k)
+{
+    return std::string(1, p_chCopy) + " point " + std::to_string(p_k);
+}
+
+SCopy StartCopy(const std::string& p_strFolder, char p_chCopy)
+{
+    int anDown[2], anUp[2];
+    if (pipe(anDown) != 0 || pipe(anUp) != 0)
+        return {};
+    const pid_t nPid = fork();
+    if (nPid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(anDown[1]);
+        close(anUp[0]);
+        COrografObjectManager manager(CTestFeature::Class());
+        const bool bOpen = manager.InitDatabase(p_strFolder.c_str());
+        uint32_t nId = 0;
+        int k = 0;
+        char ch;
+        while (read(anDown[0], &ch, 1) == 1 && ch != 'q') {
+            long long nAnswer = 0;
+            if (!bOpen) {
+                nAnswer = -2;
+            } else if (ch == 't') {
+                nId = static_cast<uint32_t>(manager.GetNextId(1));
+                nAnswer = nId;
+            } else {
+                auto* pFeature = new CTestFeature(nId, RowName(p_chCopy, k++).c_str());
+                pFeature->AddRef();
+                nAnswer = manager.MaintainDatabaseObject(pFeature, eMaintainSave) ? 1 : 0;
+                pFeature->Release();
+            }
+            if (write(anUp[1], &nAnswer, sizeof nAnswer) != static_cast<ssize_t>(sizeof nAnswer))
+                break;
+        }
+        _exit(0);
+    }
+    close(anDown[0]);
+    close(anUp[1]);
+    return {nPid, anDown[1], anUp[0]};
+}
+
+std::map<long long, std::string> StoredRows(const std::string& p_strPath)
+{
+    std::map<long long, std::string> mapRows;
+    sqlite3* pDatabase = nullptr;
+    sqlite3_open_v2(p_strPath.c_str(), &pDatabase, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* p = nullptr;
+    sqlite3_prepare_v2(pDatabase, "SELECT Id, Name FROM UserFeatures", -1, &p, nullptr);
+    while (p && sqlite3_step(p) == SQLITE_ROW)
+        mapRows[sqlite3_column_int64(p, 0)] = reinterpret_cast<const char*>(sqlite3_column_text(p, 1));
+    sqlite3_finalize(p);
+    sqlite3_close(pDatabase);
+    return mapRows;
+}
+
+TEST(FeatureStoreShared, TwoProcessesTakingTurnsLoseNoRow)
+{
+    testsupport::CTempFolder folder;
+    {
+        // The store exists before either copy opens it.
+        COrografObjectManager manager(CTestFeature::Class());
+        ASSERT_TRUE(manager.InitDatabase(folder.Path().c_str()));
+    }
+    SCopy a = StartCopy(folder.Path(), 'A');
+    SCopy b = StartCopy(folder.Path(), 'B');
+    ASSERT_GT(a.nPid, 0);
+    ASSERT_GT(b.nPid, 0);
+    // Each takes its id before the other saves: a counter kept in memory
+    // hands both the same one.
+    std::map<long long, std::string> mapSaid;
+    for (int k = 0; k < 6; ++k) {
+        const long long nA = a.Ask('t');
+        const long long nB = b.Ask('t');
+        ASSERT_GT(nA, 0);
+        ASSERT_GT(nB, 0);
+        EXPECT_NE(nA, nB);
+        if (a.Ask('s') == 1)
+            mapSaid[nA] = RowName('A', k);
+        if (b.Ask('s') == 1)
+            mapSaid[nB] = RowName('B', k);
+    }
+    a.End();
+    b.End();
+    EXPECT_EQ(mapSaid.size(), 12u);
+    const std::map<long long, std::string> mapStored = StoredRows(folder.File("UserFeatures.sqlite"));
+    for (const auto& [nId, strName] : mapSaid) {
+        auto it = mapStored.find(nId);
+        ASSERT_NE(it, mapStored.end()) << strName << " (" << nId << ") is not in the file";
+        EXPECT_EQ(it->second, strName) << "row " << nId;
+    }
+}
+
+}  // namespace
