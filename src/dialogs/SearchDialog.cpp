@@ -375,9 +375,11 @@ void SearchDialog::SortUsingCurrentSettings()
     pTable->SetSortIndicator(m_sort.strColumn, !m_sort.bDescending);
     pTable->ReloadData();
     // Hits that differ only at their ends (a user's many "ACTIVE LOG ..."
-    // tracks, seven-figure grid numbers) must be told apart: the columns
-    // fit what they show, unless a saved layout or the user set their widths.
-    pTable->SizeColumnsToContents();
+    // tracks, seven-figure grid numbers) must be told apart: a column widens
+    // to what it shows, unless a saved layout or the user set its width. As
+    // the user types the columns keep their widths while the hits fit them,
+    // and between them always fill the table.
+    pTable->FitColumnsToContentsInTable();
     pTable->SelectRow(0, false);
     pTable->ScrollRowToVisible(0);
     SelectionChanged();

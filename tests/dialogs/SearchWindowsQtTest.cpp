@@ -210,17 +210,16 @@ TEST_F(SearchWindowsQt, FirstOpeningFitsEachColumnToItsValuesAndASavedLayoutKeep
         QStringList astrNames;
         QStringList astrCut;
         QStringList astrNarrowerCut;
-        int nNameWidth = 0;
-        int nNarrowerNameWidth = 0;
+        // How much of the table's width the columns fill after each search.
+        std::vector<double> adFilled;
         Open(search, [&](QWidget* pDialog) {
             auto* pTable = Child<QTableView>(pDialog, SearchDialog::kTable);
-            const auto nameWidth = [&] {
-                for (int i = 0; i < pTable->model()->columnCount(); ++i)
-                    if (pTable->model()->headerData(i, Qt::Horizontal).toString() == search.szNameColumn)
-                        return pTable->columnWidth(i);
-                return 0;
+            const auto filled = [&] {
+                adFilled.push_back(static_cast<double>(pTable->horizontalHeader()->length()) /
+                                   std::max(1, pTable->viewport()->width()));
             };
-            // Every keystroke searches and fits the columns again.
+            // Every keystroke searches; the columns widen to what they show,
+            // keep their widths while the hits fit them, and fill the table.
             if (search.szNarrower)
                 TypeSearch(pDialog, search.szNarrower);
             TypeSearch(pDialog, search.szText);
@@ -228,21 +227,22 @@ TEST_F(SearchWindowsQt, FirstOpeningFitsEachColumnToItsValuesAndASavedLayoutKeep
                 astrColumns << pTable->model()->headerData(i, Qt::Horizontal).toString();
             astrNames = Column(pTable, search.szNameColumn);
             astrCut = CutCells(pTable);
-            nNameWidth = nameWidth();
+            filled();
             if (search.szNarrower) {
                 TypeSearch(pDialog, search.szNarrower);
                 astrNarrowerCut = CutCells(pTable);
-                nNarrowerNameWidth = nameWidth();
+                filled();
                 TypeSearch(pDialog, search.szText);
+                filled();
             }
             QTest::mouseClick(Child<QPushButton>(pDialog, "m_btnCancel"), Qt::LeftButton);
         });
         EXPECT_GE(astrNames.size(), 2) << "rows to tell apart";
         EXPECT_EQ(astrCut.join(" | ").toStdString(), "") << "values cut short";
         EXPECT_EQ(astrNarrowerCut.join(" | ").toStdString(), "") << "values cut short";
-        if (search.szNarrower) {
-            EXPECT_LT(nNarrowerNameWidth, nNameWidth) << "the column follows what it shows";
-        }
+        // The columns fill the table (more only where the values need it).
+        for (double d : adFilled)
+            EXPECT_GE(d, 0.99) << "the columns left the table blank";
 
         // A layout the user left: every column narrow, whatever it holds.
         CByteStream* pLayout = psm->GetState(LayoutState(search).c_str());

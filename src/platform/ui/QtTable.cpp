@@ -425,6 +425,30 @@ void CQtTable::SizeColumnsToContents(int p_nFirstRows)
     pColumns->setResizeContentsPrecision(nPrecision);
 }
 
+void CQtTable::FitColumnsToContentsInTable()
+{
+    QHeaderView* pColumns = m_pView->horizontalHeader();
+    const int nPrecision = pColumns->resizeContentsPrecision();
+    pColumns->setResizeContentsPrecision(-1);
+    ++m_nSizing;
+    std::vector<SColumnFit> aColumns;
+    for (int i = 0; i < m_pModel->columnCount(QModelIndex()); ++i) {
+        SColumnFit column;
+        column.nWidth = m_pView->columnWidth(i);
+        column.bChosen = m_setChosenWidths.count(m_pModel->IdentifierOf(i)) != 0;
+        if (!column.bChosen) {
+            m_pView->resizeColumnToContents(i);
+            column.nNeeded = m_pView->columnWidth(i);
+        }
+        aColumns.push_back(column);
+    }
+    const std::vector<int> anWidths = FitColumnWidths(aColumns, m_pView->viewport()->width());
+    for (int i = 0; i < static_cast<int>(anWidths.size()); ++i)
+        m_pView->setColumnWidth(i, anWidths[static_cast<size_t>(i)]);
+    --m_nSizing;
+    pColumns->setResizeContentsPrecision(nPrecision);
+}
+
 void CQtTable::OnTableViewDoubleClick(OrografTableView* p_pTable, const QMouseEvent& p_event)
 {
     if (!m_pSource)

@@ -67,6 +67,7 @@ public:
     void SetSortIndicator(const std::string& p_strColumn, bool p_bAscending) override;
     void SizeColumnsToContents() override;
     void SizeColumnsToContents(int p_nFirstRows) override;
+    void FitColumnsToContentsInTable() override;
 
     QTableView* View() const { return m_pView.data(); }
 

@@ -40,6 +40,18 @@ struct STableColumn {
     bool bRightAligned = false;
 };
 
+// A column as FitColumnWidths sees it: its width now, the width its values
+// and title need, and whether the user (or a saved layout) chose its width.
+struct SColumnFit {
+    int nWidth = 0;
+    int nNeeded = 0;
+    bool bChosen = false;
+};
+
+// The widths of ITable::FitColumnsToContentsInTable within p_nRoom pixels
+// (0: no room known, no sharing out).
+std::vector<int> FitColumnWidths(const std::vector<SColumnFit>& p_aColumns, int p_nRoom);
+
 class ITable {
 public:
     // The rows a window that may hold very many (a whole store, a large
@@ -100,6 +112,12 @@ public:
     // The same over the first rows only (all of them when fewer), for a
     // table that may hold many more than a few thousand.
     virtual void SizeColumnsToContents(int p_nFirstRows) = 0;
+    // For a list that changes as the user types: each column keeps its width
+    // while its values fit it and the columns fit the table; otherwise the
+    // columns fit their values. Either way the columns share out what is
+    // left of the table's width, so none of it is left blank. A chosen
+    // width is kept.
+    virtual void FitColumnsToContentsInTable() = 0;
 };
 
 }  // namespace platform

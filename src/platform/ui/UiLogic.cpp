@@ -3,11 +3,13 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Services.h"
+#include "platform/ui/Table.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <QString>
 #include <QUrl>
 
+#include <algorithm>
 #include <cctype>
 #include <strings.h>
 
@@ -122,6 +124,46 @@ std::string PanelNameFilter(const SFilePanel& p_panel)
         strPatterns += (i > 0 ? " *." : "*.") + astrTypes[i];
     }
     return astrTypes.empty() ? std::string() : strNames + " files (" + strPatterns + ")";
+}
+
+std::vector<int> FitColumnWidths(const std::vector<SColumnFit>& p_aColumns, int p_nRoom)
+{
+    // Each column keeps its width while its values fit it, if all of them
+    // then fit the room; else the columns fit their values.
+    std::vector<int> anWidths;
+    int nTotal = 0;
+    for (const SColumnFit& column : p_aColumns) {
+        anWidths.push_back(column.bChosen ? column.nWidth : std::max(column.nWidth, column.nNeeded));
+        nTotal += anWidths.back();
+    }
+    if (p_nRoom > 0 && nTotal > p_nRoom) {
+        nTotal = 0;
+        for (size_t i = 0; i < p_aColumns.size(); ++i) {
+            if (!p_aColumns[i].bChosen)
+                anWidths[i] = p_aColumns[i].nNeeded;
+            nTotal += anWidths[i];
+        }
+    }
+    // What is left of the room goes to the columns not chosen, in proportion
+    // to their widths, the last taking the pixels rounding leaves.
+    int nShared = 0;
+    for (size_t i = 0; i < p_aColumns.size(); ++i)
+        if (!p_aColumns[i].bChosen)
+            nShared += anWidths[i];
+    const int nLeft = p_nRoom - nTotal;
+    if (p_nRoom <= 0 || nLeft <= 0 || nShared <= 0)
+        return anWidths;
+    int nGiven = 0, iLast = -1;
+    for (size_t i = 0; i < p_aColumns.size(); ++i) {
+        if (p_aColumns[i].bChosen)
+            continue;
+        const int nMore = static_cast<int>(int64_t{nLeft} * anWidths[i] / nShared);
+        anWidths[i] += nMore;
+        nGiven += nMore;
+        iLast = static_cast<int>(i);
+    }
+    anWidths[static_cast<size_t>(iLast)] += nLeft - nGiven;
+    return anWidths;
 }
 
 std::vector<std::string> ToolbarIdentifiers(const std::vector<SToolbarItem>& p_aItems)

@@ -215,3 +215,27 @@ TEST(RunLoopModes, DefaultModeTimerIsHeldThroughModalRunAndPopupThenFiresOnce)
     EXPECT_EQ(nDefault, 3);
     EXPECT_EQ(nCommon, 4);
 }
+
+// The widths a list searched as the user types gets: kept while the values
+// fit and the columns fit the table, else fitted to the values; what is left
+// of the table shared out; a chosen width kept.
+TEST(UiLogic, ColumnsKeepTheirWidthsWhileTheyFitAndFillTheTable)
+{
+    struct SCase {
+        const char* szName;
+        std::vector<SColumnFit> aColumns;
+        int nRoom;
+        std::vector<int> anWidths;
+    };
+    const SCase aCases[] = {
+        {"values fit: widths kept, the rest shared", {{100, 40, false}, {100, 60, false}}, 300, {150, 150}},
+        {"a value needs more: that column widens", {{100, 140, false}, {100, 60, false}}, 300, {175, 125}},
+        {"too wide kept: fitted to the values, then filled",
+         {{250, 40, false}, {100, 200, false}}, 300, {50, 250}},
+        {"values wider than the table: no sharing", {{100, 250, false}, {100, 200, false}}, 300, {250, 200}},
+        {"a chosen width stays", {{30, 200, true}, {100, 60, false}}, 300, {30, 270}},
+        {"no room known", {{100, 40, false}, {100, 160, false}}, 0, {100, 160}},
+    };
+    for (const SCase& c : aCases)
+        EXPECT_EQ(FitColumnWidths(c.aColumns, c.nRoom), c.anWidths) << c.szName;
+}

@@ -94,6 +94,19 @@ void CTable::SizeColumnsToContents(int p_nFirstRows)
     }
 }
 
+void CTable::FitColumnsToContentsInTable()
+{
+    std::vector<SColumnFit> aColumns;
+    for (const CTableColumns::SColumn& column : columns.aColumns)
+        aColumns.push_back({column.nWidth, 0, column.bChosen});
+    SizeColumnsToContents(-1);
+    for (size_t i = 0; i < aColumns.size(); ++i)
+        aColumns[i].nNeeded = columns.aColumns[i].nWidth;
+    const std::vector<int> anWidths = FitColumnWidths(aColumns, Width());
+    for (size_t i = 0; i < anWidths.size(); ++i)
+        columns.aColumns[i].nWidth = anWidths[i];
+}
+
 void CTable::SelectRow(int p_iRow, bool p_bExtend)
 {
     if (p_iRow < 0 || p_iRow >= nRows)

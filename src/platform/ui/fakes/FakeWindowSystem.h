@@ -99,6 +99,7 @@ struct CTable : ITable {
     // Every byte of a text kCharWidth points wide, kCellMargins more a cell.
     void SizeColumnsToContents() override;
     void SizeColumnsToContents(int p_nFirstRows) override;
+    void FitColumnsToContentsInTable() override;
     static constexpr int kCharWidth = 7;
     static constexpr int kCellMargins = 12;
 
