@@ -51,6 +51,7 @@ OrografView::~OrografView()
     if (m_nstimerGarbageCollector)
         m_nstimerGarbageCollector->Stop();
     m_nstimerGarbageCollector.reset();
+    m_timerUnreadableTiles.reset();
     if (m_env.pHost)
         m_env.pHost->SetDelegate(nullptr);
 
@@ -530,8 +531,12 @@ void OrografView::DeleteViewPort()
 
 void OrografView::OnViewOverView()
 {
-    if (!m_pmvp || !m_pstrCurrentMap || m_pstrCurrentMap->IsEmpty())
+    if (!m_pmvp || !m_pstrCurrentMap || m_pstrCurrentMap->IsEmpty()) {
+        // Opened once there are maps (SetupMaps).
+        m_bOverviewWanted = !m_pdlgOverView;
         return;
+    }
+    m_bOverviewWanted = false;
     if (m_pdlgOverView) {
         // Closing tells the view (NotifyClosing), which lets it go.
         DialogController* pDialog = m_pdlgOverView;

@@ -184,6 +184,9 @@ public:
     void DrawSpotCircle(CProjectedPoint p_pt);
     void ClearSpotCircle();
     void SetOverviewSpot();
+    // Once a session, after a paint met a map image that could not be read
+    // whole: an alert naming the first, shown after the paint.
+    void SayUnreadableTiles();
 
     // ------------------------------------------------------------ feature summary
     void LoadUserFeatureSummary();
@@ -830,6 +833,8 @@ public:
     const char* CurrentMapName() const;
     CWorldPoint StartupCenter() const { return m_wpointStartupCenter; }
     platform::ITimer* GarbageTimer() const { return m_nstimerGarbageCollector.get(); }
+    // The alert about map images that could not be read, waiting to show.
+    platform::ITimer* UnreadableTilesTimer() const { return m_timerUnreadableTiles.get(); }
     ToolTipView* ToolTip() const { return m_ttv.get(); }
     ToolTipView* FeatureStatisticsToolTip() const { return m_ttvFeatureStatistics.get(); }
     CWorldPath* BackStack() const { return m_pwpathBackStack; }
@@ -1031,9 +1036,13 @@ private:
 
     // Window-system objects.
     std::unique_ptr<platform::ITimer> m_nstimerGarbageCollector;
+    std::unique_ptr<platform::ITimer> m_timerUnreadableTiles;
+    bool m_bUnreadableTilesSaid = false;
     std::unique_ptr<ToolTipView> m_ttv;
     std::unique_ptr<ToolTipView> m_ttvFeatureStatistics;
     DialogController* m_pdlgOverView = nullptr;
+    // The overview was asked for while no map could be shown.
+    bool m_bOverviewWanted = false;
     DialogController* m_pdlgLegend = nullptr;
     DialogController* m_pdlgObjectInfo = nullptr;
     // The photo window (owned).

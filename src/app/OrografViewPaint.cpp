@@ -7,6 +7,8 @@
 #include "display/BaseOrografViewPort.h"
 #include "features/UserFeature.h"
 #include "foundation/Options.h"
+#include "mapdata/SourceMap.h"
+#include "platform/ui/WindowSystem.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <cmath>
@@ -43,6 +45,7 @@ void OrografView::Draw(platform::CGraphicsContext& p_context, const platform::CR
     CheckViewResized();
     p_context.SetInterpolationQuality(platform::EInterpolation::kHigh);
     m_pmvp->Draw(&p_context, false, p_rectDirty);
+    SayUnreadableTiles();
 
     if (m_gpointSpot.East() != 0)
         PaintSpot(p_context, m_gpointSpot);
@@ -61,6 +64,23 @@ void OrografView::Draw(platform::CGraphicsContext& p_context, const platform::CR
 
     if (m_fnPainted)
         m_fnPainted(true);
+}
+
+void OrografView::SayUnreadableTiles()
+{
+    if (m_bUnreadableTilesSaid || !m_pmvp || !m_pmvp->SourceMap())
+        return;
+    const std::string strTile = m_pmvp->SourceMap()->UnreadableTile();
+    platform::IWindowSystem* pSystem = platform::WindowSystem();
+    if (strTile.empty() || !pSystem)
+        return;
+    m_bUnreadableTilesSaid = true;
+    // Not within the paint: a modal alert there would paint again inside it.
+    m_timerUnreadableTiles = pSystem->CreateTimer();
+    m_timerUnreadableTiles->Start(0, false, true, [this, strTile] {
+        ShowAlert("Information", "Some map images could not be read whole; what could not be read is left blank. "
+                                 "The first: " + strTile + ".");
+    });
 }
 
 void OrografView::DrawViewFeature(platform::CGraphicsContext& p_context, CUserFeature* p_pFeature)

@@ -21,10 +21,10 @@
 #include "platform/system/WholeFile.h"
 #include "platform/ui/WindowSystem.h"
 
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -119,10 +119,19 @@ void OrografView::SetupMaps()
             pChosen = p;
     if (!pChosen) {
         m_bInitSucceeded = false;
+        // Nothing of the series shown before stays: no map named in the
+        // status bar, no place to go Back or Forward to.
+        InitPositionStacks();
+        ShowStatusText(0, "");
+        ShowStatusText(1, "");
+        ValidateMenus();
         // Say why the window stays empty, once.
         if (!m_bSeriesTableRead)
             ShowAlert("Error", "Could not read the table of map series \"" + Taken(GetResourcePath()) +
                                    "/Series.dat\". The map cannot be shown.");
+        else if (const std::string strWhy = FolderReadFailure(m_popt->MapPath()); !strWhy.empty())
+            ShowAlert("Error", std::string("The map folder \"") + m_popt->MapPath() + "\" cannot be read (" + strWhy +
+                                   "). Allow reading it, or set another map folder in the options.");
         else
             ShowAlert("Information", std::string("No map series are installed in the map folder \"") +
                                          m_popt->MapPath() +
@@ -148,6 +157,9 @@ void OrografView::SetupMaps()
     m_bInitSucceeded = true;
     SetupMapMenu();
     SetupViewMenu();
+    // The overview that could not open while there were no maps opens with them.
+    if (m_bOverviewWanted && !m_pdlgOverView)
+        OnViewOverView();
 }
 
 void OrografView::InitializeMapPosition()

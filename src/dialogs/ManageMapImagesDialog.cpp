@@ -11,6 +11,7 @@
 #include "platform/ui/WindowSystem.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QObject>
@@ -131,6 +132,16 @@ std::string ManageMapImagesDialog::FieldText(const char* p_szName) const
 
 void ManageMapImagesDialog::SetStatus(const std::string& p_str)
 {
+    // A long path would widen the window to its length: the line keeps the
+    // window's width, elided in the middle, and shows the whole as its tip.
+    QWidget* pWidget = m_pWindow ? platform::WidgetOf(m_pWindow.get()) : nullptr;
+    if (auto* pQLabel = pWidget ? pWidget->findChild<QLabel*>("m_tfStatus") : nullptr) {
+        pQLabel->setSizePolicy(QSizePolicy::Ignored, pQLabel->sizePolicy().verticalPolicy());
+        const QString strWhole = QString::fromStdString(p_str);
+        pQLabel->setToolTip(strWhole);
+        pQLabel->setText(pQLabel->fontMetrics().elidedText(strWhole, Qt::ElideMiddle, pQLabel->contentsRect().width()));
+        return;
+    }
     if (platform::ILabel* pLabel = m_pWindow ? m_pWindow->Label("m_tfStatus") : nullptr)
         pLabel->SetText(p_str);
 }
@@ -393,6 +404,7 @@ void ManageMapImagesDialog::OnDeleteMapsFromHardDrive()
 void ManageMapImagesDialog::DoDeleteMaps(const std::string& p_strHardDrive)
 {
     std::string strRefused;
+    int nDeleted = 0;
     for (const std::string& strFolder : m_nsaSelectedMaps) {
         // Only what lies inside the hard-drive folder, once links are resolved.
         if (!CMapImageFiles::LiesInside(strFolder, p_strHardDrive)) {
@@ -400,16 +412,20 @@ void ManageMapImagesDialog::DoDeleteMaps(const std::string& p_strHardDrive)
             continue;
         }
         m_pFiles->DeletePath(strFolder);
+        ++nDeleted;
         OnMainThread([this] { RefreshListBoxes(); });
         if (m_pFiles->Canceled())
             break;
     }
     const bool bCanceled = m_pFiles->Canceled();
     m_bRunning = false;
-    OnMainThread([this, bCanceled, strRefused] {
+    OnMainThread([this, bCanceled, strRefused, nDeleted] {
         DoEnableDisable();
         std::string str = bCanceled ? "User canceled" : "Map deletion completed";
-        if (!strRefused.empty())
+        // Every folder chosen refused: nothing was deleted, and nothing ran to complete.
+        if (!bCanceled && nDeleted == 0 && !strRefused.empty())
+            str = "Nothing was deleted: outside the hard drive map folder: " + strRefused;
+        else if (!strRefused.empty())
             str += "; not deleted, outside the hard drive map folder: " + strRefused;
         SetStatus(str);
     });

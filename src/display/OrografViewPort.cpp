@@ -249,8 +249,12 @@ void COrografViewPort::Draw(platform::CGraphicsContext* p_pContext, bool, platfo
             ;  // its ground was filled during the walk
         else if (pSegment->Image().IsNull())
             FillBackground(p_pContext, pSegment->NextDrawRect().Intersection(p_rectDirty));
-        else
+        else {
+            // The rows of a tile file cut off, over the ground.
+            if (pSegment->PartPicture())
+                FillBackground(p_pContext, pSegment->NextDrawRect().Intersection(p_rectDirty));
             pSegment->Draw(p_pContext, pSegment->NextDrawRect());
+        }
         if (m_bCacheSegments)
             ReleaseSegment(pSegment);
         else

@@ -5,8 +5,15 @@
 #include "platform/system/WholeFile.h"
 
 #include <cstddef>
+#include <string>
 
 bool FileExists(char const* p_szPath);
+
+// Why a file's bytes, or a folder's list, cannot be read, in the system's
+// words as the C locale gives them ("Permission denied", "Is a directory",
+// "Not a directory"); empty when they can be read or nothing is there.
+std::string FileReadFailure(char const* p_szPath);
+std::string FolderReadFailure(char const* p_szPath);
 // Deletes a file or an empty folder; false when nothing was deleted.
 bool DeleteFile(char const* p_szPath);
 // Creates the path's missing parent folders, then the last component: a file

@@ -278,7 +278,8 @@ int CMapSegment::RefCount()
 void CMapSegment::LoadRaster(const char* p_szName, CSize p_sizeRequested)
 {
     CJPEGFile reader(m_pSourceMap->Encrypted());
-    OpenRasterTile(m_pSourceMap, p_szName, reader);
+    const bool bOpened = OpenRasterTile(m_pSourceMap, p_szName, reader);
+    m_bPartPicture = false;
     // A tile's picture is its series' tile size; the series' deepest zoom
     // draws it that many times larger, and a file kept denser for paper is
     // decoded down for the screen by at most kDensestTileFile. A picture
@@ -289,15 +290,15 @@ void CMapSegment::LoadRaster(const char* p_szName, CSize p_sizeRequested)
     const int nSeriesSide = sizeSeries.cx;
     const double dLargest = std::max(kDensestTileFile, ScalingAsDouble(m_pSourceMap->MaxScale()));
     const int nMaxSide = nSeriesSide > 0 ? static_cast<int>(std::ceil(dLargest * nSeriesSide)) : 0;
-    // Damaged or cut-off JPEG data gives no picture at all: a half-decoded
-    // tile would show as map. On screen a tile is kept at the size it is
-    // shown at, so that drawing it is a copy, resampled smoothly, each pixel
-    // the mean of those it stands for (drawn scaled without interpolation,
-    // every n-th pixel alone would break thin lines and letters). The
-    // decoder's own reduction (1/2, 1/4, 1/8) blurs thin coloured lines
-    // beyond their pixels, so it is used only down to twice the shown size,
-    // the averaging after it hiding that. Paper and textures keep every
-    // pixel.
+    // Damaged JPEG data gives no picture; of data cut off, only the rows
+    // decoded whole (PictureOfUnreadableTile). On screen a tile is kept at
+    // the size it is shown at, so that drawing it is a copy, resampled
+    // smoothly, each pixel the mean of those it stands for (drawn scaled
+    // without interpolation, every n-th pixel alone would break thin lines
+    // and letters). The decoder's own reduction (1/2, 1/4, 1/8) blurs thin
+    // coloured lines beyond their pixels, so it is used only down to twice
+    // the shown size, the averaging after it hiding that. Paper and textures
+    // keep every pixel.
     const bool bShownSize = !m_bForTexture && !m_bPrinting && p_sizeRequested.cx > 0 && p_sizeRequested.cy > 0;
     // Shown larger than its series' tiles: the tile is enlarged with its
     // neighbours' pixels along its edges, interpolated as if the tiles were
@@ -314,7 +315,12 @@ void CMapSegment::LoadRaster(const char* p_szName, CSize p_sizeRequested)
         image = m_pSourceMap->DecodedTiles().Picture(p_szName, [&] { return DecodedTile(reader, nMaxSide, 0, 0); });
     else
         image = DecodedTile(reader, nMaxSide, nMinWidth, nMinHeight);
-    if (bEnlarged && !image.IsNull() && (image.Width() < p_sizeRequested.cx || image.Height() < p_sizeRequested.cy))
+    if (image.IsNull())
+        image = PictureOfUnreadableTile(reader, bOpened, nMaxSide, bShownSize ? p_sizeRequested : CSize(0, 0));
+    if (m_bPartPicture)
+        ;  // at its size already
+    else if (bEnlarged && !image.IsNull() &&
+             (image.Width() < p_sizeRequested.cx || image.Height() < p_sizeRequested.cy))
         image = image.WithBorder(NeighbourEdges(image.Width(), image.Height(), nMaxSide))
                     .Resampled(p_sizeRequested.cx, p_sizeRequested.cy, 1);
     else if (bShownSize && !image.IsNull())
@@ -341,6 +347,41 @@ void CMapSegment::LoadRaster(const char* p_szName, CSize p_sizeRequested)
     m_pBitmapContext->SetInterpolationQuality(platform::EInterpolation::kHigh);
     m_pBitmapContext->SetShouldAntialias(true);
     m_pBitmapContext->DrawImage(platform::CRect2D(0, 0, nWidth, nHeight), image);
+}
+
+platform::CImage CMapSegment::PictureOfUnreadableTile(CJPEGFile& p_reader, bool p_bOpened, int p_nMaxSide,
+                                                       CSize p_sizeShown)
+{
+    const bool bRecord = m_pSourceMap->IsSQLite();
+    const std::string strTile =
+        bRecord ? std::string(m_strFilePath) + ", tile " + static_cast<const char*>(m_strRecordKey)
+                : std::string(m_strFilePath);
+    if (!p_bOpened) {
+        const std::string strWhy = bRecord ? std::string() : FileReadFailure(m_strFilePath);
+        m_pSourceMap->NoteUnreadableTile(strTile.c_str(), bRecord          ? "its record cannot be read"
+                                                          : strWhy.empty() ? "cannot be read"
+                                                                           : ("cannot be read: " + strWhy).c_str());
+        return platform::CImage();
+    }
+    // The rows before the data ended, over a clear rest: the ground shows
+    // there as where a tile is missing. A neighbour's enlarged edge takes
+    // nothing of it (the decoded tiles keep it as without a picture).
+    platform::CImage rows;
+    platform::SJpegRows counts;
+    if (!p_reader.Data() || p_reader.JpegSize() <= 0 ||
+        !platform::DecodeJpegRows(p_reader.Data(), static_cast<size_t>(p_reader.JpegSize()), rows, counts, nullptr,
+                                  p_nMaxSide, 2 * p_sizeShown.cx, 2 * p_sizeShown.cy) ||
+        counts.nHeight < 1) {
+        m_pSourceMap->NoteUnreadableTile(strTile.c_str(), "damaged: not a whole JPEG picture");
+        return platform::CImage();
+    }
+    m_pSourceMap->NoteUnreadableTile(strTile.c_str(), "incomplete: its picture ends early");
+    m_bPartPicture = true;
+    // Resampled whole, so that its rows are those of the whole file.
+    const platform::CImage picture = rows.AtTopOfClear(rows.Width(), counts.nHeight);
+    if (p_sizeShown.cx <= 0 || p_sizeShown.cy <= 0)
+        return picture;
+    return picture.Resampled(p_sizeShown.cx, p_sizeShown.cy);
 }
 
 std::array<platform::CImage, 8> CMapSegment::NeighbourEdges(int p_nWidth, int p_nHeight, int p_nMaxSide)
@@ -510,7 +551,10 @@ void CMapSegment::AddOverlays(const char* p_szOverlayPath, bool p_bAddGrid)
     if (m_image.IsNull() || m_size.cx < 1 || m_size.cy < 1)
         return;
     const int nWidth = m_size.cx, nHeight = m_size.cy;
-    platform::CBitmapContext context(nWidth, nHeight, platform::EPixelFormat::kRGBX);
+    // A picture of a file cut off stays clear below its rows.
+    platform::CBitmapContext context(nWidth, nHeight,
+                                     m_bPartPicture ? platform::EPixelFormat::kPremultipliedARGB
+                                                    : platform::EPixelFormat::kRGBX);
     context.DrawImage(platform::CRect2D(0, 0, nWidth, nHeight), m_image);
     context.ScaleCTM(nWidth / (m_dRight - m_dLeft), nHeight / (m_dTop - m_dBottom));
     context.TranslateCTM(-m_dLeft, -m_dBottom);

@@ -202,6 +202,9 @@ public:
     platform::CBitmapContext* BitmapContext() { return m_pBitmapContext.get(); }
     // The picture the tile draws; null when there is none.
     const platform::CImage& Image() const { return m_image; }
+    // Its picture holds only the rows read before its file ended: below
+    // them it is clear, and the ground is drawn under it.
+    bool PartPicture() const { return m_bPartPicture; }
     // The tile's text features for the label placer, in tile order; not owned.
     std::vector<CDigitalMapFeature*>& FeatureList() { return m_apNameFeatures; }
     // The tile's own features by class.
@@ -240,6 +243,10 @@ private:
     // there, else its row or column next to the tile alone, decoded from
     // its file (at most p_nMaxSide a side); null where there is no tile.
     std::array<platform::CImage, 8> NeighbourEdges(int p_nWidth, int p_nHeight, int p_nMaxSide);
+    // For a raster tile whose picture did not decode: notes it with its
+    // series, and gives what can be drawn of it (the rows of a picture cut
+    // off, at the size shown when one is given; else null).
+    platform::CImage PictureOfUnreadableTile(CJPEGFile& p_reader, bool p_bOpened, int p_nMaxSide, CSize p_sizeShown);
     void LoadDigital(const char* p_szName, CSize p_sizeRequested);
     // Steps of a draw order into the tile's scaled context.
     void DrawOrder(platform::CGraphicsContext* p_pContext, CRect p_rect, double p_dWest, double p_dSouth,
@@ -270,6 +277,7 @@ private:
     double m_dRight;
     double m_dBottom;
     platform::CImage m_image;
+    bool m_bPartPicture = false;
     CMapWordToPtr m_mapClasses;
     // The features of the overlay tile last drawn over the picture; owned
     // like the tile's own, apart from them.

@@ -92,6 +92,19 @@ void CSourceMap::SetPath(const char* p_szRoot)
     m_pDecodedTiles->Clear();
 }
 
+void CSourceMap::NoteUnreadableTile(const char* p_szTile, const char* p_szWhy)
+{
+    CLocker lock(&m_csUnreadable);
+    if (m_strUnreadableTile.empty())
+        m_strUnreadableTile = std::string("\"") + (p_szTile ? p_szTile : "") + "\" (" + (p_szWhy ? p_szWhy : "") + ")";
+}
+
+std::string CSourceMap::UnreadableTile()
+{
+    CLocker lock(&m_csUnreadable);
+    return m_strUnreadableTile;
+}
+
 void CSourceMap::SetSecondaryPath(const char* p_szRoot)
 {
     RootPaths(p_szRoot, m_strSecondarySourcePath, m_strSecondaryOverlayPath);

@@ -11,6 +11,7 @@
 #include "mapdata/Scaling.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class CByteStream;
@@ -149,6 +150,11 @@ public:
     // Tile pictures decoded at their files' size for the tiles enlarged on
     // screen, shared by every view of the series (thread-safe).
     CDecodedTiles& DecodedTiles() { return *m_pDecodedTiles; }
+    // The first tile of the series found that could not be read whole (its
+    // file or record, and why), kept for the view to say once; loader
+    // threads note it (thread-safe). Empty while every tile read was whole.
+    void NoteUnreadableTile(const char* p_szTile, const char* p_szWhy);
+    std::string UnreadableTile();
     CMapSegment* MapSegment(const char* p_szKey, CSize p_size, bool p_bPrinting, bool p_bAddGrid, bool p_bAddOverlay,
                             EDrawLayer p_eLayer);
     // The first area feature with an id under the point, read afresh from its
@@ -202,6 +208,8 @@ private:
     CSize m_sizeSegmentPixels;
     CProjectedPoint m_ptOrigin;
     std::unique_ptr<CDecodedTiles> m_pDecodedTiles;
+    CCriticalSection m_csUnreadable;
+    std::string m_strUnreadableTile;
 };
 
 // The series list; it owns its series.

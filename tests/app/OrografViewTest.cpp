@@ -29,9 +29,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using apptest::CAppHome;
@@ -87,6 +90,16 @@ void MakeStoreWithOneFeature(const std::string& p_strFolder)
     pFeature->AddRef();
     EXPECT_TRUE(manager.MaintainDatabaseObject(pFeature, eMaintainSave));
     pFeature->Release();
+}
+
+// The options saved in the home as the program saves them.
+void SaveOptionsFile(CAppHome& p_home, COrografOptions& p_options)
+{
+    CByteStream stream;
+    p_options.SaveToByteStream(&stream);
+    fs::create_directories(p_home.SettingsFolder());
+    testsupport::WriteWholeFile(p_home.SettingsFile("Options"),
+                                std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize()));
 }
 
 // The manager saves a new row and reads it back.
@@ -149,11 +162,7 @@ TEST(OrografViewStart, TheMapFolderDefaultsOnlyWhenBothMapFoldersAreEmpty)
     CAppHome home;
     COrografOptions options;
     options.SetSecondaryMapPath(home.MapRoot().c_str());
-    CByteStream stream;
-    options.SaveToByteStream(&stream);
-    fs::create_directories(home.SettingsFolder());
-    testsupport::WriteWholeFile(home.SettingsFile("Options"),
-                                std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize()));
+    SaveOptionsFile(home, options);
     CRun run(home);
     run.Start();
     EXPECT_STREQ(run.pView->Options()->MapPath(), "");
@@ -167,6 +176,147 @@ TEST(OrografViewStart, TheMapFolderDefaultsOnlyWhenBothMapFoldersAreEmpty)
     EXPECT_STREQ(saved.DatabasePath(), home.DatabaseFolder().c_str());
     // The series are found through the secondary folder.
     EXPECT_TRUE(run.pView->InitSucceeded());
+}
+
+// Map images that cannot be read whole (each tile of the series shown cut
+// off in the middle of its data, one of random bytes) are said once a
+// session after the paint that met them, naming one of them: not within
+// the paint, and not again at the next paint. The rows the cut-off tiles
+// hold are drawn.
+TEST(OrografViewStart, MapImagesThatCannotBeReadAreSaidOnceNamingOne)
+{
+    CAppHome home;
+    const std::string strSeries = home.MapRoot() + "/Demo/Topo50";
+    const fs::path built = fs::canonical(strSeries);
+    fs::remove(strSeries);
+    fs::copy(built, strSeries, fs::copy_options::recursive);
+    std::vector<std::string> astrTiles;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(strSeries))
+        if (entry.is_regular_file() && entry.path().extension() == ".jpg")
+            astrTiles.push_back(entry.path().string());
+    ASSERT_GT(astrTiles.size(), 20u);
+    for (const std::string& strTile : astrTiles) {
+        const std::string strJpeg = testsupport::ReadWholeFile(strTile);
+        const size_t nData = strJpeg.find("\xFF\xDA");
+        ASSERT_NE(nData, std::string::npos);
+        testsupport::WriteWholeFile(strTile, strJpeg.substr(0, nData + (strJpeg.size() - nData) / 2));
+    }
+    testsupport::WriteWholeFile(astrTiles[0], testsupport::RandomBytes(5000, 3));
+    CRun run(home);
+    run.Start();
+    ASSERT_TRUE(run.pView->InitSucceeded());
+    ASSERT_STREQ(run.pView->CurrentMapName(), "Demo Topo50");
+    // Half of each tile drawn: a picture, not a blank.
+    EXPECT_GT(run.PaintColours(), 100u);
+    EXPECT_TRUE(run.Alerts().empty());
+    auto* pTimer = dynamic_cast<platform::fake::CTimer*>(run.pView->UnreadableTilesTimer());
+    ASSERT_NE(pTimer, nullptr);
+    run.System().alerts.Expect(0);
+    pTimer->Elapse();
+    ASSERT_EQ(run.Alerts().size(), 1u);
+    EXPECT_EQ(run.Alerts()[0].strTitle, "Information");
+    const std::string& strSaid = run.Alerts()[0].strMessage;
+    EXPECT_EQ(strSaid.rfind("Some map images could not be read whole", 0), 0u) << strSaid;
+    EXPECT_NE(strSaid.find(strSeries + "/"), std::string::npos) << strSaid;
+    EXPECT_NE(strSaid.find(".jpg"), std::string::npos) << strSaid;
+    run.PaintColours();
+    EXPECT_EQ(run.pView->UnreadableTilesTimer(), pTimer);
+    EXPECT_FALSE(pTimer->IsActive());
+    EXPECT_EQ(run.Alerts().size(), 1u);
+}
+
+namespace {
+
+// Sets the map folder in the saved options and restarts the view, each
+// alert expected answered OK.
+void RestartOnMapFolder(CRun& p_run, const std::string& p_strFolder, int p_nAlerts)
+{
+    p_run.pView->Options()->SetMapPath(p_strFolder.c_str());
+    p_run.pView->SaveOptions();
+    for (int i = 0; i < p_nAlerts; ++i)
+        p_run.System().alerts.Expect(0);
+    p_run.pView->Restart();
+}
+
+}  // namespace
+
+// A map folder that cannot be read is said to be so, with the system's
+// reason, not as a folder without series; the overview, which could not
+// open without maps, opens once the folder is mended. The folder is a file
+// (any user), or a folder without permissions (as root, who reads it
+// anyway, that row is skipped).
+TEST(OrografViewStart, AMapFolderThatCannotBeReadIsSaidAndTheOverviewComesBackWithTheMaps)
+{
+    struct SCase {
+        const char* szName;
+        const char* szReason;
+        bool bNeedsNonRoot;
+    };
+    for (const SCase& c : {SCase{"a file in its place", "Not a directory", false},
+                           SCase{"no permission to read it", "Permission denied", true}}) {
+        SCOPED_TRACE(c.szName);
+        if (c.bNeedsNonRoot && geteuid() == 0) {
+            std::cout << "[  SKIPPED ] " << c.szName << ": root reads a folder without permissions\n";
+            continue;
+        }
+        CAppHome home;
+        const std::string strFolder = home.Root() + "/unreadable maps";
+        if (c.bNeedsNonRoot) {
+            fs::create_directories(strFolder);
+            fs::permissions(strFolder, fs::perms::none);
+        } else {
+            testsupport::WriteWholeFile(strFolder, "not a folder");
+        }
+        COrografOptions options;
+        options.SetMapPath(strFolder.c_str());
+        SaveOptionsFile(home, options);
+        CRun run(home);
+        run.Start(1);
+        EXPECT_FALSE(run.pView->InitSucceeded());
+        ASSERT_EQ(run.Alerts().size(), 1u);
+        EXPECT_EQ(run.Alerts()[0].strTitle, "Error");
+        EXPECT_EQ(run.Alerts()[0].strMessage, "The map folder \"" + strFolder + "\" cannot be read (" + c.szReason +
+                                                  "). Allow reading it, or set another map folder in the options.");
+        EXPECT_EQ(run.pView->OverviewWindow(), nullptr);
+        if (c.bNeedsNonRoot)
+            fs::permissions(strFolder, fs::perms::owner_all);
+        RestartOnMapFolder(run, home.MapRoot(), 0);
+        EXPECT_TRUE(run.pView->InitSucceeded());
+        EXPECT_NE(run.pView->OverviewWindow(), nullptr);
+        EXPECT_EQ(run.Alerts().size(), 1u);
+    }
+}
+
+// After the map folder changes to one without series nothing of the series
+// before stays: the status bar names no map and shows no place, Back and
+// Forward are off in the toolbar and in the menu.
+TEST(OrografViewStart, AMapFolderWithoutSeriesLeavesNoSeriesInTheStatusBarNorAWayForward)
+{
+    CAppHome home;
+    CRun run(home);
+    run.Start();
+    OrografView& view = *run.pView;
+    view.UpdateStatusBar();
+    ASSERT_NE(run.window.astrStatus[1].find("Demo"), std::string::npos) << run.window.astrStatus[1];
+    ASSERT_FALSE(run.window.astrStatus[0].empty());
+    platform::SMenuItem back;
+    back.strSelector = "OnSearchBack:";
+    view.DoCommand(back);
+    ASSERT_TRUE(run.toolbar.Item("Forward")->bEnabled);
+    const std::string strEmpty = home.Root() + "/empty maps";
+    fs::create_directories(strEmpty);
+    RestartOnMapFolder(run, strEmpty, 1);
+    ASSERT_EQ(run.Alerts().size(), 1u);
+    EXPECT_EQ(run.Alerts()[0].strMessage.rfind("No map series are installed in the map folder", 0), 0u);
+    EXPECT_FALSE(view.InitSucceeded());
+    EXPECT_EQ(run.window.astrStatus[0], "");
+    EXPECT_EQ(run.window.astrStatus[1], "");
+    EXPECT_FALSE(run.toolbar.Item("Forward")->bEnabled);
+    EXPECT_FALSE(run.toolbar.Item("Back")->bEnabled);
+    platform::SMenuItem forward;
+    forward.strSelector = "OnSearchForward:";
+    EXPECT_FALSE(view.ValidateMenuItem(forward));
+    EXPECT_EQ(view.ForwardStack()->Count(), 0);
 }
 
 // Each case starts the program once on a home prepared the case's way.

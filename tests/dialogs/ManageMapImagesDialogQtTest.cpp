@@ -81,6 +81,11 @@ protected:
             p_pList->item(i)->setSelected(p_astrNames.contains(p_pList->item(i)->text()));
     }
     static std::string Status(QWidget* p_pWindow) { return Child<QLabel>(p_pWindow, "m_tfStatus")->text().toStdString(); }
+    // The whole status line, which the label may show elided.
+    static std::string WholeStatus(QWidget* p_pWindow)
+    {
+        return Child<QLabel>(p_pWindow, "m_tfStatus")->toolTip().toStdString();
+    }
     // A series folder of the demo installation, by its name in the list.
     std::string SeriesFolder(const std::string& p_strName) const
     {
@@ -190,11 +195,46 @@ TEST_F(ManageMapImagesTest, DeletionStaysInsideTheHardDriveFolder)
     EXPECT_FALSE(fs::exists(fs::symlink_status(strCopiedFolder)));
     EXPECT_TRUE(fs::is_symlink(strLinkedFolder)) << "a series leading outside is not deleted";
     EXPECT_EQ(Tree(strOutside), outsideBefore);
-    EXPECT_EQ(Status(pWindow),
+    EXPECT_EQ(WholeStatus(pWindow),
               "Map deletion completed; not deleted, outside the hard drive map folder: " + strLinkedFolder);
     EXPECT_EQ(Names(pHardDrive), QStringList{strLinked});
     EXPECT_FALSE(m_pDialog->Running());
     EXPECT_TRUE(Child<QPushButton>(pWindow, "m_btnCopyMapsToHardDrive")->isEnabled());
+}
+
+// Every series chosen lies outside the hard drive folder: the status says
+// that nothing was deleted; its long path is elided in the middle, whole in
+// the tip, and the window keeps its width.
+TEST_F(ManageMapImagesTest, ARefusedDeletionSaysNothingWasDeletedAndALongPathKeepsTheWindowsWidth)
+{
+    const std::string strHardDrive = m_tmp.Path() + "/" + std::string(120, 'h') + "/" + std::string(120, 'd');
+    fs::create_directories(strHardDrive);
+    QWidget* pWindow = Open();
+    SetPaths(pWindow, DVD(), strHardDrive);
+    auto* pDVD = Child<QListWidget>(pWindow, "m_tvDVD");
+    const QString strLinked = pDVD->item(0)->text();
+    const std::string strLinkedFolder = strHardDrive + "/" + SeriesFolder(strLinked.toStdString());
+    fs::create_directories(fs::path(strLinkedFolder).parent_path());
+    fs::create_directory_symlink(m_tmp.File("outside"), strLinkedFolder);
+    fs::create_directories(m_tmp.File("outside"));
+    m_pDialog->RefreshListBoxes();
+    auto* pHardDrive = Child<QListWidget>(pWindow, "m_tvHardDrive");
+    ASSERT_EQ(Names(pHardDrive), QStringList{strLinked});
+    QCoreApplication::processEvents();
+    const int nWidth = pWindow->width();
+    pHardDrive->selectAll();
+    QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnDeleteMapsFromHardDrive"), Qt::LeftButton);
+    m_pDialog->WaitForDeletion();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fs::is_symlink(strLinkedFolder));
+    const std::string strWhole = "Nothing was deleted: outside the hard drive map folder: " + strLinkedFolder;
+    EXPECT_EQ(WholeStatus(pWindow), strWhole);
+    const std::string strShown = Status(pWindow);
+    EXPECT_LT(strShown.size(), strWhole.size());
+    EXPECT_EQ(strShown.rfind("Nothing was deleted", 0), 0u) << strShown;
+    EXPECT_NE(strShown.find("\u2026"), std::string::npos) << strShown;
+    EXPECT_EQ(pWindow->width(), nWidth);
+    EXPECT_LE(pWindow->sizeHint().width(), nWidth);
 }
 
 TEST_F(ManageMapImagesTest, ClosingDuringALongDeletionCancelsAndWaitsForIt)

@@ -26,9 +26,12 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -958,4 +961,94 @@ TEST(OrografViewPortPicture, DecodedPicturesGoWhenNoViewShowsThemEnlarged)
         EXPECT_GT(tiles.BytesHeld(), 0u);
     }
     EXPECT_EQ(tiles.BytesHeld(), 0u);
+}
+
+// ------------------------------------------------------------------ tiles that cannot be read
+
+// Three tiles around a corner cannot be read whole: one cut off in the
+// middle of its data, one of random bytes, one that cannot be opened (no
+// read permission; as root, which reads any file, a folder in its place).
+// The good tile beside them is drawn as in the whole series; the cut-off
+// one shows the rows its data holds, as the whole file draws them, and the
+// ground below; the other two the ground. The series keeps one of them to
+// be said, and a damaged neighbour lends an enlarged tile nothing.
+TEST(OrografViewPortPicture, TilesThatCannotBeReadShowTheGroundAndACutOffTileItsRows)
+{
+    auto pWhole = DemoSeries("Demo Topo50");
+    testsupport::CTempFolder folder;
+    auto pMap = DemoSeries("Demo Topo50", folder.Path());
+    const auto tilePath = [](CSourceMap& p_map, int c, int r) {
+        return std::string(static_cast<const char*>(p_map.PrimarySegmentFileName(Topo50Tile(c, r))));
+    };
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            const std::string strTarget = tilePath(*pMap, c, r);
+            std::filesystem::create_directories(std::filesystem::path(strTarget).parent_path());
+            ASSERT_TRUE(testsupport::WriteWholeFile(strTarget, testsupport::ReadWholeFile(tilePath(*pWhole, c, r))));
+        }
+    const std::string strCut = tilePath(*pMap, 1, 1), strRandom = tilePath(*pMap, 2, 1),
+                      strUnreadable = tilePath(*pMap, 1, 2);
+    const std::string strJpeg = testsupport::ReadWholeFile(strCut);
+    const size_t nData = strJpeg.find("\xFF\xDA");
+    ASSERT_NE(nData, std::string::npos);
+    ASSERT_TRUE(testsupport::WriteWholeFile(strCut, strJpeg.substr(0, nData + (strJpeg.size() - nData) / 2)));
+    ASSERT_TRUE(testsupport::WriteWholeFile(strRandom, testsupport::RandomBytes(strJpeg.size(), 7)));
+    if (geteuid() != 0) {
+        std::filesystem::permissions(strUnreadable, std::filesystem::perms::none);
+    } else {
+        std::filesystem::remove(strUnreadable);
+        std::filesystem::create_directory(strUnreadable);
+    }
+    const uint32_t nGround = MapBackground();
+    // The corner the four tiles (1..2, 1..2) meet at.
+    const CProjectedPoint ptCorner(1688000, 5652000);
+    for (EScaling eStep : {eScaling50, eScaling100, eScaling200}) {
+        SCOPED_TRACE("step " + std::to_string(eStep));
+        COrografViewPort viewWhole(pWhole.get()), view(pMap.get());
+        Place(viewWhole, eStep, ptCorner);
+        Place(view, eStep, ptCorner);
+        CPicture whole, picture;
+        DrawAll(viewWhole, whole);
+        DrawAll(view, picture);
+        const int xEdge = static_cast<int>(std::lround((ptCorner.East() - view.Left()) * view.ScaleX()));
+        const int yEdge = kHeight - static_cast<int>(std::lround((ptCorner.North() - view.Bottom()) * view.ScaleY()));
+        const int nTile = static_cast<int>(std::lround(pMap->SourceSegmentSize().X() * view.ScaleX()));
+        // Each tile's pixels on screen, a few pixels inside its edges (those
+        // next to a damaged neighbour are the tile's own edge, repeated).
+        struct SArea {
+            int x0, y0, x1, y1;
+        };
+        const auto area = [&](int c, int r) {
+            const int x = xEdge + (c - 2) * nTile, y = yEdge + (r - 2) * nTile;
+            return SArea{std::max(0, x + 3), std::max(0, y + 3), std::min(kWidth, x + nTile - 3),
+                         std::min(kHeight, y + nTile - 3)};
+        };
+        const auto rowsAs = [&](const SArea& a, int y0, int y1, const std::function<bool(int, int)>& same) {
+            int nDifferent = 0;
+            for (int y = std::max(a.y0, y0); y < std::min(a.y1, y1); ++y)
+                for (int x = a.x0; x < a.x1; ++x)
+                    nDifferent += !same(x, y);
+            return nDifferent;
+        };
+        const auto asWhole = [&](int x, int y) { return picture.At(x, y) == whole.At(x, y); };
+        const auto ground = [&](int x, int y) { return picture.At(x, y) == nGround; };
+        // The good tile, south-east of the corner.
+        EXPECT_EQ(rowsAs(area(2, 2), 0, kHeight, asWhole), 0);
+        EXPECT_NE(whole.At(xEdge + 10, yEdge + 10), nGround);
+        EXPECT_EQ(rowsAs(area(2, 1), 0, kHeight, ground), 0);
+        EXPECT_EQ(rowsAs(area(1, 2), 0, kHeight, ground), 0);
+        // The cut-off tile: its top quarter as the whole file, its bottom
+        // quarter the ground.
+        const SArea cut = area(1, 1);
+        const int yTop = yEdge - nTile;
+        EXPECT_EQ(rowsAs(cut, yTop, yTop + nTile / 4, asWhole), 0);
+        EXPECT_EQ(rowsAs(cut, yEdge - nTile / 4, yEdge, ground), 0);
+        if (const char* szKeep = getenv("OROGRAF_KEEP_PICTURES"))
+            picture.WritePng(std::string(szKeep) + "/unreadable-tiles-" + std::to_string(eStep) + ".png");
+    }
+    const std::string strSaid = pMap->UnreadableTile();
+    EXPECT_TRUE(strSaid.find(strCut) != std::string::npos || strSaid.find(strRandom) != std::string::npos ||
+                strSaid.find(strUnreadable) != std::string::npos)
+        << strSaid;
+    EXPECT_TRUE(pWhole->UnreadableTile().empty());
 }

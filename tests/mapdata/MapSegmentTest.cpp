@@ -504,10 +504,10 @@ TEST(MapSegmentRaster, DamagedJpegGivesNoPicture)
         const char* szName;
         std::string strTile;
     };
-    // A truncated JPEG keeps none of its partial picture: half a tile would
-    // show as if it were map.
+    // None of them holds a row of picture (the file cut off is cut within
+    // its header, before its scan).
     const SCase acases[] = {
-        {"truncated", strJpeg.substr(0, strJpeg.size() / 2)},
+        {"cut off in its header", strJpeg.substr(0, strJpeg.size() / 2)},
         {"corrupt", strCorrupt},
         {"empty", ""},
         {"not a JPEG", std::string(300, 'x')},

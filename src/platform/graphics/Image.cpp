@@ -136,6 +136,26 @@ CImage CImage::Resampled(int p_nWidth, int p_nHeight, int p_nBorder) const
     return image;
 }
 
+CImage CImage::AtTopOfClear(int p_nWidth, int p_nHeight) const
+{
+    if (p_nWidth < 1 || p_nHeight < 1)
+        return CImage();
+    QImage target(p_nWidth, p_nHeight, QImage::Format_ARGB32_Premultiplied);
+    if (target.isNull())
+        return CImage();
+    target.fill(Qt::transparent);
+    if (!m_image.isNull()) {
+        // Opaque 32-bit words are the same in premultiplied ARGB.
+        const QImage source = m_image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const int nWidth = std::min(p_nWidth, source.width()), nHeight = std::min(p_nHeight, source.height());
+        for (int y = 0; y < nHeight; ++y)
+            std::memcpy(target.scanLine(y), source.constScanLine(y), static_cast<size_t>(nWidth) * 4);
+    }
+    CImage image(std::move(target));
+    image.m_bInterpolate = m_bInterpolate;
+    return image;
+}
+
 CImage CImage::WithBorder(const std::array<CImage, 8>& p_aAround) const
 {
     if (m_image.isNull())

@@ -53,6 +53,11 @@ public:
     // own edge is repeated.
     CImage WithBorder(const std::array<CImage, 8>& p_aAround) const;
 
+    // The picture at the top of a transparent picture of the size given
+    // (premultiplied ARGB), cut where it does not fit; null for a size below
+    // 1 pixel.
+    CImage AtTopOfClear(int p_nWidth, int p_nHeight) const;
+
     // Writes the image as a PNG file; false when the file cannot be written.
     bool WritePng(const std::string& p_strPath) const;
 

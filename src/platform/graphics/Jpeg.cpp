@@ -3,6 +3,8 @@
 #include "platform/graphics/JpegLibrary.h"
 #include "platform/graphics/PictureBudget.h"
 
+#include <jerror.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -19,6 +21,10 @@ void NoteWarning(j_common_ptr p_pInfo, int p_nLevel)
     auto* pErrors = reinterpret_cast<SJpegErrors*>(p_pInfo->err);
     if (p_nLevel < 0 && !pErrors->bWarned) {
         pErrors->bWarned = true;
+        if (p_pInfo->err->msg_code == JWRN_JPEG_EOF && p_pInfo->is_decompressor) {
+            pErrors->bEndedEarly = true;
+            pErrors->nEndedInRow = reinterpret_cast<j_decompress_ptr>(p_pInfo)->input_iMCU_row;
+        }
         (*p_pInfo->err->format_message)(p_pInfo, pErrors->szMessage);
     }
 }
@@ -152,6 +158,26 @@ void DecodePart(jpeg_decompress_struct& p_info, const SJpegPart& p_part, QImage&
     }
 }
 
+// The output rows decoded whole from data that ended early: those of the
+// iMCU rows before the one the data ended in. The smooth upsampling of
+// colour gives the last of them colour from the row below, which had no
+// data: it is left out too. None for a picture read in several scans,
+// whose every row waits for the last scan.
+int WholeRowsBeforeTheEnd(const jpeg_decompress_struct& p_info, bool p_bOneScan, unsigned p_nEndedInRow)
+{
+    if (!p_bOneScan)
+        return 0;
+#if JPEG_LIB_VERSION >= 70
+    const int64_t nRowsPerIMCU = int64_t{p_info.max_v_samp_factor} * p_info.min_DCT_v_scaled_size;
+#else
+    const int64_t nRowsPerIMCU = int64_t{p_info.max_v_samp_factor} * p_info.min_DCT_scaled_size;
+#endif
+    int64_t nRows = std::min<int64_t>(p_nEndedInRow * nRowsPerIMCU, p_info.output_height);
+    if (nRows > 0 && p_info.do_fancy_upsampling && p_info.max_v_samp_factor > 1)
+        --nRows;
+    return static_cast<int>(nRows);
+}
+
 enum class EDecode { kDone, kHeader, kOverBudget, kNoMemory, kData };
 
 // The header read once, checked, then the picture decoded by the same
@@ -159,7 +185,7 @@ enum class EDecode { kDone, kHeader, kOverBudget, kNoMemory, kData };
 // over it. The picture is the caller's. Given a part, only its pixels are
 // made, at full size.
 EDecode DecodeWithLibrary(const uint8_t* p_pData, size_t p_nSize, int p_nMaxSide, int p_nMinWidth,
-                          int p_nMinHeight, const SJpegPart* p_pPart, QImage& p_image,
+                          int p_nMinHeight, const SJpegPart* p_pPart, SJpegRows* p_pRows, QImage& p_image,
                           char (&p_szError)[JMSG_LENGTH_MAX])
 {
     jpeg_decompress_struct info;
@@ -214,6 +240,7 @@ EDecode DecodeWithLibrary(const uint8_t* p_pData, size_t p_nSize, int p_nMaxSide
         jpeg_destroy_decompress(&info);
         return EDecode::kNoMemory;
     }
+    const bool bOneScan = !jpeg_has_multiple_scans(&info);
     jpeg_start_decompress(&info);
     if (p_pPart) {
         // What lies below the part is left unread.
@@ -222,7 +249,16 @@ EDecode DecodeWithLibrary(const uint8_t* p_pData, size_t p_nSize, int p_nMaxSide
         DecodeWhole(info, p_image);
         jpeg_finish_decompress(&info);
     }
+    if (p_pRows) {
+        p_pRows->nHeight = static_cast<int>(info.output_height);
+        p_pRows->nRows = !errors.bWarned      ? p_pRows->nHeight
+                         : errors.bEndedEarly ? WholeRowsBeforeTheEnd(info, bOneScan, errors.nEndedInRow)
+                                              : 0;
+    }
     jpeg_destroy_decompress(&info);
+    // Data that ended early still gives the rows above the end.
+    if (p_pRows && errors.bWarned && errors.bEndedEarly && p_pRows->nRows > 0)
+        return EDecode::kDone;
     if (errors.bWarned) {
         std::memcpy(p_szError, errors.szMessage, sizeof(p_szError));
         return EDecode::kData;
@@ -239,7 +275,7 @@ bool Fail(CImage& p_image, std::string* p_pstrError, const std::string& p_strRea
 }
 
 bool Decode(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::string* p_pstrError, int p_nMaxSide,
-            int p_nMinWidth, int p_nMinHeight, const SJpegPart* p_pPart)
+            int p_nMinWidth, int p_nMinHeight, const SJpegPart* p_pPart, SJpegRows* p_pRows = nullptr)
 {
     if (!p_pData || p_nSize == 0)
         return Fail(p_image, p_pstrError, "no JPEG data");
@@ -247,8 +283,13 @@ bool Decode(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::string
         return Fail(p_image, p_pstrError, "JPEG data too large");
     QImage image;
     char szError[JMSG_LENGTH_MAX] = "";
-    switch (DecodeWithLibrary(p_pData, p_nSize, p_nMaxSide, p_nMinWidth, p_nMinHeight, p_pPart, image, szError)) {
-    case EDecode::kDone: p_image = CImage(std::move(image)); return true;
+    switch (DecodeWithLibrary(p_pData, p_nSize, p_nMaxSide, p_nMinWidth, p_nMinHeight, p_pPart, p_pRows, image,
+                              szError)) {
+    case EDecode::kDone:
+        if (p_pRows && p_pRows->nRows < image.height())
+            image = image.copy(0, 0, image.width(), p_pRows->nRows);
+        p_image = CImage(std::move(image));
+        return true;
     case EDecode::kHeader: return Fail(p_image, p_pstrError, std::string("JPEG header: ") + szError);
     case EDecode::kOverBudget: return Fail(p_image, p_pstrError, szError);
     case EDecode::kNoMemory: return Fail(p_image, p_pstrError, "out of memory for the JPEG image");
@@ -263,6 +304,17 @@ bool DecodeJpeg(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::st
                 int p_nMinWidth, int p_nMinHeight)
 {
     return Decode(p_pData, p_nSize, p_image, p_pstrError, p_nMaxSide, p_nMinWidth, p_nMinHeight, nullptr);
+}
+
+bool DecodeJpegRows(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, SJpegRows& p_rows,
+                    std::string* p_pstrError, int p_nMaxSide, int p_nMinWidth, int p_nMinHeight)
+{
+    p_rows = SJpegRows{};
+    const bool bDecoded =
+        Decode(p_pData, p_nSize, p_image, p_pstrError, p_nMaxSide, p_nMinWidth, p_nMinHeight, nullptr, &p_rows);
+    if (!bDecoded)
+        p_rows = SJpegRows{};
+    return bDecoded;
 }
 
 bool DecodeJpegPart(const uint8_t* p_pData, size_t p_nSize, const SJpegPart& p_part, CImage& p_image,

@@ -28,6 +28,22 @@ namespace platform {
 bool DecodeJpeg(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, std::string* p_pstrError = nullptr,
                 int p_nMaxSide = 0, int p_nMinWidth = 0, int p_nMinHeight = 0);
 
+// What DecodeJpegRows made of a picture: nRows of its nHeight rows (at the
+// size decoded), from the top.
+struct SJpegRows {
+    int nRows = 0, nHeight = 0;
+};
+
+// The truncated-picture mode: as DecodeJpeg, but a picture whose data ends
+// before its last row (a file cut off) gives the rows decoded whole from
+// the data there is, as an image of that many rows; p_rows says how many of
+// how many. A whole picture gives all its rows. Other damage, data ending
+// before the first whole row, and a picture read in several scans that
+// ends early are failures, as in DecodeJpeg.
+bool DecodeJpegRows(const uint8_t* p_pData, size_t p_nSize, CImage& p_image, SJpegRows& p_rows,
+                    std::string* p_pstrError = nullptr, int p_nMaxSide = 0, int p_nMinWidth = 0,
+                    int p_nMinHeight = 0);
+
 // A part of a picture: its columns from nLeft and its rows from nTop; and,
 // when the caller knows it, the size the whole picture must have (0 x 0 for
 // any).

@@ -19,6 +19,10 @@ struct SJpegErrors {
     std::jmp_buf jump;
     bool bWarned;
     char szMessage[JMSG_LENGTH_MAX];
+    // The data ended before the picture did (the first warning said so);
+    // the decoder was then in this iMCU row, the rows above it whole.
+    bool bEndedEarly = false;
+    unsigned nEndedInRow = 0;
 };
 
 [[noreturn]] inline void JumpBack(j_common_ptr p_pInfo)

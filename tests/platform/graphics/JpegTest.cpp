@@ -150,6 +150,78 @@ TEST(Jpeg, BadDataFailsWithAReason)
     EXPECT_TRUE(DecodeJpeg(Bytes(strGood), strGood.size(), image));  // the decoder is still usable
 }
 
+// The truncated-picture mode: a file cut off gives the rows decoded whole
+// from what it holds, each exactly the whole picture's row there, whole or
+// reduced; damage that is not an early end, a cut before the first row and
+// a picture of several scans cut off give nothing.
+TEST(Jpeg, ACutOffPictureGivesTheWholeRowsItHolds)
+{
+    for (const char* szName : {"colour_420.jpg", "colour_444_odd.jpg", "gray.jpg"}) {
+        const std::string strJpeg = JpegFixture(szName);
+        for (const int nDenominator : {1, 2}) {
+            CImage whole;
+            ASSERT_TRUE(DecodeJpeg(Bytes(strJpeg), strJpeg.size(), whole));
+            const int nMinWidth = whole.Width() / nDenominator, nMinHeight = whole.Height() / nDenominator;
+            ASSERT_TRUE(DecodeJpeg(Bytes(strJpeg), strJpeg.size(), whole, nullptr, 0, nMinWidth, nMinHeight));
+            int nRowsBefore = 0;
+            // Cut at a part of the entropy data after the scan's header.
+            const size_t nData = strJpeg.find("\xFF\xDA");
+            ASSERT_NE(nData, std::string::npos);
+            for (const int nPercent : {40, 60, 90}) {
+                SCOPED_TRACE(std::string(szName) + " 1/" + std::to_string(nDenominator) + " cut at " +
+                             std::to_string(nPercent) + "%");
+                const std::string strCut = strJpeg.substr(0, nData + (strJpeg.size() - nData) * nPercent / 100);
+                CImage image;
+                SJpegRows rows;
+                std::string strError;
+                ASSERT_TRUE(DecodeJpegRows(Bytes(strCut), strCut.size(), image, rows, &strError, 0, nMinWidth,
+                                           nMinHeight))
+                    << strError;
+                EXPECT_EQ(rows.nHeight, whole.Height());
+                EXPECT_GT(rows.nRows, 0);
+                EXPECT_GE(rows.nRows, nRowsBefore);
+                EXPECT_LT(rows.nRows, whole.Height());
+                nRowsBefore = rows.nRows;
+                ASSERT_EQ(image.Width(), whole.Width());
+                ASSERT_EQ(image.Height(), rows.nRows);
+                EXPECT_TRUE(image.Qt() == whole.Qt().copy(0, 0, whole.Width(), rows.nRows));
+                // The plain decoder still refuses it.
+                EXPECT_FALSE(DecodeJpeg(Bytes(strCut), strCut.size(), image));
+            }
+            CImage image;
+            SJpegRows rows;
+            ASSERT_TRUE(DecodeJpegRows(Bytes(strJpeg), strJpeg.size(), image, rows, nullptr, 0, nMinWidth,
+                                       nMinHeight));
+            EXPECT_EQ(rows.nRows, whole.Height());
+            EXPECT_TRUE(image.Qt() == whole.Qt());
+        }
+    }
+    const std::string strGood = JpegFixture("colour_420.jpg");
+    std::string strCorrupt = strGood;
+    for (size_t i = strCorrupt.size() / 2; i < strCorrupt.size() - 2; i += 7)
+        strCorrupt[i] = static_cast<char>(0xFF);
+    const std::string strProgressive = JpegFixture("colour_422_progressive.jpg");
+    const struct {
+        const char* szWhat;
+        std::string strBytes;
+    } aFailures[] = {
+        {"header only", strGood.substr(0, 200)},
+        {"corrupt entropy data", strCorrupt},
+        {"several scans cut off", strProgressive.substr(0, strProgressive.size() / 2)},
+        {"not a JPEG", "this is not a picture at all"},
+    };
+    for (const auto& test : aFailures) {
+        CImage image(QImage(1, 1, QImage::Format_RGB32));
+        SJpegRows rows{1, 1};
+        std::string strError;
+        EXPECT_FALSE(DecodeJpegRows(Bytes(test.strBytes), test.strBytes.size(), image, rows, &strError))
+            << test.szWhat;
+        EXPECT_TRUE(image.IsNull()) << test.szWhat;
+        EXPECT_EQ(rows.nRows, 0) << test.szWhat;
+        EXPECT_FALSE(strError.empty()) << test.szWhat;
+    }
+}
+
 // A part of a picture decodes to exactly the pixels the whole picture has
 // there: the rows and columns at its edges (which a neighbouring map tile
 // borrows), its corners, and a block inside, for each kind of JPEG, small
