@@ -53,19 +53,27 @@ void OverviewView::SetPosition(CWorldPoint p_wpt)
 
 void OverviewView::SetProjectedPoint(CProjectedPoint p_pt)
 {
+    // The old spot, and the new one, with room for the stroke.
+    if (m_pHost)
+        m_pHost->Invalidate(DrawnRect(SpotRect()));
+    m_ptSpot = p_pt;
+    if (m_pHost)
+        m_pHost->Invalidate(DrawnRect(SpotRect()));
+}
+
+platform::CRect2D OverviewView::SpotRect() const
+{
+    if (!m_ptSpot)
+        return {};
     const platform::CSize2D size = Size();
     const double dW = size.width;
     const double dH = size.height;
-    const int x = static_cast<int>((static_cast<double>(p_pt.East()) - kWest) / kEastSpan * dW);
-    const int y = static_cast<int>(dH - static_cast<int>((kNorth - static_cast<double>(p_pt.North())) / kNorthSpan * dH));
+    const int x = static_cast<int>((static_cast<double>(m_ptSpot->East()) - kWest) / kEastSpan * dW);
+    const int y =
+        static_cast<int>(dH - static_cast<int>((kNorth - static_cast<double>(m_ptSpot->North())) / kNorthSpan * dH));
     const double dSide = 2 * kSpotRadius;
-    // The old spot, and the new one, with room for the stroke.
-    if (m_pHost)
-        m_pHost->Invalidate(DrawnRect(m_nsrectSpot));
     // Centred on the position: a click on the spot's middle goes back there.
-    m_nsrectSpot = {{static_cast<double>(x) - kSpotRadius, static_cast<double>(y) - kSpotRadius}, {dSide, dSide}};
-    if (m_pHost)
-        m_pHost->Invalidate(DrawnRect(m_nsrectSpot));
+    return {{static_cast<double>(x) - kSpotRadius, static_cast<double>(y) - kSpotRadius}, {dSide, dSide}};
 }
 
 platform::CRect2D OverviewView::DrawnRect(const platform::CRect2D& p_rectSpot)
@@ -84,9 +92,10 @@ void OverviewView::Draw(platform::CGraphicsContext& p_context, const platform::C
     if (!m_cgimg.IsNull())
         p_context.DrawImage({{0, 0}, size}, m_cgimg);
     p_context.SaveGState();
-    const double dRadius = m_nsrectSpot.size.width / 2;
+    const platform::CRect2D rectSpot = SpotRect();
+    const double dRadius = rectSpot.size.width / 2;
     p_context.BeginPath();
-    p_context.AddArc(m_nsrectSpot.origin.x + dRadius, m_nsrectSpot.origin.y + m_nsrectSpot.size.height / 2, dRadius, 0,
+    p_context.AddArc(rectSpot.origin.x + dRadius, rectSpot.origin.y + rectSpot.size.height / 2, dRadius, 0,
                      6.28318530718, false);
     const platform::CColor red{1, 0, 0, 1};
     p_context.SetFillColor(red);

@@ -10,6 +10,7 @@
 #include "platform/ui/ViewHost.h"
 
 #include <functional>
+#include <optional>
 
 class OrografView;
 
@@ -42,8 +43,9 @@ public:
     void SetPosition(CWorldPoint p_wpt);
     // Moves the spot to an NZMG position.
     void SetProjectedPoint(CProjectedPoint p_pt);
-    // The spot's rectangle (view points, y up): all zeros before a position.
-    platform::CRect2D SpotRect() const { return m_nsrectSpot; }
+    // The spot's rectangle (view points, y up) at the host's size now: all
+    // zeros before a position.
+    platform::CRect2D SpotRect() const;
     // What drawing a spot at the rectangle may colour, stroke and
     // antialiasing included: the part to redraw when it moves.
     static platform::CRect2D DrawnRect(const platform::CRect2D& p_rectSpot);
@@ -58,5 +60,7 @@ private:
     platform::IViewHost* m_pHost = nullptr;
     std::function<void(CWorldPoint)> m_fnClick;
     platform::CImage m_cgimg;
-    platform::CRect2D m_nsrectSpot;
+    // The spot's NZMG position: the host may change its size after it is
+    // set (a dialog's view is laid out when the dialog shows).
+    std::optional<CProjectedPoint> m_ptSpot;
 };

@@ -119,6 +119,9 @@ void SearchDialog::LoadDialogData()
         m_ov.SetHost(pHost);
     SetStatus("Enter search text");
     LoadData();
+    // After the last search is back in it: typing replaces that search.
+    if (platform::IComboBox* pCombo = SearchBox())
+        pCombo->Focus();
 }
 
 int SearchDialog::SetupTableView()

@@ -136,6 +136,25 @@ TEST(OverviewView, PositionsMapToPixelsAndClicksBack)
     }
 }
 
+// A search dialog sets the spot as it loads, before its window is laid out:
+// the spot follows the size the view has when it is drawn.
+TEST(OverviewView, ASpotSetBeforeTheViewIsLaidOutStandsAtItsPosition)
+{
+    platform::fake::CViewHost host;
+    host.size = {100, 30};
+    OverviewView view;
+    view.SetHost(&host);
+    view.SetProjectedPoint({2520000, 6050000});
+    host.size = {208, 300};
+    EXPECT_EQ(view.SpotRect(), platform::CRect2D(100, 146, 8, 8));
+    platform::CBitmapContext context(208, 300, platform::EPixelFormat::kPremultipliedARGB);
+    view.Draw(context, {0, 0, 208, 300});
+    const std::optional<QPointF> centre = apptest::PureRedCentre(context.Image().Qt());
+    ASSERT_TRUE(centre);
+    EXPECT_NEAR(centre->x(), 104, 0.6);
+    EXPECT_NEAR(centre->y(), 150, 0.6);
+}
+
 TEST(OverviewView, AMovedSpotLeavesNoPixelBehind)
 {
     // A drag moves the spot far at once, the arrow keys a pixel or two at a

@@ -120,7 +120,8 @@ TEST_F(ImportReviewQt, TheReviewShowsItsLastRowOnceTheSearchIsDone)
 }
 
 // A name of a hundred characters does not push the other columns out of
-// the window: every column shows within the table.
+// the window: every column shows within the table, and the name takes all
+// the room they leave, from the first opening on (no frame saved yet).
 TEST_F(ImportReviewQt, ALongNameLeavesTheOtherColumnsInSight)
 {
     std::unique_ptr<CDatabaseObjectCollection> pCollection(Manager()->NewUserFeatureCollection());
@@ -140,6 +141,7 @@ TEST_F(ImportReviewQt, ALongNameLeavesTheOtherColumnsInSight)
     EXPECT_EQ(nColumns, 7);
     EXPECT_GT(nViewport, 0);
     EXPECT_LE(nRight, nViewport) << "columns pushed out of sight";
+    EXPECT_GE(nRight, nViewport - 1) << "a long name cut short beside an empty part of the table";
 }
 
 namespace {

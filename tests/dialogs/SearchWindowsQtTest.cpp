@@ -330,6 +330,45 @@ TEST_F(SearchWindowsQt, ReturnInASearchFieldGoesToTheHitChosenAsTheDefaultButton
 
 }  // namespace
 
+// Reopened, a search window shows the last search again with the keyboard
+// in its search box and that text selected: what the user types next is a
+// new search, not one run on behind the old.
+TEST_F(SearchWindowsQt, TypingIntoAReopenedSearchStartsANewSearch)
+{
+    for (const SSearch& search : kaSearches) {
+        if (!search.szNarrower)
+            continue;
+        SCOPED_TRACE(search.szCommand);
+        // A search gone to: it joins the history.
+        Open(search, [&](QWidget* pDialog) {
+            TypeSearch(pDialog, search.szText);
+            auto* pTable = Child<QTableView>(pDialog, SearchDialog::kTable);
+            QTest::mouseClick(pTable->viewport(), Qt::LeftButton, {},
+                              pTable->visualRect(pTable->model()->index(0, 0)).center());
+            QTest::mouseClick(Child<QPushButton>(pDialog, "m_btnGoThere"), Qt::LeftButton);
+        });
+        QString strShown, strTyped;
+        QStringList astrNames;
+        bool bFocused = false;
+        Open(search, [&](QWidget* pDialog) {
+            auto* pSearchBox = Child<QComboBox>(pDialog, SearchDialog::kSearchText);
+            strShown = pSearchBox->currentText();
+            // The window's focus (whether or not the X server has made the
+            // window active yet): the combo box, which hands keys to its text.
+            QWidget* pFocus = pDialog->focusWidget();
+            bFocused = pFocus == pSearchBox || pFocus == pSearchBox->lineEdit();
+            QTest::keyClicks(bFocused ? pFocus : pSearchBox->lineEdit(), search.szNarrower);
+            strTyped = pSearchBox->currentText();
+            astrNames = Column(Child<QTableView>(pDialog, SearchDialog::kTable), search.szNameColumn);
+            QTest::mouseClick(Child<QPushButton>(pDialog, "m_btnCancel"), Qt::LeftButton);
+        });
+        EXPECT_EQ(strShown.toStdString(), search.szText);
+        EXPECT_TRUE(bFocused) << "the keyboard is not in the search box";
+        EXPECT_EQ(strTyped.toStdString(), search.szNarrower);
+        EXPECT_FALSE(astrNames.isEmpty()) << "no hits for what was typed";
+    }
+}
+
 TEST_F(SearchWindowsQt, TheManageWindowShowsItsToolbarAndEveryValueAndASavedLayoutKeepsItsWidths)
 {
     StoreDemoFeatures();

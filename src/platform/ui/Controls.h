@@ -43,6 +43,9 @@ public:
     // The text in the combo's edit field.
     virtual std::string Text() const = 0;
     virtual void SetText(const std::string& p_str) = 0;
+    // Takes the keyboard focus with its text selected: what is typed next
+    // replaces it.
+    virtual void Focus() = 0;
 };
 
 // A table's columns in display order.

@@ -9,6 +9,8 @@
 #include <QItemSelectionModel>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 
@@ -265,11 +267,21 @@ int CQtTable::Width() const
 {
     if (!m_pView)
         return 0;
-    // Before the window first shows, its layout has not placed the table yet.
-    if (!m_pView->isVisible())
-        if (QLayout* pLayout = m_pView->window()->layout())
-            pLayout->activate();
-    return m_pView->viewport()->width();
+    if (m_pView->isVisible())
+        return m_pView->viewport()->width();
+    // Before the window first shows, its layout has not placed the table
+    // yet, and the table lays out its viewport only when shown: the width
+    // is what the table's own width leaves, less a scroll bar its rows will
+    // need.
+    if (QLayout* pLayout = m_pView->window()->layout())
+        pLayout->activate();
+    const QSize size = m_pView->maximumViewportSize();
+    const Qt::ScrollBarPolicy ePolicy = m_pView->verticalScrollBarPolicy();
+    const int64_t nRowsHeight = int64_t{m_pModel->Rows()} * m_pView->verticalHeader()->defaultSectionSize();
+    if (ePolicy == Qt::ScrollBarAlwaysOn || (ePolicy == Qt::ScrollBarAsNeeded && nRowsHeight > size.height()))
+        return std::max(0, size.width() - m_pView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                                          m_pView->verticalScrollBar()));
+    return size.width();
 }
 
 void CQtTable::ReloadData()

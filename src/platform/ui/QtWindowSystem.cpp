@@ -136,6 +136,12 @@ public:
         else
             m_p->setCurrentIndex(m_p->findText(Q(p_str)));
     }
+    void Focus() override
+    {
+        m_p->setFocus(Qt::OtherFocusReason);
+        if (QLineEdit* pEdit = m_p->lineEdit())
+            pEdit->selectAll();
+    }
 
 private:
     template <typename F> void Keeping(F p_f)

@@ -52,6 +52,8 @@ struct CComboBox : IComboBox {
     void SelectItem(int p_i) override { strText = ItemText(p_i); }
     std::string Text() const override { return strText; }
     void SetText(const std::string& p_str) override { strText = p_str; }
+    void Focus() override { bFocused = true; }
+    bool bFocused = false;
 };
 
 struct CTableColumns : ITableColumns {
