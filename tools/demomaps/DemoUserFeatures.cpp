@@ -10,6 +10,7 @@
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/DateTime.h"
+#include "foundation/Options.h"
 
 #include <cmath>
 #include <filesystem>
@@ -145,6 +146,8 @@ bool WriteDemoFeatures(const char* p_szDatabaseFolder, const char* p_szResourceF
         const double dEast = a.dEast - (b.dNorth - a.dNorth) / dLength * stop.dAside;
         const double dNorth = a.dNorth + (b.dEast - a.dEast) / dLength * stop.dAside;
         pStop->SetRoot(WorldPoint(dEast, dNorth, static_cast<int>(std::lround(terrain.Height(dEast, dNorth))), 0));
+        // Names at the text height every feature made in the program gets.
+        pStop->SetFontSize(COrografOptions().FeatureFontHeight());
         pStop->SetFontColor(kNameColour);
         pStop->SetLayout(stop.eLayout);
         pStop->SetGroup1("Demo");

@@ -14,6 +14,7 @@
 #include "foundation/ByteStream.h"
 #include "foundation/Locks.h"
 #include "foundation/MemoryTable.h"
+#include "foundation/Options.h"
 #include "geodesy/WorldPoint.h"
 #include "mapdata/DigitalMapFeature.h"
 #include "mapdata/JPEGFile.h"
@@ -773,6 +774,9 @@ TEST_F(DemoInstallation, DemoFeaturesStandClearOfEveryNameAtTheFirstZoomSteps)
         (p->IsTrackOrNavRoute() ? apLines : apStops).push_back(p);
     }
     ASSERT_EQ(apStops.size(), 3u);
+    // Their names are as large as those of points the user makes.
+    for (CUserFeature* pStop : apStops)
+        EXPECT_EQ(pStop->FontSize(), COrografOptions().FeatureFontHeight()) << pStop->Name();
     const demo::CDemoTerrain terrain(demo::kDefaultSeed, m_vPlaces);
     demo::SDemoWorld world;
     demo::BuildDemoWorld(terrain, m_vPlaces, world);
