@@ -84,10 +84,8 @@ bool CGPXFileParser::Parse(char const* p_szData, int p_nLength)
 {
     // An element's text interrupted by a comment, a CDATA section or a
     // processing instruction is read whole.
-    CJoinedTextNotify joined(this);
-    m_parser.SetNotify(&joined);
-    m_parser.ParseMemory(p_szData, p_nLength);
     m_parser.SetNotify(this);
+    m_parser.ParseMemoryJoined(p_szData, p_nLength);
     return m_parser.GetErrorCount() == 0;
 }
 

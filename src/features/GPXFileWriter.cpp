@@ -7,7 +7,6 @@
 #include "foundation/SystemUtilities.h"
 #include "gps/records/GpsSymbols.h"
 #include "platform/system/NumberText.h"
-#include "platform/text/TextEncoding.h"
 
 #include <cstring>
 #include <memory>

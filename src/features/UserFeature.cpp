@@ -1,10 +1,10 @@
 #include "features/UserFeature.h"
-#include "platform/text/TextEncoding.h"
 
 #include "features/DatabaseObjectCollection.h"
 #include "foundation/ByteStream.h"
 #include "foundation/ParameterStreamer.h"
 #include "foundation/SQLiteDatabase.h"
+#include "platform/text/TextEncoding.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,9 @@
 #include "foundation/FilePrimitives.h"
 
 #include <cerrno>
-#include <clocale>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <locale.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,30 +41,18 @@ bool FileExists(char const* p_szPath)
     return stat(p_szPath, &st) == 0;
 }
 
-namespace {
-
-// The system's words for an error, the same under any locale (the
-// program's messages are English).
-std::string ErrorWords(int p_nError)
-{
-    static const locale_t s_c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return s_c ? strerror_l(p_nError, s_c) : "error " + std::to_string(p_nError);
-}
-
-}  // namespace
-
 std::string FileReadFailure(char const* p_szPath)
 {
     if (!p_szPath || !*p_szPath)
         return {};
     const int fd = open(p_szPath, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return errno == ENOENT ? std::string() : ErrorWords(errno);
+        return errno == ENOENT ? std::string() : platform::ErrorReason(errno);
     char c = 0;
     const ssize_t n = read(fd, &c, 1);
     const int nError = errno;
     close(fd);
-    return n < 0 ? ErrorWords(nError) : std::string();
+    return n < 0 ? platform::ErrorReason(nError) : std::string();
 }
 
 std::string FolderReadFailure(char const* p_szPath)
@@ -75,7 +61,7 @@ std::string FolderReadFailure(char const* p_szPath)
         return {};
     DIR* pFolder = opendir(p_szPath);
     if (!pFolder)
-        return errno == ENOENT ? std::string() : ErrorWords(errno);
+        return errno == ENOENT ? std::string() : platform::ErrorReason(errno);
     closedir(pFolder);
     return {};
 }

@@ -398,11 +398,8 @@ bool CXmlObjectDocumentParser::Parse(char const* p_szText, int p_nLength)
 {
     // A property's text interrupted by a comment, a CDATA section or a
     // processing instruction is read whole.
-    CJoinedTextNotify joined(this);
-    m_parser.SetNotify(&joined);
-    const bool bParsed = m_parser.ParseMemory(p_szText, p_nLength);
     m_parser.SetNotify(this);
-    return bParsed;
+    return m_parser.ParseMemoryJoined(p_szText, p_nLength);
 }
 
 CXmlObject* CXmlObjectDocumentParser::PushNewObject(CXmlObjectCollection* p_pCollection, char const* p_szObjectName)

@@ -114,6 +114,19 @@ void CXmlParser::Cleanup()
     m_notations.Clear();
 }
 
+bool CXmlParser::ParseMemoryJoined(char const* p_szText, int p_nLength)
+{
+    IParserNotify* const pTarget = m_pNotify;
+    CJoinedTextNotify joined(pTarget);
+    struct SRestore {
+        IParserNotify*& rpNotify;
+        IParserNotify* pTarget;
+        ~SRestore() { rpNotify = pTarget; }
+    } restore{m_pNotify, pTarget};
+    m_pNotify = &joined;
+    return ParseMemory(p_szText, p_nLength);
+}
+
 bool CXmlParser::ParseMemory(char const* p_szText, int p_nLength)
 {
     m_errors.Clear();

@@ -178,6 +178,10 @@ public:
     // A length of 0 means the text ends at its first NUL byte. Throws on a
     // malformed document; a null text is recorded and gives false.
     bool ParseMemory(char const* p_szText, int p_nLength);
+    // ParseMemory for a notify that wants one text per element: the runs of
+    // each element's text reach it joined (CJoinedTextNotify). The notify set
+    // before is set again afterwards, after a throw too.
+    bool ParseMemoryJoined(char const* p_szText, int p_nLength);
     int GetErrorCount() const { return m_errors.Count(); }
     CAsciiString GetErrorMsg(int p_iIndex) const;
     [[noreturn]] void RaiseParserError(char const* p_szMessage);

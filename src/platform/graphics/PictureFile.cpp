@@ -1,6 +1,7 @@
 #include "platform/graphics/PictureFile.h"
 
 #include "platform/graphics/PictureBudget.h"
+#include "platform/system/WholeFile.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -27,14 +28,6 @@ SDecodedPicture Refused(std::string p_strWhy)
     return picture;
 }
 
-// The system's reason, in English like the rest of the message (strerror
-// would follow the user's language).
-std::string Reason(int p_nError)
-{
-    const char* sz = strerrordesc_np(p_nError);
-    return sz ? sz : "error " + std::to_string(p_nError);
-}
-
 // The whole file, when it is a regular file no larger than the budget;
 // opened without blocking, so that a FIFO named like a photo is refused
 // rather than waited on. Otherwise why not: a missing file is named with its
@@ -45,7 +38,7 @@ bool ReadRegularFile(const std::string& p_strPath, QByteArray& p_bytes, std::str
     if (fd < 0) {
         const int nError = errno;
         p_strWhy = nError == ENOENT ? "there is no file \"" + p_strPath + "\""
-                                    : "the file \"" + p_strPath + "\" cannot be read (" + Reason(nError) + ")";
+                                    : "the file \"" + p_strPath + "\" cannot be read (" + ErrorReason(nError) + ")";
         return false;
     }
     struct stat st {};
@@ -64,7 +57,7 @@ bool ReadRegularFile(const std::string& p_strPath, QByteArray& p_bytes, std::str
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
-                p_strWhy = "the file \"" + p_strPath + "\" cannot be read (" + Reason(errno) + ")";
+                p_strWhy = "the file \"" + p_strPath + "\" cannot be read (" + ErrorReason(errno) + ")";
                 bRead = false;
             }
             if (n <= 0)

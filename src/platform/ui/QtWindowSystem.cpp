@@ -405,10 +405,10 @@ public:
     }
 };
 
-// Shows folders always and files by the panel's rule.
 // The second filter of a panel with its own rule of what to show.
 const QString kszAllFilesFilter = QStringLiteral("All files (*)");
 
+// Shows folders always and files by the panel's rule.
 class CPanelFilter : public QSortFilterProxyModel {
 public:
     explicit CPanelFilter(const SFilePanel& p_panel) : m_panel(p_panel) {}
