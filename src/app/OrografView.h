@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CAsciiString;
@@ -359,8 +360,23 @@ public:
     void AddManageWindow(IManageUserFeaturesDialog* p_pWindow);
     void RemoveManageWindow(IManageUserFeaturesDialog* p_pWindow);
     // Tells the Manage Features windows that the summary of stored features
-    // changed.
+    // changed; while a command that saves feature after feature holds the
+    // news (a ManageNewsHeld in its scope), they hear it once at its end.
     void NotifyManageWindows();
+    class ManageNewsHeld {
+    public:
+        explicit ManageNewsHeld(OrografView& p_view) : m_view(p_view) { ++m_view.m_nManageNewsHeld; }
+        ~ManageNewsHeld()
+        {
+            if (--m_view.m_nManageNewsHeld == 0 && std::exchange(m_view.m_bManageNewsPending, false))
+                m_view.NotifyManageWindows();
+        }
+        ManageNewsHeld(const ManageNewsHeld&) = delete;
+        ManageNewsHeld& operator=(const ManageNewsHeld&) = delete;
+
+    private:
+        OrografView& m_view;
+    };
     void CloseManageWindows();
     void MakeFeatureIdVisible(int p_nId);
     // MakeFeatureIdVisible for each id in turn, with one jump of the map:
@@ -941,6 +957,8 @@ private:
     std::vector<uint32_t> NavigationRouteIds();
     // [manage features: open windows]
     std::vector<IManageUserFeaturesDialog*> m_apManageWindows;
+    int m_nManageNewsHeld = 0;
+    bool m_bManageNewsPending = false;
     // An exchange file's error: "Error", the text, "\nFile: " and the path.
     void ShowFileError(const char* p_szError, const char* p_szPath);
     // A reader's error text: empty gives true; else its alert, and false.

@@ -217,6 +217,8 @@ void OrografView::OnEditUndo()
 {
     if (!m_pom)
         return;
+    // One refresh of the manage windows for the whole item, not one a feature.
+    const ManageNewsHeld held(*this);
     std::unique_ptr<CUndoItem> pItem(m_pauiUndoStack ? m_pauiUndoStack->Pop() : nullptr);
     if (!pItem)
         return;
@@ -270,6 +272,8 @@ void OrografView::OnEditRedo()
 {
     if (!m_pom)
         return;
+    // One refresh of the manage windows for the whole item, not one a feature.
+    const ManageNewsHeld held(*this);
     std::unique_ptr<CUndoItem> pItem(m_pauiRedoStack ? m_pauiRedoStack->Pop() : nullptr);
     if (!pItem)
         return;
@@ -578,6 +582,10 @@ void OrografView::RemoveManageWindow(IManageUserFeaturesDialog* p_pWindow)
 
 void OrografView::NotifyManageWindows()
 {
+    if (m_nManageNewsHeld > 0) {
+        m_bManageNewsPending = true;
+        return;
+    }
     // A window may close itself while it refreshes: the list is copied.
     const std::vector<IManageUserFeaturesDialog*> apWindows = m_apManageWindows;
     for (IManageUserFeaturesDialog* pWindow : apWindows)

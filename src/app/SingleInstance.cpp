@@ -83,9 +83,11 @@ CSingleInstance::EClaim CSingleInstance::Claim(int p_nWaitMs)
             QObject::connect(m_pServer.get(), &QLocalServer::newConnection, [this] { OnConnection(); });
         return EClaim::First;
     }
+    // The lock's answer, before close() may set errno again.
+    const int nLockError = errno;
     close(m_nLock);
     m_nLock = -1;
-    if (errno != EWOULDBLOCK)
+    if (nLockError != EWOULDBLOCK)
         return EClaim::First;
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(strSocket));

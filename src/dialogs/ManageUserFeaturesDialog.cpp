@@ -173,14 +173,14 @@ void ManageUserFeaturesDialog::FeaturesChanged()
                 m_pqryUserFeatures->AddRecord(i);
     }
     // The rows selected stay selected where their features stay.
-    std::vector<uint32_t> anSelected;
+    std::unordered_set<uint32_t> setSelected;
     for (int i : SelectedRows())
         if (CManageListDataItem* pItem = m_pmld->GetAt(i))
-            anSelected.push_back(pItem->Id());
+            setSelected.insert(pItem->Id());
     RefreshAll();
     std::vector<int> aiRows;
-    for (int i = 0; i < m_pmld->Count() && !anSelected.empty(); ++i)
-        if (std::find(anSelected.begin(), anSelected.end(), m_pmld->GetAt(i)->Id()) != anSelected.end())
+    for (int i = 0; i < m_pmld->Count() && !setSelected.empty(); ++i)
+        if (setSelected.count(m_pmld->GetAt(i)->Id()) != 0)
             aiRows.push_back(i);
     if (!aiRows.empty()) {
         Table()->SelectRows(aiRows);

@@ -353,6 +353,10 @@ platform::CImage CMapSegment::PictureOfUnreadableTile(CJPEGFile& p_reader, bool 
                                                        CSize p_sizeShown)
 {
     const bool bRecord = m_pSourceMap->IsSQLite();
+    // A series kept in a database covers what it has records for: a tile
+    // without one is ground, as a tile file that is not there.
+    if (bRecord && p_reader.JpegSize() <= 0 && !m_pSourceMap->DatabaseRecordExists(m_strRecordKey))
+        return platform::CImage();
     const std::string strTile =
         bRecord ? std::string(m_strFilePath) + ", tile " + static_cast<const char*>(m_strRecordKey)
                 : std::string(m_strFilePath);

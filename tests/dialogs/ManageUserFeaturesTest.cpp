@@ -267,6 +267,32 @@ TEST_F(ManageFixture, TheListFollowsUndoAndChangesMadeOutsideIt)
     EXPECT_EQ(Names(), (std::vector<std::string>{"A Hut", "C Hut", "Renamed Hut"}));
     View().OnEditUndo();
     EXPECT_EQ(Names(), (std::vector<std::string>{"A Hut", "B Hut", "C Hut"}));
+
+    // An undo of a change of many features refreshes a window once, not once
+    // a feature: with thousands listed, a refresh a feature would hang it.
+    struct CCounting : IManageUserFeaturesDialog {
+        void SetView(OrografView*) override {}
+        void Show() override {}
+        void ShowNearby(CWorldPoint, int) override {}
+        void FeaturesChanged() override { ++nChanged; }
+        int nChanged = 0;
+    } counting;
+    View().AddManageWindow(&counting);
+    std::unique_ptr<CDatabaseObjectCollection> pAll(View().ObjectManager()->NewUserFeatureCollection());
+    for (uint32_t nId : an)
+        pAll->AddDefinition(nId);
+    ASSERT_TRUE(View().ChangeUserFeatures(pAll.get(), "Bulk edit", emrBulkEdit, [&] {
+        for (int i = 0; i < pAll->Count(); ++i)
+            static_cast<CUserFeature*>(pAll->Item(i))->SetGroup1("Renamed");
+    }));
+    counting.nChanged = 0;
+    View().OnEditUndo();
+    EXPECT_EQ(counting.nChanged, 1);
+    counting.nChanged = 0;
+    View().OnEditRedo();
+    EXPECT_EQ(counting.nChanged, 1);
+    View().RemoveManageWindow(&counting);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A Hut", "B Hut", "C Hut"}));
     Close();
 }
 

@@ -315,6 +315,22 @@ TEST(MapSegmentManagerCache, BlankTilesCountAsTheFirstDrawnOne)
 
 // ------------------------------------------------------------------ moving tiles
 
+// A raster series kept in a database covers what it has records for: a tile
+// without one is ground, as a tile file that is not there; only a record
+// that is no picture is said to be damaged.
+TEST(MapSegmentDatabaseTiles, ATileWithoutARecordIsGroundAndOnlyADamagedOneIsSaid)
+{
+    CSeries series(false);
+    series.WriteTile(1, "no JPEG");
+    std::unique_ptr<CMapSegment> pMissing(series.LoadedTile(0, 256));
+    EXPECT_TRUE(pMissing->Image().IsNull());
+    EXPECT_EQ(series.Map().UnreadableTile(), "");
+    std::unique_ptr<CMapSegment> pDamaged(series.LoadedTile(1, 256));
+    const std::string strSaid = series.Map().UnreadableTile();
+    EXPECT_NE(strSaid.find(static_cast<const char*>(Key(1))), std::string::npos) << strSaid;
+    EXPECT_NE(strSaid.find("damaged"), std::string::npos) << strSaid;
+}
+
 TEST(MapSegmentManagerFlow, CachedAndPinnedKeysAreNeverLoadedAgain)
 {
     CSeries series(true);

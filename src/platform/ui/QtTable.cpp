@@ -454,7 +454,7 @@ void CQtTable::FitColumnsToContentsInTable()
         }
         aColumns.push_back(column);
     }
-    const std::vector<int> anWidths = FitColumnWidths(aColumns, m_pView->viewport()->width());
+    const std::vector<int> anWidths = FitColumnWidths(aColumns, Width());
     for (int i = 0; i < static_cast<int>(anWidths.size()); ++i)
         m_pView->setColumnWidth(i, anWidths[static_cast<size_t>(i)]);
     --m_nSizing;
