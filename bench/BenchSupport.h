@@ -7,11 +7,22 @@
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace bench {
+
+// The process's resident memory, in bytes (0 when /proc does not say).
+inline double ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long nPages = 0, nResident = 0;
+    statm >> nPages >> nResident;
+    return static_cast<double>(nResident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
 
 // The same numbers in every run and every program, so a benchmark and its
 // reference always work on the same data.

@@ -209,15 +209,6 @@ void BM_Repaint_PlatformBlit(benchmark::State& p_state)
         }
 }
 
-// The process's resident memory, in bytes (0 when /proc does not say).
-double ResidentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long nPages = 0, nResident = 0;
-    statm >> nPages >> nResident;
-    return static_cast<double>(nResident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
-
 // About a minute of use as a user zooms in and drags: the view at 300 % and
 // 400 % by turns, dragged 40 points at a time, each leg out from the centre
 // one way and back, its tiles enlarged and cached as a window's are; the
@@ -243,10 +234,10 @@ void BM_Repaint_ZoomAndDragResident(benchmark::State& p_state)
                 const int nSign = nStep < kStepsPerLeg / 2 ? 1 : -1;
                 view.Move(nSign * nDX, nSign * nDY);
                 view.Draw(&picture, false, view.CGViewPort());
-                dHighest = std::max(dHighest, ResidentBytes());
+                dHighest = std::max(dHighest, bench::ResidentBytes());
             }
         }
-        dEnd = ResidentBytes();
+        dEnd = bench::ResidentBytes();
     }
     p_state.counters["paints"] = nLegs * kStepsPerLeg;
     p_state.counters["resident_MB"] = dEnd / (1 << 20);

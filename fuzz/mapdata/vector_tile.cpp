@@ -50,5 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* p_pData, size_t p_nSize)
             tile.Altitude(pt);
         }
     tile.Load(false, false);  // a reload draws the kept features again
+
+    // The same tile shown far out on screen: its picture kept at the size
+    // shown and its features let go but the names, read again by a reload.
+    CMapSegment far;
+    far.SetSourceMap(&series);
+    far.SetBounds(1200000, 5001000, 1201000, 5000000);
+    far.Init(0, 0, CSize(16, 16), false, tile.DrawLayerOfTile());
+    far.Load(false, false);
+    Check(far.Blank() || (far.Size() == CSize(16, 16) && far.ClassLists().Count() == 0));
+    far.Load(false, false);
+    Check(far.Blank() || far.Image().Width() == 16);
     return 0;
 }

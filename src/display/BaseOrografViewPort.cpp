@@ -11,6 +11,7 @@
 #include "mapdata/TileAddressing.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/system/NumberText.h"
+#include "platform/system/SystemInfo.h"
 
 #include <algorithm>
 #include <climits>
@@ -83,7 +84,10 @@ CBaseOrografViewPort::CBaseOrografViewPort(CSourceMap* p_pSourceMap)
 CBaseOrografViewPort::~CBaseOrografViewPort()
 {
     delete m_pUserFeatureCollection;
+    const bool bGiveBack = ApproxMemoryUsed() >= kGiveBackAfter;
     ClearCache();
+    if (bGiveBack)
+        platform::GiveBackFreedMemory();
 }
 
 // ------------------------------------------------------------------ operations of the base

@@ -47,6 +47,9 @@ public:
     // tile: a blank tile holds no picture yet is not free, so the budget
     // also bounds how many tiles the cache keeps.
     static constexpr uint64_t kCacheEntryBytes = 128;
+    // A view whose tiles weighed this much gives their memory back to the
+    // system when it goes (the window leaving a series).
+    static constexpr uint64_t kGiveBackAfter = 8 << 20;
     // The ground no tile covers (beyond a series' edge, a tile missing or
     // unreadable): the paper's white, so that the screen, the preview and
     // the navigator show it as the printed page does.

@@ -8,11 +8,14 @@
 #include "mapdata/SourceMap.h"
 #include "mapdata/TileAddressing.h"
 #include "platform/graphics/BitmapContext.h"
+#include "platform/system/SystemInfo.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -39,9 +42,12 @@ CVectorMapViewPort::CVectorMapViewPort(CSourceMap* p_pSourceMap)
 CVectorMapViewPort::~CVectorMapViewPort()
 {
     DestroyImages();
+    const bool bGiveBack = m_pSegmentManager->HeldBytes() >= kGiveBackAfter;
     delete m_pSegmentManager;
     delete m_pNameManager;
     m_pNameManager = nullptr;
+    if (bGiveBack)
+        platform::GiveBackFreedMemory();
 }
 
 // ------------------------------------------------------------------ bitmaps
@@ -265,9 +271,11 @@ void CVectorMapViewPort::DrawMap(uint8_t* p_pbyBits, platform::CBitmapContext* p
     const double dTileHeight = sizeSegment.Y() * m_dScaleY * m_dBitmapScale;
     CAsciiStringVector keys;
     CalculateSegmentsRequired(p_rect, &keys, nullptr);
-    // Queued tiles are asked at the truncated size, preloaded ones at the
-    // size rounded up; the manager matches them by key alone.
-    const CSize sizeTile(TruncatedInt(dTileWidth), TruncatedInt(dTileHeight));
+    // Asked at the size they are drawn at, as the preloaded ring is: the
+    // manager matches tiles by key alone, and a tile keeps its picture at
+    // the size asked when that is small, so that one loaded for a paint
+    // must look as one preloaded.
+    const CSize sizeTile(CeilToInt(dTileWidth), CeilToInt(dTileHeight));
     for (int i = 0; i < keys.Count(); ++i) {
         m_pSegmentManager->QueueOrPinMapSegment(keys.GetAtConst(i), sizeTile);
         ++m_nSegmentsRequested;
@@ -329,6 +337,11 @@ void CVectorMapViewPort::CalculateSegmentsRequired(const platform::CRect2D& p_re
         TruncatedInt((p_rect.size.width * m_dBitmapScale - x0 + nTileWidth - 1) / static_cast<double>(nTileWidth));
     const int nRows =
         TruncatedInt((p_rect.size.height * m_dBitmapScale + y0 + nTileHeight - 1) / static_cast<double>(nTileHeight));
+    // Zoomed far out a window holds tens of thousands of tiles: the keys
+    // met are looked up in sets, not searched in the lists.
+    std::unordered_set<std::string> setExcluded, setMet;
+    for (int i = 0; p_pExclude && i < p_pExclude->Count(); ++i)
+        setExcluded.insert(p_pExclude->GetAtConst(i));
     for (int i = 0; i < nRows; ++i) {
         for (int j = 0; j < nColumns; ++j) {
             // Whole tiles from the corner of the first one: the same keys as
@@ -338,9 +351,10 @@ void CVectorMapViewPort::CalculateSegmentsRequired(const platform::CRect2D& p_re
             const CProjectedPoint pt(Sum32(t.Left(), TruncatedInt(double(j) * sizeSegment.X())),
                                      Sum32(t.Top(), TruncatedInt(-double(i) * sizeSegment.Y())));
             const CAsciiString strKey = m_pSourceMap->RecordKey(pt);
-            if (p_pExclude && p_pExclude->IndexOf(strKey) >= 0)
+            std::string strMet(static_cast<const char*>(strKey));
+            if (setExcluded.contains(strMet))
                 continue;
-            if (p_pKeys->IndexOf(strKey) < 0)
+            if (setMet.insert(std::move(strMet)).second)
                 p_pKeys->AddString(strKey);
         }
     }

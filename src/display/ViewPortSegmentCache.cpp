@@ -194,7 +194,9 @@ uint64_t CBaseOrografViewPort::SegmentWeight(CMapSegment* p_pSegment)
     const uint64_t nEstimate = static_cast<uint64_t>(std::max(p_pSegment->ApproxMemoryUsed(), 0));
     const uint64_t nObject = sizeof(CMapSegment) + NameBytes(p_pSegment->FilePath()) +
                              NameBytes(p_pSegment->OverlayPath()) + NameBytes(p_pSegment->RecordKey());
-    return nObject + kCacheEntryBytes + std::max(nEstimate, nPicture) + p_pSegment->AltitudeGridBytes();
+    // A drawn vector tile keeps the features it has not let go.
+    return nObject + kCacheEntryBytes + std::max(nEstimate, nPicture) + p_pSegment->AltitudeGridBytes() +
+           p_pSegment->FeatureBytes();
 }
 
 uint64_t CBaseOrografViewPort::CacheBudget() const

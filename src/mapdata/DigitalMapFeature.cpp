@@ -364,3 +364,19 @@ void CDigitalMapFeatureArray::RemoveAll()
         delete pFeature;
     m_apFeatures.clear();
 }
+
+size_t CDigitalMapFeature::MemoryHeld() const
+{
+    size_t n = sizeof(*this) + static_cast<size_t>(std::max(m_strText.GetLength(), 0)) +
+               (m_apAttributes.capacity() + m_apPaths.capacity()) * sizeof(void*);
+    for (const CDigitalMapAttribute* pAttribute : m_apAttributes)
+        if (pAttribute)
+            n += sizeof(*pAttribute) + (pAttribute->StringValue() ? std::strlen(pAttribute->StringValue()) + 1 : 0);
+    for (const CDigitalMapPath* pPath : m_apPaths)
+        if (pPath)
+            n += sizeof(*pPath) + static_cast<size_t>(std::max(pPath->Count(), 0)) * sizeof(CDigitalMapPoint);
+    for (int i = 0; i < m_TextLines.Count(); ++i)
+        if (const char* sz = m_TextLines.GetAtConst(i))
+            n += sizeof(CAsciiString) + std::strlen(sz) + 1;
+    return n;
+}

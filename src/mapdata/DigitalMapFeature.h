@@ -65,6 +65,8 @@ public:
     bool HitTest(CProjectedPoint& p_pt);
     // Features whose names the tile keeps among its label texts.
     bool IsSQLiteTextFeature() const;
+    // The memory the feature holds: itself, its paths, attributes and texts.
+    size_t MemoryHeld() const;
     // The text block with its lines ended by CR LF (format 1); empty otherwise.
     char const* PopupInfo() const { return m_strText; }
 

@@ -16,6 +16,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 
 namespace {
 
@@ -232,9 +233,44 @@ void CMapSegment::Cleanup()
     CleanupImage();
     m_anAltitude.clear();
     m_nAltitudeColumns = m_nAltitudeRows = 0;
+    DeleteKeptNames();
     m_apNameFeatures.clear();
     DeleteFeatures(m_mapClasses);
     DeleteFeatures(m_mapOverlayClasses);
+    m_nFeatureBytes = 0;
+}
+
+void CMapSegment::DeleteKeptNames()
+{
+    if (!m_bOnlyNamesKept)
+        return;
+    for (CDigitalMapFeature* pFeature : m_apNameFeatures)
+        delete pFeature;
+    m_apNameFeatures.clear();
+    m_bOnlyNamesKept = false;
+}
+
+void CMapSegment::KeepOnlyNameFeatures()
+{
+    if (m_bOnlyNamesKept)
+        return;
+    const std::unordered_set<CDigitalMapFeature*> setNames(m_apNameFeatures.begin(), m_apNameFeatures.end());
+    m_nFeatureBytes = 0;
+    for (const auto& entry : m_mapClasses.Entries()) {
+        for (CDigitalMapFeature* pFeature = entry.second; pFeature;) {
+            CDigitalMapFeature* pNext = pFeature->Next();
+            if (setNames.contains(pFeature)) {
+                // Its chain is gone.
+                pFeature->SetNext(nullptr);
+                m_nFeatureBytes += pFeature->MemoryHeld();
+            } else {
+                delete pFeature;
+            }
+            pFeature = pNext;
+        }
+    }
+    m_mapClasses.Clear();
+    m_bOnlyNamesKept = true;
 }
 
 void CMapSegment::CleanupImage()
@@ -449,22 +485,32 @@ void CMapSegment::DrawRaster(platform::CGraphicsContext* p_pContext, const platf
 
 // ------------------------------------------------------------------ vector tiles
 
+void CMapSegment::ReadDigital(const char* p_szName)
+{
+    CByteStream payload;
+    if (!ReadTilePayload(m_pSourceMap, p_szName, payload)) {
+        m_bBlank = true;
+        m_bAltitudeDataLoaded = true;
+        return;
+    }
+    m_nFeatureBytes = 0;
+    ReadFeatureRecords(payload, m_pSourceMap->DigitalFormat(), [&](CDigitalMapFeature* p_pFeature) {
+        AddToClassList(m_mapClasses, p_pFeature);
+        if (p_pFeature->IsSQLiteTextFeature())
+            m_apNameFeatures.push_back(p_pFeature);
+        m_nFeatureBytes += p_pFeature->MemoryHeld();
+        return true;
+    });
+    LoadAltitudeData(&payload);
+}
+
 void CMapSegment::LoadDigital(const char* p_szName, CSize p_sizeRequested)
 {
-    if (!m_bLoaded) {
-        CByteStream payload;
-        if (!ReadTilePayload(m_pSourceMap, p_szName, payload)) {
-            m_bBlank = true;
-            m_bAltitudeDataLoaded = true;
-        } else {
-            ReadFeatureRecords(payload, m_pSourceMap->DigitalFormat(), [&](CDigitalMapFeature* p_pFeature) {
-                AddToClassList(m_mapClasses, p_pFeature);
-                if (p_pFeature->IsSQLiteTextFeature())
-                    m_apNameFeatures.push_back(p_pFeature);
-                return true;
-            });
-            LoadAltitudeData(&payload);
-        }
+    // A reload draws again from the features it kept; those let go after
+    // the first drawing are read again.
+    if (!m_bLoaded || m_bOnlyNamesKept) {
+        DeleteKeptNames();
+        ReadDigital(p_szName);
     }
     const int nSide = std::clamp(p_sizeRequested.cx, kMinVectorSide, kMaxVectorSide);
     m_size = CSize(nSide, nSide);
@@ -478,10 +524,23 @@ void CMapSegment::LoadDigital(const char* p_szName, CSize p_sizeRequested)
         DrawVectorDigital(pContext.get(), rect, m_dLeft, m_dBottom, dScaleX, dScaleY);
     else
         DrawDigital(pContext.get(), rect, m_dLeft, m_dBottom, dScaleX, dScaleY);
-    if (m_bForTexture)
+    if (m_bForTexture) {
         m_pBitmapContext = std::move(pContext);
-    else
-        m_image = pContext->TakeImage();
+        return;
+    }
+    m_image = pContext->TakeImage();
+    // Shown smaller than the least bitmap side (zoomed far out), a screen
+    // tile keeps its picture at the size it is shown at, each pixel the
+    // mean of those it stands for, and no more of its features than the
+    // label placer reads: thousands of such tiles fill a window, and each
+    // needs only its few pixels. Paper keeps every pixel.
+    const int nWidth = p_sizeRequested.cx, nHeight = p_sizeRequested.cy;
+    if (!m_bPrinting && nWidth > 0 && nHeight > 0 && nWidth < nSide && nHeight < nSide) {
+        m_image = m_image.Resampled(nWidth, nHeight);
+        m_image.SetShouldInterpolate(false);
+        m_size = CSize(nWidth, nHeight);
+        KeepOnlyNameFeatures();
+    }
 }
 
 void CMapSegment::DrawVectorDigital(platform::CGraphicsContext* p_pContext, CRect p_rect, double p_dWest,

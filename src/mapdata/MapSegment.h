@@ -141,6 +141,8 @@ public:
     void LoadAltitudeData(CJPEGFile* p_pReader);
     // Bytes the cache counts for the tile: 3 a pixel once loaded.
     int ApproxMemoryUsed();
+    // The memory the tile's decoded features hold (the overlay's apart).
+    size_t FeatureBytes() const { return m_nFeatureBytes; }
     bool HasOverlay();
 
     // Searches a tile afresh (the tile key of a database series, else the tile
@@ -254,6 +256,13 @@ private:
     static void DrawChain(const CMapWordToPtr& p_map, unsigned short p_nClass, platform::CGraphicsContext* p_pContext,
                           int p_nVariant, EDrawLayer p_eLayer);
     static void DeleteFeatures(CMapWordToPtr& p_map);
+    // Reads the features of a vector tile (and its altitude grid); blank
+    // when there is no payload.
+    void ReadDigital(const char* p_szName);
+    // Lets every feature go but the names the label placer reads.
+    void KeepOnlyNameFeatures();
+    // The names the tile owns itself, once its other features have gone.
+    void DeleteKeptNames();
     void ReadAltitudeGrid(CByteStream& p_payload, int p_nColumns, int p_nRows);
     // Deletes a texture object older than the picture (context current).
     void ForgetStaleTexture();
@@ -299,6 +308,10 @@ private:
     bool m_bPowerOfTwo;
     EDrawLayer m_eDrawLayer;
     std::vector<CDigitalMapFeature*> m_apNameFeatures;
+    // The features went once drawn (all but the names): the tile owns the
+    // name features itself, and a reload reads the features again.
+    bool m_bOnlyNamesKept = false;
+    size_t m_nFeatureBytes = 0;
     bool m_bForTexture;
     CTileMesh m_mesh;
     unsigned m_uTextureName = 0;

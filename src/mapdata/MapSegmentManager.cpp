@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -42,12 +43,71 @@ void WaitUntil(CCriticalSection* p_pcs, CPosixEvent* p_pEvent, TTest p_test)
     }
 }
 
-bool HasKey(const CMapSegment* p_pSegment, const char* p_szKey)
+std::string KeyOf(const CMapSegment* p_pSegment)
 {
-    return strcmp(p_pSegment->RecordKey(), p_szKey ? p_szKey : "") == 0;
+    return p_pSegment->RecordKey() ? p_pSegment->RecordKey() : "";
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ tile lists
+
+void CMapSegmentManager::CTileList::PushBack(CMapSegment* p_pSegment)
+{
+    m_lst.push_back(p_pSegment);
+    m_mapByKey[KeyOf(p_pSegment)].push_back(std::prev(m_lst.end()));
+}
+
+CMapSegment* CMapSegmentManager::CTileList::Find(const char* p_szKey) const
+{
+    const auto it = m_mapByKey.find(p_szKey ? p_szKey : "");
+    return it == m_mapByKey.end() || it->second.empty() ? nullptr : *it->second.back();
+}
+
+CMapSegment* CMapSegmentManager::CTileList::Take(const char* p_szKey)
+{
+    const auto it = m_mapByKey.find(p_szKey ? p_szKey : "");
+    if (it == m_mapByKey.end() || it->second.empty())
+        return nullptr;
+    const CIterator itTile = it->second.back();
+    CMapSegment* pSegment = *itTile;
+    Erase(itTile);
+    return pSegment;
+}
+
+CMapSegment* CMapSegmentManager::CTileList::PopFront()
+{
+    if (m_lst.empty())
+        return nullptr;
+    CMapSegment* pSegment = m_lst.front();
+    Erase(m_lst.begin());
+    return pSegment;
+}
+
+CMapSegment* CMapSegmentManager::CTileList::PopBack()
+{
+    if (m_lst.empty())
+        return nullptr;
+    CMapSegment* pSegment = m_lst.back();
+    Erase(std::prev(m_lst.end()));
+    return pSegment;
+}
+
+CMapSegmentManager::CTileList::CIterator CMapSegmentManager::CTileList::Erase(CIterator p_it)
+{
+    Unindex(p_it);
+    return m_lst.erase(p_it);
+}
+
+void CMapSegmentManager::CTileList::Unindex(CIterator p_it)
+{
+    const auto it = m_mapByKey.find(KeyOf(*p_it));
+    if (it == m_mapByKey.end())
+        return;
+    std::erase(it->second, p_it);
+    if (it->second.empty())
+        m_mapByKey.erase(it);
+}
 
 CMapSegmentManager::CMapSegmentManager(CSourceMap* p_pSeries)
     : m_pSourceMap(p_pSeries), m_pcsPinned(new CCriticalSection), m_bPrinting(false), m_eDrawLayer(kDrawLayer2),
@@ -89,7 +149,7 @@ void CMapSegmentManager::QueueOrPinMapSegment(const char* p_szKey, CSize p_size)
         CLocker lockCache(&m_csCache);
         if (CMapSegment* pSegment = FetchCachedSegment(p_szKey)) {
             CLocker lockPinned(m_pcsPinned);
-            m_apPinned.push_back(pSegment);
+            m_apPinned.PushBack(pSegment);
             return;
         }
     }
@@ -152,11 +212,18 @@ void* CMapSegmentManager::LoadSegments(void* p_pManager)
     // Once NextToLoad answers null this worker is done and must not touch the
     // manager again: the main thread may be destroying it already.
     for (CMapSegment* pSegment = pManager->NextToLoad(false); pSegment; pSegment = pManager->NextToLoad(true)) {
-        pSegment->Load(false, false);
+        Load(pSegment, pManager->m_nTilesLoaded);
         CLocker lock(pManager->m_pcsPinned);
-        pManager->m_apPinned.push_back(pSegment);
+        pManager->m_apPinned.PushBack(pSegment);
     }
     return nullptr;
+}
+
+void CMapSegmentManager::Load(CMapSegment* p_pSegment, std::atomic<int>& p_nRead)
+{
+    p_pSegment->Load(false, false);
+    if (!p_pSegment->Blank())
+        ++p_nRead;
 }
 
 CMapSegment* CMapSegmentManager::NextToLoad(bool p_bFinishedOne)
@@ -214,11 +281,8 @@ CMapSegment* CMapSegmentManager::GetAnyMapSegment()
         }
         {
             CLocker lock(m_pcsPinned);
-            if (!m_apPinned.empty()) {
-                CMapSegment* pSegment = m_apPinned.back();
-                m_apPinned.pop_back();
-                return pSegment;
-            }
+            if (!m_apPinned.Empty())
+                return m_apPinned.PopBack();
         }
         if (!bMoreToCome)
             return nullptr;
@@ -231,11 +295,7 @@ CMapSegment* CMapSegmentManager::GetAnyMapSegment()
 CMapSegment* CMapSegmentManager::GetPinnedSegment(const char* p_szKey)
 {
     CLocker lock(m_pcsPinned);
-    for (auto it = m_apPinned.rbegin(); it != m_apPinned.rend(); ++it) {
-        if (HasKey(*it, p_szKey))
-            return *it;
-    }
-    return nullptr;
+    return m_apPinned.Find(p_szKey);
 }
 
 bool CMapSegmentManager::SegmentPinned(const char* p_szKey)
@@ -245,15 +305,23 @@ bool CMapSegmentManager::SegmentPinned(const char* p_szKey)
 
 void CMapSegmentManager::ManagePinnedSegments(CAsciiStringVector* p_plistVisibleKeys)
 {
+    // The visible keys as a set: a view zoomed far out pins thousands.
+    std::unordered_set<std::string> setVisible;
+    for (int i = 0; p_plistVisibleKeys && i < p_plistVisibleKeys->Count(); ++i)
+        setVisible.insert(p_plistVisibleKeys->GetAtConst(i));
     CLocker lockCache(&m_csCache);
     CLocker lockPinned(m_pcsPinned);
-    for (size_t i = m_apPinned.size(); i-- > 0;) {
-        CMapSegment* pSegment = m_apPinned[i];
-        if (p_plistVisibleKeys && p_plistVisibleKeys->IndexOf(pSegment->RecordKey()) >= 0)
+    // From the last pinned to the first, each going to the cache's newest end.
+    std::vector<CMapSegment*> apLeaving;
+    for (auto it = m_apPinned.End(); it != m_apPinned.Begin();) {
+        --it;
+        if (setVisible.contains(KeyOf(*it)))
             continue;
-        m_apPinned.erase(m_apPinned.begin() + static_cast<std::ptrdiff_t>(i));
-        m_apCache.push_back(pSegment);
+        apLeaving.push_back(*it);
+        it = m_apPinned.Erase(it);
     }
+    for (CMapSegment* pSegment : apLeaving)
+        m_apCache.PushBack(pSegment);
 }
 
 void CMapSegmentManager::UnpinAllPinnedSegments()
@@ -262,10 +330,8 @@ void CMapSegmentManager::UnpinAllPinnedSegments()
     WaitForPreloader();
     CLocker lockCache(&m_csCache);
     CLocker lockPinned(m_pcsPinned);
-    while (!m_apPinned.empty()) {
-        m_apCache.push_back(m_apPinned.back());
-        m_apPinned.pop_back();
-    }
+    while (!m_apPinned.Empty())
+        m_apCache.PushBack(m_apPinned.PopBack());
 }
 
 // ------------------------------------------------------------------ cache
@@ -275,37 +341,31 @@ bool CMapSegmentManager::CacheSegment(CMapSegment* p_pSegment)
     CLocker lock(&m_csCache);
     if (SegmentInCache(p_pSegment->RecordKey()))
         return false;
-    m_apCache.push_back(p_pSegment);
+    m_apCache.PushBack(p_pSegment);
     return true;
 }
 
 bool CMapSegmentManager::SegmentInCache(const char* p_szKey)
 {
     CLocker lock(&m_csCache);
-    return std::any_of(m_apCache.begin(), m_apCache.end(),
-                       [&](const CMapSegment* p_pSegment) { return HasKey(p_pSegment, p_szKey); });
+    return m_apCache.Find(p_szKey) != nullptr;
 }
 
 CMapSegment* CMapSegmentManager::FetchCachedSegment(const char* p_szKey)
 {
     CLocker lock(&m_csCache);
-    for (size_t i = m_apCache.size(); i-- > 0;) {
-        CMapSegment* pSegment = m_apCache[i];
-        if (HasKey(pSegment, p_szKey)) {
-            m_apCache.erase(m_apCache.begin() + static_cast<std::ptrdiff_t>(i));
-            pSegment->SetTimeLastAccessed(GetTickCount());
-            return pSegment;
-        }
-    }
-    return nullptr;
+    CMapSegment* pSegment = m_apCache.Take(p_szKey);
+    if (pSegment)
+        pSegment->SetTimeLastAccessed(GetTickCount());
+    return pSegment;
 }
 
 int CMapSegmentManager::MemoryPerSegment()
 {
     CLocker lock(&m_csCache);
-    for (CMapSegment* pSegment : m_apCache) {
-        if (!pSegment->Blank())
-            return pSegment->ApproxMemoryUsed();
+    for (auto it = m_apCache.Begin(); it != m_apCache.End(); ++it) {
+        if (!(*it)->Blank())
+            return (*it)->ApproxMemoryUsed();
     }
     return 0;
 }
@@ -313,14 +373,26 @@ int CMapSegmentManager::MemoryPerSegment()
 int CMapSegmentManager::ApproxMemoryUsed()
 {
     CLocker lock(&m_csCache);
-    const long long nTotal = static_cast<long long>(m_apCache.size()) * MemoryPerSegment();
+    const long long nTotal = static_cast<long long>(m_apCache.Size()) * MemoryPerSegment();
     return static_cast<int>(std::min<long long>(nTotal, INT_MAX));
+}
+
+uint64_t CMapSegmentManager::HeldBytes()
+{
+    CLocker lockCache(&m_csCache);
+    CLocker lockPinned(m_pcsPinned);
+    uint64_t nBytes = 0;
+    for (CTileList* pTiles : {&m_apCache, &m_apPinned})
+        for (auto it = pTiles->Begin(); it != pTiles->End(); ++it)
+            nBytes += sizeof(CMapSegment) + static_cast<uint64_t>(std::max((*it)->ApproxMemoryUsed(), 0)) +
+                      (*it)->FeatureBytes();
+    return nBytes;
 }
 
 void CMapSegmentManager::ManageCache()
 {
     CLocker lock(&m_csCache);
-    const long long n = static_cast<long long>(m_apCache.size());
+    const long long n = static_cast<long long>(m_apCache.Size());
     if (n <= kMinTrimmedCache)
         return;
     // Every cached tile is taken to be as large as the oldest drawn one.
@@ -330,8 +402,7 @@ void CMapSegmentManager::ManageCache()
         return;
     const long long nDelete = std::min(n, (nTotal - kCacheBudget) / nPerSegment + 1);
     for (long long i = 0; i < nDelete; ++i)
-        delete m_apCache[static_cast<size_t>(i)];
-    m_apCache.erase(m_apCache.begin(), m_apCache.begin() + static_cast<std::ptrdiff_t>(nDelete));
+        delete m_apCache.PopFront();
 }
 
 int CMapSegmentManager::Altitude(CProjectedPoint& p_pt)
@@ -392,10 +463,10 @@ void* CMapSegmentManager::PreloadSegments(void* p_pManager)
     // Once NextToPreload answers null this worker has counted itself out and
     // must not touch the manager again.
     for (CMapSegment* pSegment = pManager->NextToPreload(); pSegment; pSegment = pManager->NextToPreload()) {
-        pSegment->Load(false, false);
+        Load(pSegment, pManager->m_nTilesPreloaded);
         CLocker lock(&pManager->m_csCache);
         if (!pManager->SegmentInCache(pSegment->RecordKey()) && !pManager->SegmentPinned(pSegment->RecordKey()))
-            pManager->m_apCache.push_back(pSegment);
+            pManager->m_apCache.PushBack(pSegment);
         else
             delete pSegment;
     }
@@ -430,6 +501,12 @@ void CMapSegmentManager::DeleteAll(std::vector<CMapSegment*>& p_apSegments)
     }
 }
 
+void CMapSegmentManager::DeleteAll(CTileList& p_tiles)
+{
+    while (!p_tiles.Empty())
+        delete p_tiles.PopBack();
+}
+
 void CMapSegmentManager::ClearAll()
 {
     // Tiles no worker has taken yet are dropped rather than loaded: a queue
@@ -453,13 +530,13 @@ void CMapSegmentManager::ClearAll()
 int CMapSegmentManager::CacheCount()
 {
     CLocker lock(&m_csCache);
-    return static_cast<int>(m_apCache.size());
+    return static_cast<int>(m_apCache.Size());
 }
 
 int CMapSegmentManager::PinnedCount()
 {
     CLocker lock(m_pcsPinned);
-    return static_cast<int>(m_apPinned.size());
+    return static_cast<int>(m_apPinned.Size());
 }
 
 int CMapSegmentManager::LoadQueueCount()

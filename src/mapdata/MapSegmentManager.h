@@ -7,7 +7,12 @@
 #include "foundation/Locks.h"
 #include "mapdata/Symbology.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <list>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class CAsciiStringVector;
@@ -61,6 +66,9 @@ public:
     CMapSegment* FetchCachedSegment(const char* p_szKey);
     int MemoryPerSegment();
     int ApproxMemoryUsed();
+    // What the pinned and cached tiles hold: pictures, features and the
+    // tiles themselves. Walks every tile.
+    uint64_t HeldBytes();
 
     void QueuePreloadSegment(const char* p_szKey, CSize p_size);
     void StartPreloadingSegments();
@@ -91,9 +99,40 @@ public:
     int PinnedCount();
     int LoadQueueCount();
     int PreloadQueueCount();
+    // Tiles read with something in them since the manager was made, by the
+    // loaders of the paints and by the preloaders.
+    int TilesLoaded() const { return m_nTilesLoaded.load(); }
+    int TilesPreloaded() const { return m_nTilesPreloaded.load(); }
 
 private:
+    // Tiles in their order, found by key: zoomed far out a view holds tens
+    // of thousands of tiles (most of them blank), and a paint looks up each
+    // key it draws, unpins and preloads. A key held twice is found at its
+    // newest place, as a search from the end would.
+    class CTileList {
+    public:
+        using CIterator = std::list<CMapSegment*>::iterator;
+        void PushBack(CMapSegment* p_pSegment);
+        CMapSegment* Find(const char* p_szKey) const;
+        // Removes and returns the newest with the key; null when none.
+        CMapSegment* Take(const char* p_szKey);
+        CMapSegment* PopFront();
+        CMapSegment* PopBack();
+        CIterator Erase(CIterator p_it);
+        CIterator Begin() { return m_lst.begin(); }
+        CIterator End() { return m_lst.end(); }
+        bool Empty() const { return m_lst.empty(); }
+        size_t Size() const { return m_lst.size(); }
+
+    private:
+        void Unindex(CIterator p_it);
+        std::list<CMapSegment*> m_lst;
+        std::unordered_map<std::string, std::vector<CIterator>> m_mapByKey;
+    };
+
     CMapSegment* MakeSegment(const char* p_szKey, CSize p_size);
+    // On a worker, without any manager lock; counted in the count given.
+    static void Load(CMapSegment* p_pSegment, std::atomic<int>& p_nRead);
     // Runs the worker loop on a thread of its own, else on this one.
     bool StartWorker(void* (*p_pBody)(void*), int& p_nStarted);
     // Both take the tile at the back of their queue. When it is empty they
@@ -104,6 +143,7 @@ private:
     void WaitForLoaderThreadsToEnd();
     CMapSegment* NextToPreload();
     static void DeleteAll(std::vector<CMapSegment*>& p_apSegments);
+    static void DeleteAll(CTileList& p_tiles);
 
     CSourceMap* m_pSourceMap;
     CCriticalSection m_csCache;
@@ -113,8 +153,8 @@ private:
     bool m_bPrinting;
     EDrawLayer m_eDrawLayer;
     COrografOptions* m_pOptions;
-    std::vector<CMapSegment*> m_apCache;
-    std::vector<CMapSegment*> m_apPinned;
+    CTileList m_apCache;
+    CTileList m_apPinned;
     std::vector<CMapSegment*> m_apLoadQueue;
     std::vector<CMapSegment*> m_apPreloadQueue;
     CPosixEvent* m_pLoadedEvent;
@@ -127,4 +167,6 @@ private:
     int m_nLoadersStarted;
     int m_nPreloadersStarted;
     ThreadStarter m_startThread;
+    std::atomic<int> m_nTilesLoaded{0};
+    std::atomic<int> m_nTilesPreloaded{0};
 };

@@ -69,10 +69,10 @@ CProjectedPoint Topo50Tile(int p_nColumn, int p_nRow)
     return CProjectedPoint(1682000 + 4000 * p_nColumn, 5658000 - 4000 * p_nRow);
 }
 
-CTileCopies::CTileCopies(const std::string& p_strTileBytes, int p_nColumns, int p_nRows)
+CTileCopies::CTileCopies(const std::string& p_strTileBytes, int p_nColumns, int p_nRows, const char* p_szSeries)
     : m_pFolder(std::make_unique<testsupport::CTempFolder>())
 {
-    m_pMap = DemoSeries("Demo Topo50", m_pFolder->Path());
+    m_pMap = DemoSeries(p_szSeries, m_pFolder->Path());
     std::filesystem::create_directories(static_cast<const char*>(m_pMap->SourcePath()));
     if (p_strTileBytes.empty())
         return;

@@ -31,15 +31,17 @@ std::string RgbJpeg(const std::vector<unsigned char>& p_aRgb, int p_nWidth, int 
 // 5660000; 6 columns and 5 rows installed).
 CProjectedPoint Topo50Tile(int p_nColumn, int p_nRow);
 
-// A raster series with the demo Topo50's grid and tile names (kColumns x
-// kRows from its origin unless given), every tile file holding the same
-// bytes (hard links of one file where the file system allows); no tile file
-// at all for empty bytes. Lives in a temporary folder.
+// A series of the demo's grid and tile names (the Topo50's, raster, unless
+// another demo series is named; kColumns x kRows from its origin unless
+// given), every tile file holding the same bytes (hard links of one file
+// where the file system allows); no tile file at all for empty bytes.
+// Lives in a temporary folder.
 class CTileCopies {
 public:
     static constexpr int kColumns = 40, kRows = 25;
 
-    explicit CTileCopies(const std::string& p_strTileBytes, int p_nColumns = kColumns, int p_nRows = kRows);
+    explicit CTileCopies(const std::string& p_strTileBytes, int p_nColumns = kColumns, int p_nRows = kRows,
+                         const char* p_szSeries = "Demo Topo50");
     ~CTileCopies();
     CTileCopies(const CTileCopies&) = delete;
     CTileCopies& operator=(const CTileCopies&) = delete;

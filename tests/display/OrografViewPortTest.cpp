@@ -416,37 +416,49 @@ TEST(OrografViewPort, APaintAsksNoMoreLoadersThanTheProcessorsAndNoneWhenAllIsCa
 
 TEST(OrografViewPort, ZoomedFarOutADragReadsOnlyTheTilesItUncovers)
 {
-    // 3000 tiles of 8 x 8 points at 2 %, 100 x 30 of them, wider than the
-    // view: the view's 80 x 60 places hold 2400 tiles and as many places
-    // beyond the series. A 100-point drag uncovers 10 to 14 columns.
-    displaytest::CTileCopies series(testsupport::ReadWholeFile(
-        static_cast<const char*>(DemoSeries("Demo Topo50")->SegmentFileName(Topo50Tile(1, 1)))), 100, 30);
-    const CProjectedPoint ptMiddle(1680000 + 50 * 4000, 5660000 - 15 * 4000);
-    COrografViewPort view(series.Map());
-    Place(view, eScaling2, ptMiddle);
-    CPicture first;
-    DrawAll(view, first);
-    EXPECT_GE(view.SegmentsLoaded(), 80 * 30);
+    // Tiles of 8 x 8 points at 2 %, 100 columns of them, wider than the
+    // view: the view's 80 x 60 places hold 80 columns of tiles and as many
+    // places beyond the series. A 100-point drag uncovers 10 to 14 columns.
+    // Pictures and drawn vector tiles alike: each tile keeps the 8 x 8
+    // pixels it is shown at (a vector tile none of its features but the
+    // names), so that thousands fit the budget together.
+    struct SCase {
+        const char* szSeries;
+        int nRows;
+    };
+    for (const SCase& c : {SCase{"Demo Topo50", 30}, SCase{"Demo Vector50", 8}}) {
+        SCOPED_TRACE(c.szSeries);
+        displaytest::CTileCopies series(testsupport::ReadWholeFile(static_cast<const char*>(
+                                            DemoSeries(c.szSeries)->SegmentFileName(Topo50Tile(1, 1)))),
+                                        100, c.nRows, c.szSeries);
+        const CProjectedPoint ptMiddle(1680000 + 50 * 4000, 5660000 - c.nRows / 2 * 4000);
+        COrografViewPort view(series.Map());
+        Place(view, eScaling2, ptMiddle);
+        CPicture first;
+        DrawAll(view, first);
+        EXPECT_GE(view.SegmentsLoaded(), 80 * c.nRows);
+        EXPECT_LE(view.ApproxMemoryUsed(), uint64_t(view.CacheCount()) * 4096);
 
-    // The whole view painted again (as when a window over it goes), then
-    // after the drag.
-    CPicture again;
-    DrawAll(view, again);
-    EXPECT_EQ(view.SegmentsLoaded(), 0);
-    EXPECT_TRUE(again.SameAs(first));
-    view.Move(100, 0);
-    CPicture dragged;
-    DrawAll(view, dragged);
-    EXPECT_GT(view.SegmentsLoaded(), 0);
-    EXPECT_LE(view.SegmentsLoaded(), 14 * 30);
+        // The whole view painted again (as when a window over it goes), then
+        // after the drag.
+        CPicture again;
+        DrawAll(view, again);
+        EXPECT_EQ(view.SegmentsLoaded(), 0);
+        EXPECT_TRUE(again.SameAs(first));
+        view.Move(100, 0);
+        CPicture dragged;
+        DrawAll(view, dragged);
+        EXPECT_GT(view.SegmentsLoaded(), 0);
+        EXPECT_LE(view.SegmentsLoaded(), 14 * c.nRows);
 
-    // What a view placed there at once shows.
-    COrografViewPort cold(series.Map());
-    Place(cold, eScaling2, ptMiddle);
-    cold.Move(100, 0);
-    CPicture reference;
-    DrawAll(cold, reference);
-    EXPECT_TRUE(dragged.SameAs(reference));
+        // What a view placed there at once shows.
+        COrografViewPort cold(series.Map());
+        Place(cold, eScaling2, ptMiddle);
+        cold.Move(100, 0);
+        CPicture reference;
+        DrawAll(cold, reference);
+        EXPECT_TRUE(dragged.SameAs(reference));
+    }
 }
 
 TEST(OrografViewPort, TheTilesOfTheViewStayWhenTheyOutweighTheBudgetAndGoOnceOutOfIt)

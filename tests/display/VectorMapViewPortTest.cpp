@@ -453,6 +453,34 @@ TEST_F(VectorView, AtAThirdTilesHaveFractionalSizesAndDragsDifferOnlyOnSeams)
     }
 }
 
+TEST_F(VectorView, ZoomedFarOutTilesKeepSmallPicturesAndAWayBackReadsNothing)
+{
+    // 2 %: the demo's 6 x 5 tiles are 8 points each, all of them in view.
+    m_pMap->SetMinScale(eScaling2);
+    auto pView = MakeView(m_pMap.get(), eScaling2, m_ptCentre);
+    Paint(*pView);
+    CMapSegmentManager* pManager = pView->SegmentManager();
+    const int nRead = pManager->TilesLoaded();
+    EXPECT_EQ(nRead, 30);
+    // Each keeps its 8 x 8 pixels and its names, not the 128 x 128 bitmap
+    // it was drawn in nor its other features.
+    pManager->WaitForPreloader();
+    const int nTiles = pManager->PinnedCount() + pManager->CacheCount();
+    EXPECT_LE(pManager->HeldBytes(), uint64_t(nTiles) * 8192);
+    const size_t nBytes = size_t(pView->BitmapWidth()) * pView->BitmapHeight() * 4;
+    const std::vector<uint8_t> resting(pView->BasicBits(), pView->BasicBits() + nBytes);
+
+    // Away and back as two drags: the map where it was, nothing read again.
+    for (int dx : {150, -150}) {
+        pView->Move(dx, 0);
+        pView->FinishMovingMap();
+        Paint(*pView);
+        pManager->WaitForPreloader();
+    }
+    EXPECT_EQ(std::memcmp(pView->BasicBits(), resting.data(), nBytes), 0);
+    EXPECT_EQ(pManager->TilesLoaded() + pManager->TilesPreloaded(), nRead);
+}
+
 TEST_F(VectorView, APaintDrawsEveryLabelOnce)
 {
     auto pView = MakeView(m_pMap.get(), eScaling33, CProjectedPoint(1692000, 5650000), 700, 600);

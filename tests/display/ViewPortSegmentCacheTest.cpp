@@ -282,6 +282,21 @@ TEST(ViewPortSegmentBudget, BlankTilesDoNotGrowTheCacheWithoutEnd)
     EXPECT_GE(nMost, kCap - 1);
 }
 
+TEST(ViewPortSegmentBudget, DrawnVectorTilesWeighTheirFeaturesAndFarOutOnlyTheirFewPixels)
+{
+    auto pMap = DemoSeries("Demo Vector50");
+    CBaseOrografViewPort view(pMap.get());
+    // Shown at 200 points the tile keeps its picture and every feature;
+    // at 16 its 16 x 16 pixels and no more than its names.
+    CMapSegment* pNear = Use(view, Topo50Tile(2, 2), CSize(200, 200));
+    EXPECT_GT(pNear->FeatureBytes(), 10000u);
+    EXPECT_GE(CBaseOrografViewPort::SegmentWeight(pNear), PictureBytes(pNear) + pNear->FeatureBytes());
+    CMapSegment* pFar = Use(view, Topo50Tile(3, 2), CSize(16, 16));
+    EXPECT_EQ(PictureBytes(pFar), 16u * 16 * 4);
+    EXPECT_LT(pFar->FeatureBytes(), pNear->FeatureBytes() / 4);
+    EXPECT_LT(CBaseOrografViewPort::SegmentWeight(pFar), 8192u + pFar->FeatureBytes());
+}
+
 // ------------------------------------------------------------------ tiles found by their address
 
 TEST(ViewPortSegmentCache, ATileIsFoundByItsAddressAtItsSizeOrAPixelOff)

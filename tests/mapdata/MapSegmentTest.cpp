@@ -222,8 +222,11 @@ TEST(MapSegmentVector, BitmapIsSquareWithTheRequestedWidthHeldTo128To8192)
         CSize requested;
         int nSide;
     };
+    // On paper, which keeps the bitmap as drawn (a screen tile shown
+    // smaller keeps less: below).
     for (const SCase& c : {SCase{CSize(300, 500), 300}, SCase{CSize(100, 100), 128}, SCase{CSize(10000, 10000), 8192}}) {
         auto pTile = series.Tile(c.requested);
+        pTile->Init(kRow, kColumn, c.requested, true, kDrawLayer2);
         pTile->Load(false, false);
         EXPECT_EQ(pTile->Size(), CSize(c.nSide, c.nSide)) << c.requested.cx;
         EXPECT_EQ(pTile->Image().Width(), c.nSide);
@@ -254,6 +257,58 @@ TEST(MapSegmentVector, BackgroundAndGridLandWithNorthAtTheTopRow)
     EXPECT_NE(image.pixel(250, 498), qRgb(224, 240, 248));
     EXPECT_EQ(image.pixel(250, 1), qRgb(224, 240, 248));
     EXPECT_NE(image.pixel(1, 250), qRgb(224, 240, 248));
+}
+
+TEST(MapSegmentVector, AScreenTileShownSmallerKeepsItsPictureAtThatSizeAndOnlyItsNames)
+{
+    // A square filling the tile, and a name (class 4000) beside a plain
+    // line: zoomed far out the tile is shown at 16 x 16 pixels.
+    CTileSeries series(true);
+    const Points line = {{1200100, 5000500}, {1200900, 5000500}};
+    series.WriteTile(VectorTile(3, {{332, kSquare}, {4000, line}, {18, line}}));
+    struct SCase {
+        const char* szName;
+        CSize requested;
+        bool bPrinting, bTexture;
+        CSize kept;
+        int nClasses;
+    };
+    for (const SCase& c : {SCase{"screen, far out", CSize(16, 16), false, false, CSize(16, 16), 0},
+                           SCase{"screen, 128 or more", CSize(128, 128), false, false, CSize(128, 128), 3},
+                           SCase{"paper", CSize(16, 16), true, false, CSize(128, 128), 3},
+                           SCase{"texture", CSize(16, 16), false, true, CSize(128, 128), 3}}) {
+        auto pTile = series.Tile(c.requested);
+        pTile->Init(kRow, kColumn, c.requested, c.bPrinting, kDrawLayer2);
+        pTile->Load(c.bTexture, false);
+        EXPECT_EQ(pTile->Size(), c.kept) << c.szName;
+        EXPECT_EQ(pTile->ClassLists().Count(), c.nClasses) << c.szName;
+        // The name stays for the label placer, whatever else goes.
+        ASSERT_EQ(pTile->FeatureList().size(), 1u) << c.szName;
+        EXPECT_EQ(pTile->FeatureList()[0]->Class(), 4000) << c.szName;
+        EXPECT_EQ(pTile->FeatureList()[0]->Next(), nullptr) << c.szName;
+        EXPECT_GE(pTile->FeatureBytes(), pTile->FeatureList()[0]->MemoryHeld()) << c.szName;
+        if (c.nClasses == 0)
+            EXPECT_EQ(pTile->FeatureBytes(), pTile->FeatureList()[0]->MemoryHeld()) << c.szName;
+        if (c.bTexture)
+            continue;
+        EXPECT_EQ(pTile->Image().Width(), c.kept.cx) << c.szName;
+        EXPECT_EQ(pTile->ApproxMemoryUsed(), c.kept.cx * c.kept.cy * 3) << c.szName;
+    }
+
+    // The small picture is the large one averaged.
+    auto pLarge = series.Tile(CSize(128, 128));
+    pLarge->Load(false, false);
+    auto pSmall = series.Tile(CSize(16, 16));
+    pSmall->Load(false, false);
+    EXPECT_FALSE(pSmall->Image().ShouldInterpolate());
+    EXPECT_EQ(pSmall->Image().Qt(), pLarge->Image().Resampled(16, 16).Qt());
+
+    // A reload reads the features it let go and draws the same picture.
+    const QImage before = pSmall->Image().Qt().copy();
+    pSmall->Load(false, false);
+    EXPECT_EQ(pSmall->Image().Qt(), before);
+    EXPECT_EQ(pSmall->FeatureList().size(), 1u);
+    EXPECT_EQ(pSmall->ClassLists().Count(), 0);
 }
 
 TEST(MapSegmentVector, ClassChainRunsFromTheLastRecordToTheFirstAndSurvivesAReload)

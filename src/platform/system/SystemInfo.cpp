@@ -89,4 +89,9 @@ void KeepFreedMemoryForReuse()
     mallopt(M_TRIM_THRESHOLD, (64 << 20) / kHeaps);
 }
 
+void GiveBackFreedMemory()
+{
+    malloc_trim(0);
+}
+
 }  // namespace platform

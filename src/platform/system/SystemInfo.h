@@ -31,5 +31,9 @@ bool EnvironmentSwitch(const char* p_szName);
 // ones fault their pages in one by one, which costs more than drawing them.
 // Called once, first thing, by programs that show maps.
 void KeepFreedMemoryForReuse();
+// Gives the system back the free memory of every heap, the middle of each
+// included: once a view that held many tiles has gone, their memory lies
+// free between blocks that stay, which trimming the heaps' tops leaves.
+void GiveBackFreedMemory();
 
 }  // namespace platform
