@@ -79,7 +79,8 @@ bool CWorldPoint::LoadFromXmlObject(CXmlObject* p_pObject, EProjection p_proj)
     // A time that is no number is no time; degrees that are no numbers are
     // no position.
     double dTime = 0;
-    dTime = NumberFromFile(p_pObject->AsConstString("T"), dTime) ? TimeFromFile(dTime) : 0;
+    if (NumberFromFile(p_pObject->AsConstString("T"), dTime))
+        dTime = TimeFromFile(dTime);
     if (p_proj != eProjNone)
         return SetFromProjectedCoordinates(p_pObject->AsInteger("E"), p_pObject->AsInteger("N"), nAltitude, dTime,
                                            p_proj);
