@@ -79,7 +79,10 @@ endfunction()
 
 # orograf_fuzz(NAME SOURCES ... [LIBS ...] CORPUS dir [LABEL lib])
 # A libFuzzer entry point. In the libFuzzer build it links -fsanitize=fuzzer;
-# otherwise a small driver runs it once over its seed corpus, as a test.
+# otherwise a small driver runs it once over its seed corpus, as a test, and
+# over its large seeds (fuzz/large/<name without fuzz_>) when it has any:
+# inputs kept out of the corpus so that they do not set every fuzzed input's
+# length, which scripts/fuzz runs once before fuzzing.
 function(orograf_fuzz name)
   cmake_parse_arguments(A "" "CORPUS;LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -90,8 +93,13 @@ function(orograf_fuzz name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
     target_link_libraries(${name} PRIVATE orograf_fuzz_driver)
+    string(REGEX REPLACE "^fuzz_" "" stem ${name})
+    set(large)
+    if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/fuzz/large/${stem})
+      set(large ${PROJECT_SOURCE_DIR}/fuzz/large/${stem})
+    endif()
     add_test(NAME ${name}_corpus
-      COMMAND ${PROJECT_SOURCE_DIR}/tests/run-isolated $<TARGET_FILE:${name}> ${A_CORPUS})
+      COMMAND ${PROJECT_SOURCE_DIR}/tests/run-isolated $<TARGET_FILE:${name}> ${A_CORPUS} ${large})
     set_tests_properties(${name}_corpus PROPERTIES LABELS "fuzz;${A_LABEL}" TIMEOUT 300)
   endif()
 endfunction()

@@ -121,6 +121,8 @@ void UserFeatureDialog::LoadDialogData()
         return;
     platform::ITextView* pDescription = pWindow->TextView(kDescription);
     pDescription->SetControlFont(kDescriptionFontSize);
+    // The field stops at the length a name keeps, as the user types.
+    pWindow->TextField(kName)->SetMaxLength(kMaxFeatureNameLength);
     pWindow->TextField(kName)->SetText(Text(m_puf->Name()));
     LoadCombos();
     if (m_puf->Id() == 0)
@@ -329,11 +331,7 @@ void UserFeatureDialog::ControlTextDidChange(const std::string& p_strField)
     const int nLimit = ShortNameLimit();
     platform::ITextField* pShort = pWindow->TextField(kShortName);
     if (p_strField == kName) {
-        // The field stops at the length a name keeps.
         platform::ITextField* pName = pWindow->TextField(kName);
-        const std::string strName = pName->Text();
-        if (const std::string strCut = Utf8Prefix(strName, kMaxFeatureNameLength); strCut != strName)
-            pName->SetText(strCut);
         const COrografOptions* popt = Options();
         std::unique_ptr<CAsciiString> pstr(CUserFeature::MakeShortName(
             pName->Text().c_str(), nLimit, popt && popt->GPSExtendedCharSet()));

@@ -5,9 +5,8 @@
 #include "foundation/DateTime.h"
 #include "foundation/FileMapper.h"
 #include "foundation/XmlObjectDocument.h"
+#include "geodesy/PathXml.h"
 #include "geodesy/WorldPoint.h"
-#include "platform/system/NumberText.h"
-#include "platform/text/TextEncoding.h"
 
 #include <cmath>
 #include <cstdint>
@@ -162,22 +161,6 @@ bool ParseExchangeTime(char const* p_szText, double& p_dDays)
     return false;
 }
 
-bool ReadWholeNumber(char const* p_szText, double& p_d)
-{
-    if (!p_szText)
-        return false;
-    char* pEnd = nullptr;
-    const double d = platform::ParseDouble(p_szText, &pEnd);
-    if (pEnd == p_szText || !std::isfinite(d))
-        return false;
-    while (IsBlank(*pEnd))
-        ++pEnd;
-    if (*pEnd != 0)
-        return false;
-    p_d = d;
-    return true;
-}
-
 bool DoubleToInt(double p_d, int& p_n)
 {
     if (!std::isfinite(p_d))
@@ -210,39 +193,20 @@ void TruncateCollection(CDatabaseObjectCollection* p_pCollection, int p_iFrom)
         p_pCollection->RemoveAt(i);
 }
 
-bool FeatureObjectTextsToUtf8(CXmlObject* p_pObject)
+bool FeatureObjectHasTextBeyondAscii(CXmlObject* p_pObject)
 {
     if (!p_pObject)
         return false;
-    bool bAny = false;
-    for (int i = 0; i < p_pObject->Collection()->PropertyCount(); ++i) {
-        char const* sz = p_pObject->AsConstString(i);
-        if (!sz || platform::IsValidUtf8(sz))
-            continue;
-        p_pObject->SetProperty(i, platform::Utf8OrWindows1252(sz).c_str());
-        bAny = true;
-    }
+    for (int i = 0; i < p_pObject->Collection()->PropertyCount(); ++i)
+        for (char const* p = p_pObject->AsConstString(i); p && *p; ++p)
+            if (static_cast<unsigned char>(*p) >= 0x80)
+                return true;
     if (CXmlObjectCollection* pPoints = p_pObject->AsXmlObjectCollection("NavigationPoints"))
         for (int i = 0; i < pPoints->Count(); ++i)
-            bAny = FeatureObjectTextsToUtf8(pPoints->Item(i)) || bAny;
-    return bAny;
+            if (FeatureObjectHasTextBeyondAscii(pPoints->Item(i)))
+                return true;
+    return false;
 }
-
-namespace {
-
-// A coordinate text: absent or a whole number text.
-bool NumberOrAbsent(char const* p_sz)
-{
-    if (!p_sz || !*p_sz)
-        return true;
-    char* pEnd = nullptr;
-    platform::ParseDouble(p_sz, &pEnd);
-    while (pEnd && IsBlank(*pEnd))
-        ++pEnd;
-    return pEnd != p_sz && pEnd && *pEnd == 0;
-}
-
-}  // namespace
 
 bool FeatureObjectPlaced(CXmlObject* p_pObject)
 {
@@ -251,11 +215,11 @@ bool FeatureObjectPlaced(CXmlObject* p_pObject)
         return false;
     CXmlObject* pPoint = pRoot->Item(0);
     const bool bDegrees = p_pObject->AsString("Grid").CompareNoCase("WGS84") == 0;
-    static char const* const s_aszDegrees[] = {"LA", "LO"};
-    static char const* const s_aszGrid[] = {"E", "N"};
-    for (char const* szName : bDegrees ? s_aszDegrees : s_aszGrid)
-        if (!NumberOrAbsent(pPoint->AsConstString(szName)))
-            return false;
+    // Degrees are checked as they are read; grid coordinates are read as
+    // their leading digits, so their whole texts are checked here.
+    double d = 0;
+    if (!bDegrees && (!NumberFromFile(pPoint->AsConstString("E"), d) || !NumberFromFile(pPoint->AsConstString("N"), d)))
+        return false;
     CWorldPoint wpt;
     return wpt.LoadFromXmlObject(pPoint, bDegrees ? eProjNone : eProjNZMG);
 }

@@ -53,10 +53,6 @@ CAsciiString CatchParserError(std::function<void()> const& p_fnParse);
 // separates the numbers, as older files were read.
 bool ParseExchangeTime(char const* p_szText, double& p_dDays);
 
-// A number that is the whole text (blanks around it allowed), finite; false
-// for anything else, "-41,5" or "12abc" included.
-bool ReadWholeNumber(char const* p_szText, double& p_d);
-
 // A double from a file as an int, truncated toward zero; absent (false) when
 // not a number or outside the int range.
 bool DoubleToInt(double p_d, int& p_n);
@@ -65,10 +61,9 @@ bool DoubleToInt(double p_d, int& p_n);
 // feature (CUserFeature::SameFeature).
 bool FeatureExists(CDatabaseObjectCollection* p_pCollection, CUserFeature* p_pFeature);
 
-// Every text of a feature object, and of its route points, as UTF-8: a text
-// that is not valid UTF-8 is read as Windows-1252. True when any was
-// converted.
-bool FeatureObjectTextsToUtf8(CXmlObject* p_pObject);
+// Whether any text of a feature object, or of its route points, holds a
+// letter beyond ASCII: in a file read as Windows-1252, a text converted.
+bool FeatureObjectHasTextBeyondAscii(CXmlObject* p_pObject);
 
 // Whether the object's "Root" holds a point whose position can be used: its
 // coordinates numbers (absent ones are 0, as the format writes 0) within

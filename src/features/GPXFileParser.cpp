@@ -48,12 +48,13 @@ CXmlObject* NewPoint(CXmlObjectCollection* p_pCollection, double p_dLatitude, do
     return pPoint;
 }
 
-// A coordinate attribute: a number, the whole value, within the range of
-// its axis, else none ("-41,5" is no coordinate, not -41).
+// A coordinate attribute: a decimal number, as GPX writes its coordinates
+// (a sign, digits, a fraction; no exponent), the whole value, within the
+// range of its axis, else none ("-41,5" and "-0x29" are no coordinates).
 double Coordinate(char const* p_szValue, double p_dLimit)
 {
     double d = 0;
-    if (!ReadWholeNumber(p_szValue, d) || std::fabs(d) > p_dLimit)
+    if (!platform::ParseDecimalText(p_szValue, d, platform::EDecimalForm::kPlain) || std::fabs(d) > p_dLimit)
         return kNoCoordinate;
     return d;
 }
@@ -306,10 +307,11 @@ void CGPXFileParser::CharData(char const* p_szText)
         break;
     }
     case eProximity: {
-        char* pEnd = nullptr;
-        const double d = platform::ParseDouble(p_szText, &pEnd);
+        // A distance in Garmin's extension is a double: an exponent may be
+        // written.
+        double d = 0;
         int n = 0;
-        if (pEnd != p_szText && DoubleToInt(d + 0.5, n))
+        if (platform::ParseDecimalText(p_szText, d, platform::EDecimalForm::kExponent) && DoubleToInt(d + 0.5, n))
             pItem->SetProperty("GPSProximity", n);
         break;
     }
@@ -378,7 +380,7 @@ CAsciiString CGPXFileParser::ReadMemory(char const* p_szData, int p_nLength, boo
                 ++notes.nSkippedNoPosition;
                 continue;
             }
-            if (FeatureObjectTextsToUtf8(pObject))
+            if (parser.ReadAsWindows1252() && FeatureObjectHasTextBeyondAscii(pObject))
                 notes.bTextConverted = true;
             auto* pFeature = new CUserFeature();
             pFeature->LoadFromXmlObject(pObject);

@@ -28,6 +28,8 @@ public:
     void SetCmtBug(bool p_b) { m_bCmtBug = p_b; }
     // Malformed XML throws the parser's error text (a new CAsciiString*).
     bool Parse(char const* p_szData, int p_nLength);
+    // Whether the file was not UTF-8 and its texts were read as Windows-1252.
+    bool ReadAsWindows1252() const { return m_parser.ReadAsWindows1252(); }
     // Waypoints and route points whose element gave no valid position.
     bool Unplaced(CXmlObject* p_pObject) const { return m_setUnplaced.count(p_pObject) != 0; }
 

@@ -100,20 +100,25 @@ void CTCXFileParser::CharData(char const* p_szText)
 {
     if (!m_bStarted || m_stack.empty())
         return;
+    // TCX writes its numbers as doubles: an exponent may be written, but
+    // never hexadecimal, infinities or NaN.
+    auto Number = [p_szText](double& p_d) {
+        return platform::ParseDecimalText(p_szText, p_d, platform::EDecimalForm::kExponent);
+    };
     double d = 0;
     switch (m_stack.back().nRole) {
     case eAltitude:
-        m_point.bAltitude = ReadWholeNumber(p_szText, d) && DoubleToInt(d, m_point.nAltitude);
+        m_point.bAltitude = Number(d) && DoubleToInt(d, m_point.nAltitude);
         break;
     case eTime:
         if (!ParseExchangeTime(p_szText, m_point.dTime))
             m_point.dTime = 0;
         break;
     case eLatitude:
-        m_point.dLatitude = ReadWholeNumber(p_szText, d) && std::fabs(d) <= 90 ? d : kNoCoordinate;
+        m_point.dLatitude = Number(d) && std::fabs(d) <= 90 ? d : kNoCoordinate;
         break;
     case eLongitude:
-        m_point.dLongitude = ReadWholeNumber(p_szText, d) && std::fabs(d) <= 180 ? d : kNoCoordinate;
+        m_point.dLongitude = Number(d) && std::fabs(d) <= 180 ? d : kNoCoordinate;
         break;
     default: break;
     }

@@ -134,7 +134,7 @@ CAsciiString CXmlfFile::ReadMemory(char const* p_szData, int p_nLength, CDatabas
         CXmlObjectCollection* pObjects = document.Collection(i);
         for (int j = 0; j < pObjects->Count(); ++j) {
             CXmlObject* pObject = pObjects->Item(j);
-            if (FeatureObjectTextsToUtf8(pObject))
+            if (parser.ReadAsWindows1252() && FeatureObjectHasTextBeyondAscii(pObject))
                 notes.bTextConverted = true;
             auto* pFeature = new CUserFeature();
             pFeature->LoadFromXmlObject(pObject);

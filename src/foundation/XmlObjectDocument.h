@@ -215,6 +215,8 @@ public:
     explicit CXmlObjectDocumentParser(CXmlObjectDocument* p_pDocument);
     ~CXmlObjectDocumentParser() override = default;
     bool Parse(char const* p_szText, int p_nLength);
+    // Whether the text was not UTF-8 and was read as Windows-1252.
+    bool ReadAsWindows1252() const { return m_parser.ReadAsWindows1252(); }
 
     void CharData(char const* p_szText) override;
     void EndElement(char const* p_szName) override;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string_view>
 
 namespace {
 
@@ -26,10 +28,12 @@ inline bool IsNameDelimiter(char p_ch)
 }
 
 // The code point a character reference's digits name, or 0 when they are
-// not a number in the base or name no character XML 1.0 allows.
+// not a number in the base or name no character XML 1.0 allows. Leading
+// zeros are read however many there are; the value stops growing past the
+// largest character, so any run of digits is read without overflow.
 uint32_t CharacterReferenceCode(std::string const& p_strDigits, int p_iBase)
 {
-    if (p_strDigits.empty() || p_strDigits.size() > 16)
+    if (p_strDigits.empty())
         return 0;
     uint32_t nCode = 0;
     for (char ch : p_strDigits) {
@@ -64,7 +68,8 @@ CXmlParser::CXmlParser()
       m_bInCData(false),
       m_bPreserveSpace(false),
       m_nDepth(0),
-      m_nExpansionUsed(0)
+      m_nExpansionUsed(0),
+      m_bReadAsWindows1252(false)
 {
     m_vecPushback.reserve(256);
     m_strData.reserve(256);
@@ -148,6 +153,21 @@ bool CXmlParser::ParseMemory(char const* p_szText, int p_nLength)
         static_cast<unsigned char>(m_pInput[1]) == 0xBB && static_cast<unsigned char>(m_pInput[2]) == 0xBF) {
         m_pInput += 3;
         m_nLength -= 3;
+    }
+    // Every text reaches the receiver in UTF-8, character references
+    // included. A document that is not UTF-8 throughout is taken to be
+    // Windows-1252 (what ISO-8859-1 files hold too, but for control
+    // characters nobody writes) and converted whole before it is read, so
+    // that a reference's UTF-8 never lands in a text of another encoding.
+    // Positions in messages then count bytes of the converted document.
+    std::string strConverted;
+    m_bReadAsWindows1252 = !platform::IsValidUtf8(std::string_view(m_pInput, static_cast<size_t>(m_nLength)));
+    if (m_bReadAsWindows1252) {
+        strConverted = platform::Utf8OrWindows1252(std::string_view(m_pInput, static_cast<size_t>(m_nLength)));
+        if (strConverted.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+            RaiseParserError("Document too large");
+        m_pInput = strConverted.data();
+        m_nLength = static_cast<int>(strConverted.size());
     }
     Initialize();
     if (m_pNotify != nullptr)

@@ -35,6 +35,12 @@ void AddPointObject(CXmlObjectCollection* p_pCollection, CWorldPoint const& p_pt
 
 }  // namespace
 
+bool NumberFromFile(char const* p_szText, double& p_d)
+{
+    p_d = 0;
+    return !p_szText || !*p_szText || platform::ParseDecimalText(p_szText, p_d, platform::EDecimalForm::kExponent);
+}
+
 bool DegreesFromFile(double p_dLatitude, double p_dLongitude, int& p_nLatitude, int& p_nLongitude)
 {
     if (!std::isfinite(p_dLatitude) || !std::isfinite(p_dLongitude) || std::fabs(p_dLatitude) > 90 ||
@@ -70,12 +76,19 @@ void CWorldPoint::LoadFromXmlObjectCollection(CXmlObjectCollection* p_pCollectio
 bool CWorldPoint::LoadFromXmlObject(CXmlObject* p_pObject, EProjection p_proj)
 {
     const int nAltitude = p_pObject->AsInteger("A");
-    const double dTime = TimeFromFile(p_pObject->AsDouble("T"));
+    // A time that is no number is no time; degrees that are no numbers are
+    // no position.
+    double dTime = 0;
+    if (NumberFromFile(p_pObject->AsConstString("T"), dTime))
+        dTime = TimeFromFile(dTime);
     if (p_proj != eProjNone)
         return SetFromProjectedCoordinates(p_pObject->AsInteger("E"), p_pObject->AsInteger("N"), nAltitude, dTime,
                                            p_proj);
+    double dLatitude = 0, dLongitude = 0;
     int nLatitude = 0, nLongitude = 0;
-    if (!DegreesFromFile(p_pObject->AsDouble("LA"), p_pObject->AsDouble("LO"), nLatitude, nLongitude))
+    if (!NumberFromFile(p_pObject->AsConstString("LA"), dLatitude) ||
+        !NumberFromFile(p_pObject->AsConstString("LO"), dLongitude) ||
+        !DegreesFromFile(dLatitude, dLongitude, nLatitude, nLongitude))
         return false;
     m_nLatitude = nLatitude;
     m_nLongitude = nLongitude;

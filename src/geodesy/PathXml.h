@@ -6,6 +6,12 @@
 // The property names a "Point" collection declares, ending with an empty name.
 extern char const* const PointPropertyNames[7];
 
+// A number of a "Point" object's text as a file holds it: an absent or
+// empty text is 0 (the form writes nothing for 0); any other text must be
+// a decimal number, the whole of it, an exponent allowed. False for
+// anything else ("0x29", "inf", "-41,5"), with p_d 0.
+bool NumberFromFile(char const* p_szText, double& p_d);
+
 // A time (days since 1899-12-30) read from a file: not a number, or beyond
 // the years 100 to 9999, is no time (0).
 double TimeFromFile(double p_dDays);

@@ -455,6 +455,36 @@ TEST_F(UserFeatureDialogs, EachLayoutWorkedAsAUserWould)
     }
 }
 
+// The name field stops at the length a name keeps as the user types: the
+// letters typed past it, and a letter typed into the full field, go nowhere,
+// and the field holds what is stored.
+TEST_F(UserFeatureDialogs, TheNameFieldStopsAtTheNameLimitAsTheUserTypes)
+{
+    std::string strTyped;
+    while (strTyped.size() < 120)
+        strTyped += "Kaimanawa ";
+    const std::string strKept = strTyped.substr(0, kMaxFeatureNameLength);
+    TFeature p = NewPoint("Hut", 0, 0, eFeatureHut);
+    QString strAfterTyping, strAfterInsert;
+    WhenModal<QDialog>([&](QDialog* pWindow) {
+        auto* pName = Child<QLineEdit>(pWindow, "m_tfName");
+        pName->setFocus();
+        pName->selectAll();
+        QTest::keyClicks(pName, QString::fromStdString(strTyped));
+        strAfterTyping = pName->text();
+        QTest::keyClick(pName, Qt::Key_Home);
+        QTest::keyClicks(pName, "Z");
+        strAfterInsert = pName->text();
+        if (const char* szDir = std::getenv("OROGRAF_GRAB_DIR"))
+            pWindow->grab().save(QString(szDir) + "/name-limit.png");
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnOk"), Qt::LeftButton);
+    });
+    ASSERT_TRUE(Run(p.get(), "PointFeatureDialog"));
+    EXPECT_EQ(strAfterTyping.toStdString(), strKept);
+    EXPECT_EQ(strAfterInsert.toStdString(), strKept);
+    EXPECT_EQ(p->Name(), strKept);
+}
+
 // A photo moved in the chooser, opened from the property dialog's button,
 // shows in the dialog's list at once and reaches the feature with OK.
 TEST_F(UserFeatureDialogs, APhotoMovedInTheChooserReachesTheFeatureWithOk)

@@ -282,6 +282,37 @@ TEST_F(ExchangeOracle, XmlfAndGpxOfTextsWithControlBytesAreWellFormedAndCarryThe
     EXPECT_EQ(std::string(FeatureAt(*pXmlf, 0)->Description()).rfind("Caf\xC3\xA9 line", 0), 0u);
 }
 
+// An ISO-8859-1 file with a character reference: gpsbabel reads its name as
+// we do, and our export of it is well-formed and reads in gpsbabel to the
+// same name.
+TEST_F(ExchangeOracle, ALatin1GpxWithAReferenceReadsAndExportsAsGpsbabelReadsIt)
+{
+    const std::string strCafe = "Caf\xC3\xA9 \xC3\xA9";
+    ASSERT_TRUE(testsupport::WriteWholeFile(
+        Path("latin1.gpx"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+                            "xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"-41.5\" lon=\"174.25\">"
+                            "<name>Caf\xE9 &#233;</name></wpt></gpx>\n"));
+    auto Names = [](std::string const& p_strPath) {
+        std::optional<std::string> str = RunProgram(
+            "gpsbabel", {"-w", "-i", "gpx", "-f", QString::fromStdString(p_strPath), "-o", "unicsv", "-F", "-"});
+        std::vector<std::string> a;
+        if (str)
+            for (std::string const& strLine : Lines(*str))
+                a.push_back(CsvFields(strLine).at(3));
+        return a;
+    };
+    EXPECT_EQ(Names(Path("latin1.gpx")), (std::vector<std::string>{"Name", strCafe}));
+    auto pRead = NewCollection();
+    ASSERT_STREQ(CGPXFileParser::ReadFile(Path("latin1.gpx").c_str(), false, pRead.get(), false), "");
+    ASSERT_EQ(pRead->Count(), 1);
+    EXPECT_EQ(FeatureAt(*pRead, 0)->ShortName(), strCafe);
+    ASSERT_EQ(CGPXFileWriter::Write(pRead.get(), Path("ours.gpx").c_str(), false, nullptr), eExportWritten);
+    std::string strLint;
+    EXPECT_TRUE(RunProgram("xmllint", {"--noout", QString::fromStdString(Path("ours.gpx"))}, &strLint).has_value());
+    EXPECT_EQ(strLint.find("error"), std::string::npos) << strLint;
+    EXPECT_EQ(Names(Path("ours.gpx")), (std::vector<std::string>{"Name", strCafe}));
+}
+
 TEST_F(ExchangeOracle, ImportingGpsbabelsGpxAndExportingGivesItsValuesBack)
 {
     const std::vector<SGenerated> aPoints = Generate();

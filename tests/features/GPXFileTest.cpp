@@ -302,6 +302,32 @@ TEST(GPXFile, TextsReferencesAndTimesAreReadAsWritten)
              EXPECT_EQ(c.ImportNotes().nSkippedTrackPoints, 1);
              EXPECT_EQ(FeatureAt(c, 1)->Path()->Count(), 1);
          }},
+        {"a coordinate in hexadecimal, as infinity or with an exponent is no position",
+         "<wpt lat=\"-0x29\" lon=\"174.5\"><name>HEX</name></wpt><wpt lat=\"-41.5\" lon=\"0xAE\"/>"
+         "<wpt lat=\"-41.5\" lon=\"inf\"/><wpt lat=\"-4.15e1\" lon=\"174.5\"/>"
+         "<wpt lat=\"+41.5\" lon=\"174.\"><name>OK</name></wpt>"
+         "<rte><name>R</name><rtept lat=\"-0x29\" lon=\"174\"/><rtept lat=\"-41\" lon=\"174\"/></rte>"
+         "<trk><name>T</name><trkseg><trkpt lat=\"0X29\" lon=\"175\"/><trkpt lat=\"-41\" lon=\".5\"/>"
+         "</trkseg></trk>",
+         [](CDatabaseObjectCollection& c) {
+             ASSERT_EQ(c.Count(), 3);
+             EXPECT_STREQ(FeatureAt(c, 0)->Name(), "OK");
+             EXPECT_EQ(FeatureAt(c, 0)->Root().Latitude(), Semicircles(41.5));
+             EXPECT_EQ(FeatureAt(c, 0)->Root().Longitude(), Semicircles(174));
+             EXPECT_EQ(c.ImportNotes().nSkippedNoPosition, 5);
+             EXPECT_EQ(FeatureAt(c, 1)->NavigationPoints()->Count(), 1);
+             EXPECT_EQ(c.ImportNotes().nSkippedTrackPoints, 1);
+             ASSERT_EQ(FeatureAt(c, 2)->Path()->Count(), 1);
+             EXPECT_EQ(FeatureAt(c, 2)->Path()->Item(0).Longitude(), Semicircles(0.5));
+         }},
+        {"a character reference with any number of leading zeros",
+         "<wpt lat=\"-39\" lon=\"174\"><name>&#000000000000000000072;ut</name>"
+         "<desc>&#x00000000000000000000101;</desc></wpt>",
+         [](CDatabaseObjectCollection& c) {
+             ASSERT_EQ(c.Count(), 1);
+             EXPECT_STREQ(FeatureAt(c, 0)->ShortName(), "Hut");
+             EXPECT_STREQ(FeatureAt(c, 0)->Name(), "\xC4\x81");
+         }},
         {"a time without seconds, and 24:00:00 as the next day's midnight",
          "<trk><name>T</name><trkseg><trkpt lat=\"-41\" lon=\"175\"><time>2009-05-01T21:14Z</time></trkpt>"
          "<trkpt lat=\"-41\" lon=\"175\"><time>2009-05-01T24:00:00Z</time></trkpt>"
@@ -363,6 +389,33 @@ TEST(GPXFile, NamesInWindows1252BecomeUtf8AndStayTheSameOnARoundTrip)
         EXPECT_STREQ(FeatureAt(*pSecond, i)->Description(), FeatureAt(*pFirst, i)->Description());
     }
     EXPECT_STREQ(FeatureAt(*FeatureAt(*pSecond, 1)->NavigationPoints(), 0)->ShortName(), "P\xC3\xA9");
+}
+
+// A file in ISO-8859-1 with character references: its own letters and the
+// ones its references name come out as one UTF-8 text.
+TEST(GPXFile, ALatin1FileWithReferencesReadsAsOneText)
+{
+    const std::string strText =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<gpx version=\"1.1\" creator=\"t\">"
+        "<wpt lat=\"-41\" lon=\"174\"><name>Caf\xE9 &#233;</name><desc>M\xE4ori &#x101;</desc>"
+        "<cmt>&#169; \xA9</cmt></wpt></gpx>";
+    auto pRead = ReadGpx(strText);
+    ASSERT_EQ(pRead->Count(), 1);
+    EXPECT_TRUE(pRead->ImportNotes().bTextConverted);
+    EXPECT_STREQ(FeatureAt(*pRead, 0)->ShortName(), "Caf\xC3\xA9 \xC3\xA9");
+    EXPECT_STREQ(FeatureAt(*pRead, 0)->Name(), "M\xC3\xA4ori \xC4\x81");
+    EXPECT_STREQ(FeatureAt(*pRead, 0)->Description(), "\xC2\xA9 \xC2\xA9");
+    // Written out and read back, the texts stay as they are.
+    auto pAgain = ReadGpx(WriteGpx(pRead.get(), false));
+    ASSERT_EQ(pAgain->Count(), 1);
+    EXPECT_FALSE(pAgain->ImportNotes().bTextConverted);
+    EXPECT_STREQ(FeatureAt(*pAgain, 0)->ShortName(), "Caf\xC3\xA9 \xC3\xA9");
+    // A file whose only letters beyond ASCII stand outside the features'
+    // texts converts no name.
+    auto pAscii = ReadGpx("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<gpx creator=\"K\xE4rt\">"
+                          "<wpt lat=\"-41\" lon=\"174\"><name>Hut</name></wpt></gpx>");
+    ASSERT_EQ(pAscii->Count(), 1);
+    EXPECT_FALSE(pAscii->ImportNotes().bTextConverted);
 }
 
 TEST(GPXFile, DuplicatesAreSkippedOnRequest)

@@ -88,6 +88,26 @@ TEST(TCXFile, ReadsOneTrackPerLapTrack)
     EXPECT_STREQ(FeatureAt(*pRead, 2)->Name(), "30/12/99 13:00:00");
 }
 
+// TCX writes its numbers as doubles: an exponent is read, hexadecimal (which
+// strtod would read) is no number.
+TEST(TCXFile, NumbersAreDecimalsWithAnExponentAllowed)
+{
+    const std::string strText =
+        Tcx("<Lap><Track>" + Point("2010-03-07T01:02:03Z", "-4.15e1", "1.7425E+2", "1.2e2") +
+            Point("2010-03-07T01:02:04Z", "-0x29", "174.25", "1") +
+            Point("2010-03-07T01:02:05Z", "-41.5", "0xAE", "1") +
+            Point("2010-03-07T01:02:06Z", "-41.5", "174.25", "0x10") + "</Track></Lap>");
+    auto pRead = ReadTcx(strText);
+    ASSERT_EQ(pRead->Count(), 1);
+    EXPECT_EQ(pRead->ImportNotes().nSkippedTrackPoints, 2);
+    CWorldPath* pPath = FeatureAt(*pRead, 0)->Path();
+    ASSERT_EQ(pPath->Count(), 2);
+    EXPECT_EQ(pPath->Item(0).Latitude(), Semicircles(-41.5));
+    EXPECT_EQ(pPath->Item(0).Longitude(), Semicircles(174.25));
+    EXPECT_EQ(pPath->Item(0).Altitude(), 120);
+    EXPECT_EQ(pPath->Item(1).Altitude(), 0);
+}
+
 TEST(TCXFile, DuplicatesAreSkippedOnRequest)
 {
     const std::string strText = Tcx("<Lap><Track>" + Point("2010-03-07T01:02:03Z", "-41.5", "174.25", "1") +

@@ -185,7 +185,8 @@ TEST(XmlfFile, FeaturesWithoutAUsablePositionAreLeftOutAndCounted)
     };
     const std::string strObjects =
         Place("no root", "") + Place("empty root", "<Root/>") + Place("not a number", Point("abc")) +
-        Place("out of range", Point("95")) + Place("nan", Point("nan")) +
+        Place("out of range", Point("95")) + Place("nan", Point("nan")) + Place("hexadecimal", Point("-0x29")) +
+        Place("a comma", Point("-41,5")) +
         "<UserFeature><Name>no path</Name><Type>Track</Type><Grid>WGS84</Grid><Path/>" + Point("-41") +
         "</UserFeature>"
         "<UserFeature><Name>no points</Name><Type>Navigation route</Type><Grid>WGS84</Grid><NavigationPoints/>" +
@@ -193,10 +194,13 @@ TEST(XmlfFile, FeaturesWithoutAUsablePositionAreLeftOutAndCounted)
         "<UserFeature><Name>one placed point</Name><Type>Navigation route</Type><Grid>WGS84</Grid>"
         "<NavigationPoints>" + Place("lost", "") + Place("kept", Point("-41.75")) + "</NavigationPoints>"
         "</UserFeature>" +
-        Place("Caf\xE9 M\xE4ori", Point("-41.5"));
+        Place("Caf\xE9 M\xE4ori", Point("-41.5")) + Place("exponent", Point("-4.15e1")) +
+        "<UserFeature><Name>track</Name><Type>Track</Type><Grid>WGS84</Grid><Path>"
+        "<Point><LA>-41</LA><LO>174</LO></Point><Point><LA>0x29</LA><LO>174</LO></Point>"
+        "<Point><LA>-41</LA><LO>174</LO><T>0x9C40</T></Point></Path></UserFeature>";
     auto pRead = ReadText(folder, Document(strObjects));
-    ASSERT_EQ(pRead->Count(), 2);
-    EXPECT_EQ(pRead->ImportNotes().nSkippedNoPosition, 8);
+    ASSERT_EQ(pRead->Count(), 4);
+    EXPECT_EQ(pRead->ImportNotes().nSkippedNoPosition, 10);
     EXPECT_TRUE(pRead->ImportNotes().bTextConverted);
     CUserFeature* pRoute = FeatureAt(*pRead, 0);
     ASSERT_EQ(pRoute->NavigationPoints()->Count(), 1);
@@ -205,6 +209,12 @@ TEST(XmlfFile, FeaturesWithoutAUsablePositionAreLeftOutAndCounted)
     // Without a root of its own the route starts at its first point.
     EXPECT_NEAR(Degrees(pRoute->Root().Latitude()), -41.75, 1e-6);
     EXPECT_STREQ(FeatureAt(*pRead, 1)->Name(), "Caf\xC3\xA9 M\xC3\xA4ori");
+    EXPECT_NEAR(Degrees(FeatureAt(*pRead, 2)->Root().Latitude()), -41.5, 1e-6);
+    // A path point whose latitude is no decimal number is left out; a time
+    // that is none is no time.
+    CWorldPath* pPath = FeatureAt(*pRead, 3)->Path();
+    ASSERT_EQ(pPath->Count(), 2);
+    EXPECT_EQ(pPath->Item(1).Time(), 0);
 }
 
 TEST(XmlfFile, CancelWritesNothingAndAFailedWriteSaysSo)

@@ -84,6 +84,9 @@ TEST(XmlParser, ReportsContentAsTheReadersExpect)
          "\\xf0\\x9f\\x8f\\x95\\r\nend a\nprogress 100\n"},
         // Beside raw UTF-8 the text stays UTF-8.
         {"<a>M\xC4\x81ori &#233;</a>", "start a\npreserve a|0\nchars M\\xc4\\x81ori \\xc3\\xa9\nend a\nprogress 100\n"},
+        // Leading zeros, however many.
+        {"<a x='&#x000000000000000000000041;'>&#00000000000000065;&#0000000000000000001114111;</a>",
+         "start a\nattr x=A\npreserve a|0\nchars A\\xf4\\x8f\\xbf\\xbf\nend a\nprogress 100\n"},
         // Markup splits runs; "]]>" in content is ordinary text.
         {"<a>1<!--c-->2]]></a>", "start a\npreserve a|0\nchars 1\ncomment c\nchars 2]]>\nend a\nprogress 100\n"},
         {"<a><![CDATA[<x>&amp;]]></a>", "start a\npreserve a|0\ncdata <x>&amp;\nend a\nprogress 100\n"},
@@ -154,10 +157,34 @@ TEST(XmlParser, ErrorsCarryTheirMessages)
         {"<a>&#12a;</a>", "Invalid character reference &#12a;"},
         {"<a>x&#X41;y</a>", "Invalid character reference &#X41;"},
         {"<a>&#99999999999999999999;</a>", "Invalid character reference &#9999999999999999;"},
+        {"<a>&#x0000000000110000;</a>", "Invalid character reference &#x0000000000110000;"},
     };
     for (SCase const& c : aCases)
         EXPECT_EQ(Error(c.m_strDocument), std::string("Invalid xml document - ") + c.m_szMessage)
             << c.m_strDocument;
+}
+
+// A document that is not UTF-8 (an ISO-8859-1 one, or UTF-8 by its
+// declaration but written by an older program) is read as Windows-1252
+// whole, so its texts and the characters its references name are one
+// UTF-8 text; a UTF-8 document is read as it stands.
+TEST(XmlParser, ADocumentNotInUtf8IsReadAsWindows1252ReferencesIncluded)
+{
+    CXmlEventPrinter printer(false);
+    CXmlParser parser;
+    parser.SetNotify(&printer);
+    const std::string strLatin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                                  "<a n='Caf\xE9 &#233;'>Caf\xE9 &#233; \x93&#8364;\x94<b\xE9/></a>";
+    EXPECT_TRUE(parser.ParseMemory(strLatin1.data(), static_cast<int>(strLatin1.size())));
+    EXPECT_TRUE(parser.ReadAsWindows1252());
+    EXPECT_EQ(printer.Text(), "start a\nattr n=Caf\\xc3\\xa9 \\xc3\\xa9\n"
+                              "chars Caf\\xc3\\xa9 \\xc3\\xa9 \\xe2\\x80\\x9c\\xe2\\x82\\xac\\xe2\\x80\\x9d\n"
+                              "start b\\xc3\\xa9\nend b\\xc3\\xa9\nend a\n");
+    CXmlEventPrinter printerUtf8(false);
+    parser.SetNotify(&printerUtf8);
+    EXPECT_TRUE(parser.ParseMemory("<a>Caf\xC3\xA9 &#233;</a>", 0));
+    EXPECT_FALSE(parser.ReadAsWindows1252());
+    EXPECT_EQ(printerUtf8.Text(), "start a\nchars Caf\\xc3\\xa9 \\xc3\\xa9\nend a\n");
 }
 
 TEST(XmlParser, ByteOrderMarkIsSkipped)

@@ -172,16 +172,22 @@ TEST(PathXml, PositionsAFileCannotMeanAreRefused)
                      {"nan", "174"},
                      {"-41", "inf"},
                      {"-1e300", "0"},
+                     {"-0x29", "174"},
+                     {"-41,5", "174"},
+                     {"-41", "174 E"},
                      {"-90", "180"},
-                     {"90", "-180"}});
+                     {"90", "-180"},
+                     {"-4.1e1", " 1.74E+2 "}});
     CWorldPath path;
     path.LoadFromXmlObjectCollection(p.get(), eProjNone);
-    ASSERT_EQ(path.Count(), 3);
+    ASSERT_EQ(path.Count(), 4);
     EXPECT_EQ(path[0].Longitude(), static_cast<int>(174 * 2147483648.0 / 180));
     EXPECT_EQ(path[1].Latitude(), -(1 << 30));
     EXPECT_EQ(path[1].Longitude(), INT_MIN);  // 180° E is the meridian of -2^31
     EXPECT_EQ(path[2].Latitude(), 1 << 30);
     EXPECT_EQ(path[2].Longitude(), INT_MIN);
+    EXPECT_EQ(path[3].Latitude(), path[0].Latitude());
+    EXPECT_EQ(path[3].Longitude(), path[0].Longitude());
 
     CWorldPoint pt;
     pt.Set(5, 6, 7, 8);

@@ -1,6 +1,7 @@
 #include "platform/system/NumberText.h"
 
 #include <charconv>
+#include <cmath>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +98,53 @@ double ParseDouble(const char* p_sz, char** p_pszEnd)
         }
     }
     return strtod_l(p_sz, p_pszEnd, CLocale());
+}
+
+bool ParseDecimalText(const char* p_sz, double& p_d, EDecimalForm p_eForm)
+{
+    if (!p_sz)
+        return false;
+    auto IsBlank = [](char p_ch) { return p_ch == ' ' || p_ch == '\t' || p_ch == '\r' || p_ch == '\n'; };
+    const char* p = p_sz;
+    while (IsBlank(*p))
+        ++p;
+    const char* pStart = p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    const char* pDigits = p;
+    while (IsAsciiDigit(*p))
+        ++p;
+    bool bDigits = p != pDigits;
+    if (*p == '.') {
+        const char* pFraction = ++p;
+        while (IsAsciiDigit(*p))
+            ++p;
+        bDigits = bDigits || p != pFraction;
+    }
+    if (!bDigits)
+        return false;
+    if (p_eForm == EDecimalForm::kExponent && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        if (!IsAsciiDigit(*p))
+            return false;
+        while (IsAsciiDigit(*p))
+            ++p;
+    }
+    const char* pNumberEnd = p;
+    while (IsBlank(*p))
+        ++p;
+    if (*p != '\0')
+        return false;
+    // The text is a decimal number up to pNumberEnd: ParseDouble reads
+    // exactly that much of it.
+    char* pEnd = nullptr;
+    const double d = ParseDouble(pStart, &pEnd);
+    if (pEnd != pNumberEnd || !std::isfinite(d))
+        return false;
+    p_d = d;
+    return true;
 }
 
 long ParseLong(const char* p_sz, char** p_pszEnd, int p_iBase)

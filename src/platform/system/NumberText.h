@@ -29,6 +29,18 @@ double ParseDouble(const char* p_sz, char** p_pszEnd = nullptr);
 long ParseLong(const char* p_sz, char** p_pszEnd = nullptr, int p_iBase = 10);
 unsigned long ParseULong(const char* p_sz, char** p_pszEnd = nullptr, int p_iBase = 10);
 
+// How a number in a file may be written: as a plain decimal, or also with
+// an exponent ("1.5e3", "2E-4").
+enum class EDecimalForm { kPlain, kExponent };
+
+// A number written in decimal that is the whole text, blanks (space, TAB,
+// CR, LF) around it allowed: an optional sign, digits with an optional
+// fraction ("12", "-41.5", ".5", "5."), and an exponent where the form
+// allows one. False, with p_d left alone, for anything else: hexadecimal,
+// "inf" and "nan", a comma, characters after the number, and a value
+// beyond the range of a double.
+bool ParseDecimalText(const char* p_sz, double& p_d, EDecimalForm p_eForm);
+
 // atoi in the C locale: the number prefix, 0 when there is none.
 int ParseIntPrefix(const char* p_sz);
 

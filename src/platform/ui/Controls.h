@@ -16,6 +16,9 @@ public:
     virtual ~ITextField() = default;
     virtual std::string Text() const = 0;
     virtual void SetText(const std::string& p_str) = 0;
+    // The field takes no more than p_nCharacters characters: typing stops
+    // there, a longer paste or text set is cut to it.
+    virtual void SetMaxLength(int p_nCharacters) = 0;
     // Gives the field the keyboard focus, its text selected.
     virtual void Focus() = 0;
     virtual bool HasFocus() const = 0;

@@ -91,6 +91,9 @@ public:
     explicit CQtTextField(QLineEdit* p_p) : m_p(p_p) {}
     std::string Text() const override { return S(m_p->text()); }
     void SetText(const std::string& p_str) override { m_p->setText(Q(p_str)); }
+    // Qt counts UTF-16 code units: a letter beyond the Basic Multilingual
+    // Plane counts twice, so the field never holds more letters than asked.
+    void SetMaxLength(int p_nCharacters) override { m_p->setMaxLength(p_nCharacters); }
     void Focus() override
     {
         m_p->setFocus(Qt::OtherFocusReason);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <locale.h>
+#include <string>
 
 // The test main makes a QCoreApplication first, which sets the process locale
 // from the environment; the test environment uses a decimal-comma locale.
@@ -73,6 +74,43 @@ TEST(NumberText, DoublesReadAsStrtodReadsThem)
             EXPECT_EQ(std::memcmp(&d, &dReference, sizeof d), 0) << sz << ": " << d << " against " << dReference;
     }
     freelocale(c);
+}
+
+// A file's number in decimal, the whole text: never hexadecimal, infinity or
+// NaN as strtod would read them; an exponent only where the form has one.
+TEST(NumberText, DecimalTextsAreWholeDecimalNumbers)
+{
+    using platform::EDecimalForm;
+    struct SCase {
+        const char* sz;
+        bool bPlain;     // read in the plain form
+        bool bExponent;  // read in the form with an exponent
+        double d;
+    } const kCases[] = {
+        {"174.5", true, true, 174.5},   {"-41.25", true, true, -41.25},   {"+3", true, true, 3},
+        {".5", true, true, 0.5},        {"-.5", true, true, -0.5},        {"5.", true, true, 5},
+        {" \t-41.5\r\n ", true, true, -41.5},                             {"0041", true, true, 41},
+        {"1e3", false, true, 1000},     {"-4.1E+1", false, true, -41},    {"2e-4", false, true, 2e-4},
+        {"-0x29", false, false, 0},     {"0x1p3", false, false, 0},       {"inf", false, false, 0},
+        {"-inf", false, false, 0},      {"nan", false, false, 0},         {"-41,5", false, false, 0},
+        {"12abc", false, false, 0},     {"1 2", false, false, 0},         {"1e", false, false, 0},
+        {"1e+", false, false, 0},       {"e5", false, false, 0},          {".", false, false, 0},
+        {"-", false, false, 0},         {"", false, false, 0},            {"   ", false, false, 0},
+        {"1e400", false, false, 0},     {"--1", false, false, 0},         {"1.5.2", false, false, 0},
+    };
+    for (const SCase& c : kCases) {
+        for (const EDecimalForm eForm : {EDecimalForm::kPlain, EDecimalForm::kExponent}) {
+            const bool bExpected = eForm == EDecimalForm::kPlain ? c.bPlain : c.bExponent;
+            double d = 99;
+            EXPECT_EQ(platform::ParseDecimalText(c.sz, d, eForm), bExpected) << c.sz;
+            EXPECT_EQ(d, bExpected ? c.d : 99) << c.sz;
+        }
+    }
+    std::string strLong = "1";
+    strLong.append(400, '0');
+    double d = 0;
+    EXPECT_FALSE(platform::ParseDecimalText(strLong.c_str(), d, EDecimalForm::kPlain));
+    EXPECT_FALSE(platform::ParseDecimalText(nullptr, d, EDecimalForm::kPlain));
 }
 
 TEST(NumberText, IntegersAndPrefixes)

@@ -5,6 +5,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/PdfDocument.h"
 #include "platform/graphics/RecordingContext.h"
+#include "platform/text/TextEncoding.h"
 #include "platform/ui/RunLoopModes.h"
 
 #include <algorithm>
@@ -354,9 +355,20 @@ void CDialogWindow::Press(const std::string& p_strAction)
         m_pDelegate->OnAction(p_strAction);
 }
 
+void CTextField::SetText(const std::string& p_str)
+{
+    strText = nMaxLength > 0 ? std::string(Utf8Prefix(p_str, nMaxLength)) : p_str;
+}
+
+void CTextField::SetMaxLength(int p_nCharacters)
+{
+    nMaxLength = p_nCharacters;
+    SetText(strText);
+}
+
 void CDialogWindow::Type(const std::string& p_strField, const std::string& p_strText)
 {
-    m_mapText[p_strField].strText = p_strText;
+    m_mapText[p_strField].SetText(p_strText);
     if (m_pDelegate)
         m_pDelegate->ControlTextDidChange(p_strField);
 }

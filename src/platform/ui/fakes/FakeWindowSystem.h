@@ -25,8 +25,12 @@ struct CTextField : ITextField {
     std::string strText;
     bool bFocused = false;
     SScreenPoint bottomLeft{40, 80};
+    // The field's limit in UTF-8 letters; 0 for none.
+    int nMaxLength = 0;
     std::string Text() const override { return strText; }
-    void SetText(const std::string& p_str) override { strText = p_str; }
+    // As the window system's field: a text longer than the limit is cut.
+    void SetText(const std::string& p_str) override;
+    void SetMaxLength(int p_nCharacters) override;
     void Focus() override { bFocused = true; }
     bool HasFocus() const override { return bFocused; }
     SScreenPoint BottomLeftOnScreen() const override { return bottomLeft; }
@@ -277,7 +281,7 @@ public:
     // The test's side.
     void Press(const std::string& p_strAction);
     // The user types p_strText into the named field (replacing its text):
-    // the field changes, then the delegate is told.
+    // the field changes, stopping at its limit, then the delegate is told.
     void Type(const std::string& p_strField, const std::string& p_strText);
     // The same into an editable combo box's text.
     void TypeInCombo(const std::string& p_strCombo, const std::string& p_strText);
