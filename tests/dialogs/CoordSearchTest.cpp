@@ -412,6 +412,44 @@ TEST_F(CoordSearch, EmptyBlankOrUnreadableFieldsAreInvalidCoordinates)
     EXPECT_EQ(m_home.StateValue(CoordSearchDialog::kszPointState, "Latitude"), "") << "no position was taken";
 }
 
+// A position that reads in its format but lies beyond the map's grid (the
+// Chatham Islands and Paris over the demo's mainland map) is called what it
+// is, as a mainland place outside the map is; a typo stays invalid. Either
+// way the dialog stays open with the user's texts.
+TEST_F(CoordSearch, APlaceTheMapCannotHoldIsNotInTheMapNotInvalid)
+{
+    const struct {
+        const char* szFormat;
+        const char* szFirst;
+        const char* szSecond;
+        const char* szMessage;
+    } aCases[] = {
+        {"NZGD2000", "176 30 W", "44 S", "Error: Coordinates not in currently selected map"},
+        {"WGS84", "48.8584, 2.2945", "", "Error: Coordinates not in currently selected map"},
+        {"WGS84", "2.2945", "48.8584", "Error: Coordinates not in currently selected map"},
+        {"NZGD2000", "174.5", "-41..5", "Error: Invalid coordinates"},
+        {"NZGD2000", "176 30 WW", "44 S", "Error: Invalid coordinates"},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(std::string(c.szFormat) + ": " + c.szFirst + " | " + c.szSecond);
+        std::vector<std::string> astrMessages;
+        std::string strAfter;
+        CoordSearchDialog dialog;
+        const bool bOk = Run(dialog, [&](CDialogWindow& p_window) {
+            ExpectMessage(astrMessages);
+            Switch(p_window, c.szFormat);
+            Type(p_window, c.szFirst, c.szSecond);
+            p_window.Press("OnOk");
+            strAfter = Texts(p_window);
+            EXPECT_TRUE(p_window.Text(kszEast).bFocused);
+            p_window.Press("OnCancel");
+        });
+        EXPECT_FALSE(bOk);
+        EXPECT_EQ(astrMessages, std::vector<std::string>{c.szMessage});
+        EXPECT_EQ(strAfter, std::string(c.szFirst) + " | " + c.szSecond);
+    }
+}
+
 // An abbreviated grid reference needs no second field: typed whole into
 // either one, the other left empty, it reads near the view's centre.
 TEST_F(CoordSearch, AGridReferenceMayStandAloneInEitherField)
