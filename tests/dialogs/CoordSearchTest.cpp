@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 
 #include <cmath>
+#include <cstring>
 #include <charconv>
 #include <optional>
 #include <gtest/gtest.h>
@@ -447,6 +448,43 @@ TEST_F(CoordSearch, APlaceTheMapCannotHoldIsNotInTheMapNotInvalid)
         EXPECT_FALSE(bOk);
         EXPECT_EQ(astrMessages, std::vector<std::string>{c.szMessage});
         EXPECT_EQ(strAfter, std::string(c.szFirst) + " | " + c.szSecond);
+    }
+}
+
+// A position typed on the edge of the NZGD2000 window, opened again from a
+// point's Properties (a preset point, nothing remembered), shows its texts:
+// stored a step beyond the edge it would show nothing.
+TEST_F(CoordSearch, AWindowEdgePositionShowsAgainWhenPreset)
+{
+    {
+        CoordSearchDialog dialog;
+        Run(dialog, [&](CDialogWindow& p_window) {
+            Switch(p_window, "NZGD2000");
+            p_window.Press("OnCancel");
+        });
+    }
+    for (auto [szLon, szLat] : {std::pair{"E164", "S40"}, std::pair{"E174 3", "S33"}, std::pair{"W174", "S44"},
+                                std::pair{"E179", "S49"}, std::pair{"W178", "S43"}}) {
+        SCOPED_TRACE(std::string(szLon) + " | " + szLat);
+        CWorldPoint wpt;
+        ASSERT_TRUE(StrToWorldCoord(szLon, std::strlen(szLon), szLat, std::strlen(szLat), wpt, eDisplayNZGD2000,
+                                    wpt, nullptr));
+        std::string strFirst, strSecond;
+        CoordSearchDialog dialog;
+        dialog.SetDontRemember(true);
+        dialog.SetWorldPoint(wpt);
+        Run(dialog, [&](CDialogWindow& p_window) {
+            strFirst = p_window.Text(kszEast).strText;
+            strSecond = p_window.Text(kszNorth).strText;
+            p_window.Press("OnCancel");
+        });
+        ASSERT_FALSE(strFirst.empty()) << "shows nothing";
+        CWorldPoint wptBack;
+        ASSERT_TRUE(StrToWorldCoord(strFirst.data(), strFirst.size(), strSecond.data(), strSecond.size(), wptBack,
+                                    eDisplayNZGD2000, wpt, nullptr))
+            << strFirst << " | " << strSecond;
+        EXPECT_LE(std::abs(wptBack.Latitude() - wpt.Latitude()), 200) << strSecond;
+        EXPECT_LE(std::abs(wptBack.Longitude() - wpt.Longitude()), 200) << strFirst;
     }
 }
 
