@@ -507,6 +507,18 @@ bool DisplayFormatIsNZGD49(EDisplayFormat p_format)
     return p_format == eDisplayNZMG || p_format == eDisplayNZGD49;
 }
 
+// Whether a format's name before a position says what the texts are read as:
+// a grid's name the format's grid, a datum's name the datum its degrees are
+// taken in. "WGS84 E174 S41" pasted while the format is NZGD49 would land
+// some 200 m off, "UTM4 E0500000 N7650000" under NZTM elsewhere entirely.
+bool FormatNameAgrees(CAsciiString const& p_strName, EDisplayFormat p_format)
+{
+    const EDisplayFormat named = StringToDisplayFormat(p_strName);
+    if (DisplayFormatIsGrid(named))
+        return DisplayFormatGrid(named) == DisplayFormatGrid(p_format);
+    return DisplayFormatIsNZGD49(named) == DisplayFormatIsNZGD49(p_format);
+}
+
 // Whether a position lies inside the grid of a grid format; any position for
 // the others.
 bool InDisplayFormatGrid(CWorldPoint p_pt, EDisplayFormat p_format)
@@ -712,6 +724,10 @@ bool StrToWorldCoord(void const* p_pText1, unsigned long p_nLength1, void const*
         !Tokenize(FieldText(p_pText2, p_nLength2), field2, p_format, p_ptReference, pSheets) ||
         !Atoms(field1.vItems, vAtoms1) || !Atoms(field2.vItems, vAtoms2))
         return false;
+    for (std::vector<SAtom> const* pvAtoms : {&vAtoms1, &vAtoms2})
+        for (SAtom const& atom : *pvAtoms)
+            if (atom.eKind == SAtom::eFormat && !FormatNameAgrees(atom.str, p_format))
+                return false;
     const int nNumbers1 = CountNumbers(vAtoms1), nNumbers2 = CountNumbers(vAtoms2);
     const bool bSheet = field1.bSheet || field2.bSheet;
 

@@ -362,6 +362,11 @@ TEST(StrToWorldCoord, MalformedTextsAreRefusedAndTheirNeighboursReadExactly)
         // The words and letters the program writes still read.
         {eDisplayNZTM, "NZGD2000 E174\xC2\xB0" "2.250' S39\xC2\xB0" "16.500'", "", -(39 + 16.5 / 60), 174.0375},
         {eDisplayWGS84, "WGS84 E174.03750\xC2\xB0 S39.27500\xC2\xB0", "", -39.275, 174.0375},
+        {eDisplayNZGD2000, "WGS84 E174.03750\xC2\xB0 S39.27500\xC2\xB0", "", -39.275, 174.0375},
+        // A name that says the texts are another datum's or grid's.
+        {eDisplayNZGD49, "WGS84 E174.03750\xC2\xB0 S39.27500\xC2\xB0", "", kdRefused, 0},
+        {eDisplayNZGD2000, "NZGD49 E174.03750\xC2\xB0 S39.27500\xC2\xB0", "", kdRefused, 0},
+        {eDisplayNZTM, "UTM4 E1748776 N5427998", "", kdRefused, 0},
     };
     for (auto const& c : aCases) {
         SCOPED_TRACE(FriendlyDisplayFormat[c.format] + std::string(" '") + c.str1 + "' '" + c.str2 + "'");
