@@ -99,6 +99,8 @@ public:
     static constexpr const char* kStoreAlert =
         "Could not open User Features database. Defaulting to temporary memory database";
     static constexpr const char* kSettingsResetTitle = "Settings reset";
+    // A place outside the current map series: gone to, or typed.
+    static constexpr const char* kNotInMap = "Coordinates not in currently selected map";
     // The window title's note while the features live in memory only, and
     // while the store cannot be written.
     static constexpr const char* kMemoryStoreNote = "features are kept in memory only and not saved";

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kNotInMap = "Coordinates not in currently selected map";
 // The table type codes of the fields a search reads.
 constexpr int kTextField = 1;
 constexpr int kIntegerField = 3;

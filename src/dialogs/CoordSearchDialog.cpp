@@ -125,7 +125,8 @@ bool CoordSearchDialog::ParseCoords()
 
 bool CoordSearchDialog::SaveAndValidateCoords()
 {
-    return ParseCoords() && m_wpoint.SetProjection(static_cast<EProjection>(m_pmvw->Projection()));
+    m_bParsed = ParseCoords();
+    return m_bParsed && m_wpoint.SetProjection(static_cast<EProjection>(m_pmvw->Projection()));
 }
 
 void CoordSearchDialog::OnProjectionChanged()
@@ -157,8 +158,11 @@ bool CoordSearchDialog::ValidateDialogData()
         return false;
     if (SaveAndValidateCoords())
         return true;
+    // A position that reads but that the map's grid cannot hold (the Chatham
+    // Islands over a mainland map, a place abroad) is no typo: it is named as
+    // the main view names a place outside its map.
     platform::ITextField* pEast = m_pWindow->TextField(kszEast);
-    DisplayMessage("Error", "Invalid coordinates", pEast);
+    DisplayMessage("Error", m_bParsed ? OrografView::kNotInMap : "Invalid coordinates", pEast);
     pEast->Focus();
     return false;
 }

@@ -63,4 +63,6 @@ private:
     EDisplayFormat m_dfDialog = eDisplayNone;
     // A preset or remembered point: the fields show it.
     bool m_bHavePoint = false;
+    // The last validation read the fields (the map may still not hold them).
+    bool m_bParsed = false;
 };

@@ -5,9 +5,13 @@
 #include "geodesy/NZMapGrid.h"
 #include "platform/system/NumberText.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <numbers>
+#include <string>
 #include <vector>
 
 char const* const FriendlyDisplayFormat[8] = {"None", "NZMG", "NZTM", "UTM4", "CITM", "NZGD49", "NZGD2000", "WGS84"};
@@ -33,19 +37,73 @@ bool AllNumberChars(char const* p_sz)
     return p_sz[std::strspn(p_sz, lpszNumeric)] == 0;
 }
 
-// The bytes of one field up to its first NUL, trimmed and in capitals; a null
-// pointer is an empty field.
+// One decimal number as the reader takes it: number characters with at least
+// one digit and at most one decimal point ("41.5.9" is a typo, never 41.5).
+bool IsDecimalNumber(char const* p_sz)
+{
+    char const* pPoint = std::strchr(p_sz, '.');
+    return AllNumberChars(p_sz) && p_sz[std::strspn(p_sz, ".")] != 0 && (!pPoint || !std::strchr(pPoint + 1, '.'));
+}
+
+// The length of the UTF-8 sequence at p (0 when it is none), and its code point.
+int Utf8Sequence(unsigned char const* p, unsigned char const* pEnd, unsigned& p_nCode)
+{
+    const unsigned ch = *p;
+    const int n = ch >= 0xC2 && ch <= 0xDF ? 2 : ch >= 0xE0 && ch <= 0xEF ? 3 : ch >= 0xF0 && ch <= 0xF4 ? 4 : 0;
+    if (n == 0 || pEnd - p < n)
+        return 0;
+    p_nCode = ch & (0xFF >> (n + 1));
+    for (int i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        p_nCode = (p_nCode << 6) | (p[i] & 0x3F);
+    }
+    return n;
+}
+
+// The dashes word processors and spreadsheets put where a minus was typed:
+// the minus sign, hyphens, the figure and en dashes and their small and full
+// width forms in UTF-8, and the en dash of Windows-1252.
+bool IsTypographicMinus(unsigned p_nCode)
+{
+    return (p_nCode >= 0x2010 && p_nCode <= 0x2013) || p_nCode == 0x2212 || p_nCode == 0xFE63 || p_nCode == 0xFF0D;
+}
+
+// The bytes of one field up to its first NUL, each typographic dash read as
+// a minus sign, trimmed and in capitals; a full stop ending the text ends a
+// sentence, not a number. A null pointer is an empty field.
 CAsciiString FieldText(void const* p_pText, unsigned long p_nLength)
 {
     if (!p_pText)
         return CAsciiString();
-    char const* p = static_cast<char const*>(p_pText);
+    auto const* p = static_cast<unsigned char const*>(p_pText);
     void const* pNul = std::memchr(p, 0, p_nLength);
-    unsigned long n = pNul ? static_cast<unsigned long>(static_cast<char const*>(pNul) - p) : p_nLength;
+    unsigned long n = pNul ? static_cast<unsigned long>(static_cast<unsigned char const*>(pNul) - p) : p_nLength;
     if (n > static_cast<unsigned long>(INT_MAX))
         n = INT_MAX;
-    CAsciiString str(p, static_cast<int>(n));
+    std::string strBytes;
+    strBytes.reserve(n);
+    for (unsigned char const *pch = p, *pEnd = p + n; pch < pEnd;) {
+        unsigned nCode = 0;
+        const int nSequence = *pch >= 0x80 ? Utf8Sequence(pch, pEnd, nCode) : 0;
+        if (nSequence > 0) {
+            if (IsTypographicMinus(nCode))
+                strBytes += '-';
+            else
+                strBytes.append(reinterpret_cast<char const*>(pch), static_cast<size_t>(nSequence));
+            pch += nSequence;
+            continue;
+        }
+        strBytes += *pch == 0x96 ? '-' : static_cast<char>(*pch);
+        ++pch;
+    }
+    CAsciiString str(strBytes.data(), static_cast<int>(strBytes.size()));
     str.Trim();
+    const int nText = str.GetLength();
+    if (nText >= 2 && str[nText - 1] == '.' && str[nText - 2] != '.') {
+        str = str.Left(nText - 1);
+        str.Trim();
+    }
     str.MakeUpper();
     return str;
 }
@@ -89,64 +147,120 @@ int BestOf(int p_nDigits, int p_nReference, int p_nThreshold, int p_nUnit)
     return ClampToInt(nChoice);
 }
 
-// Splits the text into words, numbers and separator runs; a token of at most
-// four bytes that names a map sheet moves the reference to the sheet's centre.
-// A letter N, S, E or W glued to the figures after it is a word of its own.
-void Tokenize(CAsciiString const& p_str, std::vector<CCoordinateItem>& p_vItems, EDisplayFormat p_format,
-              CWorldPoint& p_ptReference, CMemoryTable* p_pSheets)
+bool IsHemisphereWord(CAsciiString const& p_str)
+{
+    for (char const* sz : {"N", "S", "E", "W", "NORTH", "SOUTH", "EAST", "WEST"})
+        if (p_str.Compare(sz) == 0)
+            return true;
+    return false;
+}
+
+// The name of a display format, as the program writes it before a position.
+bool IsFormatName(CAsciiString const& p_str)
+{
+    return StringToDisplayFormat(p_str) != eDisplayNone;
+}
+
+// One or two letters and one or two digits ("BQ31", "R27"): a map sheet's
+// code, whether or not the sheets table knows it.
+bool IsSheetCodeShape(CAsciiString const& p_str)
+{
+    const int n = p_str.GetLength();
+    int nLetters = 0;
+    while (nLetters < n && p_str[nLetters] >= 'A' && p_str[nLetters] <= 'Z')
+        ++nLetters;
+    if (nLetters < 1 || nLetters > 2 || n - nLetters < 1 || n - nLetters > 2)
+        return false;
+    for (int i = nLetters; i < n; ++i)
+        if (p_str[i] < '0' || p_str[i] > '9')
+            return false;
+    return true;
+}
+
+// The tokens of one field, and whether it names a map sheet.
+struct SFieldTokens {
+    std::vector<CCoordinateItem> vItems;
+    // A sheet code, known or shaped like one: the figures are a grid
+    // reference, never degrees.
+    bool bSheet = false;
+};
+
+// Splits the text into words, numbers and separator runs. A word of at most
+// four bytes that names a map sheet moves the reference to the sheet's
+// centre; a format's name is a word of its own. A hemisphere letter or word
+// glued to the figures after it ("S39", "SOUTH42") is a word of its own, and
+// one glued to a number's end ("39.275S") too. False for what is no typed
+// position but a typo: a number with two decimal points, or any other word
+// glued to digits ("X16", "16X", "0X10"), which would otherwise be passed
+// over, digits and all.
+bool Tokenize(CAsciiString const& p_str, SFieldTokens& p_field, EDisplayFormat p_format, CWorldPoint& p_ptReference,
+              CMemoryTable* p_pSheets)
 {
     char const* sz = p_str;
     char const* szEnd = sz + p_str.GetLength();
-    auto skipBlanks = [&]() {
-        while (sz < szEnd && *sz == ' ')
-            ++sz;
-    };
+    bool bAfterNumber = false;
     while (sz < szEnd) {
+        char const* szToken = sz;
         if (IsSeparator(*sz)) {
-            char const* szRun = sz;
             while (sz < szEnd && IsSeparator(*sz))
                 ++sz;
-            p_vItems.emplace_back(CAsciiString(szRun, static_cast<int>(sz - szRun)), CCoordinateItem::eSeparators);
-            skipBlanks();
+            p_field.vItems.emplace_back(CAsciiString(szToken, static_cast<int>(sz - szToken)),
+                                        CCoordinateItem::eSeparators);
+            bAfterNumber = false;
+            continue;
         }
-        char const* szToken = sz;
-        if (sz < szEnd && *sz >= '0' && *sz <= '9') {
+        if (IsNumberChar(*sz)) {
             while (sz < szEnd && IsNumberChar(*sz))
                 ++sz;
-        }
-        else {
-            while (sz < szEnd && !IsSeparator(*sz))
-                ++sz;
-        }
-        if (sz == szToken)
+            const CAsciiString strNumber(szToken, static_cast<int>(sz - szToken));
+            if (!IsDecimalNumber(strNumber))
+                return false;
+            p_field.vItems.emplace_back(strNumber, CCoordinateItem::eNumber);
+            bAfterNumber = true;
             continue;
-        CAsciiString strToken(szToken, static_cast<int>(sz - szToken));
-        bool bSheet = false;
-        if (p_pSheets && strToken.GetLength() <= 4 && DisplayFormatIsGrid(p_format)) {
-            const CProjectedPoint ptCentre = SheetCenter(strToken, p_pSheets);
-            bSheet = !ptCentre.IsNull();
-            if (bSheet)
-                p_ptReference.SetFromProjectedCoordinates(ptCentre, 0, 0, DisplayFormatGrid(p_format));
         }
-        if (!bSheet && strToken.GetLength() > 1 && std::strchr("NSEW", strToken[0]) &&
-            AllNumberChars(strToken.Mid(1))) {
-            p_vItems.emplace_back(CAsciiString(strToken[0]), CCoordinateItem::eWord);
-            strToken = strToken.Mid(1);
+        // A word runs to the next separator, digits and points included.
+        while (sz < szEnd && !IsSeparator(*sz))
+            ++sz;
+        const CAsciiString strRun(szToken, static_cast<int>(sz - szToken));
+        if (!bAfterNumber) {
+            if (p_pSheets && strRun.GetLength() <= 4 && DisplayFormatIsGrid(p_format)) {
+                const CProjectedPoint ptCentre = SheetCenter(strRun, p_pSheets);
+                if (!ptCentre.IsNull()) {
+                    p_ptReference.SetFromProjectedCoordinates(ptCentre, 0, 0, DisplayFormatGrid(p_format));
+                    p_field.bSheet = true;
+                    continue;
+                }
+            }
+            if (IsFormatName(strRun)) {
+                p_field.vItems.emplace_back(strRun, CCoordinateItem::eWord);
+                continue;
+            }
         }
-        p_vItems.emplace_back(strToken, !bSheet && AllNumberChars(strToken) ? CCoordinateItem::eNumber
-                                                                              : CCoordinateItem::eWord);
-        skipBlanks();
+        char const* szDigits = szToken;
+        while (szDigits < sz && !IsNumberChar(*szDigits))
+            ++szDigits;
+        const CAsciiString strWord(szToken, static_cast<int>(szDigits - szToken));
+        if (szDigits == sz || IsHemisphereWord(strWord)) {
+            p_field.vItems.emplace_back(strWord, CCoordinateItem::eWord);
+            sz = szDigits;
+            bAfterNumber = false;
+            continue;
+        }
+        if (bAfterNumber || !IsSheetCodeShape(strRun))
+            return false;
+        p_field.bSheet = true;
     }
+    return true;
 }
 
 enum EAxis { eAxisNone, eAxisLatitude, eAxisLongitude };
 
 // What the reader sees in a field: numbers, hemisphere marks (a letter, a
-// word or a sign) and breaks (a comma or semicolon between two values).
-// Other words, such as a datum's name before a pasted position, are passed
-// over.
+// word or a sign), breaks (a comma or semicolon between two values) and the
+// names of formats the program writes before a position.
 struct SAtom {
-    enum EKind { eNumber, eMark, eBreak };
+    enum EKind { eNumber, eMark, eBreak, eFormat };
     EKind eKind;
     CAsciiString str;
     int nSign = 1;
@@ -155,30 +269,38 @@ struct SAtom {
     bool bLetter = false;
 };
 
-std::vector<SAtom> Atoms(std::vector<CCoordinateItem> const& p_vItems)
+// False for a word that is neither a hemisphere nor a format: a typo in one
+// ("SOUHT", "SS") would otherwise leave a value in the other hemisphere.
+bool Atoms(std::vector<CCoordinateItem> const& p_vItems, std::vector<SAtom>& p_vAtoms)
 {
-    std::vector<SAtom> vAtoms;
-    auto mark = [&vAtoms](int p_nSign, EAxis p_eAxis, bool p_bLetter) {
+    auto mark = [&p_vAtoms](int p_nSign, EAxis p_eAxis, bool p_bLetter) {
         SAtom atom{SAtom::eMark, CAsciiString()};
         atom.nSign = p_nSign;
         atom.eAxis = p_eAxis;
         atom.bLetter = p_bLetter;
-        vAtoms.push_back(atom);
+        p_vAtoms.push_back(atom);
     };
     for (CCoordinateItem const& item : p_vItems) {
         CAsciiString const& str = item.Text();
         switch (item.Kind()) {
         case CCoordinateItem::eNumber:
-            vAtoms.push_back({SAtom::eNumber, str});
+            p_vAtoms.push_back({SAtom::eNumber, str});
             break;
-        case CCoordinateItem::eSeparators:
-            if (str.Find(',') >= 0 || str.Find(';') >= 0)
-                vAtoms.push_back({SAtom::eBreak, str});
+        case CCoordinateItem::eSeparators: {
+            // In the order typed: "-39.275-, 174" has its second minus
+            // before the comma, on the first value.
+            const int iBreak = str.FindOneOf(",;");
+            const int iSign = str.FindOneOf("-+");
+            if (iBreak >= 0 && (iSign < 0 || iBreak < iSign))
+                p_vAtoms.push_back({SAtom::eBreak, str});
             if (str.Find('-') >= 0)
                 mark(-1, eAxisNone, false);
             else if (str.Find('+') >= 0)
                 mark(1, eAxisNone, false);
+            if (iBreak >= 0 && iSign >= 0 && iSign < iBreak)
+                p_vAtoms.push_back({SAtom::eBreak, str});
             break;
+        }
         case CCoordinateItem::eWord:
             if (str.Compare("S") == 0 || str.Compare("SOUTH") == 0)
                 mark(-1, eAxisLatitude, true);
@@ -188,10 +310,24 @@ std::vector<SAtom> Atoms(std::vector<CCoordinateItem> const& p_vItems)
                 mark(1, eAxisLatitude, true);
             else if (str.Compare("E") == 0 || str.Compare("EAST") == 0)
                 mark(1, eAxisLongitude, true);
+            else if (IsFormatName(str))
+                p_vAtoms.push_back({SAtom::eFormat, str});
+            else
+                return false;
             break;
         }
     }
-    return vAtoms;
+    return true;
+}
+
+// The atoms without the format names, which say nothing of the values.
+std::vector<SAtom> ValueAtoms(std::vector<SAtom> const& p_vAtoms, size_t p_iBegin, size_t p_iEnd)
+{
+    std::vector<SAtom> v;
+    for (size_t i = p_iBegin; i < p_iEnd; ++i)
+        if (p_vAtoms[i].eKind != SAtom::eFormat)
+            v.push_back(p_vAtoms[i]);
+    return v;
 }
 
 int CountNumbers(std::vector<SAtom> const& p_vAtoms)
@@ -202,8 +338,9 @@ int CountNumbers(std::vector<SAtom> const& p_vAtoms)
     return n;
 }
 
-// One value: degrees, then minutes and seconds if given, with at most one
-// hemisphere mark before or after its numbers.
+// One value: degrees, then minutes and seconds if given, only the last with
+// decimals, and at most one mark: a sign before its numbers, or a hemisphere
+// letter or word before or after them.
 struct SValue {
     double dValue = 0;
     // The characters of its number when it is one number.
@@ -215,6 +352,8 @@ struct SValue {
     bool bFiguresOnly = false;
     // One number with no mark that makes it negative: a full grid coordinate.
     bool bGridValue = false;
+    // The unit of its last digit, in degrees or grid metres.
+    double dStep = 1;
 };
 
 bool ReadValue(std::vector<SAtom> const& p_vAtoms, size_t p_iBegin, size_t p_iEnd, SValue& p_value)
@@ -231,7 +370,9 @@ bool ReadValue(std::vector<SAtom> const& p_vAtoms, size_t p_iBegin, size_t p_iEn
                 ePhase = eAfter;
             break;
         case SAtom::eMark:
-            if (pMark)
+            // A sign stands before the numbers ("41.2-" is a typo); a
+            // hemisphere letter before or after them.
+            if (pMark || (ePhase != eBefore && !atom.bLetter))
                 return false;
             pMark = &atom;
             if (ePhase == eInNumbers)
@@ -243,10 +384,19 @@ bool ReadValue(std::vector<SAtom> const& p_vAtoms, size_t p_iBegin, size_t p_iEn
             ePhase = eInNumbers;
             apNumbers[nNumbers++] = &atom;
             break;
+        case SAtom::eFormat:
+            break;
         }
     }
     if (nNumbers == 0)
         return false;
+    // Only the last part has decimals: "S39.1 10" is no angle.
+    for (int i = 0; i + 1 < nNumbers; ++i)
+        if (apNumbers[i]->str.Find('.') >= 0)
+            return false;
+    const int iPoint = apNumbers[nNumbers - 1]->str.Find('.');
+    const int nDecimals = iPoint < 0 ? 0 : apNumbers[nNumbers - 1]->str.GetLength() - iPoint - 1;
+    p_value.dStep = std::pow(10.0, -nDecimals) / (nNumbers == 1 ? 1 : nNumbers == 2 ? 60 : 3600);
     double dValue = platform::ParseDouble(apNumbers[0]->str);
     if (nNumbers >= 2 && !(dValue <= 180))
         return false;
@@ -270,9 +420,9 @@ bool ReadValue(std::vector<SAtom> const& p_vAtoms, size_t p_iBegin, size_t p_iEn
 // Where a whole position typed into one field divides into its two values:
 // the index of the first atom of the second. A mark between the numbers
 // divides them (it starts the second value when the first has its mark in
-// front or when it is a sign, and ends the first otherwise); without
-// hemisphere letters a comma or semicolon does, else the count of numbers:
-// 1 + 1, 2 + 2, 3 + 2 or 3 + 3.
+// front or when it is a sign, and ends the first otherwise); else a comma or
+// semicolon does ("E172 50.1, 45 48.416 S"), and without hemisphere letters
+// the count of numbers: 1 + 1, 2 + 2, 3 + 2 or 3 + 3.
 bool DivideWholePosition(std::vector<SAtom> const& p_vAtoms, size_t& p_iSecond)
 {
     std::vector<size_t> vNumbers;
@@ -311,17 +461,20 @@ bool DivideWholePosition(std::vector<SAtom> const& p_vAtoms, size_t& p_iSecond)
             bBreakBefore = bBreakBefore || (i < iMark && i + 1 == iMark);
         const bool bStartsSecond = bMarkInFront || (!bMarkBehind && (!p_vAtoms[iMark].bLetter || bBreakBefore));
         p_iSecond = bStartsSecond ? iMark : iMark + 1;
+        // A comma between the numbers stands where the mark divides them
+        // ("39 16.5 S, 174 2.25 E"), or the two say different things.
+        for (size_t i : vBreaks)
+            if (i != (bStartsSecond ? iMark - 1 : iMark + 1))
+                return false;
         return true;
     }
-    // With hemisphere letters each value carries its own: "S41 0.000" is one
-    // latitude, not a position on the prime meridian.
-    if (bLetters)
-        return false;
     if (nGapsBroken == 1) {
         p_iSecond = vBreaks[0];
         return true;
     }
-    if (nGapsBroken > 1)
+    // With hemisphere letters and no comma each value carries its own:
+    // "S41 0.000" is one latitude, not a position on the prime meridian.
+    if (nGapsBroken > 1 || bLetters)
         return false;
     static constexpr size_t kanFirst[] = {0, 0, 1, 0, 2, 3, 3};
     if (nNumbers >= std::size(kanFirst) || kanFirst[nNumbers] == 0)
@@ -354,8 +507,30 @@ bool DisplayFormatIsNZGD49(EDisplayFormat p_format)
     return p_format == eDisplayNZMG || p_format == eDisplayNZGD49;
 }
 
+// Whether a format's name before a position says what the texts are read as:
+// a grid's name the format's grid, a datum's name the datum its degrees are
+// taken in. "WGS84 E174 S41" pasted while the format is NZGD49 would land
+// some 200 m off, "UTM4 E0500000 N7650000" under NZTM elsewhere entirely.
+bool FormatNameAgrees(CAsciiString const& p_strName, EDisplayFormat p_format)
+{
+    const EDisplayFormat named = StringToDisplayFormat(p_strName);
+    if (DisplayFormatIsGrid(named))
+        return DisplayFormatGrid(named) == DisplayFormatGrid(p_format);
+    return DisplayFormatIsNZGD49(named) == DisplayFormatIsNZGD49(p_format);
+}
+
+// Whether a position lies inside the grid of a grid format; any position for
+// the others.
+bool InDisplayFormatGrid(CWorldPoint p_pt, EDisplayFormat p_format)
+{
+    return !DisplayFormatIsGrid(p_format) || (p_pt.SetProjection(DisplayFormatGrid(p_format)) &&
+                                               ValidProjectedCoords(p_pt.East(), p_pt.North(), p_pt.Projection()));
+}
+
 // A typed latitude and longitude in the format's datum; true when they lie in
-// the format's window.
+// the format's window. Semicircles truncate toward zero, and the datum shift
+// goes there and back: a position typed on the window's edge ("S33", "E164")
+// would be stored a step beyond it, so the nearest steps inside are taken.
 bool TryLatLon(double p_dLat, double p_dLon, EDisplayFormat p_format, CWorldPoint& p_ptResult)
 {
     if (!InDisplayFormatWindow(p_dLat, p_dLon, p_format) ||
@@ -364,14 +539,28 @@ bool TryLatLon(double p_dLat, double p_dLon, EDisplayFormat p_format, CWorldPoin
     int nLat = 0, nLon = 0;
     if (!DegreesToSemiCircles(p_dLat, p_dLon, nLat, nLon))
         return false;
+    constexpr int knMaxSteps = 2;
+    for (int nRing = 0; nRing <= knMaxSteps; ++nRing)
+        for (int dLat = -nRing; dLat <= nRing; ++dLat)
+            for (int dLon = -nRing; dLon <= nRing; ++dLon) {
+                if (std::max(std::abs(dLat), std::abs(dLon)) != nRing)
+                    continue;
+                const int64_t nStepLat = int64_t(nLat) + dLat, nStepLon = int64_t(nLon) + dLon;
+                if (nStepLat != ClampToInt(nStepLat) || nStepLon != ClampToInt(nStepLon))
+                    continue;
+                CWorldPoint pt;
+                pt.Set(static_cast<int>(nStepLat), static_cast<int>(nStepLon), 0, 0);
+                if (ValidateDisplayFormat(pt, p_format)) {
+                    p_ptResult = pt;
+                    return true;
+                }
+            }
+    // NZGD49 values are held to the window as typed: where the datum grid's
+    // shift back fails at its edge, the position stands as shifted.
     CWorldPoint pt;
     pt.Set(nLat, nLon, 0, 0);
-    if (DisplayFormatIsGrid(p_format)) {
-        CWorldPoint ptGrid = pt;
-        if (!ptGrid.SetProjection(DisplayFormatGrid(p_format)) ||
-            !ValidProjectedCoords(ptGrid.East(), ptGrid.North(), ptGrid.Projection()))
-            return false;
-    }
+    if (!DisplayFormatIsNZGD49(p_format) || !InDisplayFormatGrid(pt, p_format))
+        return false;
     p_ptResult = pt;
     return true;
 }
@@ -418,6 +607,87 @@ bool TryGrid(SValue const& p_v1, SValue const& p_v2, EAbbreviation p_eAbbreviati
     return tryOrder(p_v1, p_v2) || tryOrder(p_v2, p_v1);
 }
 
+// The two values of a whole position typed into one field, or the halves of
+// a six- or eight-figure reference typed whole.
+bool ReadWholePosition(std::vector<SAtom> const& p_vAtoms, SValue& p_v1, SValue& p_v2, EAbbreviation& p_eAbbreviation)
+{
+    SValue whole;
+    size_t iSecond = 0;
+    if (ReadValue(p_vAtoms, 0, p_vAtoms.size(), whole) && whole.bFiguresOnly &&
+        (whole.nLength == 6 || whole.nLength == 8)) {
+        p_eAbbreviation = whole.nLength == 6 ? eSixFigure : eEightFigure;
+        const double dSplit = p_eAbbreviation == eSixFigure ? 1000 : 10000;
+        p_v1 = p_v2 = whole;
+        p_v1.dValue = std::trunc(whole.dValue / dSplit);
+        p_v2.dValue = std::trunc(whole.dValue - dSplit * p_v1.dValue);
+        p_v1.eAxis = p_v2.eAxis = eAxisNone;
+        return true;
+    }
+    if (!DivideWholePosition(p_vAtoms, iSecond) || !ReadValue(p_vAtoms, 0, iSecond, p_v1) ||
+        !ReadValue(p_vAtoms, iSecond, p_vAtoms.size(), p_v2))
+        return false;
+    p_eAbbreviation = AbbreviationOf(p_v1, p_v2);
+    return true;
+}
+
+// Two values as latitude and longitude, else as grid coordinates; after a
+// map sheet's code only as grid coordinates.
+bool TryPosition(SValue const& p_v1, SValue const& p_v2, EAbbreviation p_eAbbreviation, bool p_bSheet,
+                 EDisplayFormat p_format, CWorldPoint const& p_ptReference, CWorldPoint& p_ptResult)
+{
+    if (!p_bSheet && p_eAbbreviation == eFull && std::fabs(p_v1.dValue) <= 180 && std::fabs(p_v2.dValue) <= 180 &&
+        TryDegrees(p_v1, p_v2, p_format, p_ptResult))
+        return true;
+    return TryGrid(p_v1, p_v2, p_eAbbreviation, p_format, p_ptReference, p_ptResult);
+}
+
+constexpr double kdMetresPerDegree = 111320;
+
+// Half of the status bar's line: a whole position after a format's name. The
+// position and the unit of its texts' last digits, in metres.
+bool ReadHalfLine(std::vector<SAtom> const& p_vAtoms, size_t p_iBegin, size_t p_iEnd, EDisplayFormat p_format,
+                  CWorldPoint const& p_ptReference, CWorldPoint& p_pt, double& p_dStepMetres)
+{
+    const std::vector<SAtom> vAtoms = ValueAtoms(p_vAtoms, p_iBegin, p_iEnd);
+    SValue v1, v2;
+    EAbbreviation eAbbreviation = eFull;
+    if (!ReadWholePosition(vAtoms, v1, v2, eAbbreviation) || eAbbreviation != eFull ||
+        !TryPosition(v1, v2, eAbbreviation, false, p_format, p_ptReference, p_pt))
+        return false;
+    const double dStep = std::max(v1.dStep, v2.dStep);
+    // Grid coordinates are read to the metre.
+    p_dStepMetres = p_pt.Projection() != eProjNone ? std::max(dStep, 1.0) : dStep * kdMetresPerDegree;
+    return true;
+}
+
+// The status bar's whole line, "NZTM E1689491 N5652193  NZGD2000 E174°2.250'
+// S39°16.500'": its grid position and the same place's latitude and
+// longitude, each after its format's name. Read as its first half when the
+// two name one place to the texts' precision; a line whose halves part
+// further holds a typo.
+bool ReadStatusLine(std::vector<SAtom> const& p_vAtoms, size_t p_iSecondHalf, EDisplayFormat p_format,
+                    CWorldPoint const& p_ptReference, CWorldPoint& p_ptResult)
+{
+    CWorldPoint pt1, pt2;
+    double dStep1 = 0, dStep2 = 0;
+    if (!ReadHalfLine(p_vAtoms, 0, p_iSecondHalf, p_format, p_ptReference, pt1, dStep1) ||
+        !ReadHalfLine(p_vAtoms, p_iSecondHalf, p_vAtoms.size(), p_format, p_ptReference, pt2, dStep2))
+        return false;
+    const double dLat1 = pt1.LatitudeAsDegrees(), dLat2 = pt2.LatitudeAsDegrees();
+    double dLon = std::fabs(pt1.LongitudeAsDegrees() - pt2.LongitudeAsDegrees());
+    if (dLon > 180)
+        dLon = 360 - dLon;
+    const double dNorth = (dLat1 - dLat2) * kdMetresPerDegree;
+    const double dEast = dLon * kdMetresPerDegree * std::cos(dLat1 * std::numbers::pi / 180);
+    // Each half rounds or truncates to its last digit, in both directions; the
+    // datum shift, there and back, adds a few centimetres.
+    const double dTolerance = std::sqrt(2.0) * (dStep1 + dStep2) + 0.1;
+    if (!(std::hypot(dNorth, dEast) <= dTolerance))
+        return false;
+    p_ptResult = pt1;
+    return true;
+}
+
 }  // namespace
 
 bool DisplayFormatIsGrid(EDisplayFormat p_format)
@@ -448,52 +718,46 @@ bool StrToWorldCoord(void const* p_pText1, unsigned long p_nLength1, void const*
                      CWorldPoint& p_ptResult, EDisplayFormat p_format, CWorldPoint p_ptReference, void* p_pSheets)
 {
     CMemoryTable* pSheets = static_cast<CMemoryTable*>(p_pSheets);
-    std::vector<CCoordinateItem> vItems1, vItems2;
-    Tokenize(FieldText(p_pText1, p_nLength1), vItems1, p_format, p_ptReference, pSheets);
-    Tokenize(FieldText(p_pText2, p_nLength2), vItems2, p_format, p_ptReference, pSheets);
-    const std::vector<SAtom> vAtoms1 = Atoms(vItems1), vAtoms2 = Atoms(vItems2);
+    SFieldTokens field1, field2;
+    std::vector<SAtom> vAtoms1, vAtoms2;
+    if (!Tokenize(FieldText(p_pText1, p_nLength1), field1, p_format, p_ptReference, pSheets) ||
+        !Tokenize(FieldText(p_pText2, p_nLength2), field2, p_format, p_ptReference, pSheets) ||
+        !Atoms(field1.vItems, vAtoms1) || !Atoms(field2.vItems, vAtoms2))
+        return false;
+    for (std::vector<SAtom> const* pvAtoms : {&vAtoms1, &vAtoms2})
+        for (SAtom const& atom : *pvAtoms)
+            if (atom.eKind == SAtom::eFormat && !FormatNameAgrees(atom.str, p_format))
+                return false;
     const int nNumbers1 = CountNumbers(vAtoms1), nNumbers2 = CountNumbers(vAtoms2);
+    const bool bSheet = field1.bSheet || field2.bSheet;
 
     SValue v1, v2;
     EAbbreviation eAbbreviation = eFull;
     if (nNumbers1 > 0 && nNumbers2 > 0) {
         // Each field holds one value: no number crosses from one to the other.
-        if (!ReadValue(vAtoms1, 0, vAtoms1.size(), v1) || !ReadValue(vAtoms2, 0, vAtoms2.size(), v2))
+        const std::vector<SAtom> vValue1 = ValueAtoms(vAtoms1, 0, vAtoms1.size());
+        const std::vector<SAtom> vValue2 = ValueAtoms(vAtoms2, 0, vAtoms2.size());
+        if (!ReadValue(vValue1, 0, vValue1.size(), v1) || !ReadValue(vValue2, 0, vValue2.size(), v2))
             return false;
         eAbbreviation = AbbreviationOf(v1, v2);
+        return TryPosition(v1, v2, eAbbreviation, bSheet, p_format, p_ptReference, p_ptResult);
     }
-    else {
-        // One field holds the whole position, or a six- or eight-figure
-        // reference; the other holds nothing, or a map sheet's code.
-        std::vector<SAtom> const& vAtoms = nNumbers1 > 0 ? vAtoms1 : vAtoms2;
-        for (CCoordinateItem const& item : nNumbers1 > 0 ? vItems2 : vItems1)
-            if (item.Kind() == CCoordinateItem::eWord && SheetCenter(item.Text(), pSheets).IsNull())
-                return false;
-        for (SAtom const& atom : nNumbers1 > 0 ? vAtoms2 : vAtoms1)
-            if (atom.eKind == SAtom::eMark)
-                return false;
-        SValue whole;
-        size_t iSecond = 0;
-        if (ReadValue(vAtoms, 0, vAtoms.size(), whole) && whole.bFiguresOnly &&
-            (whole.nLength == 6 || whole.nLength == 8)) {
-            eAbbreviation = whole.nLength == 6 ? eSixFigure : eEightFigure;
-            const double dSplit = eAbbreviation == eSixFigure ? 1000 : 10000;
-            v1 = v2 = whole;
-            v1.dValue = std::trunc(whole.dValue / dSplit);
-            v2.dValue = std::trunc(whole.dValue - dSplit * v1.dValue);
-            v1.eAxis = v2.eAxis = eAxisNone;
-        }
-        else if (!DivideWholePosition(vAtoms, iSecond) || !ReadValue(vAtoms, 0, iSecond, v1) ||
-                 !ReadValue(vAtoms, iSecond, vAtoms.size(), v2))
+    // One field holds the whole position, or a six- or eight-figure
+    // reference; the other holds nothing, or a map sheet's code.
+    std::vector<SAtom> const& vAtoms = nNumbers1 > 0 ? vAtoms1 : vAtoms2;
+    for (SAtom const& atom : nNumbers1 > 0 ? vAtoms2 : vAtoms1)
+        if (atom.eKind == SAtom::eMark)
             return false;
-        else
-            eAbbreviation = AbbreviationOf(v1, v2);
-    }
-
-    if (eAbbreviation == eFull && std::fabs(v1.dValue) <= 180 && std::fabs(v2.dValue) <= 180 &&
-        TryDegrees(v1, v2, p_format, p_ptResult))
-        return true;
-    return TryGrid(v1, v2, eAbbreviation, p_format, p_ptReference, p_ptResult);
+    std::vector<size_t> viFormats;
+    for (size_t i = 0; i < vAtoms.size(); ++i)
+        if (vAtoms[i].eKind == SAtom::eFormat)
+            viFormats.push_back(i);
+    if (viFormats.size() == 2 && !bSheet && CountNumbers(ValueAtoms(vAtoms, 0, viFormats[1])) > 0)
+        return ReadStatusLine(vAtoms, viFormats[1], p_format, p_ptReference, p_ptResult);
+    if (viFormats.size() > 1)
+        return false;
+    return ReadWholePosition(ValueAtoms(vAtoms, 0, vAtoms.size()), v1, v2, eAbbreviation) &&
+           TryPosition(v1, v2, eAbbreviation, bSheet, p_format, p_ptReference, p_ptResult);
 }
 
 EDisplayFormat StringToDisplayFormat(char const* p_szName)
@@ -560,11 +824,7 @@ bool ValidateDisplayFormat(CWorldPoint const& p_pt, EDisplayFormat p_format)
     double dLat = 0, dLon = 0;
     if (!DisplayFormatDegrees(p_pt, p_format, dLat, dLon) || !InDisplayFormatWindow(dLat, dLon, p_format))
         return false;
-    if (!DisplayFormatIsGrid(p_format))
-        return true;
-    CWorldPoint pt = p_pt;
-    return pt.SetProjection(DisplayFormatGrid(p_format)) &&
-           ValidProjectedCoords(pt.East(), pt.North(), pt.Projection());
+    return InDisplayFormatGrid(p_pt, p_format);
 }
 
 CProjectedPoint SheetCenter(char const* p_szCode, CMemoryTable* p_pSheets)
@@ -619,7 +879,7 @@ double StringToDegrees(char const* p_szText)
         }
     }
     // An empty first token is no value either.
-    if (strDegrees.IsEmpty() || !AllNumberChars(strDegrees))
+    if (!IsDecimalNumber(strDegrees))
         return dNoValue;
     const double dDegrees = platform::ParseDouble(strDegrees);
 
@@ -628,7 +888,8 @@ double StringToDegrees(char const* p_szText)
     const CAsciiString strMinutes = iSecondBlank < 0 ? strRest : strRest.Left(iSecondBlank);
     CAsciiString strSeconds = iSecondBlank < 0 ? CAsciiString() : strRest.Mid(iSecondBlank + 1);
     strSeconds.Trim();
-    if (!AllNumberChars(strSeconds) || !AllNumberChars(strMinutes))
+    if ((!strSeconds.IsEmpty() && !IsDecimalNumber(strSeconds)) ||
+        (!strMinutes.IsEmpty() && !IsDecimalNumber(strMinutes)))
         return dNoValue;
     const double dMinutes = platform::ParseDouble(strMinutes);
     if (dMinutes < 0 || dMinutes >= 60)

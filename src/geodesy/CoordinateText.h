@@ -65,13 +65,18 @@ bool DisplayFormatIsGrid(EDisplayFormat p_format);
 // numbers each is one value on its own: degrees, then minutes and seconds if
 // given, with a sign or a hemisphere letter or word before or after them, or
 // a grid coordinate. When only one does, it holds the whole position: two
-// values ("-39.275, 174.0375", "S39 16.5 E174 2.25", "E1692000 N5648000") or
-// the figures of a six- or eight-figure reference. Figures alone, or with E
-// and N only, may be an abbreviated reference; minutes, seconds, a decimal
-// point, S, W or a sign make a value degrees. The reference is a position
-// near the answer from which abbreviated references are completed; p_pSheets
-// is the "Sheets" table or null. True when p_ptResult was set to a position
-// inside the format's window; a text ends at its first NUL byte.
+// values ("-39.275, 174.0375", "S39 16.5 E174 2.25", "E1692000 N5648000"),
+// the status bar's line of both (read when its halves agree) or the figures
+// of a six- or eight-figure reference, after a map sheet's code in either
+// field or none. Figures alone, or with E and N only, may be an abbreviated
+// reference; minutes, seconds, a decimal point, S, W or a sign make a value
+// degrees. A typo is refused, never read as another place: a number has one
+// decimal point, only the last part of an angle has decimals, and the only
+// words are hemispheres (glued to their figures or not) and format names;
+// typographic dashes are minus signs. The reference is a position near the
+// answer from which abbreviated references are completed; p_pSheets is the
+// "Sheets" table or null. True when p_ptResult was set to a position inside
+// the format's window; a text ends at its first NUL byte.
 bool StrToWorldCoord(void const* p_pText1, unsigned long p_nLength1, void const* p_pText2, unsigned long p_nLength2,
                      CWorldPoint& p_ptResult, EDisplayFormat p_format, CWorldPoint p_ptReference, void* p_pSheets);
 

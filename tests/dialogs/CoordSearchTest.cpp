@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 
 #include <cmath>
+#include <cstring>
 #include <charconv>
 #include <optional>
 #include <gtest/gtest.h>
@@ -410,6 +411,81 @@ TEST_F(CoordSearch, EmptyBlankOrUnreadableFieldsAreInvalidCoordinates)
         }
     }
     EXPECT_EQ(m_home.StateValue(CoordSearchDialog::kszPointState, "Latitude"), "") << "no position was taken";
+}
+
+// A position that reads in its format but lies beyond the map's grid (the
+// Chatham Islands and Paris over the demo's mainland map) is called what it
+// is, as a mainland place outside the map is; a typo stays invalid. Either
+// way the dialog stays open with the user's texts.
+TEST_F(CoordSearch, APlaceTheMapCannotHoldIsNotInTheMapNotInvalid)
+{
+    const struct {
+        const char* szFormat;
+        const char* szFirst;
+        const char* szSecond;
+        const char* szMessage;
+    } aCases[] = {
+        {"NZGD2000", "176 30 W", "44 S", "Error: Coordinates not in currently selected map"},
+        {"WGS84", "48.8584, 2.2945", "", "Error: Coordinates not in currently selected map"},
+        {"WGS84", "2.2945", "48.8584", "Error: Coordinates not in currently selected map"},
+        {"NZGD2000", "174.5", "-41..5", "Error: Invalid coordinates"},
+        {"NZGD2000", "176 30 WW", "44 S", "Error: Invalid coordinates"},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(std::string(c.szFormat) + ": " + c.szFirst + " | " + c.szSecond);
+        std::vector<std::string> astrMessages;
+        std::string strAfter;
+        CoordSearchDialog dialog;
+        const bool bOk = Run(dialog, [&](CDialogWindow& p_window) {
+            ExpectMessage(astrMessages);
+            Switch(p_window, c.szFormat);
+            Type(p_window, c.szFirst, c.szSecond);
+            p_window.Press("OnOk");
+            strAfter = Texts(p_window);
+            EXPECT_TRUE(p_window.Text(kszEast).bFocused);
+            p_window.Press("OnCancel");
+        });
+        EXPECT_FALSE(bOk);
+        EXPECT_EQ(astrMessages, std::vector<std::string>{c.szMessage});
+        EXPECT_EQ(strAfter, std::string(c.szFirst) + " | " + c.szSecond);
+    }
+}
+
+// A position typed on the edge of the NZGD2000 window, opened again from a
+// point's Properties (a preset point, nothing remembered), shows its texts:
+// stored a step beyond the edge it would show nothing.
+TEST_F(CoordSearch, AWindowEdgePositionShowsAgainWhenPreset)
+{
+    {
+        CoordSearchDialog dialog;
+        Run(dialog, [&](CDialogWindow& p_window) {
+            Switch(p_window, "NZGD2000");
+            p_window.Press("OnCancel");
+        });
+    }
+    for (auto [szLon, szLat] : {std::pair{"E164", "S40"}, std::pair{"E174 3", "S33"}, std::pair{"W174", "S44"},
+                                std::pair{"E179", "S49"}, std::pair{"W178", "S43"}}) {
+        SCOPED_TRACE(std::string(szLon) + " | " + szLat);
+        CWorldPoint wpt;
+        ASSERT_TRUE(StrToWorldCoord(szLon, std::strlen(szLon), szLat, std::strlen(szLat), wpt, eDisplayNZGD2000,
+                                    wpt, nullptr));
+        std::string strFirst, strSecond;
+        CoordSearchDialog dialog;
+        dialog.SetDontRemember(true);
+        dialog.SetWorldPoint(wpt);
+        Run(dialog, [&](CDialogWindow& p_window) {
+            strFirst = p_window.Text(kszEast).strText;
+            strSecond = p_window.Text(kszNorth).strText;
+            p_window.Press("OnCancel");
+        });
+        ASSERT_FALSE(strFirst.empty()) << "shows nothing";
+        CWorldPoint wptBack;
+        ASSERT_TRUE(StrToWorldCoord(strFirst.data(), strFirst.size(), strSecond.data(), strSecond.size(), wptBack,
+                                    eDisplayNZGD2000, wpt, nullptr))
+            << strFirst << " | " << strSecond;
+        EXPECT_LE(std::abs(wptBack.Latitude() - wpt.Latitude()), 200) << strSecond;
+        EXPECT_LE(std::abs(wptBack.Longitude() - wpt.Longitude()), 200) << strFirst;
+    }
 }
 
 // An abbreviated grid reference needs no second field: typed whole into

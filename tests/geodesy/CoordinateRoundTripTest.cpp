@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,78 @@ TEST(CoordinateRoundTrip, OneLineTextsReadBackWhole)
                 EXPECT_LE(dMetres, Precision(datum, eLatLon));
             }
         }
+    }
+}
+
+// A position typed on the edge of a format's window is stored inside it, so
+// a latitude/longitude format shows it again (as the point's Properties do)
+// and it reads back: degrees convert to semicircles toward zero, which would
+// leave it a step beyond the edge.
+TEST(CoordinateRoundTrip, WindowEdgesTypedStayInsideAndShowAgain)
+{
+    struct SBox {
+        EDisplayFormat format;
+        double dSouth, dNorth, dWest, dEast;
+        // Every edge reads: the format's box lies inside its grid.
+        bool bAllRead;
+    } const aBoxes[] = {
+        {eDisplayNZGD2000, -49, -33, 164, 179, true},  {eDisplayNZGD2000, -49, -33, -178, -174, true},
+        {eDisplayCITM, -45, -42, -178, -174, true},     {eDisplayUTM4, -23, -17, -161, -155, false},
+        {eDisplayNZTM, -49, -33, 164, 179, false},      {eDisplayNZGD49, -48.09, -34.01, 165.91, 179, false},
+        {eDisplayNZMG, -48.09, -34.01, 165.91, 179, false},
+    };
+    auto text = [](char p_chPositive, char p_chNegative, double p_d) {
+        return p_chPositive == 0 ? platform::FormatNumber("%g", p_d)
+                                 : (p_d < 0 ? p_chNegative : p_chPositive) + platform::FormatNumber("%g", std::fabs(p_d));
+    };
+    auto DisplayFormatDegreesShifted = [](EDisplayFormat p_format) {
+        return p_format == eDisplayNZGD49 || p_format == eDisplayNZMG;
+    };
+    const COrografOptions options = Options(eLatLonDecimalDegrees);
+    int nRead = 0;
+    for (SBox const& box : aBoxes) {
+        for (double dLat : {box.dSouth, (box.dSouth + box.dNorth) / 2, box.dNorth}) {
+            for (double dLon : {box.dWest, (box.dWest + box.dEast) / 2, box.dEast}) {
+                const bool bOnEdge = dLat == box.dSouth || dLat == box.dNorth || dLon == box.dWest || dLon == box.dEast;
+                if (!bOnEdge)
+                    continue;
+                for (bool bLetters : {true, false}) {
+                    const std::string strLon = bLetters ? text('E', 'W', dLon) : text(0, 0, dLon);
+                    const std::string strLat = bLetters ? text('N', 'S', dLat) : text(0, 0, dLat);
+                    SCOPED_TRACE(FriendlyDisplayFormat[box.format] + std::string(" '") + strLon + "' '" + strLat + "'");
+                    CWorldPoint pt;
+                    if (!StrToWorldCoord(strLon.data(), strLon.size(), strLat.data(), strLat.size(), pt, box.format,
+                                         At(-41, 174), nullptr)) {
+                        EXPECT_FALSE(box.bAllRead) << "refused";
+                        continue;
+                    }
+                    ++nRead;
+                    // NZGD49 on 179 E, where the datum grid shifts one way
+                    // only, stays as shifted (and is not written).
+                    if (DisplayFormatDegreesShifted(box.format) && dLon == 179)
+                        continue;
+                    EXPECT_TRUE(ValidateDisplayFormat(pt, box.format));
+                    // A grid format shows whole metres of its grid, which may
+                    // lie a metre beyond the edge; the degrees are what was typed.
+                    if (DisplayFormatIsGrid(box.format))
+                        continue;
+                    CAsciiString strEast, strNorth;
+                    pt.ConvertToDisplay(box.format, &strEast, &strNorth, &options);
+                    EXPECT_FALSE(Text(strEast).empty()) << "not shown";
+                    const double dMetres = ReadBack(Text(strEast), Text(strNorth), box.format, pt);
+                    EXPECT_GE(dMetres, 0) << Text(strEast) << " " << Text(strNorth);
+                    EXPECT_LE(dMetres, Precision(box.format, eLatLonDecimalDegrees));
+                }
+            }
+        }
+    }
+    EXPECT_GT(nRead, 60);
+    // The issue's own: degrees and minutes on the edge.
+    for (auto [szLon, szLat] : {std::pair{"E174 3", "S33"}, std::pair{"W174", "S44"}, std::pair{"E164", "S40"}}) {
+        CWorldPoint pt;
+        ASSERT_TRUE(StrToWorldCoord(szLon, std::strlen(szLon), szLat, std::strlen(szLat), pt, eDisplayNZGD2000,
+                                    At(-41, 174), nullptr));
+        EXPECT_TRUE(ValidateDisplayFormat(pt, eDisplayNZGD2000)) << szLon << " " << szLat;
     }
 }
 

@@ -306,6 +306,141 @@ TEST(StrToWorldCoord, RefusalsLeaveThePointAlone)
     }
 }
 
+// Typos a lenient reader would read as another place, each beside the same
+// text well formed: a number has one decimal point and is read whole, a word
+// glued to digits is a hemisphere's or refused, only the last part of an
+// angle has decimals, a typographic dash is the minus it stands for.
+TEST(StrToWorldCoord, MalformedTextsAreRefusedAndTheirNeighboursReadExactly)
+{
+    constexpr double kdRefused = 999;
+    const double dLat3016 = -(41 + 5.9 / 60);
+    SLatLonCase const aCases[] = {
+        // Decimal points.
+        {eDisplayNZGD2000, "174.5", "-41..5", kdRefused, 0},
+        {eDisplayNZGD2000, "174.5", "-41.5", -41.5, 174.5},
+        {eDisplayNZGD2000, "174.5", ".", kdRefused, 0},
+        {eDisplayNZGD2000, "170.59.34", "-41.5", kdRefused, 0},
+        {eDisplayNZGD2000, "170 59 34", "-41.5", -41.5, 170 + 59.0 / 60 + 34.0 / 3600},
+        {eDisplayNZGD2000, "E174", "41.5.9 S", kdRefused, 0},
+        {eDisplayNZGD2000, "E174", "41 5.9 S", dLat3016, 174},
+        {eDisplayNZGD2000, "E167  ..25.66'", "S45 30", kdRefused, 0},
+        {eDisplayNZGD2000, "E167  25.66'", "S45 30", -45.5, 167 + 25.66 / 60},
+        // A full stop ending the text ends a sentence; two are a typo.
+        {eDisplayNZGD2000, "174.5", "-41.5.", -41.5, 174.5},
+        {eDisplayNZGD2000, "E174.", "S41.", -41, 174},
+        {eDisplayNZGD2000, "174.5", "-41.5..", kdRefused, 0},
+        {eDisplayNZGD2000, "174.5", "41.5 S.", -41.5, 174.5},
+        // Words glued to digits.
+        {eDisplayWGS84, "East 174.22", "South42 49.0", -(42 + 49.0 / 60), 174.22},
+        {eDisplayWGS84, "East174.22", "42SOUTH 49.0", kdRefused, 0},
+        {eDisplayWGS84, "East174.22", "42 49.0SOUTH", -(42 + 49.0 / 60), 174.22},
+        {eDisplayWGS84, "12.0299 S East60\xC2\xB0 14.92\xE2\x80\xB2", "", -12.0299, 60 + 14.92 / 60},
+        {eDisplayNZGD2000, "E174 X2", "S39 16", kdRefused, 0},
+        {eDisplayNZGD2000, "E174 2X", "S39 16", kdRefused, 0},
+        {eDisplayNZGD2000, "E174 2", "S39 16", -(39 + 16.0 / 60), 174 + 2.0 / 60},
+        {eDisplayNZGD2000, "174 45 E", "39 30 SS", kdRefused, 0},
+        {eDisplayNZGD2000, "174 45 E", "39 30 SOUHT", kdRefused, 0},
+        {eDisplayNZGD2000, "174 45 E", "39 30 S", -39.5, 174.75},
+        {eDisplayNZGD2000, "E174 2.25", "S39.5S", kdRefused, 0},
+        // Hexadecimal and exponents are no numbers here.
+        {eDisplayWGS84, "0x10", "-41", kdRefused, 0},
+        {eDisplayWGS84, "174.5", "-4E1", kdRefused, 0},
+        {eDisplayWGS84, "174.5", "-40", -40, 174.5},
+        // Only the last part of an angle has decimals.
+        {eDisplayNZGD2000, "E174", "S39.1 10", kdRefused, 0},
+        {eDisplayNZGD2000, "E174", "S39 10", -(39 + 10.0 / 60), 174},
+        {eDisplayNZGD2000, "E174", "S39 16.5 30", kdRefused, 0},
+        {eDisplayNZGD2000, "E174", "S39 16 30.5", -(39 + (16 + 30.5 / 60) / 60), 174},
+        {eDisplayNZGD2000, "S39.5 16 E174 2", "", kdRefused, 0},
+        // Typographic dashes are minus signs: U+2212, U+2013, and the en dash of
+        // Windows-1252.
+        {eDisplayWGS84, "174.7762", "\xE2\x88\x92" "41.2865", -41.2865, 174.7762},
+        {eDisplayWGS84, "174.7762", "\xE2\x80\x93" "41.2865", -41.2865, 174.7762},
+        {eDisplayWGS84, "174.7762", "\x96" "41.2865", -41.2865, 174.7762},
+        {eDisplayWGS84, "\xE2\x88\x92" "41.2865 174.7762", "", -41.2865, 174.7762},
+        {eDisplayWGS84, "174.7762", "-41.2865", -41.2865, 174.7762},
+        // The words and letters the program writes still read.
+        {eDisplayNZTM, "NZGD2000 E174\xC2\xB0" "2.250' S39\xC2\xB0" "16.500'", "", -(39 + 16.5 / 60), 174.0375},
+        {eDisplayWGS84, "WGS84 E174.03750\xC2\xB0 S39.27500\xC2\xB0", "", -39.275, 174.0375},
+        {eDisplayNZGD2000, "WGS84 E174.03750\xC2\xB0 S39.27500\xC2\xB0", "", -39.275, 174.0375},
+        // A name that says the texts are another datum's or grid's.
+        {eDisplayNZGD49, "WGS84 E174.03750\xC2\xB0 S39.27500\xC2\xB0", "", kdRefused, 0},
+        {eDisplayNZGD2000, "NZGD49 E174.03750\xC2\xB0 S39.27500\xC2\xB0", "", kdRefused, 0},
+        {eDisplayNZTM, "UTM4 E1748776 N5427998", "", kdRefused, 0},
+    };
+    for (auto const& c : aCases) {
+        SCOPED_TRACE(FriendlyDisplayFormat[c.format] + std::string(" '") + c.str1 + "' '" + c.str2 + "'");
+        CWorldPoint pt = WellingtonNZTM();
+        const bool bRead = Parse(c.str1, c.str2, c.format, pt);
+        if (c.dLat == kdRefused) {
+            EXPECT_FALSE(bRead) << Degrees(pt.Latitude()) << ", " << Degrees(pt.Longitude());
+            EXPECT_EQ(pt.East(), 1748776);
+            continue;
+        }
+        ASSERT_TRUE(bRead);
+        EXPECT_EQ(pt.Latitude(), Semi(c.dLat));
+        EXPECT_EQ(pt.Longitude(), Semi(c.dLon));
+    }
+
+    // A grid coordinate is one number too.
+    CWorldPoint pt;
+    EXPECT_FALSE(Parse("1748776..5", "5427998", eDisplayNZTM, pt));
+    EXPECT_FALSE(Parse("1748776.5.1", "5427998", eDisplayNZTM, pt));
+    ASSERT_TRUE(Parse("1748776.5", "5427998", eDisplayNZTM, pt));
+    EXPECT_EQ(pt.East(), 1748776);
+    EXPECT_EQ(pt.North(), 5427998);
+}
+
+// A whole position in one field divides at its comma or semicolon, with
+// hemisphere letters too.
+TEST(StrToWorldCoord, ACommaDividesAWholePositionWithLetters)
+{
+    struct {
+        EDisplayFormat format;
+        std::string str;
+        double dLat, dLon;
+    } const aCases[] = {
+        {eDisplayNZGD2000, "E172 50.1', 45 48.416\xE2\x80\xB2 S", -(45 + 48.416 / 60), 172 + 50.1 / 60},
+        {eDisplayWGS84, "E127.42, 56.870278", 56.870278, 127.42},
+        {eDisplayNZGD2000, "East 166.46277; 39.60399S", -39.60399, 166.46277},
+        {eDisplayNZGD2000, "S45 48.416 E172 50.1", -(45 + 48.416 / 60), 172 + 50.1 / 60},
+    };
+    for (auto const& c : aCases) {
+        for (bool bSecond : {false, true}) {
+            SCOPED_TRACE(FriendlyDisplayFormat[c.format] + std::string(" '") + c.str + "'");
+            CWorldPoint pt;
+            ASSERT_TRUE(bSecond ? Parse("", c.str, c.format, pt) : Parse(c.str, "", c.format, pt));
+            EXPECT_NEAR(Degrees(pt.Latitude()), c.dLat, 1e-7);
+            EXPECT_NEAR(Degrees(pt.Longitude()), c.dLon, 1e-7);
+        }
+    }
+    // Two commas, or a comma inside one value, divide no way.
+    CWorldPoint pt;
+    EXPECT_FALSE(Parse("E172, 50.1, 45 48.416 S", "", eDisplayNZGD2000, pt));
+}
+
+// The status bar's whole line reads when its halves name one place to their
+// precision, and is refused when a typo parts them.
+TEST(StrToWorldCoord, TheStatusBarLineReadsWhenItsHalvesAgree)
+{
+    const std::string strLine = "NZTM E1689491 N5652193  NZGD2000 E174\xC2\xB0" "2.250' S39\xC2\xB0" "16.500'";
+    for (EDisplayFormat format : {eDisplayNZTM, eDisplayNZGD2000, eDisplayWGS84}) {
+        SCOPED_TRACE(FriendlyDisplayFormat[format]);
+        CWorldPoint pt;
+        ASSERT_TRUE(Parse(strLine, "", format, pt));
+        EXPECT_LE(MetresApart(pt.LatitudeAsDegrees(), pt.LongitudeAsDegrees(), -(39 + 16.5 / 60), 174.0375), 2.0);
+        ASSERT_TRUE(Parse("", strLine + " ", format, pt));
+    }
+    CWorldPoint pt = WellingtonNZTM();
+    // Ten metres apart, one half in the other hemisphere, a third half.
+    EXPECT_FALSE(Parse("NZTM E1689481 N5652193  NZGD2000 E174\xC2\xB0" "2.250' S39\xC2\xB0" "16.500'", "",
+                       eDisplayNZTM, pt));
+    EXPECT_FALSE(Parse("NZTM E1689491 N5652193  NZGD2000 E174\xC2\xB0" "2.250' N39\xC2\xB0" "16.500'", "",
+                       eDisplayWGS84, pt));
+    EXPECT_FALSE(Parse(strLine + " WGS84 E174 2.25 S39 16.5", "", eDisplayNZTM, pt));
+    EXPECT_EQ(pt.East(), 1748776);
+}
+
 TEST(StrToWorldCoord, SheetCodeMovesTheReferenceToTheSheetCentre)
 {
     CMemoryTable sheets("Sheets");
@@ -326,6 +461,29 @@ TEST(StrToWorldCoord, SheetCodeMovesTheReferenceToTheSheetCentre)
     // An unknown code leaves the reference where it was.
     ASSERT_TRUE(Parse("ZZ99 485380", "", eDisplayNZTM, pt, ptAuckland, &sheets));
     EXPECT_EQ(pt.North(), 5938000);
+
+    // The code in its own field reads as in one with the figures.
+    struct {
+        std::string str1, str2;
+        CMemoryTable* pSheets;
+        int nNorth;
+    } const aFields[] = {
+        {"BQ31", "485380", &sheets, 5438000}, {"485380", "bq31", &sheets, 5438000},
+        {"BQ31", "485380", nullptr, 5938000}, {"ZZ99", "485380", &sheets, 5938000},
+        {"BQ31", "485 380", &sheets, 5438000},
+    };
+    for (auto const& c : aFields) {
+        SCOPED_TRACE(c.str1 + " | " + c.str2);
+        CWorldPoint ptField;
+        ASSERT_TRUE(Parse(c.str1, c.str2, eDisplayNZTM, ptField, ptAuckland, c.pSheets));
+        EXPECT_EQ(ptField.East(), 1748500);
+        EXPECT_EQ(ptField.North(), c.nNorth);
+    }
+    // After a code the figures are a grid reference, never degrees; a word
+    // that is no code stays refused.
+    EXPECT_FALSE(Parse("BQ31", "S39 16 E174 2", eDisplayNZTM, pt, ptAuckland, &sheets));
+    EXPECT_FALSE(Parse("S39 X16", "E174 2", eDisplayNZGD2000, pt, ptAuckland, &sheets));
+    EXPECT_FALSE(Parse("ABC", "485380", eDisplayNZTM, pt, ptAuckland, &sheets));
 }
 
 TEST(SheetCenter, FirstMatchingRowIgnoringCase)
