@@ -288,6 +288,43 @@ TEST(PrintCommands, WithoutAPrinterAPdfIsMadeOnTheOptionsPaperOrTheLocales)
     QLocale::setDefault(localeBefore);
 }
 
+// No printer installed: the options offer the common papers, and the PDF
+// made afterwards is on the one chosen there.
+TEST(PrintCommands, WithoutAPrinterThePaperChosenInTheOptionsIsThePdfsPage)
+{
+    CPrintRun r;
+    r.Printers().mapPapers.clear();
+    r.Printers().mapAreas.clear();
+    r.Options().SetMapPrinterName("");
+    r.Options().SetMapPrinterPaperSize("");
+    r.Options().SetMapPrinterOrientation(eOrientationPortrait);
+    platform::SMenuItem options;
+    options.strSelector = "OnEditOptions:";
+    struct SCase {
+        const char* szPaper;
+        QSizeF sizePoints;
+    } const aCases[] = {{"A3", {841.89, 1190.55}}, {"Legal", {612, 1008}}, {"A5", {419.53, 595.28}}};
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szPaper);
+        std::vector<std::string> astrOffered;
+        r.run.System().ExpectModal("OptionsDialog", [&](platform::fake::CDialogWindow& p_window) {
+            astrOffered = p_window.Choices("m_popupMapPrinterPaperSize").Titles();
+            EXPECT_TRUE(p_window.Choices("m_popupMapPrinterPaperSize").Choose(c.szPaper));
+            p_window.Press("OnOk");
+            return 0;
+        });
+        r.View().DoCommand(options);
+        EXPECT_EQ(astrOffered, (std::vector<std::string>{"A3", "A4", "A5", "Legal", "Letter"}));
+        EXPECT_STREQ(r.Options().MapPrinterPaperSize(), c.szPaper);
+        testsupport::CTempFolder folder;
+        ASSERT_TRUE(r.pPrint->SaveToPDF(folder.File("map.pdf")));
+        const QSizeF size = PdfPageSize(folder.File("map.pdf"));
+        EXPECT_NEAR(size.width(), c.sizePoints.width(), 0.5);
+        EXPECT_NEAR(size.height(), c.sizePoints.height(), 0.5);
+    }
+    EXPECT_TRUE(r.run.Alerts().empty());
+}
+
 TEST(PrintCommands, SaveMapAsksForAPdfFile)
 {
     CPrintRun r;
