@@ -169,7 +169,10 @@ void OptionsDialog::LoadPaperSizes(const std::string& p_strPrinterName)
 {
     IChoice* pChoice = Choice("m_popupMapPrinterPaperSize");
     pChoice->RemoveAllItems();
-    std::vector<std::string> astr = platform::WindowSystem()->Printers().PaperNames(p_strPrinterName);
+    // Without a printer a PDF still takes the paper chosen here.
+    std::vector<std::string> astr = p_strPrinterName.empty()
+                                        ? platform::StandardPaperNames()
+                                        : platform::WindowSystem()->Printers().PaperNames(p_strPrinterName);
     SortNoCase(astr);
     for (const std::string& str : astr)
         pChoice->AddItem(str, pChoice->Count());
@@ -232,13 +235,22 @@ void OptionsDialog::LoadDialogData()
         Choice("m_popupMapPrinterName")->SelectIndex(0);
         LoadPaperSizes(Choice("m_popupMapPrinterName")->ItemTitle(0));
     } else {
-        Choice("m_popupMapPrinterPaperSize")->RemoveAllItems();
+        LoadPaperSizes("");
     }
     const std::string strPaper = opt.MapPrinterPaperSize();
     m_strPaperFallback = strPaper;
     // An empty paper shows A4 when the printer has it, else nothing (and
-    // stays empty); a stored paper the printer lacks stays listed.
-    SelectTitle("m_popupMapPrinterPaperSize", strPaper.empty() ? kDefaultPaper : strPaper, !strPaper.empty());
+    // stays empty); a stored paper the printer lacks stays listed. Without
+    // a printer it shows the paper a PDF then takes, and stays empty while
+    // that is chosen.
+    m_strPaperOfEmpty.clear();
+    if (strPaper.empty() && Choice("m_popupMapPrinterName")->Count() == 0)
+        m_strPaperOfEmpty = platform::DefaultPaperName();
+    SelectTitle("m_popupMapPrinterPaperSize",
+                !strPaper.empty()           ? strPaper
+                : m_strPaperOfEmpty.empty() ? std::string(kDefaultPaper)
+                                            : m_strPaperOfEmpty,
+                !strPaper.empty());
 
     ShowCheck("m_btnShowUserFeaturesOnPrintout", opt.ShowUserFeaturesOnPrintout());
     ShowCheck("m_btnShowUserFeaturesOnScreen", opt.ShowUserFeaturesOnScreen());
@@ -485,7 +497,7 @@ void OptionsDialog::SaveOptions(COrografOptions* p_popt)
         opt.SetGPS(str.c_str());
     if (SelectedTitle("m_popupMapPrinterName", str))
         opt.SetMapPrinterName(str.c_str());
-    if (!SelectedTitle("m_popupMapPrinterPaperSize", str))
+    if (!SelectedTitle("m_popupMapPrinterPaperSize", str) || (!m_strPaperOfEmpty.empty() && str == m_strPaperOfEmpty))
         str = m_strPaperFallback;
     opt.SetMapPrinterPaperSize(str.c_str());
 
@@ -565,6 +577,7 @@ void OptionsDialog::PrinterChanged()
     if (Choice("m_popupMapPrinterPaperSize")->SelectedIndex() < 0)
         SelectTitle("m_popupMapPrinterPaperSize", kDefaultPaper, false);
     m_strPaperFallback = kDefaultPaper;
+    m_strPaperOfEmpty.clear();
 }
 
 std::string OptionsDialog::BrowseForPath(const std::string& p_strTitle)

@@ -102,4 +102,7 @@ private:
     // The paper stored when the paper pop-up selects nothing: the stored one
     // until the printer changes, "A4" after.
     std::string m_strPaperFallback;
+    // The paper shown for an empty one when there is no printer; OK keeps
+    // the empty one while it is chosen.
+    std::string m_strPaperOfEmpty;
 };

@@ -538,13 +538,7 @@ void OrografView::OnViewOverView()
     }
     m_bOverviewWanted = false;
     if (m_pdlgOverView) {
-        // Closing tells the view (NotifyClosing), which lets it go.
-        DialogController* pDialog = m_pdlgOverView;
-        pDialog->Show(false);
-        if (m_pdlgOverView == pDialog) {
-            m_pdlgOverView = nullptr;
-            DialogController::DeleteLater(pDialog);
-        }
+        CloseOverview();
         return;
     }
     auto* pDialog = new OverviewDialog;
@@ -567,6 +561,19 @@ void OrografView::OnViewOverView()
     m_pdlgOverView = pDialog;
     pDialog->Show(true);
     SetOverviewSpot();
+}
+
+void OrografView::CloseOverview()
+{
+    DialogController* pDialog = m_pdlgOverView;
+    if (!pDialog)
+        return;
+    // Closing tells the view (NotifyClosing), which lets it go.
+    pDialog->Show(false);
+    if (m_pdlgOverView == pDialog) {
+        m_pdlgOverView = nullptr;
+        DialogController::DeleteLater(pDialog);
+    }
 }
 
 void OrografView::SetOverviewSpot()

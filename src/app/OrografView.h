@@ -423,6 +423,8 @@ public:
     // Asks the 3D view whether it can run (NO without one).
     void RefreshCanDo3D();
     void OnViewOverView();
+    // Closes the overview window, when open, and lets it go.
+    void CloseOverview();
 
     // ------------------------------------------------------------ commands by selector
     // The commands of the menus, the context menu and the toolbar that each

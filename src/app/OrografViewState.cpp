@@ -124,6 +124,12 @@ void OrografView::SetupMaps()
         InitPositionStacks();
         ShowStatusText(0, "");
         ShowStatusText(1, "");
+        // As at a start without series: no overview, which opens again once
+        // there are maps.
+        if (m_pdlgOverView) {
+            CloseOverview();
+            m_bOverviewWanted = true;
+        }
         ValidateMenus();
         // Say why the window stays empty, once.
         if (!m_bSeriesTableRead)

@@ -28,11 +28,14 @@ const std::vector<platform::STableColumn> kColumns = {
 };
 
 
-// A name column as wide as the longest name (a hundred characters) would
-// push the other columns out of the window: it takes what they leave, and
-// never less than its own width.
-void FitNameColumn(platform::ITable* p_pTable)
+// Every column but the name as wide as what it shows, a wider saved width
+// kept: a layout saved after an import of nearby huts would cut the types
+// and distances of a far route. A name column as wide as the longest name (a
+// hundred characters) would push the others out of the window: it takes
+// the room they leave, and never less than its own width.
+void FitColumns(platform::ITable* p_pTable)
 {
+    p_pTable->WidenColumnsToContents(platform::ITable::kFirstOpeningRows);
     const int nRoom = p_pTable->Width();
     platform::ITableColumns* pColumns = p_pTable->Columns();
     if (nRoom <= 0 || !pColumns)
@@ -44,11 +47,8 @@ void FitNameColumn(platform::ITable* p_pTable)
         else
             nOthers += pColumns->Width(i);
     }
-    if (iName < 0)
-        return;
-    const int nWidest = std::max(kColumns.front().nWidth, nRoom - nOthers);
-    if (pColumns->Width(iName) > nWidest)
-        pColumns->SetWidth(iName, nWidest);
+    if (iName >= 0)
+        pColumns->SetWidth(iName, std::max(kColumns.front().nWidth, nRoom - nOthers));
 }
 
 }  // namespace
@@ -192,10 +192,7 @@ void ImportUserFeaturesDialog::SetupData()
         pTable->SetDataSource(this);
         pTable->SetSortIndicator(m_sort.strColumn, true);
         pTable->ReloadData();
-        // Columns as wide as what they show, unless the saved layout gave
-        // their widths.
-        pTable->SizeColumnsToContents(platform::ITable::kFirstOpeningRows);
-        FitNameColumn(pTable);
+        FitColumns(pTable);
         if (m_pild->Count() > 0)
             pTable->ScrollRowToVisible(m_pild->Count() - 1);
     }

@@ -403,30 +403,38 @@ void ManageMapImagesDialog::OnDeleteMapsFromHardDrive()
 
 void ManageMapImagesDialog::DoDeleteMaps(const std::string& p_strHardDrive)
 {
-    std::string strRefused;
+    // Each folder not deleted with the reason: "path (reason)".
+    std::string strNotDeleted;
+    const auto notDeleted = [&strNotDeleted](const std::string& p_strFolder, const std::string& p_strWhy) {
+        strNotDeleted += (strNotDeleted.empty() ? "" : "; ") + p_strFolder + " (" + p_strWhy + ")";
+    };
     int nDeleted = 0;
     for (const std::string& strFolder : m_nsaSelectedMaps) {
         // Only what lies inside the hard-drive folder, once links are resolved.
         if (!CMapImageFiles::LiesInside(strFolder, p_strHardDrive)) {
-            strRefused += (strRefused.empty() ? "" : ", ") + strFolder;
+            const std::string strTarget = CMapImageFiles::ResolvedPath(strFolder);
+            notDeleted(strFolder, (strTarget.empty() || strTarget == strFolder ? "" : "leads to " + strTarget + ", ") +
+                                      std::string("outside the hard drive map folder"));
             continue;
         }
-        m_pFiles->DeletePath(strFolder);
-        ++nDeleted;
+        if (const std::string strWhy = m_pFiles->DeletePath(strFolder); !strWhy.empty())
+            notDeleted(strFolder, strWhy);
+        else if (!m_pFiles->Canceled())
+            ++nDeleted;
         OnMainThread([this] { RefreshListBoxes(); });
         if (m_pFiles->Canceled())
             break;
     }
     const bool bCanceled = m_pFiles->Canceled();
     m_bRunning = false;
-    OnMainThread([this, bCanceled, strRefused, nDeleted] {
+    OnMainThread([this, bCanceled, strNotDeleted, nDeleted] {
         DoEnableDisable();
         std::string str = bCanceled ? "User canceled" : "Map deletion completed";
-        // Every folder chosen refused: nothing was deleted, and nothing ran to complete.
-        if (!bCanceled && nDeleted == 0 && !strRefused.empty())
-            str = "Nothing was deleted: outside the hard drive map folder: " + strRefused;
-        else if (!strRefused.empty())
-            str += "; not deleted, outside the hard drive map folder: " + strRefused;
+        // Completed only when every folder chosen went.
+        if (!bCanceled && nDeleted == 0 && !strNotDeleted.empty())
+            str = "Nothing was deleted: " + strNotDeleted;
+        else if (!strNotDeleted.empty())
+            str = (bCanceled ? str : "Map deletion not completed") + "; not deleted: " + strNotDeleted;
         SetStatus(str);
     });
 }

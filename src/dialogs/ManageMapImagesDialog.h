@@ -79,6 +79,9 @@ private:
     void SaveData();
     void SetStatus(const std::string& p_str);
     void DoCopyMaps();
+    // Deletes the chosen folders on the worker; the status then says
+    // "Map deletion completed" only when every one went, and otherwise names
+    // each folder left with the reason.
     void DoDeleteMaps(const std::string& p_strHardDrive);
     // Runs on the main thread: at once there, queued from the worker.
     void OnMainThread(std::function<void()> p_do);

@@ -1,6 +1,7 @@
 #include "dialogs/MapImageFiles.h"
 
 #include "foundation/Progress.h"
+#include "platform/system/WholeFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -251,51 +252,72 @@ bool CMapImageFiles::CopyFileWithProgress(const std::string& p_strTarget, const 
     return bWhole;
 }
 
-void CMapImageFiles::DeletePath(const std::string& p_strPath)
+std::string CMapImageFiles::DeletePath(const std::string& p_strPath)
 {
     struct stat st {};
     if (lstat(p_strPath.c_str(), &st) != 0)
-        return;
+        return errno == ENOENT ? std::string() : platform::ErrorReason(errno);
     if (!S_ISDIR(st.st_mode)) {
-        if (unlink(p_strPath.c_str()) != 0)
-            LogFailure(std::strerror(errno));
-        return;
+        if (unlink(p_strPath.c_str()) == 0)
+            return {};
+        const int nError = errno;
+        LogFailure(platform::ErrorReason(nError) + ": " + p_strPath);
+        return platform::ErrorReason(nError);
     }
     // The folder is opened without following a link put in its place since.
     CFd fd(open(p_strPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.Get() < 0)
-        return;
-    DeleteEntries(fd.Release(), p_strPath);
-    if (!Canceled() && rmdir(p_strPath.c_str()) != 0)
+    int nError = fd.Get() < 0 ? errno : DeleteEntries(fd.Release(), p_strPath);
+    if (!Canceled() && rmdir(p_strPath.c_str()) != 0) {
+        if (nError == 0)
+            nError = errno;
         LogFailure("File " + p_strPath + " not deleted");
+    }
+    return nError != 0 ? platform::ErrorReason(nError) : std::string();
 }
 
-void CMapImageFiles::DeleteEntries(int p_fdFolder, const std::string& p_strPath)
+int CMapImageFiles::DeleteEntries(int p_fdFolder, const std::string& p_strPath)
 {
     // The stream owns the descriptor from here.
     const DirPtr pDir(fdopendir(p_fdFolder));
     if (!pDir) {
+        const int nError = errno;
         close(p_fdFolder);
-        return;
+        return nError;
     }
+    int nFirst = 0;
+    const auto failed = [&nFirst](int p_nError) {
+        if (nFirst == 0)
+            nFirst = p_nError;
+    };
     const int fdFolder = dirfd(pDir.get());
     for (const std::string& strEntry : SortedEntries(pDir.get())) {
         if (Canceled())
-            return;
+            return nFirst;
         struct stat st {};
-        if (fstatat(fdFolder, strEntry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (fstatat(fdFolder, strEntry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                failed(errno);
             continue;
+        }
         if (S_ISDIR(st.st_mode)) {
             const int fdChild = openat(fdFolder, strEntry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fdChild < 0)
+            if (fdChild < 0) {
+                failed(errno);
                 continue;
-            DeleteEntries(fdChild, p_strPath + "/" + strEntry);
-            if (!Canceled() && unlinkat(fdFolder, strEntry.c_str(), AT_REMOVEDIR) != 0)
+            }
+            failed(DeleteEntries(fdChild, p_strPath + "/" + strEntry));
+            if (!Canceled() && unlinkat(fdFolder, strEntry.c_str(), AT_REMOVEDIR) != 0) {
+                failed(errno);
                 LogFailure("File " + p_strPath + "/" + strEntry + " not deleted");
+            }
         } else {
             ShowProgress(EntryProgressText(p_strPath, strEntry));
-            if (unlinkat(fdFolder, strEntry.c_str(), 0) != 0)
-                LogFailure(std::string(std::strerror(errno)) + ": " + p_strPath + "/" + strEntry);
+            if (unlinkat(fdFolder, strEntry.c_str(), 0) != 0) {
+                const int nError = errno;
+                failed(nError);
+                LogFailure(platform::ErrorReason(nError) + ": " + p_strPath + "/" + strEntry);
+            }
         }
     }
+    return nFirst;
 }

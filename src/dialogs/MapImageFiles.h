@@ -36,8 +36,9 @@ public:
     bool CopyFileWithProgress(const std::string& p_strTarget, const std::string& p_strSource);
     // Removes the tree at p_strPath (a link or file is removed itself, never
     // what it points to). Stops once Canceled(); a folder whose entries were
-    // not all gone stays.
-    void DeletePath(const std::string& p_strPath);
+    // not all gone stays. Answers the system's reason for the first removal
+    // that failed (each failure is also logged), empty when none failed.
+    std::string DeletePath(const std::string& p_strPath);
 
     // The path with every link and "." or ".." resolved, the missing tail
     // kept as written; empty for an empty or relative path.
@@ -75,7 +76,9 @@ private:
     // Copies one file, asking the copy-error alert until it is copied,
     // skipped or the copying is cancelled.
     void CopyOneFile(const std::string& p_strTarget, const std::string& p_strSource);
-    void DeleteEntries(int p_fdFolder, const std::string& p_strPath);
+    // The error number of the first removal that failed below the folder, 0
+    // when none did.
+    int DeleteEntries(int p_fdFolder, const std::string& p_strPath);
 
     std::atomic<bool> m_bCanceled{false};
 };

@@ -11,6 +11,8 @@
 #include "platform/system/WholeFile.h"
 #include "platform/ui/WindowSystem.h"
 
+#include <cerrno>
+
 CPrintCommands::CPrintCommands(OrografView& p_view) : m_view(p_view)
 {
     SViewCompanions companions = m_view.Companions();
@@ -27,6 +29,14 @@ CPrintCommands::~CPrintCommands()
         companions.pPrint = nullptr;
         m_view.SetCompanions(companions);
     }
+}
+
+std::string CPrintCommands::PdfFailedMessage(const std::string& p_strPath, int p_nError)
+{
+    std::string str = kszPdfFailed;
+    if (p_nError != 0)
+        str += ": " + platform::ErrorReason(p_nError);
+    return str + ".\nFile: " + p_strPath;
 }
 
 void CPrintCommands::ShowError(const std::string& p_strMessage) const
@@ -122,10 +132,14 @@ bool CPrintCommands::SaveToPDF(const std::string& p_strPath)
         if (!pdf.Open(p_strNew, page.Bounds(), page.printJobTitle()))
             return false;
         page.Draw(*pdf.Page(), platform::CRect2D({0, 0}, page.Bounds()));
-        return pdf.Close();
+        if (pdf.Close())
+            return true;
+        // The reason the writer met, for the error below.
+        errno = pdf.Error();
+        return false;
     });
     if (!bWritten)
-        ShowError(std::string(kszPdfFailed) + "\nFile: " + p_strPath);
+        ShowError(PdfFailedMessage(p_strPath, platform::LastWriteError()));
     return bWritten;
 }
 
@@ -152,7 +166,7 @@ void CPrintCommands::EmailMap()
     // folder is followed or overwritten.
     const std::string strPath = OrografView::NewAttachmentPath(platform::TemporaryFolder(), nTicks, "pdf");
     if (strPath.empty()) {
-        ShowError(std::string(kszPdfFailed) + "\nFile: " + platform::TemporaryFolder());
+        ShowError(PdfFailedMessage(platform::TemporaryFolder(), errno));
         return;
     }
     if (SaveToPDF(strPath))

@@ -18,10 +18,14 @@ class PrintPreviewDialog;
 
 class CPrintCommands : public IPrintPreviewCompanion, public IDialogClosingListener, public INavigatorServices {
 public:
-    static constexpr const char* kszPdfFailed = "Could not write the PDF file.";
+    static constexpr const char* kszPdfFailed = "Could not write the PDF file";
     // Followed by the printer's name.
     static constexpr const char* kszPrintFailed = "The page could not be printed on";
     static constexpr const char* kszSavePanelTitle = "Choose export file of type pdf";
+
+    // "Could not write the PDF file: <the system's reason>." and the file on a
+    // line of its own; without an error number (0), no reason.
+    static std::string PdfFailedMessage(const std::string& p_strPath, int p_nError);
 
     // Puts itself behind the view's print seam; leaves it when it goes.
     explicit CPrintCommands(OrografView& p_view);

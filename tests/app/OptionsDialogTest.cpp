@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -294,6 +295,44 @@ TEST_F(OptionsTest, ChangingThePrinterKeepsThePaperWhenOfferedElseA4)
         EXPECT_STREQ(options.MapPrinterName(), c.szNewPrinter);
         EXPECT_STREQ(options.MapPrinterPaperSize(), c.szStored) << c.szPrinter << " " << c.szPaper;
     }
+}
+
+// No printer installed: the common papers are offered; an empty paper shows
+// the one a PDF then takes (the locale's) and stays empty through an
+// untouched OK, a chosen one is stored.
+TEST_F(OptionsTest, WithoutAPrinterTheCommonPapersAreOffered)
+{
+    m_system.printers.mapPapers.clear();
+    const QLocale localeBefore;
+    struct SCase {
+        const char* szLocale;
+        const char* szStored;
+        const char* szShown;
+        const char* szChosen;  // null: untouched
+        const char* szAfter;
+    } const aCases[] = {
+        {"en_NZ", "", "A4", nullptr, ""},
+        {"en_US", "", "Letter", nullptr, ""},
+        {"en_NZ", "", "A4", "A3", "A3"},
+        {"en_US", "Legal", "Legal", "A4", "A4"},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(std::string(c.szLocale) + " " + c.szStored);
+        QLocale::setDefault(QLocale(QString::fromUtf8(c.szLocale)));
+        COrografOptions options;
+        options.SetMapPrinterPaperSize(c.szStored);
+        EXPECT_TRUE(Run(options, [&](CDialogWindow& p_window) {
+            auto& paper = p_window.Choices("m_popupMapPrinterPaperSize");
+            EXPECT_EQ(paper.Titles(), (std::vector<std::string>{"A3", "A4", "A5", "Legal", "Letter"}));
+            EXPECT_EQ(paper.SelectedIndex() < 0 ? "" : paper.ItemTitle(paper.SelectedIndex()), c.szShown);
+            if (c.szChosen)
+                EXPECT_TRUE(paper.Choose(c.szChosen));
+            p_window.Press("OnOk");
+        }));
+        EXPECT_STREQ(options.MapPrinterName(), "");
+        EXPECT_STREQ(options.MapPrinterPaperSize(), c.szAfter);
+    }
+    QLocale::setDefault(localeBefore);
 }
 
 TEST_F(OptionsTest, SetFromGPSFillsTheLimitsOnlyForASupportedUnitAndCancelDiscardsThem)

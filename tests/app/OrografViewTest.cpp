@@ -317,6 +317,36 @@ TEST(OrografViewStart, AMapFolderWithoutSeriesLeavesNoSeriesInTheStatusBarNorAWa
     forward.strSelector = "OnSearchForward:";
     EXPECT_FALSE(view.ValidateMenuItem(forward));
     EXPECT_EQ(view.ForwardStack()->Count(), 0);
+    // The overview window closed with the series goes.
+    run.System().RunDeferred();
+}
+
+// The overview open on a map folder that is then changed to one without
+// series closes, as it stays closed at a start without series, and comes
+// back with the maps.
+TEST(OrografViewStart, AMapFolderWithoutSeriesClosesTheOverviewUntilTheMapsComeBack)
+{
+    CAppHome home;
+    CRun run(home);
+    run.Start();
+    ASSERT_NE(run.pView->OverviewWindow(), nullptr);
+    platform::fake::CDialogWindow* pWindow = run.System().Window("OverViewDialog");
+    ASSERT_NE(pWindow, nullptr);
+    const std::string strEmpty = home.Root() + "/empty maps";
+    fs::create_directories(strEmpty);
+    RestartOnMapFolder(run, strEmpty, 1);
+    EXPECT_EQ(run.pView->OverviewWindow(), nullptr);
+    EXPECT_FALSE(pWindow->IsVisible());
+    platform::SMenuItem overview;
+    overview.strSelector = "OnViewOverView:";
+    run.pView->ValidateMenuItem(overview);
+    EXPECT_FALSE(overview.bChecked);
+    run.System().RunDeferred();
+
+    RestartOnMapFolder(run, home.MapRoot(), 0);
+    EXPECT_TRUE(run.pView->InitSucceeded());
+    EXPECT_NE(run.pView->OverviewWindow(), nullptr);
+    EXPECT_TRUE(run.System().Window("OverViewDialog")->IsVisible());
 }
 
 // Each case starts the program once on a home prepared the case's way.

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QLabel>
@@ -22,6 +23,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <tuple>
 
 using apptest::Child;
 
@@ -142,6 +146,52 @@ TEST_F(ImportReviewQt, ALongNameLeavesTheOtherColumnsInSight)
     EXPECT_GT(nViewport, 0);
     EXPECT_LE(nRight, nViewport) << "columns pushed out of sight";
     EXPECT_GE(nRight, nViewport - 1) << "a long name cut short beside an empty part of the table";
+}
+
+// A layout saved after an import of nearby huts (short types, distances
+// under ten kilometres) does not cut the next import's: a route's type and
+// a far point's distance show whole, and the name takes the room left.
+TEST_F(ImportReviewQt, TypesAndDistancesShowWholeWhateverTheSavedLayout)
+{
+    struct SShown {
+        std::map<std::string, int> mapWidths;  // by title
+        std::map<std::string, int> mapNeeded;  // what Qt measures the column's values and title at
+        int nRight = 0;
+        int nViewport = 0;
+    };
+    const auto review = [&](const std::vector<std::tuple<TFeatureType, const char*, int>>& p_aFeatures) {
+        std::unique_ptr<CDatabaseObjectCollection> pCollection(Manager()->NewUserFeatureCollection());
+        for (const auto& [eType, szName, nDNorth] : p_aFeatures) {
+            routetest::TFeature p = NewFeature(eType, szName);
+            p->SetRoot(At(0, nDNorth));
+            pCollection->Add(p.get());
+        }
+        SShown shown;
+        WhenModalLayout(ImportUserFeaturesDialog::kLayout, [&](QWidget* pWindow) {
+            auto* pTable = Child<QTableView>(pWindow, ImportUserFeaturesDialog::kTable);
+            for (int i = 0; i < pTable->model()->columnCount(); ++i) {
+                const std::string strTitle = pTable->model()->headerData(i, Qt::Horizontal).toString().toStdString();
+                shown.mapWidths[strTitle] = pTable->columnWidth(i);
+                const QAbstractItemView* pView = pTable;
+                shown.mapNeeded[strTitle] = std::max(pView->sizeHintForColumn(i),
+                                                     pTable->horizontalHeader()->sectionSizeHint(i));
+                shown.nRight = std::max(shown.nRight, pTable->columnViewportPosition(i) + pTable->columnWidth(i));
+            }
+            shown.nViewport = pTable->viewport()->width();
+            QTest::mouseClick(Child<QPushButton>(pWindow, ImportUserFeaturesDialog::kCloseButton), Qt::LeftButton);
+        });
+        RunReview(pCollection.get());
+        return shown;
+    };
+    const SShown first = review({{eFeatureHut, "Top Hut", 300}, {eFeatureHut, "Low Hut", 2000}});
+    ASSERT_LT(first.mapWidths.at("Type"), 90) << "sized to \"Hut\"";
+    const SShown second =
+        review({{eFeatureNavigationRoute, "Round the lake", 0}, {eFeatureHut, "Far Hut", 1152000}});
+    for (const char* sz : {"Type", "Dist", "East", "North", "Group 1", "Group 2"})
+        EXPECT_GE(second.mapWidths.at(sz), second.mapNeeded.at(sz)) << sz;
+    EXPECT_GE(second.mapWidths.at("Name"), 180);
+    EXPECT_LE(second.nRight, second.nViewport) << "columns pushed out of sight";
+    EXPECT_GE(second.nRight, second.nViewport - 2) << "the name leaves room unused";
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "dialogs/ManageMapImagesDialog.h"
 #include "foundation/Options.h"
 #include "mapdata/SourceMap.h"
+#include "platform/system/WholeFile.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,9 +21,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using apptest::Child;
@@ -195,8 +201,8 @@ TEST_F(ManageMapImagesTest, DeletionStaysInsideTheHardDriveFolder)
     EXPECT_FALSE(fs::exists(fs::symlink_status(strCopiedFolder)));
     EXPECT_TRUE(fs::is_symlink(strLinkedFolder)) << "a series leading outside is not deleted";
     EXPECT_EQ(Tree(strOutside), outsideBefore);
-    EXPECT_EQ(WholeStatus(pWindow),
-              "Map deletion completed; not deleted, outside the hard drive map folder: " + strLinkedFolder);
+    EXPECT_EQ(WholeStatus(pWindow), "Map deletion not completed; not deleted: " + strLinkedFolder + " (leads to " +
+                                        strOutside + ", outside the hard drive map folder)");
     EXPECT_EQ(Names(pHardDrive), QStringList{strLinked});
     EXPECT_FALSE(m_pDialog->Running());
     EXPECT_TRUE(Child<QPushButton>(pWindow, "m_btnCopyMapsToHardDrive")->isEnabled());
@@ -227,7 +233,8 @@ TEST_F(ManageMapImagesTest, ARefusedDeletionSaysNothingWasDeletedAndALongPathKee
     m_pDialog->WaitForDeletion();
     QCoreApplication::processEvents();
     EXPECT_TRUE(fs::is_symlink(strLinkedFolder));
-    const std::string strWhole = "Nothing was deleted: outside the hard drive map folder: " + strLinkedFolder;
+    const std::string strWhole = "Nothing was deleted: " + strLinkedFolder + " (leads to " + m_tmp.File("outside") +
+                                 ", outside the hard drive map folder)";
     EXPECT_EQ(WholeStatus(pWindow), strWhole);
     const std::string strShown = Status(pWindow);
     EXPECT_LT(strShown.size(), strWhole.size());
@@ -235,6 +242,106 @@ TEST_F(ManageMapImagesTest, ARefusedDeletionSaysNothingWasDeletedAndALongPathKee
     EXPECT_NE(strShown.find("\u2026"), std::string::npos) << strShown;
     EXPECT_EQ(pWindow->width(), nWidth);
     EXPECT_LE(pWindow->sizeHint().width(), nWidth);
+}
+
+namespace {
+
+// Sets or clears a folder's immutable attribute (only root may); false when
+// the file system has none.
+bool SetImmutable(const std::string& p_strPath, bool p_bOn)
+{
+    const int fd = open(p_strPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int nFlags = 0;
+    bool bOk = ioctl(fd, FS_IOC_GETFLAGS, &nFlags) == 0;
+    nFlags = p_bOn ? nFlags | FS_IMMUTABLE_FL : nFlags & ~FS_IMMUTABLE_FL;
+    bOk = bOk && ioctl(fd, FS_IOC_SETFLAGS, &nFlags) == 0;
+    close(fd);
+    return bOk;
+}
+
+// Every folder of a tree closed to removals while it lives: for an ordinary
+// user without write permission, for root (whom modes do not stop)
+// immutable. Errno() is the reason a removal then fails with.
+class CUndeletableTree {
+public:
+    explicit CUndeletableTree(const std::string& p_strRoot)
+    {
+        m_astrFolders.push_back(p_strRoot);
+        for (const auto& entry : fs::recursive_directory_iterator(p_strRoot))
+            if (entry.is_directory() && !entry.is_symlink())
+                m_astrFolders.push_back(entry.path().string());
+        m_bClosed = true;
+        for (const std::string& str : m_astrFolders)
+            if (Root())
+                m_bClosed = SetImmutable(str, true) && m_bClosed;
+            else
+                fs::permissions(str, fs::perms::owner_write, fs::perm_options::remove);
+    }
+    ~CUndeletableTree()
+    {
+        for (const std::string& str : m_astrFolders)
+            if (Root())
+                SetImmutable(str, false);
+            else
+                fs::permissions(str, fs::perms::owner_write, fs::perm_options::add);
+    }
+    CUndeletableTree(const CUndeletableTree&) = delete;
+    CUndeletableTree& operator=(const CUndeletableTree&) = delete;
+
+    bool Closed() const { return m_bClosed; }
+    static int Errno() { return Root() ? EPERM : EACCES; }
+
+private:
+    static bool Root() { return geteuid() == 0; }
+
+    std::vector<std::string> m_astrFolders;
+    bool m_bClosed = false;
+};
+
+}  // namespace
+
+// A series folder whose files may not be removed: the status names the
+// folder with the system's reason and never says the deletion completed;
+// the series stays listed and whole, and another chosen with it goes.
+TEST_F(ManageMapImagesTest, AFolderThatCannotBeDeletedIsNamedWithTheReason)
+{
+    QWidget* pWindow = Open();
+    SetPaths(pWindow, DVD(), HardDrive());
+    auto* pDVD = Child<QListWidget>(pWindow, "m_tvDVD");
+    const QString strKept = pDVD->item(0)->text();
+    const QString strGone = pDVD->item(1)->text();
+    Select(pDVD, {strKept, strGone});
+    QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnCopyMapsToHardDrive"), Qt::LeftButton);
+    const std::string strKeptFolder = HardDrive() + "/" + SeriesFolder(strKept.toStdString());
+    const std::string strGoneFolder = HardDrive() + "/" + SeriesFolder(strGone.toStdString());
+    ASSERT_TRUE(fs::is_directory(strKeptFolder));
+    ASSERT_TRUE(fs::is_directory(strGoneFolder));
+    const auto keptBefore = Tree(strKeptFolder);
+    auto* pHardDrive = Child<QListWidget>(pWindow, "m_tvHardDrive");
+    ASSERT_EQ(Names(pHardDrive), (QStringList{strKept, strGone}));
+
+    {
+        const CUndeletableTree closed(strKeptFolder);
+        if (!closed.Closed())
+            GTEST_SKIP() << "file modes do not stop root, and this file system has no immutable attribute";
+        const std::string strWhy = platform::ErrorReason(CUndeletableTree::Errno());
+        // The one that cannot go alone, then with one that can.
+        const std::vector<std::pair<QStringList, std::string>> aCases = {
+            {{strKept}, "Nothing was deleted: " + strKeptFolder + " (" + strWhy + ")"},
+            {{strKept, strGone}, "Map deletion not completed; not deleted: " + strKeptFolder + " (" + strWhy + ")"},
+        };
+        for (const auto& [astrChosen, strStatus] : aCases) {
+            Select(pHardDrive, astrChosen);
+            QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnDeleteMapsFromHardDrive"), Qt::LeftButton);
+            m_pDialog->WaitForDeletion();
+            EXPECT_EQ(WholeStatus(pWindow), strStatus);
+        }
+    }
+    EXPECT_EQ(Tree(strKeptFolder), keptBefore);
+    EXPECT_FALSE(fs::exists(strGoneFolder));
+    EXPECT_EQ(Names(pHardDrive), QStringList{strKept});
 }
 
 TEST_F(ManageMapImagesTest, ClosingDuringALongDeletionCancelsAndWaitsForIt)

@@ -4,6 +4,7 @@
 
 #include "app/PreviewRectangles.h"
 #include "display/BaseOrografViewPort.h"
+#include "platform/system/WholeFile.h"
 #include "printing/PrintPreviewDialog.h"
 #include "printing/PrintedMapView.h"
 
@@ -130,9 +131,9 @@ TEST(PrintCommands, EveryCommandRefusesAPageWithoutPrintableArea)
     }
 }
 
-// A save that fails leaves what was there: a folder of that name, or an
-// older PDF; a save that works replaces the PDF whole.
-TEST(PrintCommands, AFailedSaveSaysSoAndKeepsWhatWasThere)
+// A save that fails says why and leaves what was there: a folder of that
+// name, or an older PDF; a save that works replaces the PDF whole.
+TEST(PrintCommands, AFailedSaveSaysWhyAndKeepsWhatWasThere)
 {
     CPrintRun r;
     testsupport::CTempFolder folder;
@@ -141,11 +142,19 @@ TEST(PrintCommands, AFailedSaveSaysSoAndKeepsWhatWasThere)
     r.run.System().alerts.Expect(0);
     EXPECT_FALSE(r.pPrint->SaveToPDF(strFolder));
     ASSERT_EQ(r.run.Alerts().size(), 1u);
-    EXPECT_EQ(r.run.Alerts()[0].strMessage, std::string(CPrintCommands::kszPdfFailed) + "\nFile: " + strFolder);
+    EXPECT_EQ(r.run.Alerts()[0].strMessage, "Could not write the PDF file: Is a directory.\nFile: " + strFolder);
     EXPECT_TRUE(fs::is_directory(strFolder + "/inside"));
 
     const std::string strPdf = folder.File("old.pdf");
     ASSERT_TRUE(testsupport::WriteWholeFile(strPdf, "%PDF-1.4 older"));
+    // A full disk when the new file would take the old one's place.
+    platform::SetFileRenameFunction(apptest::FailingRename);
+    r.run.System().alerts.Expect(0);
+    EXPECT_FALSE(r.pPrint->SaveToPDF(strPdf));
+    platform::SetFileRenameFunction(nullptr);
+    ASSERT_EQ(r.run.Alerts().size(), 2u);
+    EXPECT_EQ(r.run.Alerts()[1].strMessage, "Could not write the PDF file: No space left on device.\nFile: " + strPdf);
+    EXPECT_EQ(testsupport::ReadWholeFile(strPdf), "%PDF-1.4 older");
     r.Printers().mapAreas.clear();
     r.run.System().alerts.Expect(0);
     EXPECT_FALSE(r.pPrint->SaveToPDF(strPdf));
@@ -161,7 +170,7 @@ TEST(PrintCommands, AFailedSaveSaysSoAndKeepsWhatWasThere)
         astr.push_back(entry.path().filename().string());
     std::sort(astr.begin(), astr.end());
     EXPECT_EQ(astr, (std::vector<std::string>{"maps.pdf", "old.pdf"}));
-    EXPECT_EQ(r.run.Alerts().size(), 2u);
+    EXPECT_EQ(r.run.Alerts().size(), 3u);
 }
 
 // The mailed PDF goes into a private folder: links planted in the shared
@@ -277,6 +286,43 @@ TEST(PrintCommands, WithoutAPrinterAPdfIsMadeOnTheOptionsPaperOrTheLocales)
         EXPECT_TRUE(r.Printers().aJobs.empty());
     }
     QLocale::setDefault(localeBefore);
+}
+
+// No printer installed: the options offer the common papers, and the PDF
+// made afterwards is on the one chosen there.
+TEST(PrintCommands, WithoutAPrinterThePaperChosenInTheOptionsIsThePdfsPage)
+{
+    CPrintRun r;
+    r.Printers().mapPapers.clear();
+    r.Printers().mapAreas.clear();
+    r.Options().SetMapPrinterName("");
+    r.Options().SetMapPrinterPaperSize("");
+    r.Options().SetMapPrinterOrientation(eOrientationPortrait);
+    platform::SMenuItem options;
+    options.strSelector = "OnEditOptions:";
+    struct SCase {
+        const char* szPaper;
+        QSizeF sizePoints;
+    } const aCases[] = {{"A3", {841.89, 1190.55}}, {"Legal", {612, 1008}}, {"A5", {419.53, 595.28}}};
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szPaper);
+        std::vector<std::string> astrOffered;
+        r.run.System().ExpectModal("OptionsDialog", [&](platform::fake::CDialogWindow& p_window) {
+            astrOffered = p_window.Choices("m_popupMapPrinterPaperSize").Titles();
+            EXPECT_TRUE(p_window.Choices("m_popupMapPrinterPaperSize").Choose(c.szPaper));
+            p_window.Press("OnOk");
+            return 0;
+        });
+        r.View().DoCommand(options);
+        EXPECT_EQ(astrOffered, (std::vector<std::string>{"A3", "A4", "A5", "Legal", "Letter"}));
+        EXPECT_STREQ(r.Options().MapPrinterPaperSize(), c.szPaper);
+        testsupport::CTempFolder folder;
+        ASSERT_TRUE(r.pPrint->SaveToPDF(folder.File("map.pdf")));
+        const QSizeF size = PdfPageSize(folder.File("map.pdf"));
+        EXPECT_NEAR(size.width(), c.sizePoints.width(), 0.5);
+        EXPECT_NEAR(size.height(), c.sizePoints.height(), 0.5);
+    }
+    EXPECT_TRUE(r.run.Alerts().empty());
 }
 
 TEST(PrintCommands, SaveMapAsksForAPdfFile)

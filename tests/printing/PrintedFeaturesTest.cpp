@@ -241,7 +241,7 @@ TEST(PrintedFeatures, ASaveCutShortKeepsTheEarlierPdf)
             EXPECT_TRUE(testsupport::ReadWholeFile(strEarlier) == strEarlierBytes) << "the earlier PDF changed";
             ASSERT_EQ(r.run.Alerts().size(), nAlerts + 1);
             EXPECT_EQ(r.run.Alerts().back().strMessage,
-                      std::string(CPrintCommands::kszPdfFailed) + "\nFile: " + strEarlier);
+                      "Could not write the PDF file: File too large.\nFile: " + strEarlier);
             size_t nFiles = 0;
             for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
                 ++nFiles;

@@ -6,38 +6,53 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <cerrno>
 
 namespace platform {
 
 // Qt's PDF writer goes on after a write fails and reports nothing: the file
-// keeps the first failure, and its last flush is checked when it closes.
+// keeps the first failure with the system's error number, and its last
+// flush is checked when it closes.
 class CPdfFileDevice : public QFile {
 public:
     using QFile::QFile;
     bool Failed() const { return m_bFailed; }
+    int Error() const { return m_nError; }
 
     // Flushes and closes the file; false when any write failed.
     bool Finish()
     {
+        errno = 0;
         if (!flush())
-            m_bFailed = true;
+            Fail();
+        errno = 0;
         close();
         if (error() != QFileDevice::NoError)
-            m_bFailed = true;
+            Fail();
         return !m_bFailed;
     }
 
 protected:
     qint64 writeData(const char* p_pData, qint64 p_nLength) override
     {
+        errno = 0;
         const qint64 n = QFile::writeData(p_pData, p_nLength);
         if (n != p_nLength)
-            m_bFailed = true;
+            Fail();
         return n;
     }
 
 private:
+    // Qt keeps only its own text of the reason; the number is still in errno.
+    void Fail()
+    {
+        if (!m_bFailed)
+            m_nError = errno;
+        m_bFailed = true;
+    }
+
     bool m_bFailed = false;
+    int m_nError = 0;
 };
 
 CPdfDocument::CPdfDocument() = default;
@@ -98,9 +113,13 @@ bool CPdfDocument::Close()
     m_pContext.reset();
     m_pWriter.reset();
     const bool bWritten = m_pFile->Finish() && !m_bPageRefused;
+    m_nError = m_pFile->Error();
     m_pFile.reset();
     // The text layer's update also checks that the file ends whole.
+    errno = 0;
     const bool bWhole = bWritten && m_textLayer.AppendTo(m_strPath);
+    if (bWritten && !bWhole)
+        m_nError = errno;
     m_textLayer = CPdfTextLayer();
     return bWhole;
 }

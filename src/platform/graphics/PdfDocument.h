@@ -33,6 +33,9 @@ public:
     // false when it was not written whole (a write refused on the way, a
     // full disk, a file size limit: the file may then be cut short).
     bool Close();
+    // The system's error number (errno) of the write that failed the last
+    // Close; 0 after one that succeeded, or when the system gave none.
+    int Error() const { return m_nError; }
 
 private:
     // The file Qt's writer writes to, remembering any write it refused.
@@ -44,6 +47,7 @@ private:
     std::string m_strPath;
     CSize2D m_size;
     bool m_bPageRefused = false;
+    int m_nError = 0;
 };
 
 }  // namespace platform

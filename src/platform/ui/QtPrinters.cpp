@@ -80,14 +80,33 @@ QPageSize StandardPaper(const std::string& p_strName)
     return QPageSize();
 }
 
+// The paper of the user's locale: Letter where it measures in inches, A4
+// elsewhere.
+QPageSize::PageSizeId LocalePaper()
+{
+    return QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter : QPageSize::A4;
+}
+
 }  // namespace
+
+std::vector<std::string> StandardPaperNames()
+{
+    std::vector<std::string> astr;
+    for (const QPageSize::PageSizeId eId : {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::Letter, QPageSize::Legal})
+        astr.push_back(S(QPageSize::key(eId)));
+    return astr;
+}
+
+std::string DefaultPaperName()
+{
+    return S(QPageSize::key(LocalePaper()));
+}
 
 SPageArea PaperPageArea(const std::string& p_strPaper, bool p_bLandscape)
 {
     QPageSize paper = p_strPaper.empty() ? QPageSize() : StandardPaper(p_strPaper);
     if (!paper.isValid())
-        paper = QPageSize(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
-                                                                                      : QPageSize::A4);
+        paper = QPageSize(LocalePaper());
     QSizeF size = paper.size(QPageSize::Point);
     if (p_bLandscape)
         size.transpose();

@@ -425,14 +425,30 @@ void CQtTable::SizeColumnsToContents()
 
 void CQtTable::SizeColumnsToContents(int p_nFirstRows)
 {
+    SizeColumns(p_nFirstRows, false);
+}
+
+void CQtTable::WidenColumnsToContents(int p_nFirstRows)
+{
+    SizeColumns(p_nFirstRows, true);
+}
+
+void CQtTable::SizeColumns(int p_nFirstRows, bool p_bWidenChosen)
+{
     // The columns' header holds how many rows a width measures (-1: all).
     QHeaderView* pColumns = m_pView->horizontalHeader();
     const int nPrecision = pColumns->resizeContentsPrecision();
     pColumns->setResizeContentsPrecision(p_nFirstRows < 0 ? -1 : std::max(1, p_nFirstRows));
     ++m_nSizing;
-    for (int i = 0; i < m_pModel->columnCount(QModelIndex()); ++i)
-        if (!m_setChosenWidths.count(m_pModel->IdentifierOf(i)))
-            m_pView->resizeColumnToContents(i);
+    for (int i = 0; i < m_pModel->columnCount(QModelIndex()); ++i) {
+        const bool bChosen = m_setChosenWidths.count(m_pModel->IdentifierOf(i)) != 0;
+        if (bChosen && !p_bWidenChosen)
+            continue;
+        const int nBefore = m_pView->columnWidth(i);
+        m_pView->resizeColumnToContents(i);
+        if (bChosen && m_pView->columnWidth(i) < nBefore)
+            m_pView->setColumnWidth(i, nBefore);
+    }
     --m_nSizing;
     pColumns->setResizeContentsPrecision(nPrecision);
 }

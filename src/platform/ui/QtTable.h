@@ -67,6 +67,7 @@ public:
     void SetSortIndicator(const std::string& p_strColumn, bool p_bAscending) override;
     void SizeColumnsToContents() override;
     void SizeColumnsToContents(int p_nFirstRows) override;
+    void WidenColumnsToContents(int p_nFirstRows) override;
     void FitColumnsToContentsInTable() override;
 
     QTableView* View() const { return m_pView.data(); }
@@ -76,6 +77,9 @@ private:
     void OnTableViewDoubleClick(OrografTableView* p_pTable, const QMouseEvent& p_event) override;
     void OnTableViewContextMenu(OrografTableView* p_pTable, const QMouseEvent& p_event) override;
     void Select(const std::vector<int>& p_aiRows, int p_iCurrent);
+    // Columns to their values over the first rows; chosen widths left, or
+    // only widened.
+    void SizeColumns(int p_nFirstRows, bool p_bWidenChosen);
 
     QPointer<QTableView> m_pView;
     std::unique_ptr<CQtTableModel> m_pModel;

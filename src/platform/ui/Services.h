@@ -125,6 +125,12 @@ struct SPageArea {
 // the default of the user's locale (Letter where the locale measures in
 // inches, A4 elsewhere); turned as asked, all of it imageable.
 SPageArea PaperPageArea(const std::string& p_strPaper, bool p_bLandscape);
+// The papers offered when there is no printer to list its own, by names
+// PaperPageArea takes: A3, A4, A5, Letter and Legal (the locale's default,
+// A4 or Letter, among them).
+std::vector<std::string> StandardPaperNames();
+// The name of the paper PaperPageArea takes for an empty one.
+std::string DefaultPaperName();
 
 enum class EPrintResult { kPrinted, kCancelled, kFailed };
 

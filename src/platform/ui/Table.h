@@ -112,6 +112,9 @@ public:
     // The same over the first rows only (all of them when fewer), for a
     // table that may hold many more than a few thousand.
     virtual void SizeColumnsToContents(int p_nFirstRows) = 0;
+    // The same, but a chosen width only grows (and stays chosen): what a
+    // saved layout made narrower than this table's values shows them whole.
+    virtual void WidenColumnsToContents(int p_nFirstRows) = 0;
     // For a list that changes as the user types: each column keeps its width
     // while its values fit it and the columns fit the table; otherwise the
     // columns fit their values. Either way the columns share out what is

@@ -80,10 +80,20 @@ void CTable::SizeColumnsToContents()
 
 void CTable::SizeColumnsToContents(int p_nFirstRows)
 {
+    SizeColumns(p_nFirstRows, false);
+}
+
+void CTable::WidenColumnsToContents(int p_nFirstRows)
+{
+    SizeColumns(p_nFirstRows, true);
+}
+
+void CTable::SizeColumns(int p_nFirstRows, bool p_bWidenChosen)
+{
     const int nMeasured = p_nFirstRows < 0 ? nRows : std::min(nRows, p_nFirstRows);
     for (size_t i = 0; i < columns.aColumns.size(); ++i) {
         CTableColumns::SColumn& column = columns.aColumns[i];
-        if (column.bChosen)
+        if (column.bChosen && !p_bWidenChosen)
             continue;
         size_t nChars = 0;
         for (const STableColumn& given : aColumns)
@@ -91,7 +101,8 @@ void CTable::SizeColumnsToContents(int p_nFirstRows)
                 nChars = given.strTitle.size();
         for (int iRow = 0; iRow < nMeasured; ++iRow)
             nChars = std::max(nChars, Cell(column.strIdentifier, iRow).size());
-        column.nWidth = static_cast<int>(nChars) * kCharWidth + kCellMargins;
+        const int nNeeded = static_cast<int>(nChars) * kCharWidth + kCellMargins;
+        column.nWidth = column.bChosen ? std::max(column.nWidth, nNeeded) : nNeeded;
     }
 }
 

@@ -105,6 +105,7 @@ struct CTable : ITable {
     // Every byte of a text kCharWidth points wide, kCellMargins more a cell.
     void SizeColumnsToContents() override;
     void SizeColumnsToContents(int p_nFirstRows) override;
+    void WidenColumnsToContents(int p_nFirstRows) override;
     void FitColumnsToContentsInTable() override;
     static constexpr int kCharWidth = 7;
     static constexpr int kCellMargins = 12;
@@ -133,6 +134,9 @@ struct CTable : ITable {
     std::string strSortColumn;
     bool bSortAscending = true;
     SScreenPoint point{100, 120};
+
+private:
+    void SizeColumns(int p_nFirstRows, bool p_bWidenChosen);
 };
 
 struct CProgress : IProgressIndicator {
