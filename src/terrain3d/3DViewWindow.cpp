@@ -287,28 +287,30 @@ void C3DViewWindow::On3DTimer()
     if (m_pViewPort->SceneChangingHasPaused() && pPrint && pPrint->PreviewOpen())
         pPrint->Refresh3DPreview();
     WithContext([this] { m_pViewPort->ManageSegmentData(); });
-    // The frame asked for is drawn after this tick: the next one looks again.
-    if (!bFrameAsked)
-        RestIfIdle();
+    // The frame asked for is drawn after this tick: the next one looks
+    // again, also after a tick of the clean-up timer.
+    if (bFrameAsked || !RestIfIdle())
+        Wake();
 }
 
-void C3DViewWindow::RestIfIdle()
+bool C3DViewWindow::RestIfIdle()
 {
     // Waking 33 times a second with nothing to do kept the processor busy
     // at rest. An open preview waits for the scenes to pause.
     IPrintPreviewCompanion* pPrint = m_view.Companions().pPrint;
     const bool bPreviewDue = pPrint && pPrint->PreviewOpen() && m_pViewPort->ScenesChanging();
     if (bPreviewDue || SpotMoved() || !m_pViewPort->AtRest(m_nDrawnChanges))
-        return;
+        return false;
     m_timer.stop();
     const double dCleanup = m_pViewPort->SecondsToCleanup();
     if (dCleanup < 0) {
         m_timerCleanup.stop();
-        return;
+        return true;
     }
     // A little late rather than early: the clean-up drops only what idled
     // long enough.
     m_timerCleanup.start(static_cast<int>(dCleanup * 1000) + kFrameMilliseconds);
+    return true;
 }
 
 void C3DViewWindow::Wake()

@@ -115,8 +115,8 @@ private:
     void WakeSoon();
     // After a tick that asked for no frame: stops the frame timer when
     // nothing moves and nothing is due, leaving the clean-up timer set for
-    // the tile data nobody holds.
-    void RestIfIdle();
+    // the tile data nobody holds; false when something moves or is due.
+    bool RestIfIdle();
     // Runs the function with the OpenGL view's context current (or without
     // one when it has none yet).
     void WithContext(const std::function<void()>& p_function);
