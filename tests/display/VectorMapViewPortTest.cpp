@@ -30,6 +30,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -509,6 +510,49 @@ TEST_F(VectorView, APaintDrawsEveryLabelOnce)
         nExpected += n;
     EXPECT_GT(nShown, 5);
     EXPECT_EQ(nShown, nExpected);
+}
+
+// Each zoom step draws its own detail level, whose names the map data sizes
+// in metres: zooming in from step to step never draws a name smaller, here
+// the hut's from 50 % (the first step that names huts) to 400 %.
+TEST_F(VectorView, ZoomingInNeverDrawsANameSmaller)
+{
+    constexpr const char* kszHut = "\"Syme Hut\"";
+    // The hut's label where a wide view at 50 % places it: the views below
+    // are centred on it.
+    auto pWide = MakeView(m_pMap.get(), eScaling50, m_ptCentre, 1000, 1000);
+    Paint(*pWide);
+    std::optional<CProjectedPoint> ptHut;
+    for (auto it = pWide->NameManager()->LabelMap().Begin(); it != pWide->NameManager()->LabelMap().End(); ++it) {
+        CScreenTextList* pList = CScreenTextMap::Item(it);
+        for (int i = 0; i < pList->Size(); ++i)
+            if (std::string(pList->Item(i)->Name()) == "Syme Hut")
+                ptHut = pList->Item(i)->Path()->ProjectedBounds()->Center();
+    }
+    ASSERT_TRUE(ptHut.has_value()) << "no hut name at 50 %";
+
+    std::string strSizes;
+    double dLast = 0;
+    for (const EScaling eStep : {eScaling50, eScaling75, eScaling100, eScaling150, eScaling200, eScaling300, eScaling400}) {
+        auto pView = MakeView(m_pMap.get(), eStep, *ptHut);
+        Paint(*pView);
+        platform::CRecordingContext log(platform::CSize2D{400, 300});
+        pView->DrawNames(&log);
+        // The font selected last before the hut's name is shown.
+        double dFont = 0, dSize = 0;
+        for (const std::string& s : log.Log()) {
+            if (s.rfind("SelectFont ", 0) == 0)
+                dFont = std::strtod(s.c_str() + 11, nullptr);
+            else if (s.rfind("ShowTextAtPoint", 0) == 0 && s.find(kszHut) != std::string::npos)
+                dSize = dFont;
+        }
+        strSizes += " " + std::to_string(static_cast<int>(pView->ScalePercent())) + "%:" +
+                    std::to_string(static_cast<int>(dSize));
+        EXPECT_GT(dSize, 0) << "the hut's name not drawn at" << strSizes;
+        EXPECT_GE(dSize, dLast) << "smaller after zooming in:" << strSizes;
+        dLast = dSize;
+    }
+    RecordProperty("HutNameSizes", strSizes);
 }
 
 TEST_F(VectorView, BitmapsThatCannotBeHadLeaveNoneAndNothingIsDrawn)

@@ -27,8 +27,13 @@ constexpr unsigned short kaBlack[5] = {4103, 4003, 4002, 4001, 4000};
 constexpr unsigned short kaWater[5] = {4112, 4012, 4011, 4010, 4009};
 constexpr unsigned short kaBrown[5] = {4116, 4016, 4015, 4014, 4013};
 constexpr unsigned short kaLocality[5] = {5401, 5301, 5001, 5101, 5201};
-// Line heights (metres) for the scales each level is seen at.
-constexpr double kadLineHeight[5] = {900, 400, 130, 65, 32};
+// Line heights (metres) for the scales each level is seen at. Each level
+// is drawn at larger scales than the one before it; its names are smaller
+// on the ground by less than the scale grows from the last zoom step of the
+// level before to its own first (on the 1:50000 series 1:333333 to
+// 1:250000, 1:150000 to 1:100000, 1:33333 to 1:25000, 1:16666 to 1:12500),
+// so zooming in never shows a name smaller.
+constexpr double kadLineHeight[5] = {240, 185, 130, 100, 80};
 // The radii of the hut's and the peak's discs in the vector map's styles,
 // before the detail level scales them.
 constexpr int kHutDiscRadius = 20;
