@@ -24,7 +24,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -255,8 +254,12 @@ TEST_F(StoreStart, AStoreThatCannotBeWrittenShowsItsFeaturesAndRefusesEdits)
 // other copy's changes. Choosing such a folder in the options does the same.
 TEST_F(StoreStart, AStoreAnotherCopyWorksOnIsReadOnlyAndNeverGetsAStaleFeatureBack)
 {
-    auto pOtherCopy = std::make_unique<COrografObjectManager>(UserFeatureClass());
-    ASSERT_TRUE(pOtherCopy->InitDatabaseForSession(home.DatabaseFolder().c_str()));
+    // The other copy: its session's lock in another process, its writes
+    // through a store of its own here.
+    testsupport::CLockHoldingProcess otherSession(home.DatabaseFolder() + "/UserFeatures.sqlite.lock");
+    ASSERT_TRUE(otherSession.Holds());
+    COrografObjectManager otherCopy(UserFeatureClass());
+    ASSERT_TRUE(otherCopy.InitDatabase(home.DatabaseFolder().c_str()));
     const std::string strInUse = "The feature database \"" + home.StoreFile() +
                                  "\" is in use by another copy of Orograf. This copy shows its features but cannot "
                                  "change them: close the other copy, then start this one again to make changes.";
@@ -270,9 +273,9 @@ TEST_F(StoreStart, AStoreAnotherCopyWorksOnIsReadOnlyAndNeverGetsAStaleFeatureBa
 
     // The other copy deletes the hut; this one, still showing it, renames it.
     {
-        TReleased<CUserFeature> pTheirs(pOtherCopy->UserFeatureFactory(nKeptHut));
+        TReleased<CUserFeature> pTheirs(otherCopy.UserFeatureFactory(nKeptHut));
         ASSERT_TRUE(pTheirs);
-        ASSERT_TRUE(pOtherCopy->MaintainDatabaseObject(pTheirs.get(), eMaintainDelete));
+        ASSERT_TRUE(otherCopy.MaintainDatabaseObject(pTheirs.get(), eMaintainDelete));
     }
     TReleased<CUserFeature> pOurs(run.pView->ObjectManager()->UserFeatureFactory(nKeptHut));
     ASSERT_TRUE(pOurs);
@@ -292,9 +295,13 @@ TEST_F(StoreStart, AStoreAnotherCopyWorksOnIsReadOnlyAndNeverGetsAStaleFeatureBa
     // The options' database folder moved to a store another copy works on:
     // the same, once more.
     testsupport::CTempFolder elsewhere;
-    COrografObjectManager elsewhereCopy(UserFeatureClass());
-    ASSERT_TRUE(elsewhereCopy.InitDatabaseForSession(elsewhere.Path().c_str()));
-    pOtherCopy.reset();
+    {
+        COrografObjectManager made(UserFeatureClass());
+        ASSERT_TRUE(made.InitDatabase(elsewhere.Path().c_str()));
+    }
+    testsupport::CLockHoldingProcess elsewhereSession(elsewhere.File("UserFeatures.sqlite.lock"));
+    ASSERT_TRUE(elsewhereSession.Holds());
+    otherSession.Kill();
     run.System().alerts.Expect(0);
     run.System().ExpectModal(OptionsDialog::kLayout, [&](platform::fake::CDialogWindow& p_window) {
         p_window.Text("m_tfDatabasePath").strText = elsewhere.Path();

@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::CFileLock;
@@ -24,16 +21,17 @@ bool Exists(const std::string& p_str)
 
 }  // namespace
 
-// The lock is the file's, not its name's: every way to name the file meets it.
-TEST(FileLock, EverySpellingOfTheFileMeetsTheSameLock)
+// The lock is the file's, not its name's: every way to name the file meets
+// another process's lock. Killed, that process leaves its file behind, which
+// is no obstacle to the next holder.
+TEST(FileLock, EverySpellingMeetsAnotherProcesssLockAndAKilledHoldersFileIsTakenOver)
 {
     CTempFolder tmp;
     ASSERT_EQ(mkdir(tmp.File("store").c_str(), 0755), 0);
     ASSERT_EQ(symlink(tmp.File("store").c_str(), tmp.File("link").c_str()), 0);
     const std::string strPath = tmp.File("store/x.lock");
-    CFileLock held;
-    ASSERT_EQ(held.Take(strPath), ETake::Held);
-    EXPECT_TRUE(held.Held());
+    testsupport::CLockHoldingProcess holder(strPath);
+    ASSERT_TRUE(holder.Holds());
     for (const std::string& strOther : {strPath, tmp.Path() + "//store/./x.lock", tmp.File("link/x.lock"),
                                         tmp.File("store/../link/x.lock")}) {
         SCOPED_TRACE(strOther);
@@ -41,45 +39,32 @@ TEST(FileLock, EverySpellingOfTheFileMeetsTheSameLock)
         EXPECT_EQ(other.Take(strOther), ETake::HeldElsewhere);
         EXPECT_FALSE(other.Held());
     }
-    // Let go, the file goes with it, and the next one takes the lock.
-    held.Release();
-    EXPECT_FALSE(Exists(strPath));
+    holder.Kill();
+    ASSERT_TRUE(Exists(strPath)) << "a killed holder cannot remove its file";
     CFileLock next;
     EXPECT_EQ(next.Take(tmp.File("link/x.lock")), ETake::Held);
-    EXPECT_TRUE(Exists(strPath));
+    EXPECT_TRUE(next.Held());
+    // Now this process holds it, and another meets it.
+    testsupport::CLockHoldingProcess late(strPath);
+    EXPECT_FALSE(late.Holds());
 }
 
-// A holder in another process keeps the lock until it ends; killed, it leaves
-// its file behind, which is no obstacle to the next holder.
-TEST(FileLock, AKilledHoldersFileIsTakenOver)
+// Within one process the lock is shared: the last taker that lets go
+// removes the file, and the next process takes it.
+TEST(FileLock, TakersInOneProcessShareTheLockAndTheLastRemovesTheFile)
 {
     CTempFolder tmp;
     const std::string strPath = tmp.File("x.lock");
-    int anUp[2];
-    ASSERT_EQ(pipe(anUp), 0);
-    const pid_t nPid = fork();
-    ASSERT_GE(nPid, 0);
-    if (nPid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        CFileLock lock;
-        const char ch = lock.Take(strPath) == ETake::Held ? 'y' : 'n';
-        if (write(anUp[1], &ch, 1) != 1)
-            _exit(1);
-        pause();
-        _exit(0);
-    }
-    close(anUp[1]);
-    char ch = 0;
-    ASSERT_EQ(read(anUp[0], &ch, 1), 1);
-    close(anUp[0]);
-    EXPECT_EQ(ch, 'y');
-    CFileLock lock;
-    EXPECT_EQ(lock.Take(strPath), ETake::HeldElsewhere);
-    kill(nPid, SIGKILL);
-    int nStatus = 0;
-    waitpid(nPid, &nStatus, 0);
-    ASSERT_TRUE(Exists(strPath)) << "a killed holder cannot remove its file";
-    EXPECT_EQ(lock.Take(strPath), ETake::Held);
+    CFileLock first, second;
+    ASSERT_EQ(first.Take(strPath), ETake::Held);
+    EXPECT_EQ(second.Take(tmp.Path() + "/./x.lock"), ETake::Held);
+    first.Release();
+    EXPECT_FALSE(first.Held());
+    EXPECT_TRUE(Exists(strPath));
+    EXPECT_FALSE(testsupport::CLockHoldingProcess(strPath).Holds());
+    second.Release();
+    EXPECT_FALSE(Exists(strPath));
+    EXPECT_TRUE(testsupport::CLockHoldingProcess(strPath).Holds());
 }
 
 // Made for whoever may read what it guards, whatever the umask; a place
