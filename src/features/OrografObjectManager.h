@@ -36,7 +36,7 @@ public:
     // Opens the store in the folder (created when missing); with
     // p_bReadOnly for reading only. False when the file cannot serve: the
     // manager then works on an in-memory store. A file that may be read but
-    // not written is opened read-only.
+    // not written, or whose folder may not be written, is opened read-only.
     bool InitDatabase(char const* p_szFolder, bool p_bReadOnly = false);
     // Why a store opened for writing serves reading only.
     enum class EReadOnly {
