@@ -354,8 +354,15 @@ void OrografView::OpenStore()
 {
     for (;;) {
         m_pom = new COrografObjectManager(*m_pUserFeatureClass);
-        if (m_pom->InitDatabase(m_popt->DatabasePath()))
+        if (m_pom->InitDatabaseForSession(m_popt->DatabasePath())) {
+            // Said once, as the store opens: each refused edit says it again.
+            if (m_pom->ReadOnlyCause() == COrografObjectManager::EReadOnly::OtherCopy)
+                ShowAlert("Warning", "The feature database \"" + DatabaseFileName() +
+                                         "\" is in use by another copy of Orograf. This copy shows its features "
+                                         "but cannot change them: close the other copy, then start this one again "
+                                         "to make changes.");
             break;
+        }
         if (!m_pom->StoreWasBusy()) {
             ShowAlert("Error", kStoreAlert);
             break;
@@ -397,6 +404,8 @@ void OrografView::ShowStoreNote()
         return;
     if (m_pom && m_pom->InMemory())
         m_env.pWindow->SetTitleNote(kMemoryStoreNote);
+    else if (m_pom && m_pom->ReadOnlyCause() == COrografObjectManager::EReadOnly::OtherCopy)
+        m_env.pWindow->SetTitleNote(kOtherCopyStoreNote);
     else if (StoreIsReadOnly())
         m_env.pWindow->SetTitleNote(kReadOnlyStoreNote);
     else

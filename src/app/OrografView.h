@@ -105,6 +105,8 @@ public:
     // while the store cannot be written.
     static constexpr const char* kMemoryStoreNote = "features are kept in memory only and not saved";
     static constexpr const char* kReadOnlyStoreNote = "the feature database is read-only";
+    static constexpr const char* kOtherCopyStoreNote =
+        "the feature database is read-only: another copy of Orograf is using it";
 
     struct SEnvironment {
         platform::IViewHost* pHost = nullptr;
@@ -920,8 +922,12 @@ private:
     // Route points never stored get ids and are saved first; p_pGiven, when
     // given, gets each (index in the route, point) that was given an id.
     bool SaveNewRoutePoints(CUserFeature* p_pRoute, std::vector<std::pair<int, CUserFeature*>>* p_pGiven);
-    // The store was opened read-only: its file cannot be written.
+    // The store was opened read-only: its file or its folder cannot be
+    // written, or another copy of the program works on it.
     bool StoreIsReadOnly() const;
+    // Why the read-only store refuses each write, for its alerts ("the
+    // database "…" cannot be written").
+    std::string ReadOnlyStoreReason() const;
     // Opens the store of the options' database folder; while another
     // program holds it, asks to try again or to go on without it.
     void OpenStore();

@@ -37,8 +37,8 @@ void OrografView::ShowStoreError(const char* p_szVerb, CUserFeature* p_pFeature)
     if (strName.empty())
         strName = FeatureFriendlyType(p_pFeature->Type());
     if (StoreIsReadOnly()) {
-        ShowAlert("Error", std::string("Could not ") + p_szVerb + " \"" + strName + "\": the database \"" +
-                               DatabaseFileName() + "\" cannot be written. Nothing was changed there.");
+        ShowAlert("Error", std::string("Could not ") + p_szVerb + " \"" + strName + "\": " + ReadOnlyStoreReason() +
+                               ". Nothing was changed there.");
         return;
     }
     ShowAlert("Error", std::string("Could not ") + p_szVerb + " \"" + strName + "\" in the database \"" +
@@ -48,6 +48,17 @@ void OrografView::ShowStoreError(const char* p_szVerb, CUserFeature* p_pFeature)
 bool OrografView::StoreIsReadOnly() const
 {
     return m_pom && m_pom->Store() && m_pom->Store()->IsReadOnly();
+}
+
+std::string OrografView::ReadOnlyStoreReason() const
+{
+    const std::string strFile = "the database \"" + DatabaseFileName() + "\"";
+    switch (m_pom ? m_pom->ReadOnlyCause() : COrografObjectManager::EReadOnly::No) {
+    case COrografObjectManager::EReadOnly::Folder:
+        return strFile + " cannot be changed: its folder \"" + m_pom->DatabasePath() + "\" cannot be written";
+    case COrografObjectManager::EReadOnly::OtherCopy: return strFile + " is in use by another copy of Orograf";
+    default: return strFile + " cannot be written";
+    }
 }
 
 bool OrografView::SaveNewRoutePoints(CUserFeature* p_pRoute, std::vector<std::pair<int, CUserFeature*>>* p_pGiven)

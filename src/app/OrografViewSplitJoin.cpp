@@ -422,6 +422,8 @@ void OrografView::OnCompactDatabase()
     std::string strReason = "there is no database";
     if (m_pom && m_pom->CompactDatabase(&strReason))
         ShowAlert("Information", "Compact database is complete");
+    else if (StoreIsReadOnly())
+        ShowAlert("Error", "Could not compact the database: " + ReadOnlyStoreReason() + ".");
     else
         ShowAlert("Error", "Could not compact the database \"" + DatabaseFileName() + "\": " + strReason);
 }

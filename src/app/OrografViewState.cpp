@@ -338,10 +338,12 @@ void OrografView::ReportDamagedStates()
         return;
     std::string strNames;
     std::string strKept;
+    bool bOptions = false;
     for (const CStateManager::SDamagedState& state : aDamaged) {
         strNames += (strNames.empty() ? "\"" : ", \"") + std::string(state.strName) + "\"";
         if (!state.strKeptPath.IsEmpty())
             strKept += "\n" + std::string(state.strKeptPath);
+        bOptions = bOptions || std::strcmp(state.strName, "Options") == 0;
     }
     std::string strMessage =
         "The saved settings " + strNames + " could not be read and were reset to their defaults.";
@@ -349,6 +351,14 @@ void OrografView::ReportDamagedStates()
         strMessage += std::string(aDamaged.size() == 1 ? "\nThe damaged file was kept as:"
                                                        : "\nThe damaged files were kept as:") +
                       strKept;
+    // The options held the database folder: one chosen by the user is
+    // forgotten, and the map now shows (and new features go to) the
+    // default folder's store.
+    const std::unique_ptr<CAsciiString> pstrDefault(DefaultDatabasePath());
+    if (bOptions && m_popt && std::strcmp(m_popt->DatabasePath(), *pstrDefault) == 0)
+        strMessage += "\nThe feature database folder is back to the default, \"" + std::string(*pstrDefault) +
+                      "\". If your features were kept in another folder, choose it again via File > Options "
+                      "(Folders, Database folder).";
     ShowAlert(kSettingsResetTitle, strMessage);
 }
 

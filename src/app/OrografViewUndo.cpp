@@ -497,8 +497,8 @@ bool OrografView::DeleteFeaturesAtOnce(const std::vector<CUserFeature*>& p_apFea
         if (apDeleted.size() == 1)
             ShowStoreError("delete", apDeleted.front().get());
         else if (StoreIsReadOnly())
-            ShowAlert("Error", "Could not delete " + std::to_string(apDeleted.size()) + " features: the database \"" +
-                                   DatabaseFileName() + "\" cannot be written. Nothing was changed there.");
+            ShowAlert("Error", "Could not delete " + std::to_string(apDeleted.size()) + " features: " +
+                                   ReadOnlyStoreReason() + ". Nothing was changed there.");
         else
             ShowAlert("Error", "Could not delete " + std::to_string(apDeleted.size()) + " features in the database \"" +
                                    DatabaseFileName() + "\". Nothing was changed there.");

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,9 +50,17 @@ CSingleInstance::CSingleInstance(const std::string& p_strSettingsFolder)
     const std::string strFolder = RuntimeFolder();
     if (strFolder.empty())
         return;
-    // The settings folder's path made into a short name: two homes, two guards.
+    // The settings folder's path made into a short name: two homes, two
+    // guards. Its canonical path ("//", ".", links resolved), so that any
+    // spelling of the folder finds the copy that runs on it.
+    std::error_code error;
+    std::string strCanonical = std::filesystem::weakly_canonical(p_strSettingsFolder, error).string();
+    if (error || strCanonical.empty())
+        strCanonical = p_strSettingsFolder;
+    while (strCanonical.size() > 1 && strCanonical.back() == '/')
+        strCanonical.pop_back();
     const QByteArray hash =
-        QCryptographicHash::hash(QByteArray::fromStdString(p_strSettingsFolder), QCryptographicHash::Sha256)
+        QCryptographicHash::hash(QByteArray::fromStdString(strCanonical), QCryptographicHash::Sha256)
             .toHex()
             .left(16);
     m_strBase = strFolder + "/orograf-" + hash.toStdString();

@@ -2,8 +2,10 @@
 // One running copy of the program per settings folder. The first start holds
 // a lock file and listens on a local socket beside it, in the runtime folder
 // ($XDG_RUNTIME_DIR, else a folder of the user's own in the temporary
-// folder); a later start on the same settings asks the first, through the
-// socket, to bring its window to the front, and ends.
+// folder), both named after the settings folder's canonical path; a later
+// start on the same settings asks the first, through the socket, to bring
+// its window to the front, and ends. (The feature store has a lock of its
+// own, which every copy meets whatever its settings and runtime folders.)
 
 #include <QObject>
 #include <functional>

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -27,26 +29,67 @@ COrografObjectManager::~COrografObjectManager()
 
 bool COrografObjectManager::InitDatabase(char const* p_szFolder, bool p_bReadOnly)
 {
+    return Open(p_szFolder, p_bReadOnly ? EOpen::ReadOnly : EOpen::Writable);
+}
+
+bool COrografObjectManager::InitDatabaseForSession(char const* p_szFolder)
+{
+    return Open(p_szFolder, EOpen::Session);
+}
+
+CAsciiString COrografObjectManager::FolderFile(char const* p_szName) const
+{
+    CAsciiString strPath(m_strDatabasePath);
+    if (strPath.IsEmpty() || strPath[strPath.GetLength() - 1] != '/')
+        strPath += "/";
+    strPath += p_szName;
+    return strPath;
+}
+
+bool COrografObjectManager::Open(char const* p_szFolder, EOpen p_eOpen)
+{
     if (m_pStore)
         return true;
     m_bBusy = false;
+    m_eReadOnly = EReadOnly::No;
     m_strDatabasePath = p_szFolder ? p_szFolder : "";
     // Created as a folder whatever its name: a folder name with a full stop
     // would otherwise become an empty file, and the store could never open.
     CreateFolders(m_strDatabasePath);
-    CAsciiString strPath(m_strDatabasePath);
-    if (strPath.IsEmpty() || strPath[strPath.GetLength() - 1] != '/')
-        strPath += "/";
-    strPath += kDatabaseFileName;
+    const CAsciiString strPath = FolderFile(kDatabaseFileName);
+    bool bReadOnly = p_eOpen == EOpen::ReadOnly;
+    // A file that may be written in a folder that may not: SQLite would open
+    // it for writing, and every write would then fail on its journal.
+    if (!bReadOnly && access(strPath, W_OK) == 0 && access(m_strDatabasePath, W_OK | X_OK) != 0) {
+        bReadOnly = true;
+        m_eReadOnly = EReadOnly::Folder;
+    }
+    // The lock file opens for whoever may read the store (another user on a
+    // shared folder). Without a lock to be had (a file system without
+    // locks) the store opens as it did before there was one.
+    if (!bReadOnly && p_eOpen == EOpen::Session) {
+        struct stat st = {};
+        const mode_t nMode = stat(strPath, &st) == 0 ? (st.st_mode & 0666) : 0644;
+        if (m_lock.Take(static_cast<char const*>(FolderFile(kLockFileName)), nMode) ==
+            platform::CFileLock::ETake::HeldElsewhere) {
+            bReadOnly = true;
+            m_eReadOnly = EReadOnly::OtherCopy;
+        }
+    }
     try {
-        m_pStore = new COrografDatabaseManager(strPath, m_userFeatureClass, p_bReadOnly);
-        if (m_pStore->IsConnected())
+        m_pStore = new COrografDatabaseManager(strPath, m_userFeatureClass, bReadOnly);
+        if (m_pStore->IsConnected()) {
+            if (m_eReadOnly == EReadOnly::No && p_eOpen != EOpen::ReadOnly && m_pStore->IsReadOnly())
+                m_eReadOnly = EReadOnly::File;
             return true;
+        }
         m_bBusy = m_pStore->WasBusy();
     } catch (std::exception const&) {
     }
     delete m_pStore;
     m_pStore = new COrografDatabaseManager(":memory:", m_userFeatureClass);
+    m_eReadOnly = EReadOnly::No;
+    m_lock.Release();
     return false;
 }
 

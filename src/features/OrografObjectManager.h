@@ -5,6 +5,7 @@
 #include "features/ObjectManager.h"
 #include "features/UserFeature.h"
 #include "features/UserFeatureCollection.h"
+#include "platform/system/FileLock.h"
 
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@ class COrografDatabaseManager;
 class COrografObjectManager : public CObjectManager, public IViewportObjectManager {
 public:
     static constexpr char const* kDatabaseFileName = "UserFeatures.sqlite";
+    // Held by the copy of the program that writes the store; there only
+    // while a copy runs, or left by one that was killed (and then no
+    // obstacle: the lock counts, not the file).
+    static constexpr char const* kLockFileName = "UserFeatures.sqlite.lock";
 
     // The user-feature class is the class of the objects in "UserFeatures";
     // tests of the store alone put a class of their own there.
@@ -31,8 +36,22 @@ public:
     // Opens the store in the folder (created when missing); with
     // p_bReadOnly for reading only. False when the file cannot serve: the
     // manager then works on an in-memory store. A file that may be read but
-    // not written is opened read-only.
+    // not written, or whose folder may not be written, is opened read-only.
     bool InitDatabase(char const* p_szFolder, bool p_bReadOnly = false);
+    // Why a store opened for writing serves reading only.
+    enum class EReadOnly {
+        No,
+        File,       // its file cannot be written
+        Folder,     // its folder cannot be written: SQLite writes its journal there
+        OtherCopy,  // another copy of the program works on it
+    };
+    // Opens the store as InitDatabase does, as the one copy of the program
+    // that writes it: the lock file beside the store (kLockFileName) is held
+    // until the store closes. A store whose lock another copy holds is
+    // opened read-only, so that what this copy loaded is never written back
+    // over the other's changes.
+    bool InitDatabaseForSession(char const* p_szFolder);
+    EReadOnly ReadOnlyCause() const { return m_eReadOnly; }
     // The last InitDatabase failed because another program held the file
     // locked throughout the busy wait.
     bool StoreWasBusy() const { return m_bBusy; }
@@ -82,8 +101,15 @@ private:
     // deleted last, and null when the transaction did neither.
     CDatabaseObject* DeferredObject(uint32_t p_nId, bool& p_bDeleted);
 
+    enum class EOpen { Writable, ReadOnly, Session };
+    bool Open(char const* p_szFolder, EOpen p_eOpen);
+    // The path of a file in the database folder.
+    CAsciiString FolderFile(char const* p_szName) const;
+
     COrografDatabaseManager* m_pStore;
     bool m_bBusy = false;
+    EReadOnly m_eReadOnly = EReadOnly::No;
+    platform::CFileLock m_lock;
     std::vector<std::pair<CDatabaseObject*, bool>> m_vDeferred;
     CAsciiString m_strDatabasePath;
     CRuntimeClass m_userFeatureClass;

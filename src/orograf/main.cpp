@@ -108,7 +108,8 @@ int main(int argc, char** argv)
         astrArguments.emplace_back(argv[i]);
 
     // One copy per settings folder: two would work on one feature store, each
-    // with its own view of it.
+    // with its own view of it. (A copy with settings of its own on the same
+    // store finds the store's lock held, and only reads the store.)
     std::string strSettings;
     if (CAsciiString* pstrSettings = SettingsPath()) {
         strSettings = static_cast<const char*>(*pstrSettings);

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 using apptest::CAppHome;
@@ -106,6 +107,56 @@ TEST(OrografViewStates, DamagedStatesStartOnTheDefaultsAreKeptAsideAndToldOnce)
         CRun again(home);
         again.Start();
         EXPECT_TRUE(again.Alerts().empty());
+    }
+}
+
+// The options held the database folder: damaged, they leave the view on the
+// default folder's store, and the alert says so, names the folder and how to
+// choose the old one again. Other damaged states keep the folder and the
+// alert's words.
+TEST(OrografViewStates, DamagedOptionsSayTheDatabaseFolderIsBackToTheDefault)
+{
+    const std::string strNote = "The feature database folder is back to the default, \"";
+    for (const char* szDamaged : {"Options", "ViewData"}) {
+        SCOPED_TRACE(szDamaged);
+        CAppHome home;
+        testsupport::CTempFolder chosen;
+        for (const auto& [strFolder, szName] : {std::pair{home.DatabaseFolder(), "Default Hut"},
+                                                std::pair{chosen.Path(), "Chosen Hut"}}) {
+            COrografObjectManager manager(UserFeatureClass());
+            ASSERT_TRUE(manager.InitDatabase(strFolder.c_str()));
+            apptest::TFeature pHut = apptest::NewPoint(szName);
+            ASSERT_NE(apptest::SaveNewFeature(manager, pHut.get()), 0u);
+        }
+        COrografOptions options;
+        options.SetMapPath(home.MapRoot().c_str());
+        options.SetDatabasePath(chosen.Path().c_str());
+        CByteStream stream;
+        options.SaveToByteStream(&stream);
+        fs::create_directories(home.SettingsFolder());
+        testsupport::WriteWholeFile(home.SettingsFile("Options"), Bytes(stream));
+        testsupport::WriteWholeFile(home.SettingsFile(szDamaged), testsupport::RandomBytes(200, 83));
+
+        CRun run(home);
+        run.Start(1);
+        ASSERT_EQ(run.Alerts().size(), 1u);
+        const std::string& strMessage = run.Alerts()[0].strMessage;
+        EXPECT_EQ(run.Alerts()[0].strTitle, OrografView::kSettingsResetTitle);
+        const bool bOptions = std::string(szDamaged) == "Options";
+        const std::string strFolder = bOptions ? home.DatabaseFolder() : chosen.Path();
+        EXPECT_STREQ(run.pView->Options()->DatabasePath(), strFolder.c_str());
+        EXPECT_EQ(run.pView->FeatureNameExists("Default Hut"), bOptions);
+        EXPECT_EQ(run.pView->FeatureNameExists("Chosen Hut"), !bOptions);
+        if (bOptions)
+            EXPECT_NE(strMessage.find(strNote + home.DatabaseFolder() +
+                                      "\". If your features were kept in another folder, choose it again via "
+                                      "File > Options (Folders, Database folder)."),
+                      std::string::npos)
+                << strMessage;
+        else
+            EXPECT_EQ(strMessage, "The saved settings \"ViewData\" could not be read and were reset to their "
+                                  "defaults.\nThe damaged file was kept as:\n" +
+                                      home.SettingsFile("ViewData") + ".damaged");
     }
 }
 

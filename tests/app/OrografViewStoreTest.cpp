@@ -2,19 +2,22 @@
 // a store another program holds for a while is waited for, or tried again
 // on Retry; going on without it works in memory, says so in the window's
 // title and asks before Quit drops what was made; a store that cannot be
-// written shows its features and refuses each edit, naming the file.
+// written (its file, its folder, or one another copy of the program works
+// on) shows its features and refuses each edit, naming the file and why.
 
 #include "AppTestSupport.h"
 #include "FeatureStoreTestSupport.h"
 #include "ViewFeatures.h"
 #include "ViewRun.h"
 
+#include "app/OptionsDialog.h"
 #include "app/OrografView.h"
 #include "app/UserFeatureClass.h"
 #include "features/OrografDatabaseManager.h"
 #include "features/OrografObjectManager.h"
 #include "foundation/SQLiteDatabase.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -64,7 +67,8 @@ protected:
         COrografObjectManager manager(UserFeatureClass());
         EXPECT_TRUE(manager.InitDatabase(home.DatabaseFolder().c_str()));
         TFeature pHut = NewPoint("Kept Hut", 200, 0);
-        EXPECT_NE(SaveNewFeature(manager, pHut.get()), 0u);
+        nKeptHut = SaveNewFeature(manager, pHut.get());
+        EXPECT_NE(nKeptHut, 0u);
     }
     std::string StoreBytes() { return testsupport::ReadWholeFile(home.StoreFile()); }
     bool IsBusyAlert(const platform::SAlert& p_alert)
@@ -73,6 +77,7 @@ protected:
     }
 
     CAppHome home;
+    uint32_t nKeptHut = 0;
 };
 
 }  // namespace
@@ -194,30 +199,120 @@ TEST_F(StoreStart, ASaveWaitingForTheStoreShowsTheBusyPointerAndAFailureIsSaidOn
     EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Id, Name FROM UserFeatures"), strSaved);
 }
 
-// A store the program may read but not write: opened for reading (as a
-// chmod 444 file is for a user who is not root), its features show and each
-// edit is refused with the file named.
-TEST_F(StoreStart, AReadOnlyStoreShowsItsFeaturesAndRefusesEdits)
+// A store the program may read but not write (its file, or its folder,
+// where SQLite writes its journal): opened for reading, its features show
+// and each edit is refused, naming the file and what cannot be written.
+TEST_F(StoreStart, AStoreThatCannotBeWrittenShowsItsFeaturesAndRefusesEdits)
 {
     const std::string strBefore = StoreBytes();
-    ASSERT_EQ(chmod(home.StoreFile().c_str(), 0444), 0);
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes a file of mode 0444; the read-only open is tested in the store's own tests";
-    {
-        CRun run(home);
-        run.Start();
-        EXPECT_TRUE(run.Alerts().empty());
-        EXPECT_FALSE(run.pView->ObjectManager()->InMemory());
-        EXPECT_TRUE(run.pView->FeatureNameExists("Kept Hut"));
-        EXPECT_EQ(run.window.strTitleNote, OrografView::kReadOnlyStoreNote);
-        TFeature pNew = NewPoint("Not Saved", 300, 0);
-        run.System().alerts.Expect(0);
-        EXPECT_FALSE(run.pView->MaintainUserFeature(pNew.get()));
-        EXPECT_EQ(pNew->Id(), 0u);
-        ASSERT_EQ(run.Alerts().size(), 1u);
-        EXPECT_EQ(run.Alerts()[0].strMessage, "Could not save \"Not Saved\": the database \"" + home.StoreFile() +
-                                                  "\" cannot be written. Nothing was changed there.");
+    struct SCase {
+        std::string strProtected;
+        mode_t nMode, nModeAfter;
+        std::string strReason;
+    };
+    const SCase aCases[] = {
+        {home.StoreFile(), 0444, 0644, "the database \"" + home.StoreFile() + "\" cannot be written"},
+        {home.DatabaseFolder(), 0555, 0755,
+         "the database \"" + home.StoreFile() + "\" cannot be changed: its folder \"" + home.DatabaseFolder() +
+             "\" cannot be written"},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.strProtected);
+        ASSERT_EQ(chmod(c.strProtected.c_str(), c.nMode), 0);
+        // Modes do not bind root; the immutable attribute does, where the
+        // file system has it.
+        const QString strProtected = QString::fromStdString(c.strProtected);
+        if (geteuid() == 0 && QProcess::execute("chattr", {"+i", strProtected}) != 0) {
+            chmod(c.strProtected.c_str(), c.nModeAfter);
+            GTEST_SKIP() << "file modes do not bind root, and this file system has no immutable attribute";
+        }
+        {
+            CRun run(home);
+            run.Start();
+            EXPECT_TRUE(run.Alerts().empty());
+            EXPECT_FALSE(run.pView->ObjectManager()->InMemory());
+            EXPECT_TRUE(run.pView->FeatureNameExists("Kept Hut"));
+            EXPECT_EQ(run.window.strTitleNote, OrografView::kReadOnlyStoreNote);
+            TFeature pNew = NewPoint("Not Saved", 300, 0);
+            run.System().alerts.Expect(0);
+            EXPECT_FALSE(run.pView->MaintainUserFeature(pNew.get()));
+            EXPECT_EQ(pNew->Id(), 0u);
+            ASSERT_EQ(run.Alerts().size(), 1u);
+            EXPECT_EQ(run.Alerts()[0].strMessage,
+                      "Could not save \"Not Saved\": " + c.strReason + ". Nothing was changed there.");
+        }
+        if (geteuid() == 0)
+            QProcess::execute("chattr", {"-i", strProtected});
+        chmod(c.strProtected.c_str(), c.nModeAfter);
+        EXPECT_EQ(StoreBytes(), strBefore);
     }
-    chmod(home.StoreFile().c_str(), 0644);
-    EXPECT_EQ(StoreBytes(), strBefore);
+}
+
+// Another copy of the program works on the store (its own settings, the same
+// database folder): this one shows the features as it loaded them, says once
+// that the store is in use, and never writes what it loaded back over the
+// other copy's changes. Choosing such a folder in the options does the same.
+TEST_F(StoreStart, AStoreAnotherCopyWorksOnIsReadOnlyAndNeverGetsAStaleFeatureBack)
+{
+    // The other copy: its session's lock in another process, its writes
+    // through a store of its own here.
+    testsupport::CLockHoldingProcess otherSession(home.DatabaseFolder() + "/UserFeatures.sqlite.lock");
+    ASSERT_TRUE(otherSession.Holds());
+    COrografObjectManager otherCopy(UserFeatureClass());
+    ASSERT_TRUE(otherCopy.InitDatabase(home.DatabaseFolder().c_str()));
+    const std::string strInUse = "The feature database \"" + home.StoreFile() +
+                                 "\" is in use by another copy of Orograf. This copy shows its features but cannot "
+                                 "change them: close the other copy, then start this one again to make changes.";
+    CRun run(home);
+    run.Start(1);
+    ASSERT_EQ(run.Alerts().size(), 1u);
+    EXPECT_EQ(run.Alerts()[0].strTitle, "Warning");
+    EXPECT_EQ(run.Alerts()[0].strMessage, strInUse);
+    EXPECT_EQ(run.window.strTitleNote, OrografView::kOtherCopyStoreNote);
+    ASSERT_TRUE(run.pView->FeatureNameExists("Kept Hut"));
+
+    // The other copy deletes the hut; this one, still showing it, renames it.
+    {
+        TReleased<CUserFeature> pTheirs(otherCopy.UserFeatureFactory(nKeptHut));
+        ASSERT_TRUE(pTheirs);
+        ASSERT_TRUE(otherCopy.MaintainDatabaseObject(pTheirs.get(), eMaintainDelete));
+    }
+    TReleased<CUserFeature> pOurs(run.pView->ObjectManager()->UserFeatureFactory(nKeptHut));
+    ASSERT_TRUE(pOurs);
+    pOurs->SetName("Renamed Hut");
+    run.System().alerts.Expect(0);
+    EXPECT_FALSE(run.pView->MaintainUserFeature(pOurs.get()));
+    ASSERT_EQ(run.Alerts().size(), 2u);
+    EXPECT_EQ(run.Alerts()[1].strMessage, "Could not save \"Renamed Hut\": the database \"" + home.StoreFile() +
+                                              "\" is in use by another copy of Orograf. Nothing was changed there.");
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT COUNT(*) FROM UserFeatures"), "0\n");
+    run.System().alerts.Expect(0);
+    run.pView->OnCompactDatabase();
+    ASSERT_EQ(run.Alerts().size(), 3u);
+    EXPECT_EQ(run.Alerts()[2].strMessage, "Could not compact the database: the database \"" + home.StoreFile() +
+                                              "\" is in use by another copy of Orograf.");
+
+    // The options' database folder moved to a store another copy works on:
+    // the same, once more.
+    testsupport::CTempFolder elsewhere;
+    {
+        COrografObjectManager made(UserFeatureClass());
+        ASSERT_TRUE(made.InitDatabase(elsewhere.Path().c_str()));
+    }
+    testsupport::CLockHoldingProcess elsewhereSession(elsewhere.File("UserFeatures.sqlite.lock"));
+    ASSERT_TRUE(elsewhereSession.Holds());
+    otherSession.Kill();
+    run.System().alerts.Expect(0);
+    run.System().ExpectModal(OptionsDialog::kLayout, [&](platform::fake::CDialogWindow& p_window) {
+        p_window.Text("m_tfDatabasePath").strText = elsewhere.Path();
+        p_window.Press("OnOk");
+        return 0;
+    });
+    run.pView->OnEditOptions();
+    ASSERT_EQ(run.Alerts().size(), 4u);
+    EXPECT_EQ(run.Alerts()[3].strMessage, "The feature database \"" + elsewhere.File("UserFeatures.sqlite") +
+                                              "\" is in use by another copy of Orograf. This copy shows its "
+                                              "features but cannot change them: close the other copy, then start "
+                                              "this one again to make changes.");
+    EXPECT_EQ(run.window.strTitleNote, OrografView::kOtherCopyStoreNote);
 }

@@ -8,8 +8,14 @@
 #include <malloc.h>
 #include <random>
 #include <sstream>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define OROGRAF_ASAN 1
@@ -120,6 +126,51 @@ CScopedUmask::CScopedUmask(unsigned p_nMask) : m_nOld(umask(static_cast<mode_t>(
 CScopedUmask::~CScopedUmask()
 {
     umask(static_cast<mode_t>(m_nOld));
+}
+
+CLockHoldingProcess::CLockHoldingProcess(const std::string& p_strPath)
+{
+    int anUp[2];
+    if (pipe(anUp) != 0)
+        return;
+    const pid_t nPid = fork();
+    if (nPid == 0) {
+        // Only system calls from here: the parent's threads may hold locks
+        // of the allocator or the library.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(anUp[0]);
+        const int fd = open(p_strPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+        const char ch = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+        if (write(anUp[1], &ch, 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(anUp[1]);
+    if (nPid < 0) {
+        close(anUp[0]);
+        return;
+    }
+    m_nPid = nPid;
+    char ch = 0;
+    m_bHolds = read(anUp[0], &ch, 1) == 1 && ch == 'y';
+    close(anUp[0]);
+}
+
+CLockHoldingProcess::~CLockHoldingProcess()
+{
+    Kill();
+}
+
+void CLockHoldingProcess::Kill()
+{
+    if (m_nPid <= 0)
+        return;
+    kill(m_nPid, SIGKILL);
+    int nStatus = 0;
+    waitpid(m_nPid, &nStatus, 0);
+    m_nPid = -1;
+    m_bHolds = false;
 }
 
 CScopedAffinity::CScopedAffinity(int p_nProcessors)

@@ -88,6 +88,27 @@ private:
     int m_nAllowed = 0;
 };
 
+// Another process holding an advisory lock (flock) on a file, as another
+// copy of the program holds its store's lock file: a child that takes the
+// lock (making the file when missing) and waits. It is killed when the
+// object goes, as a copy may be, and so leaves its file behind.
+class CLockHoldingProcess {
+public:
+    explicit CLockHoldingProcess(const std::string& p_strPath);
+    ~CLockHoldingProcess();
+    CLockHoldingProcess(const CLockHoldingProcess&) = delete;
+    CLockHoldingProcess& operator=(const CLockHoldingProcess&) = delete;
+
+    // The child took the lock and holds it.
+    bool Holds() const { return m_bHolds; }
+    // Kills the child now: the lock goes, its file stays.
+    void Kill();
+
+private:
+    int m_nPid = -1;
+    bool m_bHolds = false;
+};
+
 // Bytes the process holds from the allocator now, not what the allocator
 // keeps for later (which resident memory counts too): the sanitizer's own
 // count in the sanitizer build, mallinfo2 otherwise.

@@ -1,8 +1,12 @@
 // Two processes on one store file, as two copies of the program on the same
 // user: each takes ids from the stored counter and saves rows under them.
 // Every row either was told it saved is in the file under its own name.
+// Opened for a session of the program, the store has one writer: a second
+// copy reads only, and what it loaded never goes back over the first's
+// changes.
 #include "FeatureStoreTestSupport.h"
 
+#include "features/OrografDatabaseManager.h"
 #include "features/OrografObjectManager.h"
 #include "TestSupport.h"
 
@@ -141,3 +145,62 @@ TEST(FeatureStoreShared, TwoProcessesTakingTurnsLoseNoRow)
 }
 
 }  // namespace
+
+TEST(FeatureStoreShared, ASecondSessionReadsOnlyAndNeverWritesBackWhatItLoaded)
+{
+    testsupport::CTempFolder folder;
+    const std::string strStore = folder.File("UserFeatures.sqlite");
+    const std::string strLock = folder.File("UserFeatures.sqlite.lock");
+    // The first copy: its session's lock in another process, its writes
+    // through a store of its own here.
+    COrografObjectManager first(CTestFeature::Class());
+    ASSERT_TRUE(first.InitDatabase(folder.Path().c_str()));
+    for (const char* sz : {"A1", "A2"}) {
+        auto* p = new CTestFeature(static_cast<uint32_t>(first.GetNextId(1)), sz);
+        ASSERT_TRUE(first.MaintainDatabaseObject(p, eMaintainSave));
+    }
+    testsupport::CLockHoldingProcess firstSession(strLock);
+    ASSERT_TRUE(firstSession.Holds());
+    // The folder spelled another way is the same store.
+    {
+        COrografObjectManager second(CTestFeature::Class());
+        ASSERT_TRUE(second.InitDatabaseForSession((folder.Path() + "//./").c_str()));
+        EXPECT_EQ(second.ReadOnlyCause(), COrografObjectManager::EReadOnly::OtherCopy);
+        EXPECT_TRUE(second.Store()->IsReadOnly());
+        CDatabaseObject* pStaleA1 = second.DatabaseObjectFactory(second.UserFeatureClass(), 1);
+        CDatabaseObject* pStaleA2 = second.DatabaseObjectFactory(second.UserFeatureClass(), 2);
+        ASSERT_NE(pStaleA1, nullptr);
+        ASSERT_NE(pStaleA2, nullptr);
+
+        // The first deletes A1 and renames A2; the second, which still shows
+        // both as they were, renames A1 and A2: refused, both times.
+        CDatabaseObject* pA1 = first.DatabaseObjectFactory(first.UserFeatureClass(), 1);
+        CDatabaseObject* pA2 = first.DatabaseObjectFactory(first.UserFeatureClass(), 2);
+        ASSERT_TRUE(first.MaintainDatabaseObject(pA1, eMaintainDelete));
+        pA2->SetName("A2 renamed by the first");
+        ASSERT_TRUE(first.MaintainDatabaseObject(pA2, eMaintainSave));
+        pA1->Release();
+        pA2->Release();
+        pStaleA1->SetName("A1 renamed by the second");
+        pStaleA2->SetName("A2 renamed by the second");
+        EXPECT_FALSE(second.MaintainDatabaseObject(pStaleA1, eMaintainSave));
+        EXPECT_FALSE(second.MaintainDatabaseObject(pStaleA2, eMaintainSave));
+        EXPECT_EQ(second.GetNextId(1), 0);
+        pStaleA1->Release();
+        pStaleA2->Release();
+        EXPECT_EQ(Sqlite3(strStore, "SELECT Id, Name FROM UserFeatures"), "2|A2 renamed by the first\n");
+    }
+
+    // The first copy killed: its lock file stays, and the next session
+    // takes it over, writes, and removes it when it closes.
+    firstSession.Kill();
+    ASSERT_EQ(access(strLock.c_str(), F_OK), 0);
+    {
+        COrografObjectManager next(CTestFeature::Class());
+        ASSERT_TRUE(next.InitDatabaseForSession(folder.Path().c_str()));
+        EXPECT_EQ(next.ReadOnlyCause(), COrografObjectManager::EReadOnly::No);
+        EXPECT_EQ(next.GetNextId(1), 3);
+        EXPECT_FALSE(testsupport::CLockHoldingProcess(strLock).Holds());
+    }
+    EXPECT_EQ(access(strLock.c_str(), F_OK), -1);
+}

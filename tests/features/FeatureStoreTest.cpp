@@ -144,6 +144,14 @@ TEST(FeatureStore, OpenCases)
              chmod((f + "/UserFeatures.sqlite").c_str(), 0444);
          },
          true, 0},
+        // SQLite writes its journal beside the file: a file that may be
+        // written in a folder that may not is as write-protected.
+        {"write-protected folder", "protectedfolder",
+         [&](std::string const& f) {
+             validStore(f);
+             chmod(f.c_str(), 0555);
+         },
+         true, 0},
         {"0-byte file", "empty",
          [](std::string const& f) {
              CreateFolders(f.c_str());
@@ -176,8 +184,11 @@ TEST(FeatureStore, OpenCases)
         // File modes do not bind root; the immutable attribute does, where
         // the file system has it.
         const bool bProtect = strstr(testCase.m_szName, "write-protected") != nullptr;
-        if (bProtect && geteuid() == 0 && QProcess::execute("chattr", {"+i", QString::fromStdString(strFile)}) != 0) {
+        const bool bFolder = bProtect && strstr(testCase.m_szName, "folder") != nullptr;
+        const QString strProtected = QString::fromStdString(bFolder ? strFolder : strFile);
+        if (bProtect && geteuid() == 0 && QProcess::execute("chattr", {"+i", strProtected}) != 0) {
             printf("%-30s skipped: file modes do not bind root\n", testCase.m_szName);
+            chmod(strFolder.c_str(), 0755);
             continue;
         }
         auto describe = [&]() -> std::string {
@@ -205,6 +216,8 @@ TEST(FeatureStore, OpenCases)
             if (bProtect) {
                 delete p;  // refused, it was never cached
                 EXPECT_TRUE(manager.Store()->IsReadOnly());
+                EXPECT_EQ(manager.ReadOnlyCause(), bFolder ? COrografObjectManager::EReadOnly::Folder
+                                                           : COrografObjectManager::EReadOnly::File);
                 CDatabaseObjectCollection all(manager.UserFeatureClass(), &manager);
                 EXPECT_TRUE(manager.GetAllDatabaseObjectIDs(&all));
                 EXPECT_EQ(all.Count(), 1);
@@ -213,7 +226,9 @@ TEST(FeatureStore, OpenCases)
             EXPECT_STREQ(manager.DatabasePath(), strFolder.c_str());
         }
         if (bProtect && geteuid() == 0)
-            QProcess::execute("chattr", {"-i", QString::fromStdString(strFile)});
+            QProcess::execute("chattr", {"-i", strProtected});
+        if (bFolder)
+            chmod(strFolder.c_str(), 0755);
         printf("%-30s %-8s %-28s %-28s\n", testCase.m_szName, bOpened ? "true" : "false", strBefore.c_str(),
                describe().c_str());
         if (bProtect)
