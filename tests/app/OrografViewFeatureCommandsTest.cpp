@@ -61,8 +61,9 @@ struct SDialogRun {
 using FAnswer = std::function<void(CUserFeature&)>;
 
 // A property dialog that behaves as the real one towards the view: on OK a
-// stored feature is first recorded for undo as an edit, and the groups
-// chosen are kept in the dialogs' state.
+// stored feature is first recorded for undo as an edit, which the view
+// pushes once the store has it, and the groups chosen are kept in the
+// dialogs' state.
 class CScriptedFeatureDialog : public IUserFeatureDialog {
 public:
     CScriptedFeatureDialog(std::string p_strKind, std::vector<SDialogRun>& p_aRuns, std::deque<FAnswer>& p_aAnswers,
@@ -84,8 +85,10 @@ public:
         }
         FAnswer edit = std::move(m_aAnswers.front());
         m_aAnswers.pop_front();
-        if (m_pFeature->Id() != 0)
-            m_pView->PushFeatureUndoItem(m_pFeature, emrEdit)->AddChange(m_pFeature);
+        if (m_pFeature->Id() != 0) {
+            m_pEdit = std::make_unique<CUndoItem>(FeatureFriendlyType(m_pFeature->Type()), emrEdit);
+            m_pEdit->AddChange(m_pFeature);
+        }
         edit(*m_pFeature);
         CByteStream* pStream = m_states.GetState("UserFeatureDialog");
         pStream->Clear();
@@ -96,8 +99,10 @@ public:
         }
         return true;
     }
+    std::unique_ptr<CUndoItem> TakeEdit() override { return std::move(m_pEdit); }
 
 private:
+    std::unique_ptr<CUndoItem> m_pEdit;
     std::string m_strKind;
     std::vector<SDialogRun>& m_aRuns;
     std::deque<FAnswer>& m_aAnswers;
