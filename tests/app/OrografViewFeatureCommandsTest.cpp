@@ -13,17 +13,20 @@
 #include "app/UndoStack.h"
 #include "app/ViewCompanions.h"
 #include "display/BaseOrografViewPort.h"
+#include "features/OrografDatabaseManager.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/ByteStream.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/Options.h"
+#include "foundation/SQLiteDatabase.h"
 #include "foundation/ParameterStreamer.h"
 #include "foundation/StateManager.h"
 #include "geodesy/WorldPath.h"
 #include "mapdata/SourceMap.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <deque>
 #include <functional>
@@ -498,6 +501,24 @@ TEST_F(FeatureCommands, SmoothingThinsTheClosestTrackWhenAgreed)
     EXPECT_EQ(Alerts()[0].strMessage, "Remove excess points from Ridge");
     EXPECT_EQ(Dump(home), strFirst);
     EXPECT_EQ(View().UndoStack()->Count(), 0);
+
+    // Agreed but refused by the store: said once, nothing to undo, and the
+    // track whole in memory as in the store.
+    sqlite3* pConnection = View().ObjectManager()->Store()->Database()->Handle();
+    ASSERT_EQ(sqlite3_exec(pConnection,
+                           "CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.UserFeatures"
+                           " BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    run.System().alerts.Expect(0);
+    run.System().alerts.Expect(0);
+    Command("OnSmoothTrack:");
+    sqlite3_exec(pConnection, "DROP TRIGGER temp.refuse", nullptr, nullptr, nullptr);
+    ASSERT_EQ(Alerts().size(), 3u);
+    EXPECT_EQ(Alerts()[2].strTitle, "Error");
+    EXPECT_EQ(Dump(home), strFirst);
+    EXPECT_EQ(View().UndoStack()->Count(), 0);
+    EXPECT_EQ(pTrack->Path()->Count(), 201);
 
     run.System().alerts.Expect(0);
     Command("OnSmoothTrack:");
