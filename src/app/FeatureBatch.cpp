@@ -24,9 +24,19 @@ uint64_t SummaryTextHash(const char* p_szText)
     return n;
 }
 
-CFeatureBatch::CFeatureBatch(OrografView& p_view) : m_view(p_view)
+CFeatureBatch::CFeatureBatch(OrografView& p_view, std::string p_strWhat)
+    : m_view(p_view), m_strWhat(std::move(p_strWhat))
 {
-    m_bBegun = m_view.m_pom && m_view.m_pom->BeginTransaction();
+}
+
+bool CFeatureBatch::Begin()
+{
+    if (!m_bTried) {
+        m_bTried = true;
+        // Refused, it has said so.
+        m_bBegun = m_view.BeginStoreChange(m_strWhat);
+    }
+    return m_bBegun;
 }
 
 CFeatureBatch::~CFeatureBatch()
@@ -39,7 +49,7 @@ CFeatureBatch::~CFeatureBatch()
 
 void CFeatureBatch::ReserveIds(int p_nCount)
 {
-    if (p_nCount <= 0 || Refused())
+    if (p_nCount <= 0 || Refused() || !Begin())
         return;
     const int nFirst = m_view.m_pom->GetNextId(p_nCount);
     m_nNextId = nFirst > 0 ? static_cast<uint32_t>(nFirst) : 0;
@@ -48,7 +58,7 @@ void CFeatureBatch::ReserveIds(int p_nCount)
 
 bool CFeatureBatch::Save(CUserFeature* p_pFeature)
 {
-    if (Refused() || m_bEnded) {
+    if (Refused() || m_bEnded || !Begin()) {
         if (!m_pRefused)
             m_pRefused = p_pFeature;
         return false;
@@ -111,8 +121,14 @@ bool CFeatureBatch::End()
     m_bEnded = true;
     m_amapNew[0].clear();
     m_amapNew[1].clear();
-    bool bStored = m_bBegun && m_view.m_pom->CommitTransaction();
-    if (m_bBegun && !bStored)
+    // Nothing was asked of the store: nothing to commit.
+    if (!m_bTried)
+        return true;
+    // Not begun, it has said so and nothing was saved.
+    if (!m_bBegun)
+        return false;
+    bool bStored = m_view.m_pom->CommitTransaction();
+    if (!bStored)
         m_view.m_pom->RollbackTransaction();
     if (!bStored) {
         // The store has none of them: the new ones must not be found in the
@@ -124,10 +140,8 @@ bool CFeatureBatch::End()
             m_view.ShowStoreError("save", m_pRefused);
         else if (m_apSaved.size() == 1)
             m_view.ShowStoreError("save", m_apSaved.front());
-        else if (!m_apSaved.empty() || !m_bBegun)
-            m_view.ShowAlert("Error", "Could not save " + std::to_string(m_apSaved.size()) +
-                                          " features in the database \"" + m_view.DatabaseFileName() +
-                                          "\". Nothing was changed there.");
+        else if (!m_apSaved.empty())
+            m_view.ShowStoreRefusal("save " + std::to_string(m_apSaved.size()) + " features");
         return false;
     }
     if (m_pRefused)

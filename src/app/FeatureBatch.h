@@ -11,6 +11,7 @@
 // names the refused feature.
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -31,7 +32,9 @@ int SummaryNameSlot(const char* p_szField);
 
 class CFeatureBatch {
 public:
-    explicit CFeatureBatch(OrografView& p_view);
+    // p_strWhat names the batch's writes in a refusal of the store to
+    // begin ("import 3 features"); the store is asked at the first save.
+    CFeatureBatch(OrografView& p_view, std::string p_strWhat);
     // Ends the batch when End has not.
     ~CFeatureBatch();
     CFeatureBatch(const CFeatureBatch&) = delete;
@@ -43,7 +46,7 @@ public:
     // manager, a feature without an id taking a new one. False when the
     // store refused it or an earlier feature of the batch.
     bool Save(CUserFeature* p_pFeature);
-    bool Refused() const { return m_pRefused != nullptr || !m_bBegun; }
+    bool Refused() const { return m_pRefused != nullptr || (m_bTried && !m_bBegun); }
     // Commits what was saved and brings the view up to date with it. False
     // when nothing saved is stored after all (the transaction could not be
     // committed): the features saved as new are then forgotten by the
@@ -56,7 +59,12 @@ public:
     std::vector<CUserFeature*> NewFeaturesWith(const char* p_szField, const char* p_szText);
 
 private:
+    // Begins the transaction at the first call.
+    bool Begin();
+
     OrografView& m_view;
+    std::string m_strWhat;
+    bool m_bTried = false;
     bool m_bBegun = false;
     bool m_bEnded = false;
     CUserFeature* m_pRefused = nullptr;

@@ -4,6 +4,7 @@
 // context point) and the feature manager. Each is a small interface the
 // window's dialog set fills in; without one the command opens nothing.
 
+#include "app/UndoStack.h"
 #include "geodesy/WorldPoint.h"
 
 #include <functional>
@@ -76,9 +77,10 @@ public:
 
 // [feature commands: dialog interfaces]
 // A feature's property dialog (points, lines and navigation routes each have
-// their own). It edits the feature in place; for a stored feature it first
-// pushes an "edit" undo item with the feature as a change. On OK it keeps
-// the groups chosen in the state "UserFeatureDialog" ("Group1", "Group2").
+// their own). It edits the feature in place; for a stored feature it keeps
+// an "edit" undo item with the feature as it was, which the opener pushes
+// once the store has the edit (TakeEdit). On OK it keeps the groups chosen
+// in the state "UserFeatureDialog" ("Group1", "Group2").
 class IUserFeatureDialog {
 public:
     virtual ~IUserFeatureDialog() = default;
@@ -86,6 +88,9 @@ public:
     virtual void SetView(OrografView* p_pView) = 0;
     // True on OK.
     virtual bool DoModal(const std::string& p_strNib, platform::IWindow* p_pParent) = 0;
+    // After an OK that changed a stored feature: the undo item of the edit,
+    // whose one change is the feature as it was. Null otherwise.
+    virtual std::unique_ptr<CUndoItem> TakeEdit() { return nullptr; }
 };
 
 // [routes, split and join: dialog interfaces]

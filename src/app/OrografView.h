@@ -343,6 +343,10 @@ public:
     CUndoItem* PushUndoItem(const char* p_szText, EMaintenanceReason p_eReason);
     // Pushes an item filled beforehand (an edit known to have changed something).
     CUndoItem* PushUndoItem(std::unique_ptr<CUndoItem> p_pItem);
+    // The item of a change of one feature, whose first change is the
+    // feature as it was: pushed when the store took the change; otherwise
+    // the feature takes its values before back, and nothing is pushed.
+    void PushIfStored(bool p_bStored, CUserFeature* p_pFeature, std::unique_ptr<CUndoItem> p_pItem);
     void OnEditUndo();
     void OnEditRedo();
     // False when the store refused the delete (after an "Error" alert).
@@ -917,8 +921,18 @@ private:
     // One alert naming the saved states found damaged since the last one
     // (reset to their defaults, their files kept aside); none when none were.
     void ReportDamagedStates();
-    // The "Error" alert of a refused write or delete.
-    void ShowStoreError(const char* p_szVerb, CUserFeature* p_pFeature);
+    // The "Error" alert of a refused write or delete, with the store's
+    // reason. For a store another program holds, p_bCanRetry offers Retry:
+    // true when the user chose it.
+    bool ShowStoreError(const char* p_szVerb, CUserFeature* p_pFeature, bool p_bCanRetry = false);
+    // The same for what p_strWhat names ("save 3 features", "undo").
+    bool ShowStoreRefusal(const std::string& p_strWhat, bool p_bCanRetry = false);
+    // Begins a transaction of the store; refused, says so with the store's
+    // reason (and Retry, which tries again, while another program holds
+    // the store). False when not begun.
+    bool BeginStoreChange(const std::string& p_strWhat);
+    // "save \"Hut\"": the verb and the feature's name (its type without one).
+    static std::string StoreWhat(const char* p_szVerb, CUserFeature* p_pFeature);
     // Route points never stored get ids and are saved first; p_pGiven, when
     // given, gets each (index in the route, point) that was given an id.
     bool SaveNewRoutePoints(CUserFeature* p_pRoute, std::vector<std::pair<int, CUserFeature*>>* p_pGiven);

@@ -10,6 +10,7 @@
 #include "features/ImportCsvFile.h"
 #include "features/OrografObjectManager.h"
 #include "foundation/ByteStream.h"
+#include "foundation/FilePrimitives.h"
 #include "mapdata/SourceMap.h"
 #include "platform/system/NumberText.h"
 #include "platform/system/WholeFile.h"
@@ -101,9 +102,17 @@ bool OrografView::ExportUserFeaturesToCsvFile(platform::IWindow*, CDatabaseObjec
         panel.shouldShow = [](const std::string& p_str) {
             return PanelShouldShowFilename(kszTrackPointsPanelTitle, p_str);
         };
-        if (std::optional<std::string> str =
-                pSystem->FilePanels().RunSave(panel, m_env.pWindow ? m_env.pWindow->Window() : nullptr))
-            strTracksPath = *str;
+        // The points file itself would lose the points to the track points:
+        // asked again until another file or Cancel.
+        while (std::optional<std::string> str =
+                   pSystem->FilePanels().RunSave(panel, m_env.pWindow ? m_env.pWindow->Window() : nullptr)) {
+            if (!SameFile(str->c_str(), p_szPath)) {
+                strTracksPath = *str;
+                break;
+            }
+            ShowFileError("The track points cannot be written to the points file itself: choose another file.",
+                          str->c_str());
+        }
     }
     CByteStream points;
     CByteStream tracks;

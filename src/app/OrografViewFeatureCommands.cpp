@@ -4,6 +4,7 @@
 #include "app/OrografView.h"
 
 #include "display/BaseOrografViewPort.h"
+#include "features/DatabaseObjectCollection.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "features/UserFeatureDefaults.h"
@@ -226,10 +227,31 @@ bool OrografView::OnFeatureProperties(CUserFeature* p_pFeature, platform::IWindo
     p_pFeature->AddRef();
     pDialog->SetUserFeature(p_pFeature);
     pDialog->SetView(this);
-    const bool bSaved = pDialog->DoModal(szNib, p_pParent) && MaintainUserFeature(p_pFeature);
+    const bool bOk = pDialog->DoModal(szNib, p_pParent);
+    std::unique_ptr<CUndoItem> pEdit = bOk ? pDialog->TakeEdit() : nullptr;
+    const bool bSaved = bOk && MaintainUserFeature(p_pFeature);
     pDialog.reset();
+    if (pEdit)
+        PushIfStored(bSaved, p_pFeature, std::move(pEdit));
     p_pFeature->Release();
     return bSaved;
+}
+
+void OrografView::PushIfStored(bool p_bStored, CUserFeature* p_pFeature, std::unique_ptr<CUndoItem> p_pItem)
+{
+    if (p_bStored) {
+        PushUndoItem(std::move(p_pItem));
+        return;
+    }
+    // Refused (it has said so): the store still has the feature as it was,
+    // and so has memory again.
+    if (auto* pBefore = dynamic_cast<CUserFeature*>(p_pItem->Changes()->Item(0))) {
+        InvalidateFeature(p_pFeature);
+        p_pFeature->Assign(*pBefore);
+        p_pFeature->SetObjectManager(m_pom);
+        p_pFeature->SetBoundsValid(false);
+        InvalidateFeature(p_pFeature);
+    }
 }
 
 void OrografView::OnClosestFeatureProperties()
@@ -246,7 +268,8 @@ void OrografView::OnSmoothTrack()
         return;
     CUserFeature* pFeature = m_pufClosest;
     pFeature->AddRef();
-    PushFeatureUndoItem(pFeature, emrRemoveExcessPoints)->AddChange(pFeature);
+    auto pItem = std::make_unique<CUndoItem>(FeatureFriendlyType(pFeature->Type()), emrRemoveExcessPoints);
+    pItem->AddChange(pFeature);
     // The thinned line covers no more than the old one.
     InvalidateFeature(pFeature);
     std::unique_ptr<CWorldPath> pSmooth(pFeature->Path()->SmoothPath(kSmoothingSpacing));
@@ -254,7 +277,7 @@ void OrografView::OnSmoothTrack()
         *pFeature->Path() = *pSmooth;
         pFeature->SetBoundsValid(false);
     }
-    MaintainUserFeature(pFeature);
+    PushIfStored(MaintainUserFeature(pFeature), pFeature, std::move(pItem));
     pFeature->Release();
 }
 

@@ -9,7 +9,9 @@
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/AsciiString.h"
+#include "foundation/SQLiteDatabase.h"
 #include "mapdata/SourceMap.h"
+#include "platform/ui/WindowSystem.h"
 
 #include <unordered_set>
 #include <vector>
@@ -31,18 +33,55 @@ std::string OrografView::DatabaseFileName() const
     return str + COrografObjectManager::kDatabaseFileName;
 }
 
-void OrografView::ShowStoreError(const char* p_szVerb, CUserFeature* p_pFeature)
+std::string OrografView::StoreWhat(const char* p_szVerb, CUserFeature* p_pFeature)
 {
     std::string strName = p_pFeature->Name() ? p_pFeature->Name() : "";
     if (strName.empty())
         strName = FeatureFriendlyType(p_pFeature->Type());
+    return std::string(p_szVerb) + " \"" + strName + "\"";
+}
+
+bool OrografView::ShowStoreError(const char* p_szVerb, CUserFeature* p_pFeature, bool p_bCanRetry)
+{
+    return ShowStoreRefusal(StoreWhat(p_szVerb, p_pFeature), p_bCanRetry);
+}
+
+bool OrografView::ShowStoreRefusal(const std::string& p_strWhat, bool p_bCanRetry)
+{
+    const std::string strFile = "the database \"" + DatabaseFileName() + "\"";
     if (StoreIsReadOnly()) {
-        ShowAlert("Error", std::string("Could not ") + p_szVerb + " \"" + strName + "\": " + ReadOnlyStoreReason() +
-                               ". Nothing was changed there.");
-        return;
+        ShowAlert("Error", "Could not " + p_strWhat + ": " + ReadOnlyStoreReason() + ". Nothing was changed there.");
+        return false;
     }
-    ShowAlert("Error", std::string("Could not ") + p_szVerb + " \"" + strName + "\" in the database \"" +
-                           DatabaseFileName() + "\". Nothing was changed there.");
+    CSQLiteDatabase* pDatabase = m_pom && m_pom->Store() ? m_pom->Store()->Database() : nullptr;
+    const SSQLiteFailure failure = pDatabase ? pDatabase->LastFailure() : SSQLiteFailure();
+    if (failure.Busy()) {
+        // As at start-up: the user may know what holds it.
+        const std::string strMessage =
+            "Could not " + p_strWhat + ": " + strFile + " is in use by another program. Nothing was changed there.";
+        platform::IWindowSystem* pSystem = platform::WindowSystem();
+        if (!p_bCanRetry || !pSystem) {
+            ShowAlert("Error", strMessage);
+            return false;
+        }
+        return pSystem->Alerts().Run({"Error", strMessage, {"Retry", "Cancel"}}, ParentWindow()) == 0;
+    }
+    const std::string strReason = failure.Reason();
+    ShowAlert("Error", "Could not " + p_strWhat + " in " + strFile + (strReason.empty() ? "" : ": " + strReason) +
+                           ". Nothing was changed there.");
+    return false;
+}
+
+bool OrografView::BeginStoreChange(const std::string& p_strWhat)
+{
+    if (!m_pom)
+        return false;
+    // Retry only where nothing was begun yet: a transaction already failed
+    // takes no new one however often it is asked.
+    while (!m_pom->BeginTransaction())
+        if (!ShowStoreRefusal(p_strWhat, !m_pom->InTransaction()))
+            return false;
+    return true;
 }
 
 bool OrografView::StoreIsReadOnly() const
@@ -94,10 +133,8 @@ bool OrografView::MaintainUserFeature(CUserFeature* p_pFeature)
     // The id, the row and a route's new points land in one transaction or
     // not at all: an id is never handed out without its row, and a refused
     // write leaves the feature new.
-    if (!m_pom->BeginTransaction()) {
-        ShowStoreError("save", p_pFeature);
+    if (!BeginStoreChange(StoreWhat("save", p_pFeature)))
         return false;
-    }
     const bool bNew = p_pFeature->Id() == 0;
     std::vector<std::pair<int, CUserFeature*>> aGiven;
     // A route point refused has said so itself.
@@ -149,17 +186,18 @@ bool OrografView::MaintainUserFeatures(CDatabaseObjectCollection* p_pCollection)
     for (int i = 0; i < p_pCollection->Count(); ++i)
         if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i)); pFeature && pFeature->Id() == 0)
             ++nNew;
+    // A refusal names the first feature.
+    CUserFeature* pFirst = nullptr;
+    for (int i = 0; i < p_pCollection->Count() && !pFirst; ++i)
+        pFirst = AsFeature(p_pCollection->Item(i));
     auto Refused = [&]() {
-        for (int i = 0; i < p_pCollection->Count(); ++i)
-            if (CUserFeature* pFeature = AsFeature(p_pCollection->Item(i))) {
-                ShowStoreError("save", pFeature);
-                break;
-            }
+        if (pFirst)
+            ShowStoreError("save", pFirst);
         return false;
     };
     // The whole collection lands in one transaction or not at all.
-    if (!m_pom->BeginTransaction())
-        return Refused();
+    if (pFirst ? !BeginStoreChange(StoreWhat("save", pFirst)) : !m_pom->BeginTransaction())
+        return false;
     int nNext = 0;
     if (nNew > 0) {
         nNext = m_pom->GetNextId(nNew);

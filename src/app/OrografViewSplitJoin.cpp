@@ -103,10 +103,8 @@ bool OrografView::Split(CUserFeature* p_pFeature, CProjectedPoint p_pt)
     }
     // The part and the shortened track land in one transaction: a refusal
     // of either leaves the store, the window and the stacks as they were.
-    const bool bBegun = m_pom->BeginTransaction();
+    const bool bBegun = BeginStoreChange(StoreWhat("save", p_pFeature));
     const bool bOk = bBegun && MaintainUserFeature(pPart.get()) && MaintainUserFeature(p_pFeature);
-    if (!bBegun)
-        ShowStoreError("save", p_pFeature);
     if (!bBegun || !EndReplay(bOk, "split", {p_pFeature, pPart.get()})) {
         // The feature is the cached one: cut short it would be saved so later.
         p_pFeature->Assign(*pBefore);
@@ -157,10 +155,8 @@ void OrografView::OnSplitAtTimeGaps()
     // The sections and the track's deletion land in one transaction: a
     // refusal of any leaves the track stored and shown, and no section.
     TFeatureRef pSnapshot(CUndoItem::Snapshot(pTrack.get()));
-    if (!m_pom->BeginTransaction()) {
-        ShowStoreError("save", pTrack.get());
+    if (!BeginStoreChange(StoreWhat("save", pTrack.get())))
         return;
-    }
     bool bOk = MaintainUserFeatures(pSections.get());
     if (bOk && !m_pom->MaintainDatabaseObject(pTrack.get(), eMaintainDelete)) {
         ShowStoreError("delete", pTrack.get());
@@ -300,8 +296,7 @@ bool OrografView::JoinUserFeatures(CUserFeature* p_pFirst, CUserFeature* p_pSeco
         pB->SetBoundsValid(false);
         DropUndoItem(pItem);
     };
-    if (!m_pom->BeginTransaction()) {
-        ShowStoreError("save", pA.get());
+    if (!BeginStoreChange(StoreWhat("save", pA.get()))) {
         Restore();
         return false;
     }

@@ -205,8 +205,7 @@ bool OrografView::EndReplay(bool p_bOk, const char* p_szCommand, const std::vect
         return true;
     if (p_bOk)
         // Every write went through but the commit did not: nothing said yet.
-        ShowAlert("Error", std::string("Could not ") + p_szCommand + " in the database \"" + DatabaseFileName() +
-                               "\". Nothing was changed there.");
+        ShowStoreRefusal(p_szCommand);
     else
         m_pom->RollbackTransaction();
     RestoreFromStore(p_apTouched);
@@ -224,8 +223,7 @@ void OrografView::OnEditUndo()
         return;
     // The whole item is replayed in one transaction: a write refused on the
     // way leaves the store, the window and both stacks as they were.
-    if (!m_pom->BeginTransaction()) {
-        ShowAlert("Error", "Could not undo in the database \"" + DatabaseFileName() + "\". Nothing was changed there.");
+    if (!BeginStoreChange("undo")) {
         m_pauiUndoStack->Push(pItem.release());
         ValidateMenus();
         return;
@@ -277,8 +275,7 @@ void OrografView::OnEditRedo()
     std::unique_ptr<CUndoItem> pItem(m_pauiRedoStack ? m_pauiRedoStack->Pop() : nullptr);
     if (!pItem)
         return;
-    if (!m_pom->BeginTransaction()) {
-        ShowAlert("Error", "Could not redo in the database \"" + DatabaseFileName() + "\". Nothing was changed there.");
+    if (!BeginStoreChange("redo")) {
         m_pauiRedoStack->Push(pItem.release());
         ValidateMenus();
         return;
@@ -483,25 +480,20 @@ bool OrografView::DeleteFeaturesAtOnce(const std::vector<CUserFeature*>& p_apFea
     anIds.reserve(apDeleted.size());
     for (const TFeatureRef& p : apDeleted)
         anIds.push_back(p->Id());
-    bool bStored = m_pom->BeginTransaction();
-    if (bStored) {
-        bStored = m_pom->DeleteStoredFeatures(anIds);
-        for (size_t k = 0; bStored && k < aRoutes.size(); ++k)
-            bStored = m_pom->Store()->MaintainDatabaseObject(aRoutes[k].pChanged.get(), eMaintainSave);
-        if (!bStored)
-            m_pom->RollbackTransaction();
-        else
-            bStored = m_pom->CommitTransaction();
-    }
+    const std::string strWhat = apDeleted.size() == 1 ? StoreWhat("delete", apDeleted.front().get())
+                                                      : "delete " + std::to_string(apDeleted.size()) + " features";
+    // Refused at the start, it has said so.
+    if (!BeginStoreChange(strWhat))
+        return false;
+    bool bStored = m_pom->DeleteStoredFeatures(anIds);
+    for (size_t k = 0; bStored && k < aRoutes.size(); ++k)
+        bStored = m_pom->Store()->MaintainDatabaseObject(aRoutes[k].pChanged.get(), eMaintainSave);
+    if (!bStored)
+        m_pom->RollbackTransaction();
+    else
+        bStored = m_pom->CommitTransaction();
     if (!bStored) {
-        if (apDeleted.size() == 1)
-            ShowStoreError("delete", apDeleted.front().get());
-        else if (StoreIsReadOnly())
-            ShowAlert("Error", "Could not delete " + std::to_string(apDeleted.size()) + " features: " +
-                                   ReadOnlyStoreReason() + ". Nothing was changed there.");
-        else
-            ShowAlert("Error", "Could not delete " + std::to_string(apDeleted.size()) + " features in the database \"" +
-                                   DatabaseFileName() + "\". Nothing was changed there.");
+        ShowStoreRefusal(strWhat);
         return false;
     }
     // The store has it all: now the undo item, memory, summary and screen.

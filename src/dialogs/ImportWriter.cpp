@@ -111,9 +111,11 @@ void CopyImportedValues(CUserFeature* p_pTarget, CUserFeature* p_pImported, EPro
 // answered.
 class CImportRun {
 public:
-    CImportRun(const SImportWriter& p_writer, OrografView& p_view, CUndoItem& p_undo)
+    CImportRun(const SImportWriter& p_writer, OrografView& p_view, CUndoItem& p_undo, size_t p_nPicked)
         : m_writer(p_writer), m_view(p_view), m_undo(p_undo), m_pom(p_view.ObjectManager()),
-          m_popt(p_view.Options()), m_proj(static_cast<EProjection>(p_view.Projection())), m_batch(p_view)
+          m_popt(p_view.Options()), m_proj(static_cast<EProjection>(p_view.Projection())),
+          m_batch(p_view, p_nPicked == 1 ? std::string("import 1 feature")
+                                         : "import " + std::to_string(p_nPicked) + " features")
     {
     }
 
@@ -330,6 +332,16 @@ private:
 
 SImportResult SImportWriter::Run(OrografView& p_view, const std::vector<CUserFeature*>& p_apPicked) const
 {
-    CImportRun run(*this, p_view, *p_view.PushUndoItem("", emrImportUserFeatures));
-    return run.Run(p_apPicked);
+    auto pUndo = std::make_unique<CUndoItem>("", emrImportUserFeatures);
+    SImportResult result;
+    {
+        CImportRun run(*this, p_view, *pUndo, p_apPicked.size());
+        result = run.Run(p_apPicked);
+    }
+    // A refused import that left nothing in the store leaves nothing to
+    // undo, and the redo stack as it was.
+    const bool bStored = pUndo->Changes()->Count() > 0 || pUndo->Additions()->Count() > 0;
+    if (!result.bFailed || bStored)
+        p_view.PushUndoItem(std::move(pUndo));
+    return result;
 }

@@ -31,7 +31,8 @@ struct SImportWriter {
     // p_apPicked: the imported features of the picked rows, in row order,
     // each with the id of the stored feature it duplicates (0 for none); a
     // feature saved as new takes the id of its saved copy. Pushes the undo
-    // item also when nothing is picked. The view has its object manager and
+    // item also when nothing is picked, but not when the store refused the
+    // import and has nothing of it. The view has its object manager and
     // options (the import dialog checks both before it offers Import).
     SImportResult Run(OrografView& p_view, const std::vector<CUserFeature*>& p_apPicked) const;
 };

@@ -74,7 +74,7 @@ void ManageUserFeaturesDialog::SetView(OrografView* p_pView)
         SetStateManager(m_pmvw->States());
 }
 
-CQuery* ManageUserFeaturesDialog::RunSelection()
+CQuery* ManageUserFeaturesDialog::RunSelection(FStepQuery* p_pAgain)
 {
     if (!m_pmvw)
         return nullptr;
@@ -82,17 +82,26 @@ CQuery* ManageUserFeaturesDialog::RunSelection()
     dialog.SetView(m_pmvw);
     if (!dialog.DoModal(SelectUserFeaturesDialog::kLayout, m_pmvw->ParentWindow()))
         return nullptr;
-    return dialog.GetFilteredFeatures();
+    // The distance is from the map centre of this choice, later too.
+    std::optional<CWorldPoint> optCentre;
+    if (m_pmvw->ViewPort())
+        optCentre = m_pmvw->ViewPort()->WorldCenter();
+    *p_pAgain = [pView = m_pmvw, criteria = dialog.Criteria(), optCentre] {
+        return FilterUserFeatures(*pView, criteria, optCentre);
+    };
+    return (*p_pAgain)();
 }
 
 void ManageUserFeaturesDialog::Show()
 {
-    CQuery* pQuery = RunSelection();
+    FStepQuery again;
+    CQuery* pQuery = RunSelection(&again);
     if (!pQuery) {
         // Nobody holds a controller whose window never opened.
         DeleteLater(this);
         return;
     }
+    m_aSteps = {{std::move(again), false}};
     Open(pQuery);
 }
 
@@ -102,15 +111,19 @@ void ManageUserFeaturesDialog::ShowNearby(CWorldPoint p_wptCenter, int p_nKm)
         DeleteLater(this);
         return;
     }
-    CMemoryTable* pTable = m_pmvw->UserFeatureMemoryTable();
-    std::unique_ptr<CQuery> pQuery;
-    {
-        CLocker lock(pTable->TableLock());
-        pQuery.reset(pTable->QueryAll()->Clone());
-    }
-    m_pmvw->FilterQueryByDistance(pQuery.get(), p_nKm, p_wptCenter);
-    pQuery.reset(pQuery->Select(new CSelectCriteria("HideOnScreen", false, ecEqual)));
-    Open(pQuery.release());
+    FStepQuery nearby = [pView = m_pmvw, p_wptCenter, p_nKm] {
+        CMemoryTable* pTable = pView->UserFeatureMemoryTable();
+        std::unique_ptr<CQuery> pQuery;
+        {
+            CLocker lock(pTable->TableLock());
+            pQuery.reset(pTable->QueryAll()->Clone());
+        }
+        pView->FilterQueryByDistance(pQuery.get(), p_nKm, p_wptCenter);
+        return pQuery->Select(new CSelectCriteria("HideOnScreen", false, ecEqual));
+    };
+    CQuery* pQuery = nearby();
+    m_aSteps = {{std::move(nearby), false}};
+    Open(pQuery);
 }
 
 void ManageUserFeaturesDialog::Open(CQuery* p_pQuery)
@@ -158,6 +171,7 @@ void ManageUserFeaturesDialog::FeaturesChanged()
         m_bStale = true;
         return;
     }
+    AddNewFeatures();
     // Features the list showed that are stored again (an undo of their
     // deletion) come back into it: the query itself keeps no added records.
     {
@@ -189,6 +203,38 @@ void ManageUserFeaturesDialog::FeaturesChanged()
     }
 }
 
+void ManageUserFeaturesDialog::AddNewFeatures()
+{
+    CMemoryTable* pTable = m_pmvw->UserFeatureMemoryTable();
+    std::unordered_set<uint32_t> setNew;
+    {
+        CLocker lock(pTable->TableLock());
+        const int iId = pTable->FieldIndexOf("Id");
+        for (int i = 0; iId >= 0 && i < pTable->Count(); ++i)
+            if (const auto nId = static_cast<uint32_t>(pTable->AsInt(i, iId)); m_setKnown.insert(nId).second)
+                setNew.insert(nId);
+    }
+    if (setNew.empty())
+        return;
+    // Each step again, as the user took them, over the new features only.
+    std::unordered_set<uint32_t> setChosen;
+    for (const SStep& step : m_aSteps) {
+        std::unique_ptr<CQuery> pQuery(step.query ? step.query() : nullptr);
+        if (!pQuery)
+            continue;
+        const int iId = pQuery->FieldIndexOf("Id");
+        for (int i = 0; iId >= 0 && i < pQuery->Count(); ++i)
+            if (const auto nId = static_cast<uint32_t>(pQuery->AsInt(i, iId)); setNew.count(nId) != 0) {
+                if (step.bExclude)
+                    setChosen.erase(nId);
+                else
+                    setChosen.insert(nId);
+            }
+    }
+    // Listed from now on as any feature the window showed.
+    m_setShown.insert(setChosen.begin(), setChosen.end());
+}
+
 platform::ITable* ManageUserFeaturesDialog::Table() const
 {
     return m_pWindow->Table(kszTable);
@@ -206,6 +252,14 @@ void ManageUserFeaturesDialog::LoadDialogData()
     pTable->SetAllowsMultipleSelection(true);
     LoadTableViewLayout(pTable->Columns(), kTableState);
     RememberShown(true);
+    m_setKnown.clear();
+    if (m_pmvw) {
+        CMemoryTable* pSummary = m_pmvw->UserFeatureMemoryTable();
+        CLocker lock(pSummary->TableLock());
+        const int iId = pSummary->FieldIndexOf("Id");
+        for (int i = 0; iId >= 0 && i < pSummary->Count(); ++i)
+            m_setKnown.insert(static_cast<uint32_t>(pSummary->AsInt(i, iId)));
+    }
     RefreshAll();
     // Columns as wide as what they show at the top of the list, unless the
     // saved layout gave their widths.
@@ -593,9 +647,11 @@ void ManageUserFeaturesDialog::OnDeleteUserFeatures()
 
 void ManageUserFeaturesDialog::OnFeaturesAddMore()
 {
-    std::unique_ptr<CQuery> p(RunSelection());
+    FStepQuery again;
+    std::unique_ptr<CQuery> p(RunSelection(&again));
     if (!p || !m_pqryUserFeatures)
         return;
+    m_aSteps.push_back({std::move(again), false});
     m_pqryUserFeatures->Include(p.get());
     RememberShown(true);
     RefreshAll();
@@ -603,9 +659,11 @@ void ManageUserFeaturesDialog::OnFeaturesAddMore()
 
 void ManageUserFeaturesDialog::OnFeaturesExcludeMore()
 {
-    std::unique_ptr<CQuery> p(RunSelection());
+    FStepQuery again;
+    std::unique_ptr<CQuery> p(RunSelection(&again));
     if (!p || !m_pqryUserFeatures)
         return;
+    m_aSteps.push_back({std::move(again), true});
     m_pqryUserFeatures->Exclude(p.get());
     RememberShown(true);
     RefreshAll();

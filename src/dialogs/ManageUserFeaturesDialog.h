@@ -12,6 +12,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Table.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -103,9 +104,15 @@ public:
                                                        const std::string& p_strNew);
 
 private:
+    // The features a step of the window's choice gives, anew at each call
+    // (the caller's query).
+    using FStepQuery = std::function<CQuery*()>;
     // The query runs the selection dialog over the main window; null when
-    // cancelled.
-    CQuery* RunSelection();
+    // cancelled. p_pAgain gets the step that makes it again.
+    CQuery* RunSelection(FStepQuery* p_pAgain);
+    // Features stored since the window last looked (an import, a new point,
+    // a redo) join its list when its steps choose them.
+    void AddNewFeatures();
     void Open(CQuery* p_pQuery);
     void Detach();
     platform::ITable* Table() const;
@@ -127,4 +134,13 @@ private:
     // The ids of the features the window lists, and listed before they were
     // deleted.
     std::unordered_set<uint32_t> m_setShown;
+    // How the window chose its features, in order: the first choice, then
+    // each "Add more" (included) and "Exclude" (excluded).
+    struct SStep {
+        FStepQuery query;
+        bool bExclude = false;
+    };
+    std::vector<SStep> m_aSteps;
+    // The ids of every stored feature when the window last looked.
+    std::unordered_set<uint32_t> m_setKnown;
 };

@@ -192,7 +192,7 @@ bool NearSemicircles(int p_a, int p_b)
     return std::llabs(static_cast<long long>(p_a) - static_cast<long long>(p_b)) < 50;
 }
 
-CQuery* FilterUserFeatures(OrografView& p_view, const SFeatureCriteria& c)
+CQuery* FilterUserFeatures(OrografView& p_view, const SFeatureCriteria& c, std::optional<CWorldPoint> p_optCentre)
 {
     CMemoryTable* pTable = p_view.UserFeatureMemoryTable();
     CLocker lock(pTable->TableLock());
@@ -215,8 +215,10 @@ CQuery* FilterUserFeatures(OrografView& p_view, const SFeatureCriteria& c)
                 ai.push_back(i);
         pQuery->RemovePositions(ai);
     }
-    if (c.nProximity >= 1 && p_view.ViewPort())
-        p_view.FilterQueryByDistance(pQuery.get(), c.nProximity, p_view.ViewPort()->WorldCenter());
+    if (c.nProximity >= 1 && !p_optCentre && p_view.ViewPort())
+        p_optCentre = p_view.ViewPort()->WorldCenter();
+    if (c.nProximity >= 1 && p_optCentre)
+        p_view.FilterQueryByDistance(pQuery.get(), c.nProximity, *p_optCentre);
     if (c.bOnlyShowHidden)
         Narrow(pQuery, new CSelectCriteria("HideOnScreen", true, ecEqual));
     else if (!c.bShowHidden)

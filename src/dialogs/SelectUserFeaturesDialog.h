@@ -6,7 +6,9 @@
 // features" that they give.
 
 #include "app/DialogController.h"
+#include "geodesy/WorldPoint.h"
 
+#include <optional>
 #include <string>
 
 class CQuery;
@@ -37,9 +39,10 @@ struct SFeatureCriteria {
 // of 180 degrees differ by nearly 2^32.
 bool NearSemicircles(int p_a, int p_b);
 
-// A new query (the caller's) of the summary rows that meet the criteria, the
-// map centre of the moment for the distance.
-CQuery* FilterUserFeatures(OrografView& p_view, const SFeatureCriteria& p_criteria);
+// A new query (the caller's) of the summary rows that meet the criteria,
+// the distance from p_optCentre (none: the map centre of the moment).
+CQuery* FilterUserFeatures(OrografView& p_view, const SFeatureCriteria& p_criteria,
+                           std::optional<CWorldPoint> p_optCentre = std::nullopt);
 
 class SelectUserFeaturesDialog : public DialogController {
 public:

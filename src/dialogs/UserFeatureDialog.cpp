@@ -70,11 +70,10 @@ bool UserFeatureDialog::DoModal(const std::string& p_strNib, platform::IWindow* 
     const bool bOk = DialogController::DoModal(p_strNib, p_pParent);
     // An OK that changed nothing leaves nothing to undo (and the redo
     // stack as it was).
-    std::unique_ptr<CUndoItem> pEdit = std::move(m_pEdit);
-    if (bOk && pEdit && m_pmvw) {
-        auto* pBefore = dynamic_cast<CUserFeature*>(pEdit->Changes()->Item(0));
-        if (pBefore && !m_puf->SameFeature(pBefore))
-            m_pmvw->PushUndoItem(std::move(pEdit));
+    if (m_pEdit) {
+        auto* pBefore = dynamic_cast<CUserFeature*>(m_pEdit->Changes()->Item(0));
+        if (!bOk || !pBefore || m_puf->SameFeature(pBefore))
+            m_pEdit.reset();
     }
     return bOk;
 }

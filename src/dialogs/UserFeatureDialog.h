@@ -37,6 +37,7 @@ public:
     void SetView(OrografView* p_pView) override;
     // False at once without a feature.
     bool DoModal(const std::string& p_strNib, platform::IWindow* p_pParent) override;
+    std::unique_ptr<CUndoItem> TakeEdit() override { return std::move(m_pEdit); }
 
     std::string AutoSaveName() override { return "UserFeatureProperties"; }
     std::string HelpPage() override { return "UserFeatureProperties"; }
@@ -94,7 +95,7 @@ private:
     };
     SLoadedTexts m_loaded;
     std::string m_strLoadedDescription;
-    // The undo step of an edit of a stored feature, from the save until
-    // the modal run ends.
+    // The undo step of an edit of a stored feature that changed it, from
+    // the save until the opener takes it.
     std::unique_ptr<CUndoItem> m_pEdit;
 };

@@ -213,7 +213,11 @@ bool CSQLiteDatabaseManager::BeginTransaction()
     }
     // IMMEDIATE takes the write lock now (waiting as any statement does), so
     // that a busy store fails before anything is written.
-    if (!m_pDatabase || m_pDatabase->Execute("BEGIN IMMEDIATE") != 0)
+    if (!m_pDatabase)
+        return false;
+    // What the store says of a failure is then about this transaction.
+    m_pDatabase->ForgetFailure();
+    if (m_pDatabase->Execute("BEGIN IMMEDIATE") != 0)
         return false;
     m_nTransactionDepth = 1;
     m_bTransactionFailed = false;

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +66,21 @@ std::string FolderReadFailure(char const* p_szPath)
         return errno == ENOENT ? std::string() : platform::ErrorReason(errno);
     closedir(pFolder);
     return {};
+}
+
+bool SameFile(char const* p_szA, char const* p_szB)
+{
+    if (!p_szA || !p_szB || !*p_szA || !*p_szB)
+        return false;
+    struct stat stA, stB;
+    if (stat(p_szA, &stA) == 0 && stat(p_szB, &stB) == 0)
+        return stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
+    std::error_code ec;
+    const std::filesystem::path pathA = std::filesystem::weakly_canonical(std::filesystem::absolute(p_szA, ec), ec);
+    if (ec)
+        return false;
+    const std::filesystem::path pathB = std::filesystem::weakly_canonical(std::filesystem::absolute(p_szB, ec), ec);
+    return !ec && pathA == pathB;
 }
 
 bool DeleteFile(char const* p_szPath)

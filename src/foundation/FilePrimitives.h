@@ -14,6 +14,10 @@ bool FileExists(char const* p_szPath);
 // "Not a directory"); empty when they can be read or nothing is there.
 std::string FileReadFailure(char const* p_szPath);
 std::string FolderReadFailure(char const* p_szPath);
+// Whether the two paths name one file: the same file (device and inode)
+// when both exist, else the same absolute path once ".", ".." and symbolic
+// links of the existing part are resolved.
+bool SameFile(char const* p_szA, char const* p_szB);
 // Deletes a file or an empty folder; false when nothing was deleted.
 bool DeleteFile(char const* p_szPath);
 // Creates the path's missing parent folders, then the last component: a file

@@ -2,8 +2,11 @@
 
 #include "foundation/ByteStream.h"
 #include "foundation/FilePrimitives.h"
+#include "platform/system/WholeFile.h"
 
+#include <cerrno>
 #include <cstring>
+#include <strings.h>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -54,6 +57,42 @@ private:
 };
 
 }  // namespace
+
+// ---------------------------------------------------------------- SSQLiteFailure
+
+SSQLiteFailure SSQLiteFailure::Of(sqlite3* p_pDatabase)
+{
+    SSQLiteFailure failure;
+    if (p_pDatabase) {
+        failure.nCode = sqlite3_extended_errcode(p_pDatabase);
+        failure.nSystemError = sqlite3_system_errno(p_pDatabase);
+    }
+    return failure;
+}
+
+bool SSQLiteFailure::Busy() const
+{
+    const int nPrimary = nCode & 0xff;
+    return nPrimary == SQLITE_BUSY || nPrimary == SQLITE_LOCKED;
+}
+
+std::string SSQLiteFailure::Reason() const
+{
+    switch (nCode & 0xff) {
+    // SQLite reports a write that found the disk full so, without the
+    // system's number.
+    case SQLITE_FULL: return platform::ErrorReason(ENOSPC);
+    // The system's number is that of this failure only for these.
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: return nSystemError != 0 ? platform::ErrorReason(nSystemError) : sqlite3_errstr(nCode);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_NOMEM:
+    case SQLITE_PERM:
+    case SQLITE_READONLY: return sqlite3_errstr(nCode);
+    default: return {};
+    }
+}
 
 // ---------------------------------------------------------------- CAsciiStringIntVector
 
@@ -432,8 +471,10 @@ bool CSQLiteRecordSet::Update(sqlite3* p_pDatabase)
                 strSql += i + 1 < FieldCount() ? "?," : "?)";
             p = KeptStatement(p_pDatabase, m_pWrite, strSql);
         }
-        if (!p)
+        if (!p) {
+            m_failure = SSQLiteFailure::Of(p_pDatabase);
             return false;
+        }
         for (CSQLiteRecord* pRecord : m_vpRecords) {
             int iParameter = 1;
             for (int j = 0; j < FieldCount(); ++j) {
@@ -457,8 +498,11 @@ bool CSQLiteRecordSet::Update(sqlite3* p_pDatabase)
                 default: break;
                 }
             }
-            if (sqlite3_step(p) != SQLITE_DONE)
+            if (sqlite3_step(p) != SQLITE_DONE) {
+                if (bOk)
+                    m_failure = SSQLiteFailure::Of(p_pDatabase);
                 bOk = false;
+            }
             sqlite3_reset(p);
         }
         // The texts and blobs are bound where the records hold them, not
@@ -475,8 +519,11 @@ bool CSQLiteRecordSet::Update(sqlite3* p_pDatabase)
             strSql += CAsciiString(m_arrDeleteIds.GetAt(i));
         }
         strSql += ")";
-        if (Execute(p_pDatabase, strSql) != SQLITE_OK)
+        if (Execute(p_pDatabase, strSql) != SQLITE_OK) {
+            if (bOk)
+                m_failure = SSQLiteFailure::Of(p_pDatabase);
             bOk = false;
+        }
     }
     return bOk;
 }
@@ -561,10 +608,35 @@ bool CSQLiteDatabase::Close()
     return true;
 }
 
+template <typename T>
+T CSQLiteDatabase::Noted(T p_result, bool p_bFailed)
+{
+    if (p_bFailed && m_pDatabase)
+        m_lastFailure = SSQLiteFailure::Of(m_pDatabase);
+    return p_result;
+}
+
+SSQLiteFailure CSQLiteDatabase::LastFailure() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_lastFailure;
+}
+
+void CSQLiteDatabase::ForgetFailure()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_lastFailure = SSQLiteFailure();
+}
+
 int CSQLiteDatabase::Execute(char const* p_szSql, unsigned*)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return CSQLiteRecordSet::Execute(m_pDatabase, p_szSql);
+    const int nResult = CSQLiteRecordSet::Execute(m_pDatabase, p_szSql);
+    // After a full disk or an I/O error SQLite has rolled back by itself,
+    // and the rollback that follows fails for want of a transaction: that
+    // is not why anything failed.
+    const bool bRollback = p_szSql && strncasecmp(p_szSql, "ROLLBACK", 8) == 0;
+    return Noted(nResult, nResult != SQLITE_OK && !bRollback);
 }
 
 bool CSQLiteDatabase::OpenRecordSet(char const* p_szTable, char const** p_pszNames, int* p_pnTypes, int p_nCount)
@@ -594,19 +666,30 @@ CSQLiteRecordSet* CSQLiteDatabase::RecordSet(char const* p_szTable) const
 bool CSQLiteDatabase::UpdateRecordSet(CSQLiteRecordSet* p_pSet)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return p_pSet && p_pSet->Update(m_pDatabase);
+    if (!p_pSet)
+        return false;
+    if (p_pSet->Update(m_pDatabase))
+        return true;
+    m_lastFailure = p_pSet->LastFailure();
+    return false;
 }
 
 bool CSQLiteDatabase::LoadRecordSet(CSQLiteRecordSet* p_pSet, char const* p_szWhere, CSQLiteValues const* p_pValues)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return p_pSet && p_pSet->Select(m_pDatabase, p_szWhere, p_pValues);
+    if (!p_pSet)
+        return false;
+    const bool bOk = p_pSet->Select(m_pDatabase, p_szWhere, p_pValues);
+    return Noted(bOk, !bOk);
 }
 
 bool CSQLiteDatabase::LoadRecord(CSQLiteRecordSet* p_pSet, long long p_nId)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return p_pSet && p_pSet->SelectId(m_pDatabase, p_nId);
+    if (!p_pSet)
+        return false;
+    const bool bOk = p_pSet->SelectId(m_pDatabase, p_nId);
+    return Noted(bOk, !bOk);
 }
 
 bool CSQLiteDatabase::SelectRecordIds(char const* p_szTable, char const* p_szWhere, CIntegerArray* p_parrIds,
@@ -614,7 +697,10 @@ bool CSQLiteDatabase::SelectRecordIds(char const* p_szTable, char const* p_szWhe
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     CSQLiteRecordSet* pSet = RecordSet(p_szTable);
-    return pSet && p_parrIds && pSet->SelectIds(m_pDatabase, p_szWhere, p_parrIds, p_pValues);
+    if (!pSet || !p_parrIds)
+        return false;
+    const bool bOk = pSet->SelectIds(m_pDatabase, p_szWhere, p_parrIds, p_pValues);
+    return Noted(bOk, !bOk);
 }
 
 bool CSQLiteDatabase::LastFailureWasBusy() const
@@ -636,14 +722,20 @@ bool CSQLiteDatabase::MaximumId(char const* p_szTable, long long* p_pnMaximum)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     CSQLiteRecordSet* pSet = RecordSet(p_szTable);
-    return pSet && p_pnMaximum && pSet->MaximumId(m_pDatabase, p_pnMaximum);
+    if (!pSet || !p_pnMaximum)
+        return false;
+    const bool bOk = pSet->MaximumId(m_pDatabase, p_pnMaximum);
+    return Noted(bOk, !bOk);
 }
 
 int CSQLiteDatabase::RecordCount(char const* p_szTable, char const* p_szWhere, CSQLiteValues const* p_pValues)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     CSQLiteRecordSet* pSet = RecordSet(p_szTable);
-    return pSet ? pSet->RecordCount(m_pDatabase, p_szWhere, p_pValues) : -1;
+    if (!pSet)
+        return -1;
+    const int n = pSet->RecordCount(m_pDatabase, p_szWhere, p_pValues);
+    return Noted(n, n < 0);
 }
 
 bool CSQLiteDatabase::CompactDatabase(std::string* p_pstrReason)

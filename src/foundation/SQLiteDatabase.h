@@ -19,6 +19,22 @@ struct sqlite3;
 struct sqlite3_stmt;
 class CByteStream;
 
+// Why a statement failed: SQLite's extended result code and the system's
+// error number of the file operation behind it (0 when none).
+struct SSQLiteFailure {
+    int nCode = 0;
+    int nSystemError = 0;
+
+    // The connection's last failure, read right after it.
+    static SSQLiteFailure Of(sqlite3* p_pDatabase);
+    // Another connection held the file locked throughout the busy wait.
+    bool Busy() const;
+    // The reason in the words of the program's messages ("No space left on
+    // device", "Input/output error"); empty when SQLite's code tells a user
+    // nothing (a refusal of our own, a misuse) or is that of a busy file.
+    std::string Reason() const;
+};
+
 // Column type codes.
 enum ESQLiteColumnType {
     eSQLiteInteger = 1,  // "INTEGER", int32
@@ -152,6 +168,8 @@ public:
     // records and the queue stay for the caller to clear. A record the
     // database refuses is not written; the others are.
     bool Update(sqlite3* p_pDatabase);
+    // The first failure of the last Update that failed.
+    SSQLiteFailure const& LastFailure() const { return m_failure; }
     static int Execute(sqlite3* p_pDatabase, char const* p_szSql);
     // Lets go of the statements kept; before their connection closes.
     void FinalizeStatements();
@@ -178,6 +196,7 @@ private:
     sqlite3* m_pKeptDatabase = nullptr;
     sqlite3_stmt* m_pWrite = nullptr;
     sqlite3_stmt* m_pSelectId = nullptr;
+    SSQLiteFailure m_failure;
 };
 
 // One connection in SQLite's serialized threading mode, with the record sets
@@ -211,6 +230,10 @@ public:
     // Whether the last statement that failed did so because another
     // connection held the file locked (after the busy wait).
     bool LastFailureWasBusy() const;
+    // The last statement of the connection that failed, kept until another
+    // fails or ForgetFailure: a rollback after it does not hide it.
+    SSQLiteFailure LastFailure() const;
+    void ForgetFailure();
 
     // Declares a table with its columns and creates it unless it exists;
     // false when not connected or when creating failed (nothing registered).
@@ -246,5 +269,10 @@ private:
     CAsciiString m_strPath;
     mutable std::recursive_mutex m_mutex;
     std::function<void()> m_waitListener;
+    SSQLiteFailure m_lastFailure;
+    // Keeps the connection's failure of the moment as the last one; the
+    // result passes through.
+    template <typename T>
+    T Noted(T p_result, bool p_bFailed);
     static int BusyWait(void* p_pDatabase, int p_nCount);
 };

@@ -13,17 +13,20 @@
 #include "app/UndoStack.h"
 #include "app/ViewCompanions.h"
 #include "display/BaseOrografViewPort.h"
+#include "features/OrografDatabaseManager.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/ByteStream.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/Options.h"
+#include "foundation/SQLiteDatabase.h"
 #include "foundation/ParameterStreamer.h"
 #include "foundation/StateManager.h"
 #include "geodesy/WorldPath.h"
 #include "mapdata/SourceMap.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <deque>
 #include <functional>
@@ -61,8 +64,9 @@ struct SDialogRun {
 using FAnswer = std::function<void(CUserFeature&)>;
 
 // A property dialog that behaves as the real one towards the view: on OK a
-// stored feature is first recorded for undo as an edit, and the groups
-// chosen are kept in the dialogs' state.
+// stored feature is first recorded for undo as an edit, which the view
+// pushes once the store has it, and the groups chosen are kept in the
+// dialogs' state.
 class CScriptedFeatureDialog : public IUserFeatureDialog {
 public:
     CScriptedFeatureDialog(std::string p_strKind, std::vector<SDialogRun>& p_aRuns, std::deque<FAnswer>& p_aAnswers,
@@ -84,8 +88,10 @@ public:
         }
         FAnswer edit = std::move(m_aAnswers.front());
         m_aAnswers.pop_front();
-        if (m_pFeature->Id() != 0)
-            m_pView->PushFeatureUndoItem(m_pFeature, emrEdit)->AddChange(m_pFeature);
+        if (m_pFeature->Id() != 0) {
+            m_pEdit = std::make_unique<CUndoItem>(FeatureFriendlyType(m_pFeature->Type()), emrEdit);
+            m_pEdit->AddChange(m_pFeature);
+        }
         edit(*m_pFeature);
         CByteStream* pStream = m_states.GetState("UserFeatureDialog");
         pStream->Clear();
@@ -96,8 +102,10 @@ public:
         }
         return true;
     }
+    std::unique_ptr<CUndoItem> TakeEdit() override { return std::move(m_pEdit); }
 
 private:
+    std::unique_ptr<CUndoItem> m_pEdit;
     std::string m_strKind;
     std::vector<SDialogRun>& m_aRuns;
     std::deque<FAnswer>& m_aAnswers;
@@ -493,6 +501,24 @@ TEST_F(FeatureCommands, SmoothingThinsTheClosestTrackWhenAgreed)
     EXPECT_EQ(Alerts()[0].strMessage, "Remove excess points from Ridge");
     EXPECT_EQ(Dump(home), strFirst);
     EXPECT_EQ(View().UndoStack()->Count(), 0);
+
+    // Agreed but refused by the store: said once, nothing to undo, and the
+    // track whole in memory as in the store.
+    sqlite3* pConnection = View().ObjectManager()->Store()->Database()->Handle();
+    ASSERT_EQ(sqlite3_exec(pConnection,
+                           "CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.UserFeatures"
+                           " BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    run.System().alerts.Expect(0);
+    run.System().alerts.Expect(0);
+    Command("OnSmoothTrack:");
+    sqlite3_exec(pConnection, "DROP TRIGGER temp.refuse", nullptr, nullptr, nullptr);
+    ASSERT_EQ(Alerts().size(), 3u);
+    EXPECT_EQ(Alerts()[2].strTitle, "Error");
+    EXPECT_EQ(Dump(home), strFirst);
+    EXPECT_EQ(View().UndoStack()->Count(), 0);
+    EXPECT_EQ(pTrack->Path()->Count(), 201);
 
     run.System().alerts.Expect(0);
     Command("OnSmoothTrack:");

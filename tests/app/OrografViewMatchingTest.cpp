@@ -28,7 +28,9 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <optional>
 #include <string>
+#include <unistd.h>
 
 using apptest::CAppHome;
 using apptest::CRun;
@@ -402,6 +404,52 @@ TEST_F(OrografViewMatching, SpreadsheetImportAndExportThroughTheView)
     ASSERT_EQ(m_run.System().alerts.aShown.size(), 3u);
     EXPECT_EQ(m_run.System().alerts.aShown[2].strTitle, "Warning");
     EXPECT_EQ(m_run.System().alerts.aShown[2].strMessage, "Invalid 2; Valid 8");
+}
+
+// The track points may not go into the points file, however the file is
+// named: the same path, another spelling of it, a link to it (hard or
+// symbolic). The panel asks again; Cancel then leaves the points alone.
+TEST_F(OrografViewMatching, TheTrackPointsAreRefusedThePointsFile)
+{
+    Start({
+        {"Hut", "HUT", eFeatureHut, {Nztm(kEast, kNorth)}},
+        {"Trk", "TRK", eFeatureTrack, {Nztm(kEast, kNorth), Nztm(kEast, kNorth), Nztm(kEast + 100, kNorth + 50)}},
+    });
+    testsupport::CTempFolder folder;
+    std::unique_ptr<CDatabaseObjectCollection> pStored(m_pView->ObjectManager()->NewUserFeatureCollection());
+    m_pView->ObjectManager()->GetAllDatabaseObjectIDs(pStored.get());
+    const std::string strPoints = folder.File("exp.csv");
+    ASSERT_EQ(mkdir(folder.File("sub").c_str(), 0700), 0);
+    struct SCase {
+        const char* szWhat;
+        std::string strGiven;
+        bool bCancel;
+    } const aCases[] = {
+        {"the same path, before the points file exists", strPoints, false},
+        {"another spelling", folder.File("sub/../exp.csv"), false},
+        {"a hard link", folder.File("hard.csv"), false},
+        {"a symbolic link", folder.File("soft.csv"), true},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szWhat);
+        m_run.System().alerts.aShown.clear();
+        m_run.System().panels.ExpectSave(c.strGiven);
+        m_run.System().alerts.Expect(0);
+        const std::string strTracks = folder.File(std::string("tracks ") + c.szWhat + ".csv");
+        m_run.System().panels.ExpectSave(c.bCancel ? std::nullopt : std::optional<std::string>(strTracks));
+        EXPECT_TRUE(m_pView->ExportUserFeaturesToCsvFile(nullptr, pStored.get(), strPoints.c_str()));
+        ASSERT_EQ(m_run.System().alerts.aShown.size(), 1u);
+        EXPECT_EQ(m_run.System().alerts.aShown[0].strTitle, "Error");
+        EXPECT_EQ(m_run.System().alerts.aShown[0].strMessage,
+                  "The track points cannot be written to the points file itself: choose another file.\nFile: " +
+                      c.strGiven);
+        EXPECT_EQ(testsupport::ReadWholeFile(strPoints).substr(0, 8), "Id,Name,");
+        EXPECT_EQ(testsupport::ReadWholeFile(strTracks).substr(0, 14), c.bCancel ? "" : "Id,Altitude,Da");
+        if (&c == &aCases[1]) {
+            ASSERT_EQ(link(strPoints.c_str(), folder.File("hard.csv").c_str()), 0);
+            ASSERT_EQ(symlink(strPoints.c_str(), folder.File("soft.csv").c_str()), 0);
+        }
+    }
 }
 
 // A spreadsheet backup with the demo series shown: points in New Zealand and

@@ -6,6 +6,7 @@
 // on) shows its features and refuses each edit, naming the file and why.
 
 #include "AppTestSupport.h"
+#include "FileSizeLimit.h"
 #include "FeatureStoreTestSupport.h"
 #include "ViewFeatures.h"
 #include "ViewRun.h"
@@ -183,20 +184,81 @@ TEST_F(StoreStart, ASaveWaitingForTheStoreShowsTheBusyPointerAndAFailureIsSaidOn
     }
     const std::string strSaved = featuretest::Sqlite3(home.StoreFile(), "SELECT Id, Name FROM UserFeatures");
     EXPECT_NE(strSaved.find("Saved After A Wait"), std::string::npos);
+    const std::string strBusy = "\": the database \"" + home.StoreFile() +
+                                "\" is in use by another program. Nothing was changed there.";
     {
-        // Held throughout: one wait, one alert, the feature stays new.
+        // Held throughout: one wait, one alert that says why and offers
+        // Retry as at start; cancelled, the feature stays new.
         CLockHolder holder(home.StoreFile());
         ASSERT_TRUE(holder.Held());
         TFeature pNew = NewPoint("Never Saved", 400, 0);
-        run.System().alerts.Expect(0);
+        run.System().alerts.Expect(1);
         EXPECT_FALSE(run.pView->MaintainUserFeature(pNew.get()));
         EXPECT_EQ(pNew->Id(), 0u);
         ASSERT_EQ(run.Alerts().size(), 1u);
-        EXPECT_EQ(run.Alerts()[0].strMessage, "Could not save \"Never Saved\" in the database \"" + home.StoreFile() +
-                                                  "\". Nothing was changed there.");
+        EXPECT_EQ(run.Alerts()[0].strTitle, "Error");
+        EXPECT_EQ(run.Alerts()[0].strMessage, "Could not save \"Never Saved" + strBusy);
+        EXPECT_EQ(run.Alerts()[0].astrButtons, (std::vector<std::string>{"Retry", "Cancel"}));
         run.System().RunDeferred();
     }
     EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT Id, Name FROM UserFeatures"), strSaved);
+    {
+        // Retry once the other program let go: saved after one question.
+        CLockHolder holder(home.StoreFile());
+        ASSERT_TRUE(holder.Held());
+        run.System().alerts.onShown = [&](const platform::SAlert&) { holder.Release(); };
+        TFeature pNew = NewPoint("Saved On Retry", 500, 0);
+        run.System().alerts.Expect(0);
+        EXPECT_TRUE(run.pView->MaintainUserFeature(pNew.get()));
+        run.System().alerts.onShown = nullptr;
+        ASSERT_EQ(run.Alerts().size(), 2u);
+        EXPECT_EQ(run.Alerts()[1].strMessage, "Could not save \"Saved On Retry" + strBusy);
+        run.System().RunDeferred();
+    }
+    EXPECT_NE(featuretest::Sqlite3(home.StoreFile(), "SELECT Id, Name FROM UserFeatures").find("Saved On Retry"),
+              std::string::npos);
+}
+
+// A save the store refuses says why, as the export and the options do: a
+// disk that is full (SQLite's own limit on the file's pages gives the very
+// result a full disk does) and a file the system lets grow no further.
+TEST_F(StoreStart, ARefusedSaveSaysWhy)
+{
+    CRun run(home);
+    run.Start();
+    sqlite3* pConnection = run.pView->ObjectManager()->Store()->Database()->Handle();
+    const std::string strRows = featuretest::Sqlite3(home.StoreFile(), "SELECT * FROM UserFeatures");
+    const std::string strRefused = "\" in the database \"" + home.StoreFile() + "\": ";
+    {
+        sqlite3_stmt* pStatement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(pConnection, "PRAGMA page_count", -1, &pStatement, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(pStatement), SQLITE_ROW);
+        const std::string strFull = "PRAGMA max_page_count = " + std::to_string(sqlite3_column_int(pStatement, 0));
+        sqlite3_finalize(pStatement);
+        ASSERT_EQ(sqlite3_exec(pConnection, strFull.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        // More than the free room of the file's pages.
+        TFeature pBig = NewPoint("Big Hut", 300, 0);
+        pBig->SetDescription(std::string(20000, 'x').c_str());
+        run.System().alerts.Expect(0);
+        EXPECT_FALSE(run.pView->MaintainUserFeature(pBig.get()));
+        sqlite3_exec(pConnection, "PRAGMA max_page_count = 1073741823", nullptr, nullptr, nullptr);
+        ASSERT_EQ(run.Alerts().size(), 1u);
+        EXPECT_EQ(run.Alerts()[0].strMessage,
+                  "Could not save \"Big Hut" + strRefused + "No space left on device. Nothing was changed there.");
+        EXPECT_EQ(run.Alerts()[0].astrButtons, (std::vector<std::string>{"OK"}));
+    }
+    {
+        TFeature pSmall = NewPoint("Small Hut", 400, 0);
+        run.System().alerts.Expect(0);
+        {
+            testsupport::CFileSizeLimit limit(1);
+            EXPECT_FALSE(run.pView->MaintainUserFeature(pSmall.get()));
+        }
+        ASSERT_EQ(run.Alerts().size(), 2u);
+        EXPECT_EQ(run.Alerts()[1].strMessage,
+                  "Could not save \"Small Hut" + strRefused + "File too large. Nothing was changed there.");
+    }
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT * FROM UserFeatures"), strRows);
 }
 
 // A store the program may read but not write (its file, or its folder,

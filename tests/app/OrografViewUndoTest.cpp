@@ -494,16 +494,18 @@ TEST_F(ViewFixture, AWriteRefusedByAnotherConnectionShowsAnErrorAndUndoLaterBrin
     CUndoItem* pItem = View().PushFeatureUndoItem(pHut.get(), emrEdit);
     pItem->AddChange(pHut.get());
     pHut->SetName("Renamed Hut");
-    run.System().alerts.Expect(0);
+    // Cancel, not Retry, while the other connection holds the store.
+    run.System().alerts.Expect(1);
     EXPECT_FALSE(View().MaintainUserFeature(pHut.get()));
     ASSERT_EQ(run.Alerts().size(), 1u);
     EXPECT_EQ(run.Alerts()[0].strTitle, "Error");
     EXPECT_NE(run.Alerts()[0].strMessage.find("Renamed Hut"), std::string::npos);
     EXPECT_NE(run.Alerts()[0].strMessage.find(home.StoreFile()), std::string::npos);
+    EXPECT_NE(run.Alerts()[0].strMessage.find("in use by another program"), std::string::npos);
     EXPECT_EQ(SummaryRows(Summary()), asummaryBefore);
     // A new feature refused gets no row.
     TFeature pNew = NewPoint("Never stored");
-    run.System().alerts.Expect(0);
+    run.System().alerts.Expect(1);
     EXPECT_FALSE(View().MaintainUserFeature(pNew.get()));
     EXPECT_EQ(SummaryRows(Summary()), asummaryBefore);
     sqlite3_exec(pOther, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -17,15 +17,18 @@
 #include "dialogs/UserFeatureDialog.h"
 #include "features/DatabaseObjectCollection.h"
 #include "features/FeatureVocabulary.h"
+#include "features/OrografDatabaseManager.h"
 #include "features/OrografObjectManager.h"
 #include "features/UserFeature.h"
 #include "foundation/ByteStream.h"
 #include "foundation/Options.h"
 #include "foundation/ParameterStreamer.h"
+#include "foundation/SQLiteDatabase.h"
 #include "foundation/StateManager.h"
 #include "gps/records/GpsSymbols.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -581,6 +584,40 @@ TEST_F(FeatureDialogs, OkAppliesEachControlUnderOneUndoItemAndCancelNothing)
     View().OnEditUndo();
     EXPECT_EQ(StoreDump(), strBefore);
     EXPECT_EQ(apptest::StoredFeatureCopy(View().ObjectManager(), nId)->Type(), eFeatureHut);
+}
+
+// An edit the store refuses (the rename of the issue, on a full disk) is
+// said once and leaves nothing to undo: no undo item, the redo stack as it
+// was, and the feature in memory as the store has it.
+TEST_F(FeatureDialogs, AnEditTheStoreRefusesLeavesNothingToUndo)
+{
+    TFeature p = NewPoint("Kime Hut", 10, 20, eFeatureHut);
+    const uint32_t nId = Store(p.get());
+    ASSERT_TRUE(Edit(p.get(), [](CDialogWindow& w) { w.Text("m_tfName").SetText("Old Kime Hut"); }));
+    View().OnEditUndo();
+    ASSERT_EQ(View().RedoStack()->Count(), 1);
+    const std::string strBefore = StoreDump();
+    sqlite3* pConnection = View().ObjectManager()->Store()->Database()->Handle();
+    ASSERT_EQ(sqlite3_exec(pConnection,
+                           "CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.UserFeatures WHEN NEW.Name = 'New Kime Hut'"
+                           " BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    System().alerts.Expect(0);
+    EXPECT_FALSE(Edit(p.get(), [](CDialogWindow& w) { w.Text("m_tfName").SetText("New Kime Hut"); }));
+    sqlite3_exec(pConnection, "DROP TRIGGER temp.refuse", nullptr, nullptr, nullptr);
+    ASSERT_EQ(System().alerts.aShown.size(), 1u);
+    EXPECT_EQ(System().alerts.aShown[0].strMessage, "Could not save \"New Kime Hut\" in the database \"" +
+                                                        View().DatabaseFileName() + "\". Nothing was changed there.");
+    EXPECT_EQ(StoreDump(), strBefore);
+    EXPECT_EQ(View().UndoStack()->Count(), 0);
+    EXPECT_EQ(View().RedoStack()->Count(), 1);
+    EXPECT_STREQ(p->Name(), "Kime Hut");
+    EXPECT_FALSE(View().FeatureNameExists("New Kime Hut"));
+    // The redo left waiting still does what it did.
+    View().OnEditRedo();
+    EXPECT_STREQ(apptest::StoredFeatureCopy(View().ObjectManager(), nId)->Name(), "Old Kime Hut");
+    EXPECT_EQ(View().UndoStack()->Count(), 1);
 }
 
 // A new feature opens with the groups last given to a new feature (one no

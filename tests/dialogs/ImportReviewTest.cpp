@@ -341,7 +341,9 @@ TEST_F(ImportReview, ARefusedWriteStopsTheImportAndTheUndoItemHoldsWhatWasWritte
     // The writes in order: the overwritten hut, the two new features, the
     // route's new point, the route.
     const uint32_t nHut = StorePoint("Top Hut", 0, 0);
-    for (int nAllowed : {0, 1, 2, 3, 4}) {
+    // After the first, an undo waits on the redo stack: an import refused
+    // whole must leave it there.
+    for (int nAllowed : {1, 0, 2, 3, 4}) {
         SCOPED_TRACE(nAllowed);
         const std::string strBefore = Dump();
         std::vector<TFeature> apImported;
@@ -351,6 +353,7 @@ TEST_F(ImportReview, ARefusedWriteStopsTheImportAndTheUndoItemHoldsWhatWasWritte
         apImported.push_back(ImportedRoute("Route", Imported(eFeatureHut, "Pass", 4000, 4000 + 100 * nAllowed)));
         astrMessages.clear();
         const int nUndo = View().UndoStack()->Count();
+        const int nRedo = View().RedoStack()->Count();
         int nLeft = nAllowed;
         Run(apImported, [&](CDialogWindow& p_window) {
             RefuseAfter(Connection(), &nLeft);
@@ -373,6 +376,13 @@ TEST_F(ImportReview, ARefusedWriteStopsTheImportAndTheUndoItemHoldsWhatWasWritte
         // The cached hut has the values the store has.
         const std::string strAfter = Dump();
         EXPECT_EQ(Load(nHut)->Root().ProjectedPoint(), nAllowed == 0 ? Metres(0, 0) : Metres(20 + nAllowed, 10));
+        // Nothing written, nothing to undo: the redo stack stays too.
+        if (nAllowed == 0) {
+            EXPECT_EQ(strAfter, strBefore);
+            EXPECT_EQ(View().UndoStack()->Count(), nUndo);
+            EXPECT_EQ(View().RedoStack()->Count(), nRedo);
+            continue;
+        }
         // The one item holds exactly what was written.
         ASSERT_EQ(View().UndoStack()->Count(), nUndo + 1);
         View().OnEditUndo();

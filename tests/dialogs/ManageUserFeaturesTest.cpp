@@ -12,6 +12,7 @@
 #include "app/UndoStack.h"
 #include "dialogs/ChangePhotoPathDialog.h"
 #include "dialogs/DialogsWiring.h"
+#include "dialogs/ImportWriter.h"
 #include "dialogs/ManageUserFeaturesDialog.h"
 #include "dialogs/SelectUserFeaturesDialog.h"
 #include "features/DatabaseObjectCollection.h"
@@ -293,6 +294,42 @@ TEST_F(ManageFixture, TheListFollowsUndoAndChangesMadeOutsideIt)
     EXPECT_EQ(counting.nChanged, 1);
     View().RemoveManageWindow(&counting);
     EXPECT_EQ(Names(), (std::vector<std::string>{"A Hut", "B Hut", "C Hut"}));
+    Close();
+}
+
+// Features stored while the window is open join its list when its choice
+// takes them: an import, a point made elsewhere; the import's undo takes
+// the row away and its redo brings it back.
+TEST_F(ManageFixture, NewFeaturesJoinTheListWhenItsChoiceTakesThem)
+{
+    Store("A Hut");
+    auto Import = [this](const char* p_szName, int p_nDEast) {
+        TFeature p = NewPoint(p_szName, p_nDEast);
+        EXPECT_EQ(SImportWriter().Run(View(), {p.get()}).nNew, 1);
+    };
+    // No criteria: every feature.
+    Open();
+    Import("Imported Hut", 500);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A Hut", "Imported Hut"}));
+    View().OnEditUndo();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A Hut"}));
+    View().OnEditRedo();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A Hut", "Imported Hut"}));
+    Close();
+
+    // Names with "Hut", then those with "Low" excluded.
+    ManageUserFeaturesDialog* pDialog = Open([](CDialogWindow& w) { w.Text("m_tfName").SetText("Hut"); });
+    System().ExpectModal(SelectUserFeaturesDialog::kLayout, [](CDialogWindow& w) {
+        w.Text("m_tfName").SetText("Low");
+        w.Press("OnOk");
+        return 0;
+    });
+    pDialog->Command("OnFeaturesExcludeMore:");
+    Import("Spring", 600);
+    Import("Top Hut", 700);
+    Store("Low Hut", eFeatureHut, 800);
+    Store("Mid Hut", eFeatureHut, 900);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A Hut", "Imported Hut", "Mid Hut", "Top Hut"}));
     Close();
 }
 
