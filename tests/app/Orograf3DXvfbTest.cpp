@@ -260,10 +260,11 @@ TEST(Orograf3DProgram, AtRestAfterAFlightAndADragThe3DViewTakesNoMoreProcessorTh
     RecordProperty("ProcessorTicksAtRest", strTicks);
     std::cout << strTicks << std::endl;
     // Both views wake once a second for the feature cache's collection,
-    // which a busy machine charges a varying few ticks: the 3D view may
-    // take two more than the busier of the 2D measurements, far below the
-    // thirty-odd of a frame timer polling 33 times a second.
-    constexpr long long kNoise = 2;
+    // which a busy machine charges a varying few ticks (5 to 9 in 10 s at
+    // a load of 40): the 3D view may take four more than the busier of the
+    // 2D measurements, far below the thirty-odd of a frame timer polling
+    // 33 times a second.
+    constexpr long long kNoise = 4;
     for (const long long n3D : {nFlown, nDragged}) {
         EXPECT_LT(n3D, 10) << strTicks;
         EXPECT_LE(n3D, std::max(n2D, n2DAgain) + kNoise) << strTicks;
