@@ -27,6 +27,27 @@ inline bool IsNameDelimiter(char p_ch)
     return g_delimiters.m_ab[static_cast<unsigned char>(p_ch)];
 }
 
+// Bytes that are partly UTF-8 and partly Windows-1252 as UTF-8: a UTF-8
+// character of two bytes or more stays as it is, every other byte is read as
+// Windows-1252.
+std::string MixedUtf8AndWindows1252ToUtf8(std::string_view p_strBytes)
+{
+    std::string str;
+    str.reserve(p_strBytes.size() + p_strBytes.size() / 2);
+    for (size_t i = 0; i < p_strBytes.size();) {
+        char32_t c = 0;
+        const size_t n = platform::Utf8CharacterAt(p_strBytes.substr(i), c);
+        if (n >= 2) {
+            str.append(p_strBytes.substr(i, n));
+            i += n;
+            continue;
+        }
+        platform::AppendUtf8(str, platform::Windows1252Character(static_cast<uint8_t>(p_strBytes[i])));
+        ++i;
+    }
+    return str;
+}
+
 // The code point a character reference's digits name, or 0 when they are
 // not a number in the base or name no character XML 1.0 allows. Leading
 // zeros are read however many there are; the value stops growing past the
@@ -155,15 +176,17 @@ bool CXmlParser::ParseMemory(char const* p_szText, int p_nLength)
         m_nLength -= 3;
     }
     // Every text reaches the receiver in UTF-8, character references
-    // included. A document that is not UTF-8 throughout is taken to be
-    // Windows-1252 (what ISO-8859-1 files hold too, but for control
-    // characters nobody writes) and converted whole before it is read, so
-    // that a reference's UTF-8 never lands in a text of another encoding.
-    // Positions in messages then count bytes of the converted document.
+    // included. A document that is not UTF-8 throughout is converted before
+    // it is read, so that a reference's UTF-8 never lands in a text of
+    // another encoding: each byte that starts no UTF-8 character is taken
+    // as Windows-1252 (what ISO-8859-1 files hold too, but for control
+    // characters nobody writes), and the UTF-8 characters of a file that
+    // mixes both are kept. Positions in messages then count bytes of the
+    // converted document.
     std::string strConverted;
     m_bReadAsWindows1252 = !platform::IsValidUtf8(std::string_view(m_pInput, static_cast<size_t>(m_nLength)));
     if (m_bReadAsWindows1252) {
-        strConverted = platform::Utf8OrWindows1252(std::string_view(m_pInput, static_cast<size_t>(m_nLength)));
+        strConverted = MixedUtf8AndWindows1252ToUtf8(std::string_view(m_pInput, static_cast<size_t>(m_nLength)));
         if (strConverted.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
             RaiseParserError("Document too large");
         m_pInput = strConverted.data();

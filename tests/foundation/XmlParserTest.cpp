@@ -185,6 +185,12 @@ TEST(XmlParser, ADocumentNotInUtf8IsReadAsWindows1252ReferencesIncluded)
     EXPECT_TRUE(parser.ParseMemory("<a>Caf\xC3\xA9 &#233;</a>", 0));
     EXPECT_FALSE(parser.ReadAsWindows1252());
     EXPECT_EQ(printerUtf8.Text(), "start a\nchars Caf\\xc3\\xa9 \\xc3\\xa9\nend a\n");
+    // A UTF-8 file with one Windows-1252 byte keeps its UTF-8 names.
+    CXmlEventPrinter printerMixed(false);
+    parser.SetNotify(&printerMixed);
+    EXPECT_TRUE(parser.ParseMemory("<a>M\xC4\x81ori \x96 Caf\xE9 &#233;</a>", 0));
+    EXPECT_TRUE(parser.ReadAsWindows1252());
+    EXPECT_EQ(printerMixed.Text(), "start a\nchars M\\xc4\\x81ori \\xe2\\x80\\x93 Caf\\xc3\\xa9 \\xc3\\xa9\nend a\n");
 }
 
 TEST(XmlParser, ByteOrderMarkIsSkipped)
