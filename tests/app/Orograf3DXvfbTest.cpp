@@ -230,6 +230,9 @@ TEST(Orograf3DProgram, AtRestAfterAFlightAndADragThe3DViewTakesNoMoreProcessorTh
     ASSERT_TRUE(WaitUntilQuiet(program)) << "the flight never ended";
     const QImage flown = Grab("orograf-rest-flown");
     ExpectTerrain(flown);
+    // The tiles the flight passed go 20 s after it left them, at a clean-up
+    // every 5 s at most: work that is due, not polling.
+    QThread::msleep(25000);
     const long long nFlown = TicksAtRest(program, strFlown);
     const QImage flownLater = Grab("orograf-rest-flown-later");
     EXPECT_TRUE(flownLater.copy(kMapArea) == flown.copy(kMapArea)) << "the picture changed at rest";
