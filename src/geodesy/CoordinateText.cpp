@@ -155,6 +155,16 @@ bool IsHemisphereWord(CAsciiString const& p_str)
     return false;
 }
 
+// A label pasted with a value ("Lat: -41.28, Lon: 174.77"): it says nothing
+// the numbers and their marks do not, and is passed over.
+bool IsAxisLabel(CAsciiString const& p_str)
+{
+    for (char const* sz : {"LAT", "LATITUDE", "LON", "LONG", "LNG", "LONGITUDE"})
+        if (p_str.Compare(sz) == 0)
+            return true;
+    return false;
+}
+
 // The name of a display format, as the program writes it before a position.
 bool IsFormatName(CAsciiString const& p_str)
 {
@@ -312,7 +322,7 @@ bool Atoms(std::vector<CCoordinateItem> const& p_vItems, std::vector<SAtom>& p_v
                 mark(1, eAxisLongitude, true);
             else if (IsFormatName(str))
                 p_vAtoms.push_back({SAtom::eFormat, str});
-            else
+            else if (!IsAxisLabel(str))
                 return false;
             break;
         }

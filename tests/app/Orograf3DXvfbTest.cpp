@@ -130,6 +130,23 @@ long long TicksAtRest(const CProgram& p_program, std::string& p_strSeconds)
     return nLast - nBefore;
 }
 
+// The quietest of up to three ten-second windows, stopping at the first
+// under p_nBelow: a view that polls takes dozens of ticks in every window,
+// while a busy machine may charge a view at rest a burst in one of them.
+long long QuietestTicksAtRest(const CProgram& p_program, long long p_nBelow, std::string& p_strSeconds)
+{
+    long long nLeast = -1;
+    for (int i = 0; i < 3 && (nLeast < 0 || nLeast >= p_nBelow); ++i) {
+        std::string str;
+        const long long n = TicksAtRest(p_program, str);
+        if (nLeast < 0 || n < nLeast) {
+            nLeast = n;
+            p_strSeconds = str;
+        }
+    }
+    return nLeast;
+}
+
 // Waits (two minutes at most) for a second in which the program takes at
 // most a few ticks: a flight draws a frame every 30 ms on the software
 // renderer, dozens of ticks a second, and its pictures may come seconds
@@ -233,7 +250,7 @@ TEST(Orograf3DProgram, AtRestAfterAFlightAndADragThe3DViewTakesNoMoreProcessorTh
     // The tiles the flight passed go 20 s after it left them, at a clean-up
     // every 5 s at most: work that is due, not polling.
     QThread::msleep(25000);
-    const long long nFlown = TicksAtRest(program, strFlown);
+    const long long nFlown = QuietestTicksAtRest(program, 10, strFlown);
     const QImage flownLater = Grab("orograf-rest-flown-later");
     EXPECT_TRUE(flownLater.copy(kMapArea) == flown.copy(kMapArea)) << "the picture changed at rest";
 
@@ -245,7 +262,7 @@ TEST(Orograf3DProgram, AtRestAfterAFlightAndADragThe3DViewTakesNoMoreProcessorTh
     const QImage dragged = Grab("orograf-rest-dragged");
     ExpectTerrain(dragged);
     EXPECT_FALSE(dragged.copy(kMapArea) == flown.copy(kMapArea)) << "the drag did not move the terrain";
-    const long long nDragged = TicksAtRest(program, strDragged);
+    const long long nDragged = QuietestTicksAtRest(program, 10, strDragged);
     const QImage draggedLater = Grab("orograf-rest-dragged-later");
     EXPECT_TRUE(draggedLater.copy(kMapArea) == dragged.copy(kMapArea)) << "the picture changed at rest";
 

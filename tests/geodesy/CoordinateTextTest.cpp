@@ -359,6 +359,10 @@ TEST(StrToWorldCoord, MalformedTextsAreRefusedAndTheirNeighboursReadExactly)
         {eDisplayWGS84, "174.7762", "\x96" "41.2865", -41.2865, 174.7762},
         {eDisplayWGS84, "\xE2\x88\x92" "41.2865 174.7762", "", -41.2865, 174.7762},
         {eDisplayWGS84, "174.7762", "-41.2865", -41.2865, 174.7762},
+        // Labels pasted with the values are passed over.
+        {eDisplayWGS84, "Lon: 174.7762", "Lat: -41.2865", -41.2865, 174.7762},
+        {eDisplayWGS84, "Lat: -41.2865, Long: 174.7762", "", -41.2865, 174.7762},
+        {eDisplayWGS84, "Lon: 174.7762", "Lat: -41..2865", kdRefused, 0},
         // The words and letters the program writes still read.
         {eDisplayNZTM, "NZGD2000 E174\xC2\xB0" "2.250' S39\xC2\xB0" "16.500'", "", -(39 + 16.5 / 60), 174.0375},
         {eDisplayWGS84, "WGS84 E174.03750\xC2\xB0 S39.27500\xC2\xB0", "", -39.275, 174.0375},
