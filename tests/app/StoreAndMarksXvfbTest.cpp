@@ -119,7 +119,9 @@ TEST(StoreAndMarksProgram, FileCompactDatabaseGivesTheDeletedFeaturesSpaceBack)
 TEST(StoreAndMarksProgram, DubiousTrackSpacingMarksComeAndGoWithoutAPan)
 {
     CAppHome home;
-    apptest::CentreDemoMapAtDemoPoint(home);
+    const CWorldPoint wptCentre = apptest::DemoPoint(0, 0);
+    home.WriteState("MapCenterDemo", {{"WLongitude", std::to_string(wptCentre.Longitude())},
+                                      {"WLatitude", std::to_string(wptCentre.Latitude())}});
     {
         COrografObjectManager manager(UserFeatureClass());
         ASSERT_TRUE(manager.InitDatabase(home.DatabaseFolder().c_str()));
