@@ -179,6 +179,7 @@ void OrografView::DrawSpotCircle(CProjectedPoint p_pt)
     // The 3D view draws the spot over its next frame.
     if (Is3DRunning()) {
         m_gpointSpot = p_pt;
+        m_companions.p3D->MarksChanged();
         return;
     }
     if (m_gpointSpot.East() != 0 && m_env.pHost)
@@ -193,6 +194,8 @@ void OrografView::ClearSpotCircle()
     if (m_gpointSpot.East() != 0 && m_env.pHost)
         m_env.pHost->Invalidate(SpotRect(m_gpointSpot, kSpotMargin));
     m_gpointSpot = CProjectedPoint(0, 0);
+    if (Is3DRunning())
+        m_companions.p3D->MarksChanged();
 }
 
 void OrografView::CheckViewResized()

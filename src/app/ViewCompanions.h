@@ -70,6 +70,9 @@ public:
     // scene marks (east 0 for none).
     virtual void PaintDirection3D(platform::CGraphicsContext* /*p_pContext*/) {}
     virtual CProjectedPoint PositionPoint() const { return {}; }
+    // What the view draws over the 3D picture (its spot) changed: the 3D
+    // view draws it with its next frame.
+    virtual void MarksChanged() {}
 };
 
 class IPrintPreviewCompanion {

@@ -120,6 +120,7 @@ C3DScene* C3DOrografViewPort::CreateScene(CProjectedPoint p_ptLookAt, CProjected
     const int th = Pow2(m_pSourceMap->SourceSegmentPixelSize().cy);
     C3DScene* pScene = new C3DScene(m_pObjectManager);
     pScene->SetClock(m_clock);
+    pScene->SetLoaderEnded([this] { Wake(); });
     const double W = m_rectCGViewPort.Width(), H = m_rectCGViewPort.Height();
     const double dClearanceScale = m_pSourceMap->RealScale() / 50000.0;
     pScene->SetViewParams(p_ptLookAt, p_nBaseAltitude, p_nClearance, dClearanceScale, p_pvDirectionToEye, W / H);
@@ -299,6 +300,26 @@ void C3DOrografViewPort::ManageSegmentData()
     if (bRemoved)
         ManageMapSegments();
     m_dLastCleanup = dNow;
+}
+
+double C3DOrografViewPort::SecondsToCleanup()
+{
+    const double dNow = Now();
+    CLocker lock(&m_csSegmentData);
+    const bool bCrowded = m_apSegmentData.size() > kMaxIdleEntries;
+    bool bIdle = false;
+    double dDue = 0;
+    for (C3DSegmentData* pData : m_apSegmentData) {
+        if (pData->RefCount() != 0)
+            continue;
+        const double d = bCrowded ? 0 : pData->LastAccess() + kIdleSeconds - dNow;
+        dDue = bIdle ? std::min(dDue, d) : d;
+        bIdle = true;
+    }
+    if (!bIdle)
+        return -1;
+    // The clean-up runs at most every 5 seconds.
+    return std::max({dDue, m_dLastCleanup + kCleanupSeconds - dNow, 0.0});
 }
 
 void C3DOrografViewPort::ManageMapSegments()

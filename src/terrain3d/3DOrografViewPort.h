@@ -30,6 +30,9 @@ class C3DOrografViewPort : public CBaseOrografViewPort {
 public:
     // Seconds on a clock that only moves forward.
     using Clock = std::function<double()>;
+    // Tells the main thread's timer that work may have come: safe on any
+    // thread, never blocking.
+    using Waker = std::function<void()>;
 
     // Tile data nobody holds survives this long, unless the list is long.
     static constexpr double kIdleSeconds = 20;
@@ -91,6 +94,10 @@ public:
 
     // Set before scenes are built; the default is the system's.
     void SetClock(Clock p_clock);
+    // Set before the first action is posted; called when an action is
+    // posted, a scene queued, a run of scenes or a flight has ended, or a
+    // scene's loader has loaded its tiles. None by default.
+    void SetWaker(Waker p_waker) { m_waker = std::move(p_waker); }
     CAltitudeGrid& AltitudeGrid() { return m_altitudeGrid; }
     bool Pow2RequiredFlag() const { return m_bPow2Required; }
 
@@ -119,6 +126,9 @@ public:
     // or every such one while more than 100 are kept.
     void ManageSegmentData();
     void ManageMapSegments();
+    // Seconds until ManageSegmentData has tile data to drop (0 when it has
+    // now); negative when every tile data is held.
+    double SecondsToCleanup();
     int SegmentDataCount();
 
     // ------------------------------------------------------------ camera actions (main thread posts)
@@ -162,6 +172,11 @@ public:
     void StopThreads();
     // No action waits or runs and no flight flies.
     bool Idle();
+    // Nothing for the main thread's timer to do but the clean-up: no flight
+    // flies or waits to be joined, no action waits or runs, no scene waits,
+    // the current scene's loader has ended and a frame drawn now would show
+    // nothing new (NeedsRender). Main thread.
+    bool AtRest(unsigned p_nDrawnChanges);
     // The most producers (action runs and flights) that ever ran at once.
     int MostProducersAtOnce() const { return m_nMostProducers; }
 
@@ -341,6 +356,11 @@ private:
         C3DOrografViewPort& m_view;
     };
     void PostAction(const SAction& p_action);
+    void Wake() const
+    {
+        if (m_waker)
+            m_waker();
+    }
     void DoActions();
     void RunAction(const SAction& p_action);
     void DoMove(int p_nDx, int p_nDy);
@@ -388,6 +408,7 @@ private:
     double m_dLastCleanup;
     bool m_bPow2Required;
     Clock m_clock;
+    Waker m_waker;
 
     // The hit cache: the id found (0 none) and where (main thread only).
     unsigned m_nHitId = 0;

@@ -44,6 +44,7 @@ void C3DOrografViewPort::PostAction(const SAction& p_action)
         m_aActions.push_back(p_action);
     }
     m_cvActions.notify_all();
+    Wake();
 }
 
 void C3DOrografViewPort::Move(int p_nDx, int p_nDy)
@@ -236,6 +237,23 @@ bool C3DOrografViewPort::Idle()
     return m_aActions.empty() && !m_bRunBusy;
 }
 
+bool C3DOrografViewPort::AtRest(unsigned p_nDrawnChanges)
+{
+    {
+        // A flight ending sets both under this lock.
+        std::lock_guard<std::mutex> lock(m_mxThreads);
+        if (m_bFlying || m_bFlightEnded)
+            return false;
+    }
+    // A run marks itself done only after queueing its last scene: the queue
+    // is looked at after.
+    if (!Idle() || WaitingSceneCount() != 0)
+        return false;
+    if (m_pCurrentScene && m_pCurrentScene->LoaderRunning())
+        return false;
+    return !NeedsRender(p_nDrawnChanges);
+}
+
 void C3DOrografViewPort::DoActions()
 {
     for (;;) {
@@ -259,6 +277,7 @@ void C3DOrografViewPort::DoActions()
             m_bRunBusy = false;
         }
         m_cvActions.notify_all();
+        Wake();
     }
 }
 

@@ -338,4 +338,6 @@ void C3DOrografViewPort::DoFlying()
         m_bFlying = false;
         m_bFlightEnded = true;
     }
+    // The main thread joins the flight.
+    Wake();
 }

@@ -50,6 +50,8 @@ bool C3DOrografViewPort::QueueScene(C3DScene* p_pScene)
     m_dYawLast = p_pScene->YawAngle();
     m_dPitchLast = p_pScene->PitchAngle();
     m_nStep = nStep;
+    lock.unlock();
+    Wake();
     return true;
 }
 

@@ -192,6 +192,9 @@ C3DSegmentData* C3DScene::NextToLoad()
         ++m_nLoading;
         return pSegment;
     }
+    // Still under the lock: the scene waits for its loader before it goes.
+    if (m_loaderEnded && !m_bStopping)
+        m_loaderEnded();
     m_bLoaderRunning = false;
     m_evLoaderEnded.Signal();
     return nullptr;

@@ -41,6 +41,9 @@ public:
     void SetClock(Clock p_clock) { m_clock = std::move(p_clock); }
     void SetThreadStarter(ThreadStarter p_starter) { m_startThread = std::move(p_starter); }
     void SetTileLoader(TileLoader p_loader) { m_loadTile = std::move(p_loader); }
+    // Called on the loader thread when the loader has loaded the tiles and
+    // ends (the scene still there).
+    void SetLoaderEnded(std::function<void()> p_ended) { m_loaderEnded = std::move(p_ended); }
 
     // The camera and every matrix. Normalises the caller's direction too.
     void SetViewParams(CProjectedPoint& p_ptLookAt, short p_nBaseAltitude, short p_nClearance,
@@ -180,4 +183,5 @@ private:
     Clock m_clock;
     ThreadStarter m_startThread;
     TileLoader m_loadTile;
+    std::function<void()> m_loaderEnded;
 };

@@ -68,6 +68,8 @@ C3DViewWindow::C3DViewWindow(OrografView& p_view, QWidget* p_pHost)
 {
     m_timer.setInterval(kFrameMilliseconds);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { On3DTimer(); });
+    m_timerCleanup.setSingleShot(true);
+    QObject::connect(&m_timerCleanup, &QTimer::timeout, [this] { On3DTimer(); });
 }
 
 bool C3DViewWindow::MakeGLView()
@@ -182,6 +184,7 @@ void C3DViewWindow::Create3DViewPort(bool p_bTextureRectangles)
     CBaseOrografViewPort* p2D = m_view.ViewPort();
     // Power-of-two textures exactly when rectangle textures are missing.
     m_pViewPort = std::make_unique<C3DOrografViewPort>(p2D->SourceMap(), !p_bTextureRectangles);
+    m_pViewPort->SetWaker([this] { WakeSoon(); });
     m_pViewPort->SetOptions(m_view.Options());
     m_pViewPort->SetCGViewPort(platform::CRect2D(0, 0, m_pHost->width(), m_pHost->height()));
     m_pViewPort->SetUserFeatures(m_view.UserFeatureMemoryTable());
@@ -202,6 +205,7 @@ void C3DViewWindow::Stop3D()
         return;
     }
     m_timer.stop();
+    m_timerCleanup.stop();
     m_pViewPort->Cancel();
     SaveState();
     if (CBaseOrografViewPort* p2D = m_view.ViewPort())
@@ -268,15 +272,65 @@ void C3DViewWindow::On3DTimer()
     // A frame only when it would show something new: drawing the same
     // picture again kept the processor busy while nothing moved. The window
     // system asks for frames itself when the view is exposed or resized.
-    if (m_pGLView && Running() && (m_pViewPort->NeedsRender(m_nDrawnChanges) || SpotMoved()))
+    bool bFrameAsked = false;
+    if (m_pGLView && Running() && (m_pViewPort->NeedsRender(m_nDrawnChanges) || SpotMoved())) {
         m_pGLView->Update();
+        bFrameAsked = true;
+    }
     m_view.ValidateToolbar();
-    if (!Running())
+    if (!Running()) {
+        m_timer.stop();
+        m_timerCleanup.stop();
         return;
+    }
     IPrintPreviewCompanion* pPrint = m_view.Companions().pPrint;
     if (m_pViewPort->SceneChangingHasPaused() && pPrint && pPrint->PreviewOpen())
         pPrint->Refresh3DPreview();
     WithContext([this] { m_pViewPort->ManageSegmentData(); });
+    // The frame asked for is drawn after this tick: the next one looks
+    // again, also after a tick of the clean-up timer.
+    if (bFrameAsked || !RestIfIdle())
+        Wake();
+}
+
+bool C3DViewWindow::RestIfIdle()
+{
+    // Waking 33 times a second with nothing to do kept the processor busy
+    // at rest. An open preview waits for the scenes to pause.
+    IPrintPreviewCompanion* pPrint = m_view.Companions().pPrint;
+    const bool bPreviewDue = pPrint && pPrint->PreviewOpen() && m_pViewPort->ScenesChanging();
+    if (bPreviewDue || SpotMoved() || !m_pViewPort->AtRest(m_nDrawnChanges))
+        return false;
+    m_timer.stop();
+    const double dCleanup = m_pViewPort->SecondsToCleanup();
+    if (dCleanup < 0) {
+        m_timerCleanup.stop();
+        return true;
+    }
+    // A little late rather than early: the clean-up drops only what idled
+    // long enough.
+    m_timerCleanup.start(static_cast<int>(dCleanup * 1000) + kFrameMilliseconds);
+    return true;
+}
+
+void C3DViewWindow::Wake()
+{
+    if (Running() && !m_timer.isActive())
+        m_timer.start();
+}
+
+void C3DViewWindow::WakeSoon()
+{
+    // A call already on its way wakes the timer after whatever comes now.
+    if (m_bWakePosted.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        &m_timer,
+        [this] {
+            m_bWakePosted = false;
+            Wake();
+        },
+        Qt::QueuedConnection);
 }
 
 bool C3DViewWindow::SpotMoved() const
@@ -291,18 +345,21 @@ void C3DViewWindow::InvalidateFeatureRect(const CProjectedRect& p_rect)
 {
     if (m_pViewPort)
         m_pViewPort->InvalidateFeatureRect(p_rect);
+    Wake();
 }
 
 void C3DViewWindow::RefreshAllSegments()
 {
     if (m_pViewPort)
         m_pViewPort->RefreshAllSegments();
+    Wake();
 }
 
 void C3DViewWindow::Move(int p_nDx, int p_nDy)
 {
     if (m_pViewPort)
         m_pViewPort->Move(p_nDx, p_nDy);
+    Wake();
 }
 
 CProjectedPoint C3DViewWindow::Center() const
@@ -314,36 +371,42 @@ void C3DViewWindow::SetCenter(CProjectedPoint p_pt, short p_nClearance, bool p_b
 {
     if (m_pViewPort)
         m_pViewPort->SetCenter(p_pt, p_nClearance, p_bMark);
+    Wake();
 }
 
 void C3DViewWindow::ChangePitch(int p_nDx, int p_nDy)
 {
     if (m_pViewPort)
         m_pViewPort->ChangePitch(p_nDx, p_nDy);
+    Wake();
 }
 
 void C3DViewWindow::Rotate(platform::CPoint2D p_ptFrom, platform::CPoint2D p_ptTo)
 {
     if (m_pViewPort)
         m_pViewPort->Rotate(p_ptFrom, p_ptTo);
+    Wake();
 }
 
 void C3DViewWindow::MoveEyeDistance(int p_n)
 {
     if (m_pViewPort)
         m_pViewPort->MoveEyeDistance(p_n);
+    Wake();
 }
 
 void C3DViewWindow::Cancel()
 {
     if (m_pViewPort)
         m_pViewPort->Cancel();
+    Wake();
 }
 
 void C3DViewWindow::FinishMovingMap()
 {
     if (m_pViewPort)
         m_pViewPort->FinishMovingMap();
+    Wake();
 }
 
 int C3DViewWindow::HitTest(platform::CPoint2D p_pt)
@@ -368,30 +431,35 @@ void C3DViewWindow::FlyFeature(CUserFeature* p_pFeature, int p_nFrom, int p_nTo)
 {
     if (m_pViewPort)
         m_pViewPort->FlyFeature(p_pFeature, p_nFrom, p_nTo);
+    Wake();
 }
 
 void C3DViewWindow::FlyToPoint(CProjectedPoint p_pt)
 {
     if (m_pViewPort)
         m_pViewPort->FlyToPoint(p_pt);
+    Wake();
 }
 
 void C3DViewWindow::ReloadUserFeatures()
 {
     if (m_pViewPort)
         m_pViewPort->ReloadUserFeatures();
+    Wake();
 }
 
 void C3DViewWindow::SetViewUserFeatures(bool p_b)
 {
     if (m_pViewPort)
         m_pViewPort->SetViewUserFeatures(p_b);
+    Wake();
 }
 
 void C3DViewWindow::SetViewHiddenFeatures(bool p_b)
 {
     if (m_pViewPort)
         m_pViewPort->SetViewHiddenFeatures(p_b);
+    Wake();
 }
 
 void C3DViewWindow::PaintDirection3D(platform::CGraphicsContext* p_pContext)

@@ -3,7 +3,9 @@
 // seam. While 3D runs it lays an OpenGL view over the 2D view (mouse, wheel
 // and keys still reach the 2D view's host and so the main view), owns the 3D
 // viewport and drives it from a 0.03-second frame timer on the main thread,
-// which draws a frame only when there is something new to show.
+// which draws a frame only when there is something new to show. At rest the
+// frame timer stops (a one-shot timer waits for the tile clean-up alone);
+// the seam's calls and the viewport's threads start it again.
 
 #include "app/ViewCompanions.h"
 #include "platform/gl/GLView.h"
@@ -12,6 +14,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,12 +87,18 @@ public:
     void RefreshCanDo3D() override;
     void PaintDirection3D(platform::CGraphicsContext* p_pContext) override;
     CProjectedPoint PositionPoint() const override;
+    void MarksChanged() override { Wake(); }
 
     // ------------------------------------------------------------ frames
     // Each tick: a new picture when there is something new to show, the
     // toolbar, the 3D preview once the camera rests, the tile clean-up
-    // (with the view's context current).
+    // (with the view's context current); then, when nothing moves and
+    // nothing is due, the frame timer stops.
     void On3DTimer();
+    // Starts the frame timer while 3D runs (main thread).
+    void Wake();
+    // Whether the frame timer runs.
+    bool FrameTimerActive() const { return m_timer.isActive(); }
     C3DOrografViewPort* ViewPort() const { return m_pViewPort.get(); }
     platform::CGLView* GLView() const { return m_pGLView; }
     // How many frames were drawn.
@@ -102,6 +111,12 @@ private:
     void FollowHost();
     // The view's spot is not where the last frame drew it.
     bool SpotMoved() const;
+    // Wake from any thread: one queued call to the main thread at a time.
+    void WakeSoon();
+    // After a tick that asked for no frame: stops the frame timer when
+    // nothing moves and nothing is due, leaving the clean-up timer set for
+    // the tile data nobody holds; false when something moves or is due.
+    bool RestIfIdle();
     // Runs the function with the OpenGL view's context current (or without
     // one when it has none yet).
     void WithContext(const std::function<void()>& p_function);
@@ -119,6 +134,8 @@ private:
     platform::CGLView* m_pGLView = nullptr;
     std::unique_ptr<CHostFilter> m_pFilter;
     QTimer m_timer;
+    QTimer m_timerCleanup;
+    std::atomic<bool> m_bWakePosted{false};
     int m_nFrames = 0;
     // The viewport's changes as the last frame drawn showed them.
     unsigned m_nDrawnChanges = 0;

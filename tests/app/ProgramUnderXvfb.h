@@ -157,6 +157,7 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
     bool Running() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 ProcessId() const { return m_process.processId(); }
     // Waits for the program to end by itself; the exit code, or -1 when it
     // runs on after p_nMs or crashed.
     int WaitForEnd(int p_nMs)

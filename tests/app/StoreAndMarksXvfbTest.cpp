@@ -119,9 +119,7 @@ TEST(StoreAndMarksProgram, FileCompactDatabaseGivesTheDeletedFeaturesSpaceBack)
 TEST(StoreAndMarksProgram, DubiousTrackSpacingMarksComeAndGoWithoutAPan)
 {
     CAppHome home;
-    const CWorldPoint wptCentre = apptest::DemoPoint(0, 0);
-    home.WriteState("MapCenterDemo", {{"WLongitude", std::to_string(wptCentre.Longitude())},
-                                      {"WLatitude", std::to_string(wptCentre.Latitude())}});
+    apptest::CentreDemoMapAtDemoPoint(home);
     {
         COrografObjectManager manager(UserFeatureClass());
         ASSERT_TRUE(manager.InitDatabase(home.DatabaseFolder().c_str()));

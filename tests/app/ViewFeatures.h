@@ -32,6 +32,14 @@ inline CWorldPoint DemoPoint(int p_nDEast, int p_nDNorth)
     return wpt;
 }
 
+// The program's next start shows the demo map centred on DemoPoint(0, 0).
+inline void CentreDemoMapAtDemoPoint(CAppHome& p_home)
+{
+    const CWorldPoint wptCentre = DemoPoint(0, 0);
+    p_home.WriteState("MapCenterDemo", {{"WLongitude", std::to_string(wptCentre.Longitude())},
+                                        {"WLatitude", std::to_string(wptCentre.Latitude())}});
+}
+
 // A new, unsaved feature with one reference for the caller.
 inline TFeature NewPoint(const char* p_szName, int p_nDEast = 0, int p_nDNorth = 0, TFeatureType p_type = eFeatureHut)
 {

@@ -121,23 +121,32 @@ TEST_F(C3DViewPortTest, IdleTileDataGoesAfterTwentySecondsOrAtOnceBeyondAHundred
     // A height query holds tile A beyond its scene.
     C3DSegmentData* pHeld = m_pView->Get3DSegmentData(ptA, false);
     ASSERT_NE(pHeld, nullptr);
+    // Held by the scene: nothing for a clean-up to drop.
+    EXPECT_LT(m_pView->SecondsToCleanup(), 0);
     pScene.reset();
+    // The timer at rest waits that long for the clean-up.
+    EXPECT_DOUBLE_EQ(m_pView->SecondsToCleanup(), 20);
 
     m_dNow += 16;
     m_pView->ManageSegmentData();  // idle 16 s: kept
     EXPECT_EQ(m_pView->SegmentDataCount(), 2);
+    EXPECT_DOUBLE_EQ(m_pView->SecondsToCleanup(), 5) << "the clean-up runs at most every 5 s";
     m_dNow += 4;
     m_pView->ManageSegmentData();  // 4 s after the last clean-up: not run
     EXPECT_EQ(m_pView->SegmentDataCount(), 2);
+    EXPECT_DOUBLE_EQ(m_pView->SecondsToCleanup(), 1);
     m_dNow += 2;
     m_pView->ManageSegmentData();  // idle 22 s: B goes with its map tile, A is held
     EXPECT_EQ(m_pView->SegmentDataCount(), 1);
     EXPECT_EQ(m_pView->CacheCount(), 1);
+    EXPECT_LT(m_pView->SecondsToCleanup(), 0);
     pHeld->Release();
     m_dNow += 21;
+    EXPECT_DOUBLE_EQ(m_pView->SecondsToCleanup(), 0);
     m_pView->ManageSegmentData();
     EXPECT_EQ(m_pView->SegmentDataCount(), 0);
     EXPECT_EQ(m_pView->CacheCount(), 0);
+    EXPECT_LT(m_pView->SecondsToCleanup(), 0);
 
     // Above 100 entries, every unheld one goes at the next clean-up.
     C3DSegmentData* pKept = nullptr;

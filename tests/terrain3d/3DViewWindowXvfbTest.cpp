@@ -290,8 +290,9 @@ TEST_F(C3DViewWindowXvfb, EscapeStopsAFlightAtOnceAndARestingCameraRefreshesTheP
     View().SetCompanions(companions);
 }
 
-// At rest the view draws nothing; a gesture, a changed feature or a mark
-// over the picture draws it again, and then it rests again.
+// At rest the view draws nothing and its frame timer stops; a gesture, a
+// changed feature or a mark over the picture starts it and draws again, and
+// then it rests again.
 TEST_F(C3DViewWindowXvfb, NothingIsDrawnWhileNothingChanges)
 {
     Open();
@@ -311,6 +312,8 @@ TEST_F(C3DViewWindowXvfb, NothingIsDrawnWhileNothingChanges)
     };
     settleFrames();
     EXPECT_EQ(framesOver(3000), 0) << "frames drawn at rest";
+    // Nor does the frame timer wake the processor then.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p3D->FrameTimerActive(); }, 5000)) << "the frame timer runs at rest";
 
     struct SCase {
         const char* szChange;
@@ -325,9 +328,11 @@ TEST_F(C3DViewWindowXvfb, NothingIsDrawnWhileNothingChanges)
         SCOPED_TRACE(c.szChange);
         const int nBefore = p3D->FramesDrawn();
         c.change();
+        EXPECT_TRUE(p3D->FrameTimerActive()) << "the change did not wake the frame timer";
         EXPECT_TRUE(QTest::qWaitFor([&] { return p3D->FramesDrawn() > nBefore; }, 10000));
         settleFrames();
         EXPECT_EQ(framesOver(1500), 0) << "frames drawn at rest again";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !p3D->FrameTimerActive(); }, 5000)) << "the frame timer runs on";
     }
 }
 
