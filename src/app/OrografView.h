@@ -335,8 +335,9 @@ public:
     // The same for many points: each route is read once.
     void InvalidateRoutesContaining(const std::vector<uint32_t>& p_anIds);
     platform::CRect2D GetFeatureDrawingBounds(CUserFeature* p_pFeature);
-    // The store's file, for messages.
+    // The store's file, for messages; and as they name it: the database "…".
     std::string DatabaseFileName() const;
+    std::string DatabaseNamed() const { return "the database \"" + DatabaseFileName() + "\""; }
 
     // ------------------------------------------------------------ undo and redo
     CUndoItem* PushFeatureUndoItem(CUserFeature* p_pFeature, EMaintenanceReason p_eReason);

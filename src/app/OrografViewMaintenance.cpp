@@ -48,7 +48,7 @@ bool OrografView::ShowStoreError(const char* p_szVerb, CUserFeature* p_pFeature,
 
 bool OrografView::ShowStoreRefusal(const std::string& p_strWhat, bool p_bCanRetry)
 {
-    const std::string strFile = "the database \"" + DatabaseFileName() + "\"";
+    const std::string strFile = DatabaseNamed();
     if (StoreIsReadOnly()) {
         ShowAlert("Error", "Could not " + p_strWhat + ": " + ReadOnlyStoreReason() + ". Nothing was changed there.");
         return false;
@@ -91,7 +91,7 @@ bool OrografView::StoreIsReadOnly() const
 
 std::string OrografView::ReadOnlyStoreReason() const
 {
-    const std::string strFile = "the database \"" + DatabaseFileName() + "\"";
+    const std::string strFile = DatabaseNamed();
     switch (m_pom ? m_pom->ReadOnlyCause() : COrografObjectManager::EReadOnly::No) {
     case COrografObjectManager::EReadOnly::Folder:
         return strFile + " cannot be changed: its folder \"" + m_pom->DatabasePath() + "\" cannot be written";

@@ -420,5 +420,5 @@ void OrografView::OnCompactDatabase()
     else if (StoreIsReadOnly())
         ShowAlert("Error", "Could not compact the database: " + ReadOnlyStoreReason() + ".");
     else
-        ShowAlert("Error", "Could not compact the database \"" + DatabaseFileName() + "\": " + strReason);
+        ShowAlert("Error", "Could not compact " + DatabaseNamed() + ": " + strReason);
 }
