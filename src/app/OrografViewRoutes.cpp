@@ -77,8 +77,7 @@ void OrografView::OnNewNavRouteHere()
         if (MaintainUserFeature(pCreated)) {
             pRoute = m_pom->UserFeatureFactory(pCreated->Id());
             if (!pRoute)
-                ShowAlert("Error", "The new nav route could not be read back from the database \"" +
-                                       DatabaseFileName() + "\".");
+                ShowAlert("Error", "The new nav route could not be read back from " + DatabaseNamed() + ".");
         }
         pCreated->Release();
     }
