@@ -30,9 +30,9 @@ enum EDisplayFormat : int32_t {
 // The names of the display formats, by value.
 extern char const* const FriendlyDisplayFormat[8];
 
-// The bytes that separate the parts of a typed coordinate: a byte set, so each
-// byte of the UTF-8 mark E2 88 9E separates on its own. "%" stands twice; the
-// full stop is no separator. Every byte beyond ASCII separates too.
+// The bytes that separate the parts of a typed coordinate: a byte set. "%"
+// stands twice; the full stop is no separator. Characters beyond ASCII are
+// read by what they are (marks, dashes, blanks) and separate too.
 inline constexpr char lpszDelimiters[] = " +-()=_*&^%%#@!~<>?|,/\\;':\"[]{}$\t\xE2\x88\x9E";
 static_assert(sizeof(lpszDelimiters) - 1 == 36, "the separator set holds 36 bytes");
 inline constexpr char lpszNumeric[] = "0123456789.";
@@ -65,18 +65,24 @@ bool DisplayFormatIsGrid(EDisplayFormat p_format);
 // numbers each is one value on its own: degrees, then minutes and seconds if
 // given, with a sign or a hemisphere letter or word before or after them, or
 // a grid coordinate. When only one does, it holds the whole position: two
-// values ("-39.275, 174.0375", "S39 16.5 E174 2.25", "E1692000 N5648000"),
-// the status bar's line of both (read when its halves agree) or the figures
-// of a six- or eight-figure reference, after a map sheet's code in either
-// field or none. Figures alone, or with E and N only, may be an abbreviated
-// reference; minutes, seconds, a decimal point, S, W or a sign make a value
-// degrees. A typo is refused, never read as another place: a number has one
-// decimal point, only the last part of an angle has decimals, and the only
-// words are hemispheres (glued to their figures or not) and format names;
-// typographic dashes are minus signs. The reference is a position near the
-// answer from which abbreviated references are completed; p_pSheets is the
-// "Sheets" table or null. True when p_ptResult was set to a position inside
-// the format's window; a text ends at its first NUL byte.
+// values ("-39.275, 174.0375", "S39 16.5 E174 2.25", "-41.28 – 174.77",
+// "E1692000 N5648000"), the status bar's line of both (read when its halves
+// agree) or the figures of a six- or eight-figure reference, after a map
+// sheet's code in either field or none. Figures alone, or with E and N only,
+// may be an abbreviated reference; minutes, seconds, a decimal point, a
+// degree mark, S, W or a sign make a value degrees, and metres ("1748736mE")
+// a grid coordinate. A mark says which part of an angle a number is (° ′ ″,
+// their typographic and ASCII forms, deg, min, sec). The units and labels
+// written beside positions are passed over or say what they name (m, mE, mN,
+// Easting, Northing, Lat, Lon, GPS, Location, Grid ref, the format names and
+// their common spellings). A typo is refused, never read as another place: a
+// number has one decimal point, only the last part of an angle has decimals,
+// a mark stands after its number, and any other word is refused. A dash is a
+// minus where one can stand and, with blanks around it between two values,
+// divides them. The reference is a position near the answer from which
+// abbreviated references are completed; p_pSheets is the "Sheets" table or
+// null. True when p_ptResult was set to a position that the format shows
+// again; a text ends at its first NUL byte.
 bool StrToWorldCoord(void const* p_pText1, unsigned long p_nLength1, void const* p_pText2, unsigned long p_nLength2,
                      CWorldPoint& p_ptResult, EDisplayFormat p_format, CWorldPoint p_ptReference, void* p_pSheets);
 
@@ -98,7 +104,8 @@ bool DisplayFormatDegrees(CWorldPoint const& p_pt, EDisplayFormat p_format, doub
 // Whether grid coordinates in a format's grid name a position in its window;
 // p_pt becomes that position when they do.
 bool GridInDisplayFormatWindow(int p_nEast, int p_nNorth, EDisplayFormat p_format, CWorldPoint& p_pt);
-// Whether a position lies in the format's window.
+// Whether a position lies in the format's window; for a grid format, whether
+// its whole metres in the grid, as the format writes them, do too.
 bool ValidateDisplayFormat(CWorldPoint const& p_pt, EDisplayFormat p_format);
 
 // The centre of the first sheet whose code equals p_szCode ignoring case;

@@ -539,10 +539,11 @@ TEST_F(CsvExchange, CellsReadAsTheCoordinateSearchReadsThem)
     }
 }
 
-// A spreadsheet's typographic minus (U+2212 and the en dash in UTF-8, the en
-// dash of Windows-1252) is the minus the user typed: in latitude/longitude
-// columns, which have no window to warn, the other hemisphere would be taken
-// without a word. A number with two decimal points is no usable position.
+// A spreadsheet's typographic minus (U+2212 and the en and em dashes in
+// UTF-8, the en and em dashes of Windows-1252) is the minus the user typed:
+// in latitude/longitude columns, which have no window to warn, the other
+// hemisphere would be taken without a word. A number with two decimal points
+// is no usable position.
 TEST_F(CsvExchange, TypographicMinusSignsAreMinusAndDoubledPointsAreSkipped)
 {
     for (const char* szDatum : {"NZGD2000", "WGS84"}) {
@@ -551,15 +552,17 @@ TEST_F(CsvExchange, TypographicMinusSignsAreMinusAndDoubledPointsAreSkipped)
                                     "minus,\xE2\x88\x92" "41.2865,174.7762\r\n"
                                     "en dash,\xE2\x80\x93" "41.2865,174.7762\r\n"
                                     "cp1252,\x96" "41.2865,174.7762\r\n"
+                                    "em dash,\xE2\x80\x94" "41.2865,174.7762\r\n"
+                                    "cp1252 em dash,\x97" "41.2865,174.7762\r\n"
                                     "typo,-41..2865,174.7762\r\n";
         const std::string strPath = m_folder.File("dashes.csv");
         ASSERT_TRUE(WriteWholeFile(strPath, strFile));
         std::unique_ptr<CSourceMap> pSeries = Series("", "", szDatum, "");
         CDatabaseObjectCollection collection(CUserFeature::Class(), nullptr);
         const SCsvImportResult result = ImportCsvFeatures(strPath.c_str(), &collection, pSeries.get(), &m_options);
-        EXPECT_EQ(result.nValid, 3);
+        EXPECT_EQ(result.nValid, 5);
         EXPECT_EQ(result.nInvalid, 1);
-        ASSERT_EQ(collection.Count(), 3);
+        ASSERT_EQ(collection.Count(), 5);
         for (int i = 0; i < collection.Count(); ++i) {
             EXPECT_NEAR(At(collection, i)->Root().LatitudeAsDegrees(), -41.2865, 1e-6) << At(collection, i)->Name();
             EXPECT_NEAR(At(collection, i)->Root().LongitudeAsDegrees(), 174.7762, 1e-6);

@@ -130,8 +130,9 @@ TEST(CoordinateRoundTrip, EveryWrittenFieldPairReadsBackWithinItsPrecision)
                              std::to_string(ptStored.LongitudeAsDegrees()));
                 // Latitude and longitude are written exactly where the
                 // format's window holds the position.
-                if (!DisplayFormatIsGrid(format))
+                if (!DisplayFormatIsGrid(format)) {
                     EXPECT_EQ(!str1.empty(), ValidateDisplayFormat(ptStored, format));
+                }
                 if (str1.empty()) {
                     EXPECT_TRUE(str2.empty());
                     continue;
@@ -181,9 +182,9 @@ TEST(CoordinateRoundTrip, OneLineTextsReadBackWhole)
 }
 
 // A position typed on the edge of a format's window is stored inside it, so
-// a latitude/longitude format shows it again (as the point's Properties do)
-// and it reads back: degrees convert to semicircles toward zero, which would
-// leave it a step beyond the edge.
+// the format shows it again (as the point's Properties do) and it reads
+// back: degrees convert to semicircles toward zero, which would leave it a
+// step beyond the edge, and a grid shows whole metres, which may lie beyond.
 TEST(CoordinateRoundTrip, WindowEdgesTypedStayInsideAndShowAgain)
 {
     struct SBox {
@@ -228,10 +229,16 @@ TEST(CoordinateRoundTrip, WindowEdgesTypedStayInsideAndShowAgain)
                     if (DisplayFormatDegreesShifted(box.format) && dLon == 179)
                         continue;
                     EXPECT_TRUE(ValidateDisplayFormat(pt, box.format));
-                    // A grid format shows whole metres of its grid, which may
-                    // lie a metre beyond the edge; the degrees are what was typed.
-                    if (DisplayFormatIsGrid(box.format))
-                        continue;
+                    // A grid format shows whole metres of its grid: where those
+                    // of the typed place lie beyond the edge, the nearest metre
+                    // inside is taken.
+                    double dLatTyped = dLat, dLonTyped = dLon;
+                    if (DisplayFormatDegreesShifted(box.format)) {
+                        ASSERT_TRUE(NZGD49ToNZGD2000(dLat, dLon, dLatTyped, dLonTyped));
+                    }
+                    // A semicircle step is a centimetre.
+                    EXPECT_LE(MetresApart(pt.LatitudeAsDegrees(), pt.LongitudeAsDegrees(), dLatTyped, dLonTyped),
+                              DisplayFormatIsGrid(box.format) ? 1.5 : 0.05);
                     CAsciiString strEast, strNorth;
                     pt.ConvertToDisplay(box.format, &strEast, &strNorth, &options);
                     EXPECT_FALSE(Text(strEast).empty()) << "not shown";

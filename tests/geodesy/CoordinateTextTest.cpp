@@ -395,6 +395,215 @@ TEST(StrToWorldCoord, MalformedTextsAreRefusedAndTheirNeighboursReadExactly)
     EXPECT_EQ(pt.North(), 5427998);
 }
 
+// What a text reads as: refused, a latitude and longitude, or a grid
+// position (east and north, with PROJ's latitude and longitude of it).
+struct SReading {
+    EDisplayFormat format;
+    std::string str1, str2;
+    double dLat = kdRefused, dLon = 0;
+    int nEast = 0, nNorth = 0;
+    static constexpr double kdRefused = 999;
+};
+
+// NZTM 1748736 5427916 in Wellington, and where cs2cs (EPSG:2193 to
+// EPSG:4167) puts it.
+constexpr double kdLatNZTM = -41.286504229, kdLonNZTM = 174.776205452;
+
+SReading Grid(EDisplayFormat p_format, std::string const& p_str1, std::string const& p_str2)
+{
+    return {p_format, p_str1, p_str2, kdLatNZTM, kdLonNZTM, 1748736, 5427916};
+}
+
+SReading Refused(EDisplayFormat p_format, std::string const& p_str1, std::string const& p_str2)
+{
+    return {p_format, p_str1, p_str2};
+}
+
+void ExpectReadings(std::vector<SReading> const& p_vCases, CWorldPoint const& p_ptReference = WellingtonNZTM(),
+                    CMemoryTable* p_pSheets = nullptr)
+{
+    for (SReading const& c : p_vCases) {
+        SCOPED_TRACE(FriendlyDisplayFormat[c.format] + std::string(" '") + c.str1 + "' '" + c.str2 + "'");
+        CWorldPoint pt = WellingtonNZTM();
+        const bool bRead = Parse(c.str1, c.str2, c.format, pt, p_ptReference, p_pSheets);
+        if (c.dLat == SReading::kdRefused) {
+            EXPECT_FALSE(bRead) << Degrees(pt.Latitude()) << ", " << Degrees(pt.Longitude());
+            EXPECT_EQ(pt.East(), 1748776);
+            continue;
+        }
+        ASSERT_TRUE(bRead);
+        if (c.nEast != 0) {
+            EXPECT_EQ(pt.Projection(), eProjNZTM);
+            EXPECT_EQ(pt.East(), c.nEast);
+            EXPECT_EQ(pt.North(), c.nNorth);
+            EXPECT_NEAR(pt.LatitudeAsDegrees(), c.dLat, 1e-7);
+            EXPECT_NEAR(pt.LongitudeAsDegrees(), c.dLon, 1e-7);
+            continue;
+        }
+        EXPECT_EQ(pt.Latitude(), Semi(c.dLat));
+        EXPECT_EQ(pt.Longitude(), Semi(c.dLon));
+    }
+}
+
+const std::string kstrDegree = "\xC2\xB0", kstrPrime = "\xE2\x80\xB2", kstrDoublePrime = "\xE2\x80\xB3";
+const std::string kstrEnDash = "\xE2\x80\x93";
+
+// The units and labels people write beside a position, as New Zealand grid
+// positions are printed and positions are pasted, are passed over or say
+// what they name (mE, Easting and Lat the axis, deg the part); any other
+// word is still refused.
+TEST(StrToWorldCoord, UnitsAndLabelsWrittenWithAPositionRead)
+{
+    const double dLat = -(41 + 17.0 / 60 + 11.4 / 3600), dLon = 174 + 46.0 / 60 + 34.3 / 3600;
+    ExpectReadings({
+        Grid(eDisplayNZTM, "1748736", "5427916"),
+        Grid(eDisplayNZTM, "1748736mE 5427916mN", ""),
+        Grid(eDisplayNZTM, "", "1748736mE 5427916mN"),
+        Grid(eDisplayNZGD2000, "1748736mE 5427916mN", ""),
+        Grid(eDisplayNZTM, "1748736mE", "5427916mN"),
+        Grid(eDisplayNZTM, "5427916mN", "1748736mE"),
+        Grid(eDisplayNZTM, "1748736 mE", "5427916 mN"),
+        Grid(eDisplayNZTM, "1748736m", "5427916m"),
+        Grid(eDisplayNZTM, "1748736 m", "5427916 m"),
+        Grid(eDisplayNZTM, "Easting 1748736", "Northing 5427916"),
+        Grid(eDisplayNZTM, "Northing 5427916", "Easting 1748736"),
+        Grid(eDisplayNZTM, "Easting: 1748736, Northing: 5427916", ""),
+        Grid(eDisplayNZTM, "E1748736 N5427916", ""),
+        Grid(eDisplayNZTM, "NZTM2000 E1748736 N5427916", ""),
+        Grid(eDisplayNZTM, "NZTM E1748736 N5427916", ""),
+        Refused(eDisplayNZTM, "1748736mE", "5427916mE"),
+        Refused(eDisplayNZTM, "Easting 1748736", "Easting 5427916"),
+        Refused(eDisplayNZTM, "1748736 mS", "5427916 mN"),
+        Refused(eDisplayNZTM, "1748736 ft", "5427916 ft"),
+        // Metres make a grid coordinate, never degrees.
+        Refused(eDisplayNZGD2000, "174.7762m", "41.2865m"),
+        {eDisplayWGS84, "41 17 11.4 S", "174 46 34.3 E", dLat, dLon},
+        {eDisplayWGS84, "41 deg 17' 11.4\" S", "174 deg 46' 34.3\" E", dLat, dLon},
+        {eDisplayWGS84, "41 degrees 17 minutes 11.4 seconds S", "174 degrees 46 min 34.3 sec E", dLat, dLon},
+        {eDisplayWGS84, "-41.2865, 174.7762", "", -41.2865, 174.7762},
+        {eDisplayWGS84, "GPS: -41.2865, 174.7762", "", -41.2865, 174.7762},
+        {eDisplayNZGD2000, "Location: -41.2865, 174.7762", "", -41.2865, 174.7762},
+        {eDisplayNZGD2000, "Coordinates: -41.2865, 174.7762", "", -41.2865, 174.7762},
+        {eDisplayNZGD2000, "Position -41.2865 174.7762", "", -41.2865, 174.7762},
+        {eDisplayWGS84, "WGS 84: -41.2865, 174.7762", "", -41.2865, 174.7762},
+        {eDisplayNZGD2000, "NZGD-2000 -41.2865, 174.7762", "", -41.2865, 174.7762},
+        Refused(eDisplayWGS84, "GPX: -41.2865, 174.7762", ""),
+        Grid(eDisplayNZTM, "X: 1748736 Y: 5427916", ""),
+        Grid(eDisplayNZTM, "X=1748736", "Y=5427916"),
+        Refused(eDisplayNZTM, "X 1748736", "Y 5427916"),
+        Refused(eDisplayWGS84, "174.7762", "41.2865 X"),
+        Refused(eDisplayNZGD2000, "174 45 E", "39 30 SOUHT"),
+        // A label names the axis, where no window tells.
+        {eDisplayWGS84, "Lat: 10", "Lon: 20", 10, 20},
+        {eDisplayWGS84, "Lon: 20", "Lat: 10", 10, 20},
+        {eDisplayWGS84, "Lat/Lon: 10, 20", "", 10, 20},
+        {eDisplayWGS84, "Lon, Lat: 20, 10", "", 10, 20},
+        Refused(eDisplayWGS84, "Lat: 10", "Lat: 20"),
+        Refused(eDisplayWGS84, "Lat: E10", "20"),
+    });
+
+    // A grid reference after its label and sheet.
+    CMemoryTable sheets("Sheets");
+    ASSERT_TRUE(sheets.LoadFromBinFile(testsupport::Fixture("coords/Sheets.dat").c_str(), nullptr));
+    const SReading sheet{eDisplayNZTM, "", "", -41.195755943, 174.770935040, 1748500, 5438000};
+    auto withSheet = [&sheet](std::string const& p_str) {
+        SReading c = sheet;
+        c.str1 = p_str;
+        return c;
+    };
+    ExpectReadings({withSheet("BQ31 485380"), withSheet("Grid ref BQ31 485380"), withSheet("GR BQ31 485 380"),
+                    withSheet("Grid reference: BQ31 485380")},
+                   GridPoint(1748000, 5922000, eProjNZTM), &sheets);
+}
+
+// A dash with blanks on both sides between two values typed into one field
+// divides them as a comma does; a dash is a minus only where one can stand.
+// An em dash before a number is a minus, as the en dash is.
+TEST(StrToWorldCoord, ADashBetweenTwoValuesDividesThem)
+{
+    std::vector<SReading> vCases;
+    for (EDisplayFormat format : {eDisplayNZGD2000, eDisplayWGS84}) {
+        for (std::string strDash : {kstrEnDash, std::string("-"), std::string("\xE2\x80\x90"),
+                                    std::string("\xE2\x80\x91"), std::string("\xE2\x80\x94")}) {
+            vCases.push_back({format, "-41.2865 " + strDash + " 174.7762", "", -41.2865, 174.7762});
+            vCases.push_back({format, "", "-36.8485 " + strDash + " 174.7633", -36.8485, 174.7633});
+            vCases.push_back({format, "Lat: -41.2865 " + strDash + " Lon: 174.7762", "", -41.2865, 174.7762});
+            vCases.push_back({format, "S41 17.190 " + strDash + " E174 46.572", "", -(41 + 17.19 / 60),
+                              174 + 46.572 / 60});
+            vCases.push_back(Refused(format, "-41.2865" + strDash + " 174.7762", ""));
+            vCases.push_back(Refused(format, "-41.2865 " + strDash + strDash + " 174.7762", ""));
+        }
+        vCases.push_back({format, "-41.2865, 174.7762", "", -41.2865, 174.7762});
+        vCases.push_back({format, "S41 17.190, E174 46.572", "", -(41 + 17.19 / 60), 174 + 46.572 / 60});
+    }
+    // A minus after the dash is the second value's.
+    vCases.push_back({eDisplayWGS84, "-41.2865 " + kstrEnDash + " -174.7762", "", -41.2865, -174.7762});
+    vCases.push_back({eDisplayWGS84, "-41.2865, " + kstrEnDash + "174.7762", "", -41.2865, -174.7762});
+    // An em dash, in UTF-8 or Windows-1252, before a number.
+    vCases.push_back({eDisplayWGS84, "174.7762", "-41.2865", -41.2865, 174.7762});
+    vCases.push_back({eDisplayWGS84, "174.7762", "\xE2\x80\x94" "41.2865", -41.2865, 174.7762});
+    vCases.push_back({eDisplayWGS84, "174.7762", "\x97" "41.2865", -41.2865, 174.7762});
+    vCases.push_back({eDisplayWGS84, "174.7762", "\xE2\x80\x95" "41.2865", -41.2865, 174.7762});
+    // Dashes between the parts of an angle divide nothing.
+    vCases.push_back(Refused(eDisplayNZGD2000, "41-17-11.4 S", "174-46-34.3 E"));
+    ExpectReadings(vCases);
+}
+
+// A mark says which part of an angle a number is: a number marked ″ is
+// seconds, one marked ′ minutes, one marked ° degrees and never half of a
+// grid reference. Seconds without minutes, a part after the degrees that
+// starts with a decimal point, a mark inside a number, and a mark that marks
+// no number are refused.
+TEST(StrToWorldCoord, AMarkSaysWhichPartANumberIs)
+{
+    const std::string strNbsp = "\xC2\xA0";
+    ExpectReadings({
+        {eDisplayNZGD2000, "170" + kstrDegree + "E", "45" + kstrDegree + "0'52.3" + kstrDoublePrime + "S",
+         -(45 + 52.3 / 3600), 170},
+        {eDisplayNZGD2000, "170" + kstrDegree + "E", "45" + kstrDegree + "0'52.3''S", -(45 + 52.3 / 3600), 170},
+        {eDisplayNZGD2000, "170 deg E", "45 deg 0 min 52.3 sec S", -(45 + 52.3 / 3600), 170},
+        {eDisplayNZGD2000, "170" + kstrDegree + "E", "45" + kstrDegree + "52.3'S", -(45 + 52.3 / 60), 170},
+        // Seconds without the minutes: 52.3″, or minutes marked as seconds?
+        Refused(eDisplayNZGD2000, "170" + kstrDegree + "E", "45" + kstrDegree + "52.3" + kstrDoublePrime + "S"),
+        Refused(eDisplayNZGD2000, "170" + kstrDegree + "E", "45" + kstrDegree + "52.3''S"),
+        Refused(eDisplayNZGD2000, "170 deg E", "45 deg 52.3 sec S"),
+        Refused(eDisplayNZGD2000, "170" + kstrDegree + "E", "45" + kstrDegree + "'52.3" + kstrDoublePrime + "S"),
+        Refused(eDisplayNZGD2000, "170" + kstrDegree + "E", "45" + kstrDoublePrime + "52.3'S"),
+        Refused(eDisplayNZGD2000, "170" + kstrDegree + "E", "45'" + kstrDegree + "S"),
+        Refused(eDisplayNZGD2000, "170" + kstrDegree + "E", kstrDegree + "45 S"),
+        // A part that starts with a decimal point, or a mark inside a number.
+        {eDisplayNZGD2000, "174.7633", "-41.2865", -41.2865, 174.7633},
+        Refused(eDisplayNZGD2000, "174" + kstrPrime + ".7633", "-41.2865"),
+        Refused(eDisplayNZGD2000, "174" + kstrDoublePrime + ".7633", "-41.2865"),
+        Refused(eDisplayNZGD2000, "174\xE2\x80\x99" "7633", "-41.2865"),
+        Refused(eDisplayNZGD2000, "174\xC2\xBA" "7633", "-41.2865"),
+        Refused(eDisplayNZGD2000, "174" + strNbsp + ".7633", "-41.2865"),
+        Refused(eDisplayNZGD2000, "174\t.7633", "-41.2865"),
+        Refused(eDisplayNZGD2000, "174:.7633", "-41.2865"),
+        Refused(eDisplayNZGD2000, "174 .7633", "-41.2865"),
+        {eDisplayNZGD2000, "E174", "S45.62958", -45.62958, 174},
+        Refused(eDisplayNZGD2000, "E174", "S45" + kstrPrime + ".62958"),
+        {eDisplayNZGD2000, "E174", "S45 37.775" + kstrPrime, -(45 + 37.775 / 60), 174},
+        Refused(eDisplayNZGD2000, "E174", "S45 37" + kstrPrime + ".775"),
+        // The marks divide a whole position typed without letters.
+        {eDisplayNZGD2000, "-41" + kstrDegree + "17" + kstrPrime + " 174" + kstrDegree + "46" + kstrPrime + "34.3" +
+                               kstrDoublePrime,
+         "", -(41 + 17.0 / 60), 174 + 46.0 / 60 + 34.3 / 3600},
+        {eDisplayNZGD2000, "-41 17, 174 46 34.3", "", -(41 + 17.0 / 60), 174 + 46.0 / 60 + 34.3 / 3600},
+    });
+
+    // Degrees, never a grid reference: "169" and "053" are one.
+    CWorldPoint pt;
+    ASSERT_TRUE(Parse("169", "053", eDisplayNZGD2000, pt));
+    EXPECT_EQ(pt.East(), 1716900);
+    EXPECT_EQ(pt.North(), 5405300);
+    for (auto [szEast, szNorth] : {std::pair{"169\xC2\xB0", "053"}, std::pair{"169", "053\xC2\xB0"},
+                                   std::pair{"169 deg", "053"}}) {
+        pt = WellingtonNZTM();
+        EXPECT_FALSE(Parse(szEast, szNorth, eDisplayNZGD2000, pt)) << szEast << " " << szNorth;
+    }
+}
+
 // A whole position in one field divides at its comma or semicolon, with
 // hemisphere letters too.
 TEST(StrToWorldCoord, ACommaDividesAWholePositionWithLetters)
