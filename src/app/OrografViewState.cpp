@@ -71,15 +71,13 @@ void OrografView::LoadMapSeriesAt(const char* p_szRoot, CSourceMaps* p_pList)
     if (!p_pList)
         return;
     p_pList->Clear();
-    const CAsciiString strRoot(p_szRoot ? p_szRoot : "");
     for (int i = 0; i < m_pmtSeries->Count(); ++i) {
-        const CAsciiString strPath = strRoot + "/" + m_pmtSeries->AsString(i, "sSeriesPath");
-        if (!FileExists(strPath))
-            continue;
-        auto* pSeries = new CSourceMap;
+        auto pSeries = std::make_unique<CSourceMap>();
         pSeries->LoadFromMemoryTable(m_pmtSeries, i);
-        pSeries->SetPath(strRoot);
-        p_pList->Add(pSeries);
+        pSeries->SetPath(p_szRoot);
+        // Listed as the Map menu lists a series: while its tiles are there.
+        if (pSeries->MapInstalled())
+            p_pList->Add(pSeries.release());
     }
 }
 

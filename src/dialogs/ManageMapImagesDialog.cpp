@@ -403,38 +403,53 @@ void ManageMapImagesDialog::OnDeleteMapsFromHardDrive()
 
 void ManageMapImagesDialog::DoDeleteMaps(const std::string& p_strHardDrive)
 {
-    // Each folder not deleted with the reason: "path (reason)".
+    // Each folder of which nothing went, with the reason: "path (reason)";
+    // each of which some went, with what stayed: "path, left: …".
     std::string strNotDeleted;
-    const auto notDeleted = [&strNotDeleted](const std::string& p_strFolder, const std::string& p_strWhy) {
-        strNotDeleted += (strNotDeleted.empty() ? "" : "; ") + p_strFolder + " (" + p_strWhy + ")";
+    std::string strPartlyDeleted;
+    const auto add = [](std::string& p_strList, const std::string& p_strFolder) {
+        p_strList += (p_strList.empty() ? "" : "; ") + p_strFolder;
     };
     int nDeleted = 0;
     for (const std::string& strFolder : m_nsaSelectedMaps) {
         // Only what lies inside the hard-drive folder, once links are resolved.
         if (!CMapImageFiles::LiesInside(strFolder, p_strHardDrive)) {
             const std::string strTarget = CMapImageFiles::ResolvedPath(strFolder);
-            notDeleted(strFolder, (strTarget.empty() || strTarget == strFolder ? "" : "leads to " + strTarget + ", ") +
-                                      std::string("outside the hard drive map folder"));
+            add(strNotDeleted, strFolder + " (" +
+                                   (strTarget.empty() || strTarget == strFolder ? "" : "leads to " + strTarget + ", ") +
+                                   "outside the hard drive map folder)");
             continue;
         }
-        if (const std::string strWhy = m_pFiles->DeletePath(strFolder); !strWhy.empty())
-            notDeleted(strFolder, strWhy);
-        else if (!m_pFiles->Canceled())
-            ++nDeleted;
+        const CMapImageFiles::SDeletion deletion = m_pFiles->DeletePath(strFolder);
+        if (!deletion.Failed()) {
+            if (!m_pFiles->Canceled())
+                ++nDeleted;
+        } else if (deletion.nRemoved == 0) {
+            add(strNotDeleted, strFolder + " (" + deletion.Reason() + ")");
+        } else {
+            add(strPartlyDeleted, strFolder + ", left: " + deletion.LeftText());
+        }
+        // The lists show each series as what is left of it makes it.
         OnMainThread([this] { RefreshListBoxes(); });
         if (m_pFiles->Canceled())
             break;
     }
     const bool bCanceled = m_pFiles->Canceled();
     m_bRunning = false;
-    OnMainThread([this, bCanceled, strNotDeleted, nDeleted] {
+    OnMainThread([this, bCanceled, strNotDeleted, strPartlyDeleted, nDeleted] {
         DoEnableDisable();
         std::string str = bCanceled ? "User canceled" : "Map deletion completed";
-        // Completed only when every folder chosen went.
-        if (!bCanceled && nDeleted == 0 && !strNotDeleted.empty())
+        // Completed only when every folder chosen went; nothing deleted only
+        // when nothing of any went.
+        if (!bCanceled && nDeleted == 0 && strPartlyDeleted.empty() && !strNotDeleted.empty()) {
             str = "Nothing was deleted: " + strNotDeleted;
-        else if (!strNotDeleted.empty())
-            str = (bCanceled ? str : "Map deletion not completed") + "; not deleted: " + strNotDeleted;
+        } else if (!strNotDeleted.empty() || !strPartlyDeleted.empty()) {
+            str = bCanceled ? str : "Map deletion not completed";
+            if (!strNotDeleted.empty())
+                str += "; not deleted: " + strNotDeleted;
+            if (!strPartlyDeleted.empty())
+                str += "; partly deleted: " + strPartlyDeleted;
+        }
         SetStatus(str);
     });
 }

@@ -81,7 +81,8 @@ private:
     void DoCopyMaps();
     // Deletes the chosen folders on the worker; the status then says
     // "Map deletion completed" only when every one went, and otherwise names
-    // each folder left with the reason.
+    // each folder left whole with the reason and each left in part with
+    // what stayed of it and why.
     void DoDeleteMaps(const std::string& p_strHardDrive);
     // Runs on the main thread: at once there, queued from the worker.
     void OnMainThread(std::function<void()> p_do);

@@ -1,5 +1,6 @@
 #include "dialogs/MapImageFiles.h"
 
+#include "foundation/FilePrimitives.h"
 #include "foundation/Progress.h"
 #include "platform/system/WholeFile.h"
 
@@ -37,6 +38,9 @@ std::string ParentPath(const std::string& p_strPath)
         return ".";
     return n == 0 ? "/" : str.substr(0, n);
 }
+
+// The places a deletion left that its text names.
+constexpr size_t kLeftPlacesNamed = 3;
 
 // "Demo/Topo50/entry": the folder holding p_strFolder, its name and the entry.
 std::string EntryProgressText(const std::string& p_strFolder, const std::string& p_strEntry)
@@ -106,14 +110,7 @@ std::string CMapImageFiles::ResolvedPath(const std::string& p_strPath)
 {
     if (p_strPath.empty() || p_strPath[0] != '/')
         return {};
-    std::error_code ec;
-    const std::filesystem::path path = std::filesystem::weakly_canonical(p_strPath, ec);
-    if (ec)
-        return {};
-    std::string str = path.lexically_normal().string();
-    while (str.size() > 1 && str.back() == '/')
-        str.pop_back();
-    return str;
+    return ::ResolvedPath(p_strPath.c_str());
 }
 
 bool CMapImageFiles::LiesInside(const std::string& p_strPath, const std::string& p_strFolder)
@@ -252,72 +249,139 @@ bool CMapImageFiles::CopyFileWithProgress(const std::string& p_strTarget, const 
     return bWhole;
 }
 
-std::string CMapImageFiles::DeletePath(const std::string& p_strPath)
+std::string CMapImageFiles::SDeletion::Reason() const
 {
+    return aLeft.empty() ? std::string() : platform::ErrorReason(aLeft.front().nError);
+}
+
+std::string CMapImageFiles::SDeletion::LeftText() const
+{
+    std::string str;
+    const size_t nNamed = std::min(aLeft.size(), kLeftPlacesNamed);
+    for (size_t i = 0; i < nNamed; ++i) {
+        const SLeft& left = aLeft[i];
+        str += i == 0 ? "" : ", ";
+        if (left.nFiles > 0)
+            str += std::to_string(left.nFiles) + (left.nFiles == 1 ? " file in " : " files in ");
+        // What lies below the folder deleted by its path from there, the folder by its own.
+        const bool bBelow = left.strPath.size() > strPath.size() + 1 && left.strPath.starts_with(strPath + "/");
+        str += (bBelow ? left.strPath.substr(strPath.size() + 1) : left.strPath) + " (" +
+               platform::ErrorReason(left.nError) + ")";
+    }
+    if (aLeft.size() > nNamed)
+        str += " and " + std::to_string(aLeft.size() - nNamed) + " more";
+    return str;
+}
+
+CMapImageFiles::SDeletion CMapImageFiles::DeletePath(const std::string& p_strPath)
+{
+    SDeletion result;
+    result.strPath = p_strPath;
+    const auto left = [&result, &p_strPath](int p_nError) { result.aLeft.push_back({p_strPath, 0, p_nError}); };
     struct stat st {};
-    if (lstat(p_strPath.c_str(), &st) != 0)
-        return errno == ENOENT ? std::string() : platform::ErrorReason(errno);
+    if (lstat(p_strPath.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            left(errno);
+        return result;
+    }
     if (!S_ISDIR(st.st_mode)) {
-        if (unlink(p_strPath.c_str()) == 0)
-            return {};
-        const int nError = errno;
-        LogFailure(platform::ErrorReason(nError) + ": " + p_strPath);
-        return platform::ErrorReason(nError);
+        if (unlink(p_strPath.c_str()) == 0) {
+            ++result.nRemoved;
+        } else if (const int nError = errno; nError != ENOENT) {
+            left(nError);
+            LogFailure(platform::ErrorReason(nError) + ": " + p_strPath);
+        }
+        return result;
     }
     // The folder is opened without following a link put in its place since.
     CFd fd(open(p_strPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    int nError = fd.Get() < 0 ? errno : DeleteEntries(fd.Release(), p_strPath);
-    if (!Canceled() && rmdir(p_strPath.c_str()) != 0) {
-        if (nError == 0)
-            nError = errno;
-        LogFailure("File " + p_strPath + " not deleted");
+    if (fd.Get() < 0) {
+        left(errno);
+        return result;
     }
-    return nError != 0 ? platform::ErrorReason(nError) : std::string();
+    const bool bEmptied = DeleteEntries(fd.Release(), p_strPath, result);
+    if (Canceled())
+        return result;
+    if (rmdir(p_strPath.c_str()) == 0) {
+        ++result.nRemoved;
+        return result;
+    }
+    const int nError = errno;
+    if (nError == ENOENT)
+        return result;
+    // A folder that kept some of its entries stays with them, which are
+    // named already.
+    if (bEmptied)
+        left(nError);
+    LogFailure("File " + p_strPath + " not deleted");
+    return result;
 }
 
-int CMapImageFiles::DeleteEntries(int p_fdFolder, const std::string& p_strPath)
+bool CMapImageFiles::DeleteEntries(int p_fdFolder, const std::string& p_strPath, SDeletion& p_result)
 {
     // The stream owns the descriptor from here.
     const DirPtr pDir(fdopendir(p_fdFolder));
     if (!pDir) {
         const int nError = errno;
         close(p_fdFolder);
-        return nError;
+        p_result.aLeft.push_back({p_strPath, 0, nError});
+        return false;
     }
-    int nFirst = 0;
-    const auto failed = [&nFirst](int p_nError) {
-        if (nFirst == 0)
-            nFirst = p_nError;
+    // The files this folder keeps come first among its places left.
+    const size_t iFolderPlace = p_result.aLeft.size();
+    SDeletion::SLeft files{p_strPath, 0, 0};
+    bool bEmptied = true;
+    const auto entryLeft = [&p_result, &bEmptied](const std::string& p_strEntry, int p_nError) {
+        p_result.aLeft.push_back({p_strEntry, 0, p_nError});
+        bEmptied = false;
     };
     const int fdFolder = dirfd(pDir.get());
     for (const std::string& strEntry : SortedEntries(pDir.get())) {
         if (Canceled())
-            return nFirst;
+            break;
+        const std::string strPath = p_strPath + "/" + strEntry;
         struct stat st {};
         if (fstatat(fdFolder, strEntry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
-                failed(errno);
+                entryLeft(strPath, errno);
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
             const int fdChild = openat(fdFolder, strEntry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (fdChild < 0) {
-                failed(errno);
+                entryLeft(strPath, errno);
                 continue;
             }
-            failed(DeleteEntries(fdChild, p_strPath + "/" + strEntry));
-            if (!Canceled() && unlinkat(fdFolder, strEntry.c_str(), AT_REMOVEDIR) != 0) {
-                failed(errno);
-                LogFailure("File " + p_strPath + "/" + strEntry + " not deleted");
+            const bool bChildEmptied = DeleteEntries(fdChild, strPath, p_result);
+            if (Canceled())
+                break;
+            if (unlinkat(fdFolder, strEntry.c_str(), AT_REMOVEDIR) == 0) {
+                ++p_result.nRemoved;
+                continue;
             }
+            const int nError = errno;
+            if (nError == ENOENT)
+                continue;
+            LogFailure("File " + strPath + " not deleted");
+            if (bChildEmptied)
+                entryLeft(strPath, nError);
+            bEmptied = false;
         } else {
             ShowProgress(EntryProgressText(p_strPath, strEntry));
-            if (unlinkat(fdFolder, strEntry.c_str(), 0) != 0) {
-                const int nError = errno;
-                failed(nError);
-                LogFailure(platform::ErrorReason(nError) + ": " + p_strPath + "/" + strEntry);
+            if (unlinkat(fdFolder, strEntry.c_str(), 0) == 0) {
+                ++p_result.nRemoved;
+                continue;
             }
+            const int nError = errno;
+            if (nError == ENOENT)
+                continue;
+            LogFailure(platform::ErrorReason(nError) + ": " + strPath);
+            if (files.nFiles++ == 0)
+                files.nError = nError;
+            bEmptied = false;
         }
     }
-    return nFirst;
+    if (files.nFiles > 0)
+        p_result.aLeft.insert(p_result.aLeft.begin() + static_cast<std::ptrdiff_t>(iFolderPlace), files);
+    return bEmptied;
 }

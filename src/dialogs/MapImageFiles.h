@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class CMapImageFiles {
 public:
@@ -34,14 +35,37 @@ public:
     // target holds them. Nothing is left at the target otherwise (an older
     // file of that name stays as it was).
     bool CopyFileWithProgress(const std::string& p_strTarget, const std::string& p_strSource);
-    // Removes the tree at p_strPath (a link or file is removed itself, never
-    // what it points to). Stops once Canceled(); a folder whose entries were
-    // not all gone stays. Answers the system's reason for the first removal
-    // that failed (each failure is also logged), empty when none failed.
-    std::string DeletePath(const std::string& p_strPath);
+    // What a deletion removed and what it left.
+    struct SDeletion {
+        // A place where something stayed: a folder that kept nFiles files it
+        // holds, or (nFiles 0) an entry that could not be removed or read
+        // itself. The folders above it stay with it and are not named.
+        struct SLeft {
+            std::string strPath;
+            int nFiles = 0;
+            int nError = 0;
+        };
+        std::string strPath;  // what was to go
+        int nRemoved = 0;     // files, links and folders
+        std::vector<SLeft> aLeft;
 
-    // The path with every link and "." or ".." resolved, the missing tail
-    // kept as written; empty for an empty or relative path.
+        bool Failed() const { return !aLeft.empty(); }
+        // The system's reason of the first place left, empty when none.
+        std::string Reason() const;
+        // The places left with their reasons, the first few of them, named
+        // from strPath: "6 files in 000800 (Permission denied)".
+        std::string LeftText() const;
+    };
+
+    // Removes the tree at p_strPath (a link or file is removed itself, never
+    // what it points to), going on past what cannot be removed. Stops once
+    // Canceled(); a folder whose entries were not all gone stays. Each
+    // failure is also logged.
+    SDeletion DeletePath(const std::string& p_strPath);
+
+    // The path with every link and "." or ".." resolved (a link to a name
+    // not there yet too), the missing tail kept as written; empty for an
+    // empty or relative path.
     static std::string ResolvedPath(const std::string& p_strPath);
     // One of the two resolved folders is the other or lies inside it.
     static bool FoldersOverlap(const std::string& p_strA, const std::string& p_strB);
@@ -76,9 +100,9 @@ private:
     // Copies one file, asking the copy-error alert until it is copied,
     // skipped or the copying is cancelled.
     void CopyOneFile(const std::string& p_strTarget, const std::string& p_strSource);
-    // The error number of the first removal that failed below the folder, 0
-    // when none did.
-    int DeleteEntries(int p_fdFolder, const std::string& p_strPath);
+    // Removes what the folder holds; adds to p_result what went and what
+    // stayed. False when anything stayed.
+    bool DeleteEntries(int p_fdFolder, const std::string& p_strPath, SDeletion& p_result);
 
     std::atomic<bool> m_bCanceled{false};
 };

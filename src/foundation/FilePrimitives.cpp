@@ -1,14 +1,16 @@
 #include "foundation/FilePrimitives.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -27,6 +29,9 @@ int NonZeroDescriptor(int p_fd)
     close(p_fd);
     return fd;
 }
+
+// The links one name may pass through, as Linux counts them (ELOOP beyond).
+constexpr int kMaxLinksFollowed = 40;
 
 std::string ParentOf(std::string const& p_strPath, size_t p_iSlash)
 {
@@ -68,6 +73,70 @@ std::string FolderReadFailure(char const* p_szPath)
     return {};
 }
 
+std::string ResolvedPath(char const* p_szPath)
+{
+    if (!p_szPath || !*p_szPath)
+        return {};
+    std::string strStart = p_szPath;
+    if (strStart[0] != '/') {
+        char* szHere = getcwd(nullptr, 0);
+        if (!szHere)
+            return {};
+        strStart = std::string(szHere) + "/" + strStart;
+        free(szHere);
+    }
+    // The components still to walk, the next one last; the folders walked,
+    // none of them a link.
+    std::vector<std::string> astrToWalk;
+    const auto pushComponents = [&astrToWalk](const std::string& p_str) {
+        std::vector<std::string> astr;
+        for (size_t i = 0; i < p_str.size();) {
+            const size_t iEnd = std::min(p_str.find('/', i), p_str.size());
+            if (iEnd > i)
+                astr.push_back(p_str.substr(i, iEnd - i));
+            i = iEnd + 1;
+        }
+        astrToWalk.insert(astrToWalk.end(), astr.rbegin(), astr.rend());
+    };
+    pushComponents(strStart);
+    std::string strWalked;
+    bool bMissing = false;
+    int nLinks = 0;
+    while (!astrToWalk.empty()) {
+        const std::string str = std::move(astrToWalk.back());
+        astrToWalk.pop_back();
+        if (str == ".")
+            continue;
+        // The folder above what is walked: since no link stays in the walked
+        // part, this is where the system's ".." leads (below a missing name,
+        // where a write makes the folders it names).
+        if (str == "..") {
+            if (!strWalked.empty())
+                strWalked.resize(strWalked.rfind('/'));
+            continue;
+        }
+        const size_t nBefore = strWalked.size();
+        strWalked += "/" + str;
+        struct stat st;
+        if (bMissing || lstat(strWalked.c_str(), &st) != 0) {
+            bMissing = true;
+            continue;
+        }
+        if (!S_ISLNK(st.st_mode))
+            continue;
+        // A link leads on, also to a name that is not there yet. As many
+        // links as the system follows in one name, then it is a loop.
+        std::string strLink(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = readlink(strWalked.c_str(), strLink.data(), strLink.size());
+        if (n <= 0 || static_cast<size_t>(n) >= strLink.size() || ++nLinks > kMaxLinksFollowed)
+            return {};
+        strLink.resize(static_cast<size_t>(n));
+        strWalked.resize(strLink[0] == '/' ? 0 : nBefore);
+        pushComponents(strLink);
+    }
+    return strWalked.empty() ? std::string("/") : strWalked;
+}
+
 bool SameFile(char const* p_szA, char const* p_szB)
 {
     if (!p_szA || !p_szB || !*p_szA || !*p_szB)
@@ -75,12 +144,8 @@ bool SameFile(char const* p_szA, char const* p_szB)
     struct stat stA, stB;
     if (stat(p_szA, &stA) == 0 && stat(p_szB, &stB) == 0)
         return stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
-    std::error_code ec;
-    const std::filesystem::path pathA = std::filesystem::weakly_canonical(std::filesystem::absolute(p_szA, ec), ec);
-    if (ec)
-        return false;
-    const std::filesystem::path pathB = std::filesystem::weakly_canonical(std::filesystem::absolute(p_szB, ec), ec);
-    return !ec && pathA == pathB;
+    const std::string strA = ResolvedPath(p_szA);
+    return !strA.empty() && strA == ResolvedPath(p_szB);
 }
 
 bool DeleteFile(char const* p_szPath)

@@ -14,9 +14,14 @@ bool FileExists(char const* p_szPath);
 // "Not a directory"); empty when they can be read or nothing is there.
 std::string FileReadFailure(char const* p_szPath);
 std::string FolderReadFailure(char const* p_szPath);
+// The absolute path a name leads to: every symbolic link followed, also
+// one that names something not there yet, "." and ".." taken as the system
+// takes them, and the missing rest kept as written. A relative name starts
+// at the current folder. Empty for an empty name or a loop of links.
+std::string ResolvedPath(char const* p_szPath);
 // Whether the two paths name one file: the same file (device and inode)
-// when both exist, else the same absolute path once ".", ".." and symbolic
-// links of the existing part are resolved.
+// when both exist, else the same resolved path (ResolvedPath), so that a
+// link to a file not written yet names that file.
 bool SameFile(char const* p_szA, char const* p_szB);
 // Deletes a file or an empty folder; false when nothing was deleted.
 bool DeleteFile(char const* p_szPath);

@@ -1,10 +1,11 @@
 #include "mapdata/SourceMap.h"
 
-#include "foundation/FilePrimitives.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/Options.h"
 #include "mapdata/DecodedTiles.h"
 #include "mapdata/TileAddressing.h"
+
+#include <sys/stat.h>
 
 int ScaleToEScale(int p_nPercent)
 {
@@ -131,8 +132,17 @@ bool CSourceMap::AddsGridTo(const COrografOptions* p_pOptions) const
 
 bool CSourceMap::MapInstalled() const
 {
-    return (!m_strSourcePath.IsEmpty() && FileExists(m_strSourcePath))
-           || (!m_strSecondarySourcePath.IsEmpty() && FileExists(m_strSecondarySourcePath));
+    return InstalledAt(m_strSourcePath) || InstalledAt(m_strSecondarySourcePath);
+}
+
+bool CSourceMap::InstalledAt(const CAsciiString& p_strPath) const
+{
+    struct stat st;
+    if (p_strPath.IsEmpty() || stat(p_strPath, &st) != 0)
+        return false;
+    // A database file is the series; a folder is one while it holds a tile
+    // (what a deletion that could not finish left may hold none).
+    return !S_ISDIR(st.st_mode) || FolderHoldsTile(p_strPath, SegmentExtension(this));
 }
 
 EProjection CSourceMap::Projection() const

@@ -44,7 +44,8 @@ public:
     // root changes nothing.
     void SetPath(const char* p_szRoot);
     void SetSecondaryPath(const char* p_szRoot);
-    // The series folder or database file exists under one of the roots.
+    // The series' tiles are installed under one of the roots: its database
+    // file is there, or its folder holding some tile.
     bool MapInstalled() const;
     EProjection Projection() const;
 
@@ -173,6 +174,7 @@ private:
     // Root + "/" + series folder, with "/" for every backslash, and root + "/"
     // + overlay folder unchanged; an empty root or overlay folder changes nothing.
     void RootPaths(const char* p_szRoot, CAsciiString& p_strSource, CAsciiString& p_strOverlay) const;
+    bool InstalledAt(const CAsciiString& p_strPath) const;
 
     int m_nRealScale;
     int m_nDigitalFormat;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -144,6 +145,40 @@ const char* SegmentExtension(const CSourceMap* p_pSeries)
     if (p_pSeries->Encrypted())
         return ".jenc";
     return ".jpg";
+}
+
+bool FolderHoldsTile(const char* p_szFolder, const char* p_szExtension)
+{
+    if (!p_szFolder || !*p_szFolder || !p_szExtension)
+        return false;
+    const size_t nExtension = strlen(p_szExtension);
+    int nOffset = 0;
+    // The first entry that answers, in the folder's own order: nothing is sorted.
+    const auto anyEntry = [](const std::string& p_strFolder, const std::function<bool(const char*)>& p_fnIs) {
+        DIR* pDir = opendir(p_strFolder.c_str());
+        if (!pDir)
+            return false;
+        bool bFound = false;
+        while (const dirent* pEntry = readdir(pDir))
+            if ((bFound = p_fnIs(pEntry->d_name)))
+                break;
+        closedir(pDir);
+        return bFound;
+    };
+    const std::string strFolder(p_szFolder);
+    return anyEntry(strFolder, [&](const char* p_szRow) {
+        if (!ParsePaddedOffset(p_szRow, static_cast<int>(strlen(p_szRow)), nOffset))
+            return false;
+        const std::string strRow = strFolder + "/" + p_szRow;
+        return anyEntry(strRow, [&](const char* p_szFile) {
+            const size_t nLength = strlen(p_szFile);
+            if (nLength <= nExtension || strcmp(p_szFile + nLength - nExtension, p_szExtension) != 0 ||
+                !ParsePaddedOffset(p_szFile, static_cast<int>(nLength - nExtension), nOffset))
+                return false;
+            struct stat st;
+            return stat((strRow + "/" + p_szFile).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        });
+    });
 }
 
 CAsciiString PrimarySegmentFileName(const CSourceMap* p_pSeries, int p_nRow, int p_nColumn)

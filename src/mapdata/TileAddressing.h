@@ -23,6 +23,9 @@ CAsciiString SegmentRecordKey(int p_nRow, int p_nColumn);
 CAsciiString SegmentRelativeName(int p_nRow, int p_nColumn, const char* p_szExtension);
 // ".dig" for a vector series, else ".jenc" for an enciphered one, else ".jpg".
 const char* SegmentExtension(const CSourceMap* p_pSeries);
+// Whether a series folder holds some tile the map can load: a file named as
+// SegmentRelativeName names one, with that extension. Stops at the first.
+bool FolderHoldsTile(const char* p_szFolder, const char* p_szExtension);
 // The tile under the series' source path, whether or not it exists; empty
 // when the series has no source path. Where a tile is written.
 CAsciiString PrimarySegmentFileName(const CSourceMap* p_pSeries, int p_nRow, int p_nColumn);

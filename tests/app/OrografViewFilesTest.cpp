@@ -17,11 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <sys/resource.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -241,4 +243,89 @@ TEST_F(OrografViewFiles, TheProgressWindowGetsPercents)
     progress.Close();
     // Full once the last feature is serialised, then busy while the file is written.
     EXPECT_EQ(adValues, (std::vector<double>{25, 50, 75, 100, -1}));
+}
+
+// The track points of a spreadsheet export may not go into the points file
+// by any name that leads there, whether or not that file is written yet: a
+// link to it (also one naming it through ".." or through another link, or
+// lying in another folder) is refused as its own name is, the panel asks
+// again, and Cancel leaves the points file holding the points, nothing else
+// written. A file of the same name in another folder is taken.
+TEST_F(OrografViewFiles, TrackPointsNamedToLeadToThePointsFileAreRefusedWrittenOrNot)
+{
+    std::unique_ptr<CDatabaseObjectCollection> pFeatures(m_pView->ImportUserFeaturesFromGPXFile(
+        File("in.gpx", "<?xml version=\"1.0\"?><gpx><wpt lat=\"-39.3\" lon=\"174.06\"><name>HUT</name></wpt>"
+                       "<trk><name>Walk</name><trkseg><trkpt lat=\"-39.3\" lon=\"174.06\"/>"
+                       "<trkpt lat=\"-39.301\" lon=\"174.061\"/></trkseg></trk></gpx>")
+            .c_str(),
+        false));
+    ASSERT_EQ(pFeatures->Count(), 2);
+    namespace fs = std::filesystem;
+    struct SCase {
+        const char* szWhat;
+        const char* szGiven;
+        std::vector<std::pair<const char*, const char*>> aLinks;  // name, what it says
+        bool bRefused;
+    } const aCases[] = {
+        {"a link", "newlink.csv", {{"newlink.csv", "new.csv"}}, true},
+        {"a \"..\" spelling", "sub/../new.csv", {}, true},
+        {"a link through \"..\"", "dotlink.csv", {{"dotlink.csv", "sub/../new.csv"}}, true},
+        {"a link to a link", "link2.csv", {{"link2.csv", "link1.csv"}, {"link1.csv", "new.csv"}}, true},
+        {"a link in a folder", "sub/up.csv", {{"sub/up.csv", "../new.csv"}}, true},
+        {"a link to the folder", "here/new.csv", {{"here", "."}}, true},
+        {"the same name in another folder", "sub/new.csv", {}, false},
+    };
+    for (const SCase& c : aCases)
+        for (const bool bWritten : {false, true}) {
+            SCOPED_TRACE(std::string(c.szWhat) + (bWritten ? ", points file written before" : ", no points file yet"));
+            testsupport::CTempFolder out;
+            ASSERT_TRUE(fs::create_directory(out.File("sub")));
+            for (const auto& [szName, szTarget] : c.aLinks)
+                fs::create_symlink(szTarget, out.File(szName));
+            const std::string strPoints = out.File("new.csv");
+            if (bWritten)
+                testsupport::WriteWholeFile(strPoints, "the old points");
+            const std::string strGiven = out.File(c.szGiven);
+            Alerts().clear();
+            m_run.System().panels.ExpectSave(strGiven);
+            if (c.bRefused) {
+                m_run.System().alerts.Expect(0);
+                m_run.System().panels.ExpectSave(std::nullopt);
+            }
+            platform::fake::CFilePanels& panels = m_run.System().panels;
+            const size_t nPanelsBefore = panels.aShown.size();
+            EXPECT_TRUE(m_pView->ExportUserFeaturesToCsvFile(nullptr, pFeatures.get(), strPoints.c_str()));
+            // Asked again after the refusal; what a failure left unasked does
+            // not reach the next case.
+            const size_t nAsked = panels.aShown.size() - nPanelsBefore;
+            const size_t nToAsk = c.bRefused ? 2 : 1;
+            EXPECT_EQ(nAsked, nToAsk);
+            for (size_t i = nAsked; i < nToAsk; ++i)
+                panels.RunSave({}, nullptr);
+            if (c.bRefused && Alerts().empty())
+                m_run.System().alerts.Run({}, nullptr);
+            std::vector<std::string> astrAlerts;
+            for (const platform::SAlert& alert : Alerts())
+                astrAlerts.push_back(alert.strTitle + " / " + alert.strMessage);
+            const std::string strRefusal =
+                "Error / The track points cannot be written to the points file itself: choose another file.\nFile: " +
+                strGiven;
+            EXPECT_EQ(astrAlerts, c.bRefused ? std::vector<std::string>{strRefusal} : std::vector<std::string>{});
+            // The links as they were, and no file written but the points (and
+            // the track points where they were taken).
+            for (const auto& [szName, szTarget] : c.aLinks)
+                EXPECT_EQ(fs::read_symlink(out.File(szName)).string(), szTarget) << szName;
+            std::vector<std::string> astrFiles;
+            for (const auto& entry : fs::recursive_directory_iterator(out.Path()))
+                if (!entry.is_symlink() && entry.is_regular_file())
+                    astrFiles.push_back(entry.path().lexically_relative(out.Path()).string());
+            std::sort(astrFiles.begin(), astrFiles.end());
+            const std::vector<std::string> astrWritten =
+                c.bRefused ? std::vector<std::string>{"new.csv"} : std::vector<std::string>{"new.csv", "sub/new.csv"};
+            EXPECT_EQ(astrFiles, astrWritten);
+            EXPECT_EQ(testsupport::ReadWholeFile(strPoints).substr(0, 8), "Id,Name,");
+            if (!c.bRefused) {
+                EXPECT_EQ(testsupport::ReadWholeFile(strGiven).substr(0, 12), "Id,Altitude,");
+            }
+        }
 }

@@ -1,8 +1,8 @@
 // The map-image dialog from its layout with Qt's widgets (offscreen), over
 // the view's series table, the demo installation as the DVD and temporary
 // folders as the hard drive: copying two series, refusing overlapping
-// folders, deleting next to links that lead outside, the saved paths, and
-// closing the window while a deletion runs.
+// folders, deleting next to links that lead outside, a series deleted only
+// in part, the saved paths, and closing the window while a deletion runs.
 #include "QtDialogSupport.h"
 #include "ViewRun.h"
 #include "MapImagesTestSupport.h"
@@ -11,6 +11,7 @@
 #include "dialogs/ManageMapImagesDialog.h"
 #include "foundation/Options.h"
 #include "mapdata/SourceMap.h"
+#include "mapdata/TileAddressing.h"
 #include "platform/system/WholeFile.h"
 
 #include <QLabel>
@@ -22,16 +23,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 using apptest::Child;
+using mapimagestest::CUndeletableTree;
 using mapimagestest::Mode;
 using mapimagestest::Tree;
 
@@ -169,7 +169,7 @@ TEST_F(ManageMapImagesTest, OverlappingFoldersAreRefusedAndTheSourceStaysAsItWas
 TEST_F(ManageMapImagesTest, DeletionStaysInsideTheHardDriveFolder)
 {
     // A copied series with links to outside files and folders and a "v1.2"
-    // folder; a second series that is a link to a folder outside.
+    // folder; a second series that is a link to a series folder outside.
     const std::string strOutside = m_tmp.File("outside");
     fs::create_directories(strOutside + "/folder");
     testsupport::WriteWholeFile(strOutside + "/file.jpg", "outside file");
@@ -181,6 +181,7 @@ TEST_F(ManageMapImagesTest, DeletionStaysInsideTheHardDriveFolder)
     const QString strLinked = pDVD->item(1)->text();
     const std::string strCopiedFolder = HardDrive() + "/" + SeriesFolder(strCopied.toStdString());
     const std::string strLinkedFolder = HardDrive() + "/" + SeriesFolder(strLinked.toStdString());
+    fs::copy(DVD() + "/" + SeriesFolder(strLinked.toStdString()), strOutside, fs::copy_options::recursive);
     Select(pDVD, {strCopied});
     QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnCopyMapsToHardDrive"), Qt::LeftButton);
     ASSERT_TRUE(fs::is_directory(strCopiedFolder));
@@ -222,7 +223,7 @@ TEST_F(ManageMapImagesTest, ARefusedDeletionSaysNothingWasDeletedAndALongPathKee
     const std::string strLinkedFolder = strHardDrive + "/" + SeriesFolder(strLinked.toStdString());
     fs::create_directories(fs::path(strLinkedFolder).parent_path());
     fs::create_directory_symlink(m_tmp.File("outside"), strLinkedFolder);
-    fs::create_directories(m_tmp.File("outside"));
+    fs::copy(DVD() + "/" + SeriesFolder(strLinked.toStdString()), m_tmp.File("outside"), fs::copy_options::recursive);
     m_pDialog->RefreshListBoxes();
     auto* pHardDrive = Child<QListWidget>(pWindow, "m_tvHardDrive");
     ASSERT_EQ(Names(pHardDrive), QStringList{strLinked});
@@ -244,63 +245,6 @@ TEST_F(ManageMapImagesTest, ARefusedDeletionSaysNothingWasDeletedAndALongPathKee
     EXPECT_LE(pWindow->sizeHint().width(), nWidth);
 }
 
-namespace {
-
-// Sets or clears a folder's immutable attribute (only root may); false when
-// the file system has none.
-bool SetImmutable(const std::string& p_strPath, bool p_bOn)
-{
-    const int fd = open(p_strPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int nFlags = 0;
-    bool bOk = ioctl(fd, FS_IOC_GETFLAGS, &nFlags) == 0;
-    nFlags = p_bOn ? nFlags | FS_IMMUTABLE_FL : nFlags & ~FS_IMMUTABLE_FL;
-    bOk = bOk && ioctl(fd, FS_IOC_SETFLAGS, &nFlags) == 0;
-    close(fd);
-    return bOk;
-}
-
-// Every folder of a tree closed to removals while it lives: for an ordinary
-// user without write permission, for root (whom modes do not stop)
-// immutable. Errno() is the reason a removal then fails with.
-class CUndeletableTree {
-public:
-    explicit CUndeletableTree(const std::string& p_strRoot)
-    {
-        m_astrFolders.push_back(p_strRoot);
-        for (const auto& entry : fs::recursive_directory_iterator(p_strRoot))
-            if (entry.is_directory() && !entry.is_symlink())
-                m_astrFolders.push_back(entry.path().string());
-        m_bClosed = true;
-        for (const std::string& str : m_astrFolders)
-            if (Root())
-                m_bClosed = SetImmutable(str, true) && m_bClosed;
-            else
-                fs::permissions(str, fs::perms::owner_write, fs::perm_options::remove);
-    }
-    ~CUndeletableTree()
-    {
-        for (const std::string& str : m_astrFolders)
-            if (Root())
-                SetImmutable(str, false);
-            else
-                fs::permissions(str, fs::perms::owner_write, fs::perm_options::add);
-    }
-    CUndeletableTree(const CUndeletableTree&) = delete;
-    CUndeletableTree& operator=(const CUndeletableTree&) = delete;
-
-    bool Closed() const { return m_bClosed; }
-    static int Errno() { return Root() ? EPERM : EACCES; }
-
-private:
-    static bool Root() { return geteuid() == 0; }
-
-    std::vector<std::string> m_astrFolders;
-    bool m_bClosed = false;
-};
-
-}  // namespace
 
 // A series folder whose files may not be removed: the status names the
 // folder with the system's reason and never says the deletion completed;
@@ -344,16 +288,108 @@ TEST_F(ManageMapImagesTest, AFolderThatCannotBeDeletedIsNamedWithTheReason)
     EXPECT_EQ(Names(pHardDrive), QStringList{strKept});
 }
 
+// A series folder that keeps a sub-folder the user may not empty (as one
+// owned by another account): the status says the series was partly
+// deleted and names what stayed and why, the rest is gone, and the series
+// is listed in the window and in the Map menu as what stayed makes it:
+// shown from the row of tiles that stayed, gone when no tile stayed.
+TEST_F(ManageMapImagesTest, APartlyDeletedSeriesIsSaidSoWithWhatStayedAndListedAsWhatItIsNow)
+{
+    QWidget* pWindow = Open();
+    SetPaths(pWindow, DVD(), HardDrive());
+    auto* pDVD = Child<QListWidget>(pWindow, "m_tvDVD");
+    auto* pHardDrive = Child<QListWidget>(pWindow, "m_tvHardDrive");
+    // Series by their folders: the one deleted, and one beside it that stays.
+    const auto nameOf = [this](const std::string& p_strFolder) {
+        const CSourceMaps* pList = m_pDialog->DVDMaps();
+        for (int i = 0; pList && i < pList->GetSize(); ++i)
+            if (p_strFolder == pList->GetAt(i)->SeriesDirectory())
+                return QString(pList->GetAt(i)->SeriesName());
+        ADD_FAILURE() << p_strFolder;
+        return QString();
+    };
+    const QString strDeleted = nameOf("Demo/Vector50");
+    const QString strBeside = nameOf("Demo/Topo250");
+    const std::string strSeries = HardDrive() + "/Demo/Vector50";
+    struct SCase {
+        const char* szWhat;
+        const char* szKept;  // the sub-folder that may not be emptied
+        const char* szNote;  // a file put there first, or none
+        int nFiles;          // the files it keeps
+        bool bShown;         // what stayed still makes the series
+    } const aCases[] = {
+        {"a row of tiles stays", "000800", nullptr, 6, true},
+        {"no tile stays", "notes", "readme.txt", 1, false},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szWhat);
+        Select(pDVD, {strDeleted, strBeside});
+        QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnCopyMapsToHardDrive"), Qt::LeftButton);
+        ASSERT_EQ(Status(pWindow), "Map copying completed");
+        const std::string strKept = strSeries + "/" + c.szKept;
+        if (c.szNote) {
+            fs::create_directories(strKept);
+            testsupport::WriteWholeFile(strKept + "/" + c.szNote, "made by another account");
+        }
+        std::map<std::string, std::string> keptBefore;
+        for (const auto& [strPath, strDigest] : Tree(strKept))
+            keptBefore[std::string(c.szKept) + "/" + strPath] = strDigest;
+        keptBefore[std::string(c.szKept) + "/"] = "";
+        ASSERT_EQ(keptBefore.size(), static_cast<size_t>(c.nFiles) + 1);
+        m_pDialog->RefreshListBoxes();
+        ASSERT_EQ(Names(pHardDrive), (QStringList{strDeleted, strBeside}));
+        {
+            const CUndeletableTree closed(strKept);
+            if (!closed.Closed())
+                GTEST_SKIP() << "file modes do not stop root, and this file system has no immutable attribute";
+            Select(pHardDrive, {strDeleted});
+            QTest::mouseClick(Child<QPushButton>(pWindow, "m_btnDeleteMapsFromHardDrive"), Qt::LeftButton);
+            m_pDialog->WaitForDeletion();
+            EXPECT_EQ(WholeStatus(pWindow), "Map deletion not completed; partly deleted: " + strSeries + ", left: " +
+                                                std::to_string(c.nFiles) + (c.nFiles == 1 ? " file in " : " files in ") +
+                                                c.szKept + " (" + platform::ErrorReason(CUndeletableTree::Errno()) +
+                                                ")");
+        }
+        EXPECT_EQ(Tree(strSeries), keptBefore) << "the rest is gone";
+        const QStringList astrListed = c.bShown ? QStringList{strDeleted, strBeside} : QStringList{strBeside};
+        EXPECT_EQ(Names(pHardDrive), astrListed);
+
+        // The Map menu as the view builds it again once the window closes,
+        // and the series chosen there shows the map that stayed.
+        platform::SetWindowSystem(m_pPrevious);
+        OrografView* pView = m_run.pView.get();
+        pView->Options()->SetMapPath(HardDrive().c_str());
+        pView->Options()->SetSecondaryMapPath("");
+        pView->SaveOptions();
+        pView->Restart();
+        std::vector<std::string> astrMenu;
+        for (const QString& str : astrListed)
+            astrMenu.push_back(str.toStdString());
+        EXPECT_EQ(m_run.MapMenu(), astrMenu);
+        int iDeleted = -1;
+        for (int i = 0; i < pView->MapSeries()->GetSize(); ++i)
+            if (strDeleted == pView->MapSeries()->GetAt(i)->SeriesName())
+                iDeleted = i;
+        if (c.bShown && iDeleted >= 0) {
+            pView->OnMap(iDeleted);
+            EXPECT_STREQ(pView->CurrentMapName(), strDeleted.toStdString().c_str());
+            EXPECT_GT(m_run.PaintColours(), 20u) << "a map, not a blank";
+        }
+        platform::SetWindowSystem(&m_qt);
+    }
+}
+
 TEST_F(ManageMapImagesTest, ClosingDuringALongDeletionCancelsAndWaitsForIt)
 {
-    // 5 000 files in the first series' folder on the hard drive.
+    // 5 000 tiles in the first series' folder on the hard drive.
     QWidget* pWindow = Open();
     SetPaths(pWindow, DVD(), HardDrive());
     const std::string strFolder =
         HardDrive() + "/" + SeriesFolder(Child<QListWidget>(pWindow, "m_tvDVD")->item(0)->text().toStdString());
-    fs::create_directories(strFolder + "/many");
+    ASSERT_EQ(std::string(m_pDialog->DVDMaps()->GetAt(0)->SeriesDirectory()), "Demo/Topo50");
+    fs::create_directories(strFolder + "/000000");
     for (int i = 0; i < 5000; ++i)
-        testsupport::WriteWholeFile(strFolder + "/many/" + std::to_string(i) + ".jpg", "x");
+        testsupport::WriteWholeFile(strFolder + "/000000/" + std::string(PaddedOffset(i)) + ".jpg", "x");
     m_pDialog->RefreshListBoxes();
     auto* pHardDrive = Child<QListWidget>(pWindow, "m_tvHardDrive");
     ASSERT_EQ(pHardDrive->count(), 1);

@@ -4,6 +4,7 @@
 // overlap rule, and deletions that never reach outside their folder.
 #include "dialogs/MapImageFiles.h"
 #include "foundation/Progress.h"
+#include "platform/system/WholeFile.h"
 
 #include "MapImagesTestSupport.h"
 #include "TestSupport.h"
@@ -14,8 +15,10 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using mapimagestest::Mode;
@@ -276,4 +279,52 @@ TEST_F(MapImageFilesTest, DeletingALinkRemovesOnlyTheLinkAndCancelKeepsTheFolder
     files.Cancel();
     files.DeletePath(Source() + "/Topo50");
     EXPECT_TRUE(fs::exists(Source() + "/Topo50/Sheets/BQ31.jpg"));
+}
+
+// A deletion goes on past what cannot be removed and tells what stayed and
+// why, named from the folder deleted: a folder emptied that may not itself
+// go (its parent closed), the files kept by closed folders, three places at
+// the most and how many more.
+TEST_F(MapImageFilesTest, ADeletionThatCannotFinishTellsWhatStayedAndWhy)
+{
+    const std::string strSeries = m_tmp.Path() + "/hd/Demo/Vector50";
+    const auto make = [&strSeries](const std::vector<std::string>& p_astrRows) {
+        for (const std::string& strRow : p_astrRows) {
+            fs::create_directories(strSeries + "/" + strRow);
+            WriteWholeFile(strSeries + "/" + strRow + "/000000.dig", "tile");
+        }
+    };
+    const std::string strWhy = platform::ErrorReason(mapimagestest::CUndeletableTree::Errno());
+
+    // Everything below goes, the folder stays.
+    make({"000000", "000400"});
+    {
+        const mapimagestest::CUndeletableTree closed(m_tmp.Path() + "/hd/Demo", false);
+        if (!closed.Closed())
+            GTEST_SKIP() << "file modes do not stop root, and this file system has no immutable attribute";
+        CScriptedFiles files;
+        const CMapImageFiles::SDeletion deletion = files.DeletePath(strSeries);
+        EXPECT_EQ(deletion.nRemoved, 4);
+        EXPECT_EQ(deletion.LeftText(), strSeries + " (" + strWhy + ")");
+        EXPECT_EQ(deletion.Reason(), strWhy);
+    }
+    EXPECT_TRUE(fs::is_directory(strSeries));
+    EXPECT_EQ(Tree(strSeries), (std::map<std::string, std::string>{}));
+
+    // Five rows closed, one free: the free one goes.
+    const std::vector<std::string> astrClosed = {"000400", "000800", "001200", "001600", "002000"};
+    make(astrClosed);
+    make({"000000"});
+    std::vector<std::unique_ptr<mapimagestest::CUndeletableTree>> apClosed;
+    for (const std::string& strRow : astrClosed)
+        apClosed.push_back(std::make_unique<mapimagestest::CUndeletableTree>(strSeries + "/" + strRow));
+    CScriptedFiles files;
+    const CMapImageFiles::SDeletion deletion = files.DeletePath(strSeries);
+    EXPECT_EQ(deletion.nRemoved, 2);
+    EXPECT_EQ(deletion.aLeft.size(), 5u);
+    EXPECT_EQ(deletion.LeftText(), "1 file in 000400 (" + strWhy + "), 1 file in 000800 (" + strWhy +
+                                       "), 1 file in 001200 (" + strWhy + ") and 2 more");
+    apClosed.clear();
+    EXPECT_FALSE(fs::exists(strSeries + "/000000"));
+    EXPECT_TRUE(fs::exists(strSeries + "/002000/000000.dig"));
 }

@@ -232,7 +232,9 @@ TEST(SourceMap, InstalledUnderEitherRoot)
     CSourceMap* pAbsent = add("Topo50", "Absent");
     CSourceMap* pSecond = add("Topo50", "Second");
     CSourceMap* pFirst = add("Topo250", "First.sqlite");
-    std::filesystem::create_directories(secondary.File("Second"));
+    std::filesystem::create_directories(primary.File("Second/000000"));
+    std::filesystem::create_directories(secondary.File("Second/000000"));
+    Touch(secondary.File("Second/000000/000400.jpg"), 10);
     Touch(primary.File("First.sqlite"), 10);
 
     EXPECT_FALSE(pAbsent->MapInstalled());
@@ -247,6 +249,49 @@ TEST(SourceMap, InstalledUnderEitherRoot)
     EXPECT_THROW(maps.GetAt(-1), std::out_of_range);
     maps.Clear();
     EXPECT_EQ(maps.GetSize(), 0);
+}
+
+// A series folder is installed while it holds a tile the map can load,
+// named as the map names its tiles; a folder that a deletion could not
+// finish may hold no such tile.
+TEST(SourceMap, AFolderIsInstalledWhileItHoldsATileTheMapLoads)
+{
+    namespace fs = std::filesystem;
+    struct SCase {
+        const char* szWhat;
+        bool bDigital;
+        std::vector<const char*> aszFiles;  // below the series folder; "/" at the end for a folder
+        bool bInstalled;
+    } const aCases[] = {
+        {"an empty folder", false, {}, false},
+        {"empty rows", false, {"000000/", "000400/"}, false},
+        {"another sub-folder's file", false, {"notes/readme.txt"}, false},
+        {"a tile of another kind of series", false, {"000400/000800.dig"}, false},
+        {"a tile named in capitals", false, {"000400/000800.JPG"}, false},
+        {"a row that is no row", false, {"rows/000800.jpg"}, false},
+        {"a folder named as a tile", false, {"000400/000800.jpg/"}, false},
+        {"one tile beside other things", false, {"notes/readme.txt", "000000/", "000400/000800.jpg"}, true},
+        {"a vector tile", true, {"00-400/000800.dig"}, true},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szWhat);
+        CTempFolder root;
+        fs::create_directories(root.File("Series"));
+        for (const char* sz : c.aszFiles) {
+            const std::string str = root.File(std::string("Series/") + sz);
+            if (str.back() == '/') {
+                fs::create_directories(str);
+            } else {
+                fs::create_directories(fs::path(str).parent_path());
+                Touch(str, 10);
+            }
+        }
+        CSourceMap map;
+        map.SetSeriesDirectory("Series");
+        map.SetDigital(c.bDigital);
+        map.SetPath(root.Path().c_str());
+        EXPECT_EQ(map.MapInstalled(), c.bInstalled);
+    }
 }
 
 // ------------------------------------------------------------------ addressing
