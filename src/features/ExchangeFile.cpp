@@ -8,10 +8,6 @@
 #include "geodesy/PathXml.h"
 #include "geodesy/WorldPoint.h"
 
-#include <cmath>
-#include <cstdint>
-#include <limits>
-
 char const* const UserFeaturePropertyNames[31] = {
     "Name",      "Description", "Group1",   "Group2",    "Path",          "Root",         "ShortName",
     "DontShowNameOnMap", "HideOnPrintout", "HideOnScreen", "FontColor", "TrackColor", "FontSize", "Type",
@@ -161,18 +157,6 @@ bool ParseExchangeTime(char const* p_szText, double& p_dDays)
     return false;
 }
 
-bool DoubleToInt(double p_d, int& p_n)
-{
-    if (!std::isfinite(p_d))
-        return false;
-    const double d = std::trunc(p_d);
-    if (d < static_cast<double>(std::numeric_limits<int>::min()) ||
-        d > static_cast<double>(std::numeric_limits<int>::max()))
-        return false;
-    p_n = static_cast<int>(d);
-    return true;
-}
-
 bool FeatureExists(CDatabaseObjectCollection* p_pCollection, CUserFeature* p_pFeature)
 {
     if (!p_pCollection || !p_pFeature)
@@ -215,11 +199,6 @@ bool FeatureObjectPlaced(CXmlObject* p_pObject)
         return false;
     CXmlObject* pPoint = pRoot->Item(0);
     const bool bDegrees = p_pObject->AsString("Grid").CompareNoCase("WGS84") == 0;
-    // Degrees are checked as they are read; grid coordinates are read as
-    // their leading digits, so their whole texts are checked here.
-    double d = 0;
-    if (!bDegrees && (!NumberFromFile(pPoint->AsConstString("E"), d) || !NumberFromFile(pPoint->AsConstString("N"), d)))
-        return false;
     CWorldPoint wpt;
     return wpt.LoadFromXmlObject(pPoint, bDegrees ? eProjNone : eProjNZMG);
 }

@@ -53,10 +53,6 @@ CAsciiString CatchParserError(std::function<void()> const& p_fnParse);
 // separates the numbers, as older files were read.
 bool ParseExchangeTime(char const* p_szText, double& p_dDays);
 
-// A double from a file as an int, truncated toward zero; absent (false) when
-// not a number or outside the int range.
-bool DoubleToInt(double p_d, int& p_n);
-
 // True when an element of the collection, in index order, is the same
 // feature (CUserFeature::SameFeature).
 bool FeatureExists(CDatabaseObjectCollection* p_pCollection, CUserFeature* p_pFeature);

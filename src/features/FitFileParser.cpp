@@ -7,6 +7,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/FileMapper.h"
 #include "foundation/Options.h"
+#include "geodesy/PathXml.h"
 
 #include <memory>
 

@@ -48,6 +48,87 @@ std::string MixedUtf8AndWindows1252ToUtf8(std::string_view p_strBytes)
     return str;
 }
 
+// How the bytes of a document become the UTF-8 the parser reads, by what
+// its XML declaration says.
+enum class EDocumentBytes {
+    // Declared UTF-8, or nothing declared: UTF-8 where the bytes are, each
+    // other byte Windows-1252 (files written partly by older programs).
+    kUtf8OrMixed,
+    // Declared ISO-8859-1 or Windows-1252: every byte one character.
+    kWindows1252,
+    // Declared in an encoding we have no table for: UTF-8 when the whole
+    // document is, else every byte Windows-1252, so that no two bytes of a
+    // one-byte encoding are taken for one UTF-8 letter.
+    kUtf8OrWindows1252,
+};
+
+bool IsXmlBlank(char p_ch)
+{
+    return p_ch == ' ' || p_ch == '\t' || p_ch == '\r' || p_ch == '\n';
+}
+
+// The value of the encoding the XML declaration at the start of the
+// document names ("<?xml version="1.0" encoding="ISO-8859-1"?>"); empty
+// when there is no declaration or it names none.
+std::string_view DeclaredEncoding(std::string_view p_strBytes)
+{
+    size_t i = 0;
+    while (i < p_strBytes.size() && IsXmlBlank(p_strBytes[i]))
+        ++i;
+    if (p_strBytes.substr(i, 5) != "<?xml" || i + 5 >= p_strBytes.size() || !IsXmlBlank(p_strBytes[i + 5]))
+        return {};
+    const size_t nEnd = p_strBytes.find("?>", i + 5);
+    if (nEnd == std::string_view::npos)
+        return {};
+    const std::string_view strDeclaration = p_strBytes.substr(i + 5, nEnd - i - 5);
+    // Pseudo-attributes: name, "=", a quoted value; blanks around each.
+    for (size_t k = 0;;) {
+        while (k < strDeclaration.size() && IsXmlBlank(strDeclaration[k]))
+            ++k;
+        const size_t nName = k;
+        while (k < strDeclaration.size() && !IsXmlBlank(strDeclaration[k]) && strDeclaration[k] != '=')
+            ++k;
+        const std::string_view strName = strDeclaration.substr(nName, k - nName);
+        while (k < strDeclaration.size() && IsXmlBlank(strDeclaration[k]))
+            ++k;
+        if (strName.empty() || k >= strDeclaration.size() || strDeclaration[k] != '=')
+            return {};
+        ++k;
+        while (k < strDeclaration.size() && IsXmlBlank(strDeclaration[k]))
+            ++k;
+        if (k >= strDeclaration.size() || (strDeclaration[k] != '"' && strDeclaration[k] != '\''))
+            return {};
+        const size_t nClose = strDeclaration.find(strDeclaration[k], k + 1);
+        if (nClose == std::string_view::npos)
+            return {};
+        if (strName == "encoding")
+            return strDeclaration.substr(k + 1, nClose - k - 1);
+        k = nClose + 1;
+    }
+}
+
+EDocumentBytes DocumentBytes(std::string_view p_strEncoding)
+{
+    // The name in lower case without its separators: "ISO_8859-1" and
+    // "iso-8859-1" are one name.
+    std::string strName;
+    for (char ch : p_strEncoding)
+        if (ch != '-' && ch != '_' && ch != ' ')
+            strName.push_back(ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch);
+    if (strName.empty() || strName == "utf8")
+        return EDocumentBytes::kUtf8OrMixed;
+    // The registered names of ISO-8859-1 and Windows-1252. ISO-8859-1 is
+    // read as Windows-1252, as its files hold it: the control characters
+    // it has where Windows-1252 has letters and marks are not written.
+    static constexpr std::string_view kastrWindows1252[] = {
+        "iso88591", "iso88591:1987", "isoir100", "latin1", "l1", "ibm819", "cp819", "csisolatin1",
+        "windows1252", "cp1252", "xcp1252", "cswindows1252"};
+    for (std::string_view strKnown : kastrWindows1252)
+        if (strName == strKnown)
+            return EDocumentBytes::kWindows1252;
+    return EDocumentBytes::kUtf8OrWindows1252;
+}
+
 // The code point a character reference's digits name, or 0 when they are
 // not a number in the base or name no character XML 1.0 allows. Leading
 // zeros are read however many there are; the value stops growing past the
@@ -170,23 +251,33 @@ bool CXmlParser::ParseMemory(char const* p_szText, int p_nLength)
     m_bInCData = false;
     m_nAttributesGiven = 0;
     m_szElementName = "";
-    if (m_nLength >= 3 && static_cast<unsigned char>(m_pInput[0]) == 0xEF &&
-        static_cast<unsigned char>(m_pInput[1]) == 0xBB && static_cast<unsigned char>(m_pInput[2]) == 0xBF) {
+    const bool bByteOrderMark = m_nLength >= 3 && static_cast<unsigned char>(m_pInput[0]) == 0xEF &&
+                                static_cast<unsigned char>(m_pInput[1]) == 0xBB &&
+                                static_cast<unsigned char>(m_pInput[2]) == 0xBF;
+    if (bByteOrderMark) {
         m_pInput += 3;
         m_nLength -= 3;
     }
     // Every text reaches the receiver in UTF-8, character references
-    // included. A document that is not UTF-8 throughout is converted before
-    // it is read, so that a reference's UTF-8 never lands in a text of
-    // another encoding: each byte that starts no UTF-8 character is taken
-    // as Windows-1252 (what ISO-8859-1 files hold too, but for control
-    // characters nobody writes), and the UTF-8 characters of a file that
-    // mixes both are kept. Positions in messages then count bytes of the
-    // converted document.
+    // included, so a document that is not UTF-8 throughout is converted
+    // before it is read (and a reference's UTF-8 never lands in a text of
+    // another encoding). Which bytes are one character each is for its
+    // declaration to say: a document declared ISO-8859-1 or Windows-1252
+    // has every byte converted, also where two of them would make a UTF-8
+    // letter; one declared UTF-8, or without a declaration, keeps its UTF-8
+    // letters and has each byte that starts none taken as Windows-1252
+    // (what older programs wrote into such files); one declared in another
+    // encoding is UTF-8 when all of it is, else Windows-1252 throughout. A
+    // byte-order mark says UTF-8 whatever is declared. Positions in
+    // messages then count bytes of the converted document.
+    const std::string_view strBytes(m_pInput, static_cast<size_t>(m_nLength));
+    const EDocumentBytes eBytes =
+        bByteOrderMark ? EDocumentBytes::kUtf8OrMixed : DocumentBytes(DeclaredEncoding(strBytes));
     std::string strConverted;
-    m_bReadAsWindows1252 = !platform::IsValidUtf8(std::string_view(m_pInput, static_cast<size_t>(m_nLength)));
+    m_bReadAsWindows1252 = eBytes == EDocumentBytes::kWindows1252 || !platform::IsValidUtf8(strBytes);
     if (m_bReadAsWindows1252) {
-        strConverted = MixedUtf8AndWindows1252ToUtf8(std::string_view(m_pInput, static_cast<size_t>(m_nLength)));
+        strConverted = eBytes == EDocumentBytes::kUtf8OrMixed ? MixedUtf8AndWindows1252ToUtf8(strBytes)
+                                                              : platform::Windows1252ToUtf8(strBytes);
         if (strConverted.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
             RaiseParserError("Document too large");
         m_pInput = strConverted.data();

@@ -177,15 +177,16 @@ public:
     void SetNotify(IParserNotify* p_pNotify) { m_pNotify = p_pNotify; }
     // A length of 0 means the text ends at its first NUL byte. Throws on a
     // malformed document; a null text is recorded and gives false. Texts
-    // and names reach the notify in UTF-8: a document that is not valid
-    // UTF-8 is read as Windows-1252.
+    // and names reach the notify in UTF-8: a document that declares
+    // ISO-8859-1 or Windows-1252 is read byte by byte as Windows-1252, and
+    // one that is not valid UTF-8 has its other bytes read so.
     bool ParseMemory(char const* p_szText, int p_nLength);
     // ParseMemory for a notify that wants one text per element: the runs of
     // each element's text reach it joined (CJoinedTextNotify). The notify set
     // before is set again afterwards, after a throw too.
     bool ParseMemoryJoined(char const* p_szText, int p_nLength);
-    // Whether the last document parsed was not UTF-8 and was read as
-    // Windows-1252.
+    // Whether the last document parsed was read as Windows-1252, all of it
+    // or the bytes of it that were not UTF-8.
     bool ReadAsWindows1252() const { return m_bReadAsWindows1252; }
     int GetErrorCount() const { return m_errors.Count(); }
     CAsciiString GetErrorMsg(int p_iIndex) const;

@@ -41,6 +41,24 @@ bool NumberFromFile(char const* p_szText, double& p_d)
     return !p_szText || !*p_szText || platform::ParseDecimalText(p_szText, p_d, platform::EDecimalForm::kExponent);
 }
 
+bool DoubleToInt(double p_d, int& p_n)
+{
+    if (!std::isfinite(p_d))
+        return false;
+    const double d = std::trunc(p_d);
+    if (d < static_cast<double>(std::numeric_limits<int>::min()) ||
+        d > static_cast<double>(std::numeric_limits<int>::max()))
+        return false;
+    p_n = static_cast<int>(d);
+    return true;
+}
+
+bool GridMetresFromFile(char const* p_szText, int& p_n)
+{
+    double d = 0;
+    return NumberFromFile(p_szText, d) && DoubleToInt(d, p_n);
+}
+
 bool DegreesFromFile(double p_dLatitude, double p_dLongitude, int& p_nLatitude, int& p_nLongitude)
 {
     if (!std::isfinite(p_dLatitude) || !std::isfinite(p_dLongitude) || std::fabs(p_dLatitude) > 90 ||
@@ -81,9 +99,15 @@ bool CWorldPoint::LoadFromXmlObject(CXmlObject* p_pObject, EProjection p_proj)
     double dTime = 0;
     if (NumberFromFile(p_pObject->AsConstString("T"), dTime))
         dTime = TimeFromFile(dTime);
-    if (p_proj != eProjNone)
-        return SetFromProjectedCoordinates(p_pObject->AsInteger("E"), p_pObject->AsInteger("N"), nAltitude, dTime,
-                                           p_proj);
+    if (p_proj != eProjNone) {
+        // Grid metres are the values of their whole texts ("2.6e6" is
+        // 2600000), never a leading part of them or their low 32 bits.
+        int nEast = 0, nNorth = 0;
+        if (!GridMetresFromFile(p_pObject->AsConstString("E"), nEast) ||
+            !GridMetresFromFile(p_pObject->AsConstString("N"), nNorth))
+            return false;
+        return SetFromProjectedCoordinates(nEast, nNorth, nAltitude, dTime, p_proj);
+    }
     double dLatitude = 0, dLongitude = 0;
     int nLatitude = 0, nLongitude = 0;
     if (!NumberFromFile(p_pObject->AsConstString("LA"), dLatitude) ||

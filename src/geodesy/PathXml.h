@@ -12,6 +12,15 @@ extern char const* const PointPropertyNames[7];
 // anything else ("0x29", "inf", "-41,5"), with p_d 0.
 bool NumberFromFile(char const* p_szText, double& p_d);
 
+// A double from a file as an int, truncated toward zero; absent (false) when
+// not a number or outside the int range.
+bool DoubleToInt(double p_d, int& p_n);
+
+// Metres of a grid from a file: the value of the whole text (as
+// NumberFromFile reads it), truncated toward zero to whole metres. False
+// when the text is no number or its value lies beyond the int range.
+bool GridMetresFromFile(char const* p_szText, int& p_n);
+
 // A time (days since 1899-12-30) read from a file: not a number, or beyond
 // the years 100 to 9999, is no time (0).
 double TimeFromFile(double p_dDays);

@@ -99,6 +99,44 @@ protected:
         EXPECT_TRUE(p_window.CheckBox(ImportUserFeaturesDialog::kImportButton).IsEnabled());
     }
 
+    // A file to import, the names its review shows and its notes.
+    struct SFileCase {
+        const char* szFile;
+        std::string strText;
+        std::vector<std::string> astrRows;
+        std::string strNotes;
+    };
+    // Writes the file and imports it through File > Import with every row of
+    // the review selected; the review's name column is kept as it first
+    // showed, its notes are returned, and the ids the import stored are put
+    // in p_anStored.
+    std::string ImportFile(const std::string& p_strPath, const std::string& p_strText,
+                           std::vector<uint32_t>& p_anStored)
+    {
+        std::ofstream(p_strPath, std::ios::binary) << p_strText;
+        SFeatureDialogs dialogs;
+        FillFeatureDialogs(dialogs);
+        View().SetFeatureDialogs(dialogs);
+        const std::string strIdsBefore = featuretest::Sqlite3(home.StoreFile(), "SELECT Id FROM UserFeatures");
+        std::string strNotes;
+        run.System().panels.ExpectOpen({p_strPath});
+        run.System().ExpectModal(ImportUserFeaturesDialog::kLayout, [&](CDialogWindow& p_window) {
+            astrNames = p_window.Rows(ImportUserFeaturesDialog::kTable).Column("Name");
+            strNotes = p_window.Label(ImportUserFeaturesDialog::kNotes)->Text();
+            p_window.Press("OnSelectAll:");
+            run.System().ExpectModal("MessageDialog", [](CDialogWindow&) { return 0; });
+            p_window.Press("OnImport:");
+            return 0;
+        });
+        View().OnImportFromXMLFile();
+        std::istringstream ids(featuretest::Sqlite3(home.StoreFile(), "SELECT Id FROM UserFeatures ORDER BY Id"));
+        p_anStored.clear();
+        for (std::string strId; std::getline(ids, strId);)
+            if (strIdsBefore.find(strId + "\n") == std::string::npos)
+                p_anStored.push_back(static_cast<uint32_t>(std::stoul(strId)));
+        return strNotes;
+    }
+
     std::vector<std::string> astrNames;
     std::vector<std::string> astrMessages;
 };
@@ -467,13 +505,7 @@ TEST_F(ImportReview, ItemsWithoutAUsablePositionAreLeftOutAndTheReviewSaysSo)
     std::string strLongName;
     for (int i = 0; i < 10000; ++i)
         strLongName += "\xC4\x81";
-    struct SCase {
-        const char* szFile;
-        std::string strText;
-        std::vector<std::string> astrRows;
-        std::string strNotes;
-    };
-    const SCase aCases[] = {
+    const SFileCase aCases[] = {
         {"eight.gpx",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"t\">"
          "<wpt " + latLon(0) + "><name>Caf\xE9 M\xE4ori</name></wpt>"
@@ -517,45 +549,98 @@ TEST_F(ImportReview, ItemsWithoutAUsablePositionAreLeftOutAndTheReviewSaysSo)
              "</Track></Course></Courses></TrainingCenterDatabase>",
          {}, "No activities found in the file; courses are not read"},
     };
-    SFeatureDialogs dialogs;
-    FillFeatureDialogs(dialogs);
-    View().SetFeatureDialogs(dialogs);
     testsupport::CTempFolder folder;
-    for (const SCase& c : aCases) {
+    for (const SFileCase& c : aCases) {
         SCOPED_TRACE(c.szFile);
-        const std::string strPath = folder.File(c.szFile);
-        std::ofstream(strPath, std::ios::binary) << c.strText;
-        const std::string strIdsBefore = featuretest::Sqlite3(home.StoreFile(), "SELECT Id FROM UserFeatures");
-        std::string strNotes;
-        run.System().panels.ExpectOpen({strPath});
-        run.System().ExpectModal(ImportUserFeaturesDialog::kLayout, [&](CDialogWindow& p_window) {
-            astrNames = p_window.Rows(ImportUserFeaturesDialog::kTable).Column("Name");
-            strNotes = p_window.Label(ImportUserFeaturesDialog::kNotes)->Text();
-            p_window.Press("OnSelectAll:");
-            run.System().ExpectModal("MessageDialog", [](CDialogWindow&) { return 0; });
-            p_window.Press("OnImport:");
-            return 0;
-        });
         // The rows the file's reader counted as invalid are told in its own words too.
         if (std::string(c.szFile).ends_with(".csv"))
             Alerts().Expect(0);
-        View().OnImportFromXMLFile();
+        std::vector<uint32_t> anStored;
+        EXPECT_EQ(ImportFile(folder.File(c.szFile), c.strText, anStored), c.strNotes);
         EXPECT_EQ(astrNames, c.astrRows);
-        EXPECT_EQ(strNotes, c.strNotes);
         // Every stored feature lies where the file put it.
-        std::istringstream ids(featuretest::Sqlite3(home.StoreFile(), "SELECT Id FROM UserFeatures"));
-        int nStored = 0;
-        for (std::string strId; std::getline(ids, strId);) {
-            if (strIdsBefore.find(strId + "\n") != std::string::npos)
-                continue;
-            ++nStored;
-            TFeature p = Load(static_cast<uint32_t>(std::stoul(strId)));
+        for (uint32_t nId : anStored) {
+            TFeature p = Load(nId);
             ASSERT_TRUE(p);
             CWorldPoint wpt = p->Root();
             ASSERT_TRUE(wpt.SetProjection(Grid())) << p->Name();
             EXPECT_LT(wpt.ProjectedPoint().Distance(Metres(0, 0)), 500) << p->Name();
         }
-        EXPECT_EQ(nStored, static_cast<int>(c.astrRows.size()));
+        EXPECT_EQ(anStored.size(), c.astrRows.size());
+    }
+}
+
+// What a file means reaches the review and the store: a GPX file that
+// declares ISO-8859-1 or Windows-1252 has every byte read as one letter,
+// also where two or three of them would make a UTF-8 letter; a UTF-8 file
+// and an undeclared one with stray Windows-1252 bytes keep their UTF-8
+// letters. XMLF grid coordinates are the values of their whole texts; a
+// feature outside the grid is left out and said as the others are.
+TEST_F(ImportReview, DeclaredEncodingsAndGridCoordinatesAreStoredAsTheFileMeansThem)
+{
+    const std::string strConverted = "Names that were not UTF-8 were converted from Windows-1252";
+    auto Gpx = [this](std::string const& p_strDeclaration, std::vector<std::string> const& p_astrNames) {
+        const CWorldPoint wpt = At(0, 0);
+        std::string str = p_strDeclaration + "\n<gpx version=\"1.1\" creator=\"t\">";
+        for (std::string const& strName : p_astrNames)
+            str += platform::FormatNumber("<wpt lat=\"%.7f\" lon=\"%.7f\"><name>", wpt.LatitudeAsDegrees(),
+                                          wpt.LongitudeAsDegrees()) +
+                   strName + "</name></wpt>";
+        return str + "</gpx>";
+    };
+    CWorldPoint wptGrid = At(0, 0);
+    ASSERT_TRUE(wptGrid.SetProjection(eProjNZMG));
+    const int nNorth = wptGrid.North();
+    // The east of each XMLF place, and where it is stored (0: left out).
+    const std::vector<std::pair<std::string, int>> aEast = {
+        {"2600000", 2600000},  {"2600000e1", 0}, {"4297567296", 0},          {"2.6e6", 2600000},
+        {"2600123.9", 2600123}, {"-2600000", 0},  {" \n 2600000\t", 2600000},
+    };
+    std::string strXmlf = "<?xml version=\"1.0\" ?>\r\n<Orograf><UserFeatures>";
+    std::vector<std::string> astrGridRows;
+    for (size_t i = 0; i < aEast.size(); ++i) {
+        strXmlf += "<UserFeature><Name>Grid " + std::to_string(i) + "</Name><Type>Place</Type><Grid>NZMG</Grid>"
+                   "<Root><Point><E>" + aEast[i].first + "</E><N>" + std::to_string(nNorth) +
+                   "</N></Point></Root></UserFeature>";
+        if (aEast[i].second != 0)
+            astrGridRows.push_back("Grid " + std::to_string(i));
+    }
+    strXmlf += "</UserFeatures></Orograf>";
+    const SFileCase aCases[] = {
+        {"latin1.gpx", Gpx("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", {"CAF\xC9\xA0!", "ZUR\xDC\xA9"}),
+         {"CAF\xC3\x89\xC2\xA0!", "ZUR\xC3\x9C\xC2\xA9"}, strConverted},
+        {"cp1252.gpx", Gpx("<?xml version=\"1.0\" encoding=\"windows-1252\"?>", {"\xAB Caf\xE9\xA0\xBB"}),
+         {"\xC2\xAB Caf\xC3\xA9\xC2\xA0\xC2\xBB"}, strConverted},
+        {"utf8.gpx", Gpx("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", {"Caf\xC3\xA9 \xC9\xA0"}),
+         {"Caf\xC3\xA9 \xC9\xA0"}, ""},
+        {"mixed.gpx", Gpx("<?xml version=\"1.0\"?>", {"M\xC4\x81ori \x96 Caf\xE9"}),
+         {"M\xC4\x81ori \xE2\x80\x93 Caf\xC3\xA9"}, strConverted},
+        {"grid.xmlf", strXmlf, astrGridRows, "3 items skipped: no usable position"},
+    };
+    testsupport::CTempFolder folder;
+    for (const SFileCase& c : aCases) {
+        SCOPED_TRACE(c.szFile);
+        std::vector<uint32_t> anStored;
+        EXPECT_EQ(ImportFile(folder.File(c.szFile), c.strText, anStored), c.strNotes);
+        EXPECT_EQ(astrNames, c.astrRows);
+        // The store holds the names and places as the review showed them.
+        std::vector<std::string> astrStored;
+        for (uint32_t nId : anStored) {
+            TFeature p = Load(nId);
+            ASSERT_TRUE(p);
+            astrStored.push_back(p->Name());
+            CWorldPoint wpt = p->Root();
+            if (std::string(c.szFile).ends_with(".xmlf")) {
+                const int nEast = aEast.at(std::stoul(astrStored.back().substr(5))).second;
+                ASSERT_TRUE(wpt.SetProjection(eProjNZMG)) << p->Name();
+                EXPECT_NEAR(wpt.East(), nEast, 1) << p->Name();
+                EXPECT_NEAR(wpt.North(), nNorth, 1) << p->Name();
+            } else {
+                ASSERT_TRUE(wpt.SetProjection(Grid())) << p->Name();
+                EXPECT_LT(wpt.ProjectedPoint().Distance(Metres(0, 0)), 5) << p->Name();
+            }
+        }
+        EXPECT_EQ(astrStored, c.astrRows);
     }
 }
 

@@ -134,6 +134,41 @@ std::vector<std::string> CsvFields(std::string const& p_strLine)
     return a;
 }
 
+// The names of a GPX file's waypoints as gpsbabel reads them.
+std::vector<std::string> GpsbabelNames(std::string const& p_strPath)
+{
+    std::optional<std::string> str =
+        RunProgram("gpsbabel", {"-w", "-i", "gpx", "-f", QString::fromStdString(p_strPath), "-o", "unicsv", "-F", "-"});
+    std::vector<std::string> a;
+    if (str)
+        for (std::string const& strLine : Lines(*str))
+            a.push_back(CsvFields(strLine).at(3));
+    if (!a.empty())
+        a.erase(a.begin());  // the heading
+    return a;
+}
+
+// The texts of the elements named "name" or "Name" of an XML file, as
+// Python's reader decodes the file by its declaration; nullopt when it
+// refuses the file.
+std::optional<std::vector<std::string>> PythonNames(std::string const& p_strPath)
+{
+    QProcess process;
+    process.start("python3", {"-c",
+                              "import sys, xml.etree.ElementTree as ET\n"
+                              "for e in ET.parse(sys.argv[1]).iter():\n"
+                              "    if e.tag.split('}')[-1] in ('name', 'Name'):\n"
+                              "        sys.stdout.buffer.write((e.text or '').encode('utf-8') + b'\\n')\n",
+                              QString::fromStdString(p_strPath)});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    std::vector<std::string> a;
+    std::istringstream is(process.readAllStandardOutput().toStdString());
+    for (std::string strLine; std::getline(is, strLine);)
+        a.push_back(strLine);
+    return a;
+}
+
 void ExpectTrackMatches(CUserFeature* p_pTrack, std::vector<SGenerated> const& p_a, double p_dDegrees)
 {
     ASSERT_NE(p_pTrack, nullptr);
@@ -292,16 +327,7 @@ TEST_F(ExchangeOracle, ALatin1GpxWithAReferenceReadsAndExportsAsGpsbabelReadsIt)
         Path("latin1.gpx"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<gpx version=\"1.1\" creator=\"t\" "
                             "xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"-41.5\" lon=\"174.25\">"
                             "<name>Caf\xE9 &#233;</name></wpt></gpx>\n"));
-    auto Names = [](std::string const& p_strPath) {
-        std::optional<std::string> str = RunProgram(
-            "gpsbabel", {"-w", "-i", "gpx", "-f", QString::fromStdString(p_strPath), "-o", "unicsv", "-F", "-"});
-        std::vector<std::string> a;
-        if (str)
-            for (std::string const& strLine : Lines(*str))
-                a.push_back(CsvFields(strLine).at(3));
-        return a;
-    };
-    EXPECT_EQ(Names(Path("latin1.gpx")), (std::vector<std::string>{"Name", strCafe}));
+    EXPECT_EQ(GpsbabelNames(Path("latin1.gpx")), std::vector<std::string>{strCafe});
     auto pRead = NewCollection();
     ASSERT_STREQ(CGPXFileParser::ReadFile(Path("latin1.gpx").c_str(), false, pRead.get(), false), "");
     ASSERT_EQ(pRead->Count(), 1);
@@ -310,7 +336,73 @@ TEST_F(ExchangeOracle, ALatin1GpxWithAReferenceReadsAndExportsAsGpsbabelReadsIt)
     std::string strLint;
     EXPECT_TRUE(RunProgram("xmllint", {"--noout", QString::fromStdString(Path("ours.gpx"))}, &strLint).has_value());
     EXPECT_EQ(strLint.find("error"), std::string::npos) << strLint;
-    EXPECT_EQ(Names(Path("ours.gpx")), (std::vector<std::string>{"Name", strCafe}));
+    EXPECT_EQ(GpsbabelNames(Path("ours.gpx")), std::vector<std::string>{strCafe});
+}
+
+// A GPX or XMLF file that declares ISO-8859-1 or Windows-1252 has every byte
+// read as one letter, also where two or three of them happen to make a UTF-8
+// letter, as gpsbabel and Python read the same file; one declared UTF-8 or
+// without a declaration keeps its UTF-8 letters and reads its other bytes
+// as Windows-1252.
+TEST_F(ExchangeOracle, DeclaredOneByteFilesReadAsGpsbabelAndPythonReadThem)
+{
+    if (QStandardPaths::findExecutable("python3").isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    struct SCase {
+        char const* szFile;
+        char const* szDeclaration;
+        std::vector<std::string> astrNames;  // as the file holds them
+        std::vector<std::string> astrRead;   // what we read where no other reader reads the file
+    } const aCases[] = {
+        {"latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+         {"CAF\xC9\xA0!", "\xAB Caf\xE9\xA0\xBB", "ZUR\xDC\xA9", "Caf\xE9 &#233;", "Hut"}, {}},
+        {"cp1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>",
+         {"CAF\xC9\xA0!", "\xAB Caf\xE9\xA0\xBB", "ZUR\xDC\xA9", "\x93Whare\x94 \x96 \x80", "Caf\xC3\xA9"}, {}},
+        {"utf8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+         {"CAF\xC3\x89\xC2\xA0!", "Caf\xC3\xA9 &#233;", "\xC9\xA0"}, {}},
+        // Not UTF-8 as declared: no other reader takes it.
+        {"mixed", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+         {"M\xC4\x81ori \x96 Caf\xE9", "CAF\xC9\xA0! \xAB"},
+         {"M\xC4\x81ori \xE2\x80\x93 Caf\xC3\xA9", "CAF\xC9\xA0! \xC2\xAB"}},
+        {"undeclared", "", {"\xE9t\xE9 \xC9\xA0"}, {"\xC3\xA9t\xC3\xA9 \xC9\xA0"}},
+    };
+    for (SCase const& c : aCases) {
+        SCOPED_TRACE(c.szFile);
+        std::string strGpx = std::string(c.szDeclaration) + "\n<gpx version=\"1.1\" creator=\"t\" "
+                             "xmlns=\"http://www.topografix.com/GPX/1/1\">";
+        std::string strXmlf = std::string(c.szDeclaration) + "\n<Orograf><UserFeatures>";
+        for (std::string const& strName : c.astrNames) {
+            strGpx += "<wpt lat=\"-41.5\" lon=\"174.25\"><name>" + strName + "</name></wpt>";
+            strXmlf += "<UserFeature><Name>" + strName + "</Name><Type>Place</Type><Grid>WGS84</Grid>"
+                       "<Root><Point><LA>-41.5</LA><LO>174.25</LO></Point></Root></UserFeature>";
+        }
+        const std::string strGpxPath = Path((std::string(c.szFile) + ".gpx").c_str());
+        const std::string strXmlfPath = Path((std::string(c.szFile) + ".xmlf").c_str());
+        ASSERT_TRUE(testsupport::WriteWholeFile(strGpxPath, strGpx + "</gpx>\n"));
+        ASSERT_TRUE(testsupport::WriteWholeFile(strXmlfPath, strXmlf + "</UserFeatures></Orograf>"));
+
+        std::vector<std::string> astrExpected = c.astrRead;
+        if (astrExpected.empty()) {
+            std::optional<std::vector<std::string>> astrPython = PythonNames(strGpxPath);
+            ASSERT_TRUE(astrPython.has_value());
+            astrExpected = *astrPython;
+            EXPECT_EQ(GpsbabelNames(strGpxPath), astrExpected);
+            EXPECT_EQ(PythonNames(strXmlfPath), astrExpected);
+        } else {
+            EXPECT_FALSE(PythonNames(strGpxPath).has_value());
+        }
+        auto pGpx = NewCollection();
+        ASSERT_STREQ(CGPXFileParser::ReadFile(strGpxPath.c_str(), false, pGpx.get(), false), "");
+        auto pXmlf = NewCollection();
+        ASSERT_STREQ(CXmlfFile::Read(strXmlfPath.c_str(), pXmlf.get()), "");
+        std::vector<std::string> astrGpx, astrXmlf;
+        for (int i = 0; i < pGpx->Count(); ++i)
+            astrGpx.push_back(FeatureAt(*pGpx, i)->ShortName());
+        for (int i = 0; i < pXmlf->Count(); ++i)
+            astrXmlf.push_back(FeatureAt(*pXmlf, i)->Name());
+        EXPECT_EQ(astrGpx, astrExpected);
+        EXPECT_EQ(astrXmlf, astrExpected);
+    }
 }
 
 TEST_F(ExchangeOracle, ImportingGpsbabelsGpxAndExportingGivesItsValuesBack)

@@ -217,6 +217,42 @@ TEST(XmlfFile, FeaturesWithoutAUsablePositionAreLeftOutAndCounted)
     EXPECT_EQ(pPath->Item(1).Time(), 0);
 }
 
+// Grid coordinates are the values of their whole texts: a feature is kept
+// at that value when the grid holds it, and otherwise skipped and counted
+// as the features without a usable position are.
+TEST(XmlfFile, GridCoordinatesAreReadWholeAndAFeatureOutsideTheGridIsSkipped)
+{
+    testsupport::CTempFolder folder;
+    struct SCase {
+        char const* szEast;
+        int nEast;  // 0: skipped
+    } const aCases[] = {
+        {"2600000", 2600000},   {"2600000e1", 0}, {"4297567296", 0},        {"2.6e6", 2600000},
+        {"2600123.9", 2600123}, {"-2600000", 0},  {" \r\n2600000\t ", 2600000},
+    };
+    std::string strObjects;
+    for (size_t i = 0; i < std::size(aCases); ++i)
+        strObjects += "<UserFeature><Name>P" + std::to_string(i) + "</Name><Type>Place</Type><Grid>NZMG</Grid>"
+                      "<Root><Point><E>" + aCases[i].szEast + "</E><N>6000000</N></Point></Root></UserFeature>";
+    auto pRead = ReadText(folder, Document(strObjects));
+    EXPECT_EQ(pRead->ImportNotes().Text(), "3 items skipped: no usable position");
+    int iFeature = 0;
+    for (size_t i = 0; i < std::size(aCases); ++i) {
+        SCase const& c = aCases[i];
+        if (c.nEast == 0)
+            continue;
+        SCOPED_TRACE(c.szEast);
+        ASSERT_LT(iFeature, pRead->Count());
+        CUserFeature* pFeature = FeatureAt(*pRead, iFeature++);
+        EXPECT_EQ(pFeature->Name(), "P" + std::to_string(i));
+        CWorldPoint wpt = pFeature->Root();
+        ASSERT_TRUE(wpt.SetProjection(eProjNZMG));
+        EXPECT_NEAR(wpt.East(), c.nEast, 1);
+        EXPECT_NEAR(wpt.North(), 6000000, 1);
+    }
+    EXPECT_EQ(pRead->Count(), iFeature);
+}
+
 TEST(XmlfFile, CancelWritesNothingAndAFailedWriteSaysSo)
 {
     testsupport::CTempFolder folder;

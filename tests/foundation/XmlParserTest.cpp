@@ -164,10 +164,11 @@ TEST(XmlParser, ErrorsCarryTheirMessages)
             << c.m_strDocument;
 }
 
-// A document that is not UTF-8 (an ISO-8859-1 one, or UTF-8 by its
-// declaration but written by an older program) is read as Windows-1252
-// whole, so its texts and the characters its references name are one
-// UTF-8 text; a UTF-8 document is read as it stands.
+// A document that is not UTF-8 (an ISO-8859-1 one, read as Windows-1252
+// whole, or one without a declaration written partly by an older program,
+// whose stray bytes are read so) gives texts that are one UTF-8 text with
+// the characters its references name; a UTF-8 document is read as it
+// stands.
 TEST(XmlParser, ADocumentNotInUtf8IsReadAsWindows1252ReferencesIncluded)
 {
     CXmlEventPrinter printer(false);
@@ -191,6 +192,76 @@ TEST(XmlParser, ADocumentNotInUtf8IsReadAsWindows1252ReferencesIncluded)
     EXPECT_TRUE(parser.ParseMemory("<a>M\xC4\x81ori \x96 Caf\xE9 &#233;</a>", 0));
     EXPECT_TRUE(parser.ReadAsWindows1252());
     EXPECT_EQ(printerMixed.Text(), "start a\nchars M\\xc4\\x81ori \\xe2\\x80\\x93 Caf\\xc3\\xa9 \\xc3\\xa9\nend a\n");
+}
+
+// Which bytes of a document are one character each is its declaration's
+// to say. Declared ISO-8859-1 or Windows-1252 (by any of their names): every
+// byte, also where two or three of them happen to make a UTF-8 letter
+// ("CAFÉ !" with a no-break space must not become "CAFɠ!"). Declared UTF-8
+// or nothing declared: the UTF-8 letters are kept and each other byte is
+// Windows-1252. Declared in an encoding without a table here: UTF-8 when
+// all of it is, else Windows-1252 throughout. A byte-order mark says UTF-8.
+TEST(XmlParser, ADeclaredOneByteEncodingHasEveryByteReadAsOneCharacter)
+{
+    class CText final : public CIgnoringParserNotify {
+    public:
+        void Attribute(char const*, char const* p_szValue, bool) override { str += std::string(p_szValue) + "|"; }
+        void CharData(char const* p_szText) override { str += p_szText; }
+        std::string str;
+    };
+    auto Declared = [](char const* p_szEncoding) {
+        return std::string("<?xml version=\"1.0\" encoding=\"") + p_szEncoding + "\"?>\n";
+    };
+    // One-byte letters whose pairs and triples are UTF-8 too, and the same
+    // letters in UTF-8.
+    const std::string strPairs = "CAF\xC9\xA0! \xAB Caf\xE9\xA0\xBB ZUR\xDC\xA9";
+    const std::string strPairsRead =
+        "CAF\xC3\x89\xC2\xA0! \xC2\xAB Caf\xC3\xA9\xC2\xA0\xC2\xBB ZUR\xC3\x9C\xC2\xA9";
+    struct SCase {
+        std::string strDeclaration;
+        std::string strText;
+        std::string strRead;
+        bool bReadAsWindows1252;
+    } const aCases[] = {
+        {Declared("ISO-8859-1"), strPairs, strPairsRead, true},
+        {Declared("windows-1252"), strPairs, strPairsRead, true},
+        {"<?xml version='1.0' encoding = 'latin1' standalone='yes' ?>", strPairs, strPairsRead, true},
+        {Declared("ISO_8859-1"), strPairs, strPairsRead, true},
+        {Declared("iso-ir-100"), strPairs, strPairsRead, true},
+        {Declared("CP1252"), strPairs, strPairsRead, true},
+        {Declared("WINDOWS-1252"), strPairs, strPairsRead, true},
+        // Each pair alone, the rest of the file ASCII.
+        {Declared("ISO-8859-1"), "CAF\xC9\xA0!", "CAF\xC3\x89\xC2\xA0!", true},
+        {Declared("windows-1252"), "\xAB Caf\xE9\xA0\xBB", "\xC2\xAB Caf\xC3\xA9\xC2\xA0\xC2\xBB", true},
+        {Declared("ISO-8859-1"), "ZUR\xDC\xA9", "ZUR\xC3\x9C\xC2\xA9", true},
+        {Declared("windows-1252"), "Caf\xC3\xA9", "Caf\xC3\x83\xC2\xA9", true},
+        // Beside the letters, what stays: references, ASCII, and the marks
+        // of Windows-1252 in an ISO-8859-1 file.
+        {Declared("ISO-8859-1"), "Caf\xE9 &#233;", "Caf\xC3\xA9 \xC3\xA9", true},
+        {Declared("ISO-8859-1"), "Hut", "Hut", true},
+        {Declared("ISO-8859-1"), "\x93Whare\x94 \x80", "\xE2\x80\x9CWhare\xE2\x80\x9D \xE2\x82\xAC", true},
+        // UTF-8, declared or not: its letters stay, other bytes are Windows-1252.
+        {Declared("UTF-8"), "Caf\xC3\xA9 \xE2\x80\x93", "Caf\xC3\xA9 \xE2\x80\x93", false},
+        {Declared("utf8"), "M\xC4\x81ori \x96 Caf\xE9 &#233;", "M\xC4\x81ori \xE2\x80\x93 Caf\xC3\xA9 \xC3\xA9",
+         true},
+        {"", "M\xC4\x81ori \x96 Caf\xE9", "M\xC4\x81ori \xE2\x80\x93 Caf\xC3\xA9", true},
+        {"<?xml version=\"1.0\"?>", strPairs, "CAF\xC9\xA0! \xC2\xAB Caf\xE9\xA0\xBB ZUR\xDC\xA9", true},
+        {"<?xml-model encoding=\"ISO-8859-1\"?>", "CAF\xC9\xA0!", "CAF\xC9\xA0!", false},
+        {"\xEF\xBB\xBF" + Declared("ISO-8859-1"), "Caf\xC3\xA9", "Caf\xC3\xA9", false},
+        // An encoding without a table here.
+        {Declared("ISO-8859-15"), "Caf\xC3\xA9", "Caf\xC3\xA9", false},
+        {Declared("ISO-8859-15"), "CAF\xC9\xA0! Caf\xE9", "CAF\xC3\x89\xC2\xA0! Caf\xC3\xA9", true},
+    };
+    for (SCase const& c : aCases) {
+        const std::string strDocument = c.strDeclaration + "<a n=\"" + c.strText + "\">" + c.strText + "</a>";
+        SCOPED_TRACE(strDocument);
+        CText text;
+        CXmlParser parser;
+        parser.SetNotify(&text);
+        EXPECT_TRUE(parser.ParseMemory(strDocument.data(), static_cast<int>(strDocument.size())));
+        EXPECT_EQ(text.str, c.strRead + "|" + c.strRead);
+        EXPECT_EQ(parser.ReadAsWindows1252(), c.bReadAsWindows1252);
+    }
 }
 
 TEST(XmlParser, ByteOrderMarkIsSkipped)

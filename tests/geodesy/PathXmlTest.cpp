@@ -164,6 +164,59 @@ TEST(PathXml, ReadingGridCoordinates)
     EXPECT_EQ(pt.North(), 5427998);
 }
 
+// Grid metres are the values of their whole texts, read once: a point is
+// kept where that value lies in the grid's window and refused otherwise,
+// never placed at a leading part of the text or at its low 32 bits.
+TEST(PathXml, GridMetresAreTheValuesOfTheirWholeTexts)
+{
+    struct SCase {
+        const char* szEast;
+        const char* szNorth;
+        int nEast;  // 0: refused
+        int nNorth;
+    } const aCases[] = {
+        {"2600000", "6000000", 2600000, 6000000},
+        {"2600000e1", "6000000", 0, 0},   // 26 000 000: outside the grid
+        {"4297567296", "6000000", 0, 0},  // 2^32 + 2 600 000: beyond any metre
+        {"2.6e6", "6E6", 2600000, 6000000},
+        {"2600000.75", "6000000.5", 2600000, 6000000},
+        {"-2600000", "6000000", 0, 0},
+        {"-2600000.5", "-6000000", 0, 0},
+        {" 2600000\n", "\t6000000 ", 2600000, 6000000},
+        {"2600000 m", "6000000", 0, 0},
+        {"2600000", "", 0, 0},
+    };
+    CXmlObjectCollection collection;
+    collection.SetObjectName("Point");
+    collection.AddPropertyNames(PointPropertyNames);
+    for (SCase const& c : aCases) {
+        CXmlObject* pObject = collection.CreateXmlObject();
+        pObject->SetProperty("E", c.szEast);
+        pObject->SetProperty("N", c.szNorth);
+    }
+    CWorldPath path;
+    path.LoadFromXmlObjectCollection(&collection, eProjNZMG);
+    int iPoint = 0;
+    for (int i = 0; i < static_cast<int>(std::size(aCases)); ++i) {
+        SCase const& c = aCases[i];
+        SCOPED_TRACE(std::string(c.szEast) + " " + c.szNorth);
+        CWorldPoint pt;
+        pt.Set(5, 6, 7, 8);
+        EXPECT_EQ(pt.LoadFromXmlObject(collection.Item(i), eProjNZMG), c.nEast != 0);
+        if (c.nEast == 0) {
+            EXPECT_EQ(pt.Latitude(), 5);
+            continue;
+        }
+        EXPECT_EQ(pt.East(), c.nEast);
+        EXPECT_EQ(pt.North(), c.nNorth);
+        ASSERT_LT(iPoint, path.Count());
+        EXPECT_EQ(path[iPoint].East(), c.nEast);
+        EXPECT_EQ(path[iPoint].North(), c.nNorth);
+        ++iPoint;
+    }
+    EXPECT_EQ(path.Count(), iPoint);
+}
+
 TEST(PathXml, PositionsAFileCannotMeanAreRefused)
 {
     auto p = Points({{"-41", "174"},

@@ -163,6 +163,15 @@ std::u16string Windows1252ToUnicode(std::string_view p_strBytes)
     return str;
 }
 
+std::string Windows1252ToUtf8(std::string_view p_strBytes)
+{
+    std::string str;
+    str.reserve(p_strBytes.size() + p_strBytes.size() / 2);
+    for (char ch : p_strBytes)
+        AppendUtf8(str, Windows1252Character(static_cast<uint8_t>(ch)));
+    return str;
+}
+
 bool IsValidUtf8(std::string_view p_strBytes)
 {
     return DecodeUtf8(p_strBytes, [](char32_t) {});
@@ -175,7 +184,7 @@ std::string Utf8OrWindows1252(std::string_view p_strBytes, bool* p_pbConverted)
         *p_pbConverted = !bValid;
     if (bValid)
         return std::string(p_strBytes);
-    return UnicodeToUtf8(Windows1252ToUnicode(p_strBytes));
+    return Windows1252ToUtf8(p_strBytes);
 }
 
 std::u16string DecodeText(std::string_view p_strBytes, ETextEncoding p_eEncoding)

@@ -35,6 +35,8 @@ std::u16string Utf8ToUnicode(std::string_view p_strBytes, bool* p_pbValid = null
 // The five bytes the code page leaves undefined (81, 8D, 8F, 90, 9D) become
 // the control characters of the same number, so no byte is lost.
 std::u16string Windows1252ToUnicode(std::string_view p_strBytes);
+// Windows-1252 bytes (read as Windows1252ToUnicode reads them) as UTF-8.
+std::string Windows1252ToUtf8(std::string_view p_strBytes);
 
 // True when the bytes are well-formed UTF-8: no stray or missing
 // continuation bytes, no overlong forms, no surrogates, nothing past U+10FFFF.
