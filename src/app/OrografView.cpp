@@ -22,6 +22,8 @@
 #include "mapdata/SourceMap.h"
 #include "platform/ui/WindowSystem.h"
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <thread>
 
 #include <cstring>
@@ -142,7 +144,10 @@ void OrografView::AwakeFromNib()
 
     if (platform::IWindowSystem* pSystem = platform::WindowSystem()) {
         m_nstimerGarbageCollector = pSystem->CreateTimer();
-        m_nstimerGarbageCollector->Start(kGarbageCollectorInterval, true, true, [this] { CollectGarbage(); });
+        m_nstimerGarbageCollector->Start(kGarbageCollectorInterval, true, true, [this] {
+            CollectGarbage();
+            NoticeFreedStore(false);
+        });
     }
     OnViewOverView();
     // The readout from the start: for the pointer when it rests on the map,
@@ -214,23 +219,8 @@ void OrografView::InitialUpdate()
     DeleteViewPort();
 
     // Folder names differ in letter case on this system.
-    if (m_pom && std::strcmp(m_pom->DatabasePath(), m_popt->DatabasePath()) != 0) {
-        // Their queries and features belong to what goes now.
-        CloseManageWindows();
-        delete m_pmtUserFeatures;
-        m_pmtUserFeatures = new CMemoryTable("User features");
-        m_bUserFeaturesLoaded = false;
-        // The features held by the view belong to the manager going away.
-        ReleaseFeatureReferences();
-        // Replayed into the new store, old snapshots would overwrite
-        // features there that bear the same ids.
-        m_pauiUndoStack->Clear();
-        m_pauiRedoStack->Clear();
-        // So would a profile window's series ids (its tips, "Split").
-        CloseTrackProfileWindows();
-        delete m_pom;
-        m_pom = nullptr;
-    }
+    if (m_pom && std::strcmp(m_pom->DatabasePath(), m_popt->DatabasePath()) != 0)
+        CloseStore();
     if (!m_pom)
         OpenStore();
 
@@ -252,6 +242,25 @@ void OrografView::CollectGarbage()
         m_pom->CollectGarbage(kGarbageCollectorAge);
 }
 
+void OrografView::CloseStore()
+{
+    // Their queries and features belong to what goes now.
+    CloseManageWindows();
+    delete m_pmtUserFeatures;
+    m_pmtUserFeatures = new CMemoryTable("User features");
+    m_bUserFeaturesLoaded = false;
+    // The features held by the view belong to the manager going away.
+    ReleaseFeatureReferences();
+    // Replayed into the new store, old snapshots would overwrite features
+    // there that bear the same ids.
+    m_pauiUndoStack->Clear();
+    m_pauiRedoStack->Clear();
+    // So would a profile window's series ids (its tips, "Split").
+    CloseTrackProfileWindows();
+    delete m_pom;
+    m_pom = nullptr;
+}
+
 // ---------------------------------------------------------------- rebuilds
 
 void OrografView::Restart()
@@ -267,6 +276,12 @@ void OrografView::Restart()
     const bool b3D = Is3DRunning();
     if (b3D)
         m_companions.p3D->Stop3D();
+    // A store read-only for want of its lock opens again when the lock can
+    // be had now: the options' OK (the folder chosen again) writes it.
+    if (m_pom && m_pom->LockFreeNow()) {
+        StopDrawing();
+        CloseStore();
+    }
     InitialUpdate();
     if (b3D && m_companions.p3D->CanDo3D())
         m_companions.p3D->Start3D();
@@ -278,7 +293,7 @@ void OrografView::PartialCleanup()
 {
     if (m_bMeasuringDistance) {
         m_bMeasuringDistance = false;
-        if (m_pufDrawing && m_pom)
+        if (m_pufDrawing && m_pufDrawing->Id() != 0 && m_pom)
             m_pom->MaintainDatabaseObject(m_pufDrawing, eMaintainDelete);
     }
     ReleaseFeature(m_pufClosest);
@@ -352,15 +367,27 @@ void OrografView::SaveViewState()
 
 void OrografView::OpenStore()
 {
+    m_bStoreFreed = false;
     for (;;) {
         m_pom = new COrografObjectManager(*m_pUserFeatureClass);
         if (m_pom->InitDatabaseForSession(m_popt->DatabasePath())) {
             // Said once, as the store opens: each refused edit says it again.
+            const std::string strStore = "The feature database \"" + DatabaseFileName() + "\"";
             if (m_pom->ReadOnlyCause() == COrografObjectManager::EReadOnly::OtherCopy)
-                ShowAlert("Warning", "The feature database \"" + DatabaseFileName() +
-                                         "\" is in use by another copy of Orograf. This copy shows its features "
+                ShowAlert("Warning", strStore +
+                                         " is in use by another copy of Orograf. This copy shows its features "
                                          "but cannot change them: close the other copy, then start this one again "
                                          "to make changes.");
+            else if (m_pom->ReadOnlyCause() == COrografObjectManager::EReadOnly::Lock)
+                ShowAlert("Warning", strStore + " is opened read-only: its lock file \"" +
+                                         static_cast<const char*>(m_pom->LockFilePath()) + "\" could not be locked (" +
+                                         m_pom->LockProblem() +
+                                         "). This copy shows its features but cannot change them: remove that "
+                                         "file, then start this copy again to make changes.");
+            else if (m_pom->Unguarded())
+                ShowAlert("Warning", strStore +
+                                         " lies on a file system without file locks: Orograf cannot tell whether "
+                                         "another copy changes it at the same time. Run one copy on it at a time.");
             break;
         }
         if (!m_pom->StoreWasBusy()) {
@@ -398,14 +425,40 @@ void OrografView::OpenStore()
     ShowStoreNote();
 }
 
+void OrografView::NoticeFreedStore(bool p_bTry)
+{
+    if (!m_pom || (m_pom->ReadOnlyCause() != COrografObjectManager::EReadOnly::OtherCopy &&
+                   m_pom->ReadOnlyCause() != COrografObjectManager::EReadOnly::Lock))
+        return;
+    bool bFreed = m_bStoreFreed;
+    if (p_bTry) {
+        bFreed = m_pom->LockFreeNow();
+    } else if (!bFreed) {
+        struct stat st {};
+        bFreed = lstat(m_pom->LockFilePath(), &st) != 0 && errno == ENOENT;
+    }
+    if (bFreed == m_bStoreFreed)
+        return;
+    m_bStoreFreed = bFreed;
+    ShowStoreNote();
+}
+
 void OrografView::ShowStoreNote()
 {
     if (!m_env.pWindow)
         return;
+    const COrografObjectManager::EReadOnly eCause =
+        m_pom ? m_pom->ReadOnlyCause() : COrografObjectManager::EReadOnly::No;
+    const bool bForWantOfLock =
+        eCause == COrografObjectManager::EReadOnly::OtherCopy || eCause == COrografObjectManager::EReadOnly::Lock;
     if (m_pom && m_pom->InMemory())
         m_env.pWindow->SetTitleNote(kMemoryStoreNote);
-    else if (m_pom && m_pom->ReadOnlyCause() == COrografObjectManager::EReadOnly::OtherCopy)
+    else if (bForWantOfLock && m_bStoreFreed)
+        m_env.pWindow->SetTitleNote(kFreedStoreNote);
+    else if (eCause == COrografObjectManager::EReadOnly::OtherCopy)
         m_env.pWindow->SetTitleNote(kOtherCopyStoreNote);
+    else if (eCause == COrografObjectManager::EReadOnly::Lock)
+        m_env.pWindow->SetTitleNote(kLockFailedStoreNote);
     else if (StoreIsReadOnly())
         m_env.pWindow->SetTitleNote(kReadOnlyStoreNote);
     else

@@ -107,6 +107,12 @@ public:
     static constexpr const char* kReadOnlyStoreNote = "the feature database is read-only";
     static constexpr const char* kOtherCopyStoreNote =
         "the feature database is read-only: another copy of Orograf is using it";
+    static constexpr const char* kLockFailedStoreNote =
+        "the feature database is read-only: its lock file cannot be locked";
+    // The copy that held the store has quit (or what stood in its lock's
+    // way has gone) since this copy opened it read-only.
+    static constexpr const char* kFreedStoreNote =
+        "the feature database is read-only: it is free now, start Orograf again to change it";
 
     struct SEnvironment {
         platform::IViewHost* pHost = nullptr;
@@ -938,14 +944,24 @@ private:
     // given, gets each (index in the route, point) that was given an id.
     bool SaveNewRoutePoints(CUserFeature* p_pRoute, std::vector<std::pair<int, CUserFeature*>>* p_pGiven);
     // The store was opened read-only: its file or its folder cannot be
-    // written, or another copy of the program works on it.
+    // written, another copy of the program works on it, or its lock file
+    // cannot be locked.
     bool StoreIsReadOnly() const;
     // Why the read-only store refuses each write, for its alerts ("the
-    // database "…" cannot be written").
-    std::string ReadOnlyStoreReason() const;
+    // database "…" cannot be written"). A store read-only for want of its
+    // lock is looked at again first: free by now, the reason says how to
+    // change it.
+    std::string ReadOnlyStoreReason();
     // Opens the store of the options' database folder; while another
     // program holds it, asks to try again or to go on without it.
     void OpenStore();
+    // Closes the store and drops what belongs to it (summary, undo, the
+    // windows showing its features); the next InitialUpdate opens it again.
+    void CloseStore();
+    // Whether the lock a read-only store lacked could be had now, for its
+    // messages and the title. p_bTry takes the lock and lets it go; without
+    // it only a lock file gone (its holder removed it as it quit) counts.
+    void NoticeFreedStore(bool p_bTry);
     // The window title's note of the store (in memory, read-only or none).
     void ShowStoreNote();
     // Saves the snapshots back under their ids, in one transaction, and
@@ -1081,6 +1097,10 @@ private:
     std::unique_ptr<platform::ITimer> m_nstimerGarbageCollector;
     std::unique_ptr<platform::ITimer> m_timerUnreadableTiles;
     bool m_bUnreadableTilesSaid = false;
+    // The store, read-only for want of its lock, could be had now.
+    bool m_bStoreFreed = false;
+    // The command an undo or a redo under way names in its refusals ("undo").
+    std::string m_strReplaying;
     std::unique_ptr<ToolTipView> m_ttv;
     std::unique_ptr<ToolTipView> m_ttvFeatureStatistics;
     DialogController* m_pdlgOverView = nullptr;

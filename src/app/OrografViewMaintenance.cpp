@@ -43,7 +43,8 @@ std::string OrografView::StoreWhat(const char* p_szVerb, CUserFeature* p_pFeatur
 
 bool OrografView::ShowStoreError(const char* p_szVerb, CUserFeature* p_pFeature, bool p_bCanRetry)
 {
-    return ShowStoreRefusal(StoreWhat(p_szVerb, p_pFeature), p_bCanRetry);
+    // Within an undo or a redo the user asked for that, not for this save.
+    return ShowStoreRefusal(m_strReplaying.empty() ? StoreWhat(p_szVerb, p_pFeature) : m_strReplaying, p_bCanRetry);
 }
 
 bool OrografView::ShowStoreRefusal(const std::string& p_strWhat, bool p_bCanRetry)
@@ -67,8 +68,12 @@ bool OrografView::ShowStoreRefusal(const std::string& p_strWhat, bool p_bCanRetr
         return pSystem->Alerts().Run({"Error", strMessage, {"Retry", "Cancel"}}, ParentWindow()) == 0;
     }
     const std::string strReason = failure.Reason();
-    ShowAlert("Error", "Could not " + p_strWhat + " in " + strFile + (strReason.empty() ? "" : ": " + strReason) +
-                           ". Nothing was changed there.");
+    const std::string strWhy = strReason.empty() ? "" : ": " + strReason;
+    if (!m_strReplaying.empty())
+        ShowAlert("Error", "Could not " + p_strWhat + ": " + strFile + " could not be written" + strWhy +
+                               ". Nothing was changed there.");
+    else
+        ShowAlert("Error", "Could not " + p_strWhat + " in " + strFile + strWhy + ". Nothing was changed there.");
     return false;
 }
 
@@ -89,13 +94,29 @@ bool OrografView::StoreIsReadOnly() const
     return m_pom && m_pom->Store() && m_pom->Store()->IsReadOnly();
 }
 
-std::string OrografView::ReadOnlyStoreReason() const
+std::string OrografView::ReadOnlyStoreReason()
 {
+    NoticeFreedStore(true);
     const std::string strFile = DatabaseNamed();
+    // Opened read-only, it stays so until it is opened again.
+    const std::string strFreed =
+        "; it is free now: start this copy of Orograf again, or choose its folder again in File > Options, to "
+        "change it";
     switch (m_pom ? m_pom->ReadOnlyCause() : COrografObjectManager::EReadOnly::No) {
     case COrografObjectManager::EReadOnly::Folder:
         return strFile + " cannot be changed: its folder \"" + m_pom->DatabasePath() + "\" cannot be written";
-    case COrografObjectManager::EReadOnly::OtherCopy: return strFile + " is in use by another copy of Orograf";
+    case COrografObjectManager::EReadOnly::OtherCopy:
+        if (m_bStoreFreed)
+            return strFile + " was in use by another copy of Orograf when this copy opened it" + strFreed;
+        return strFile + " is in use by another copy of Orograf";
+    case COrografObjectManager::EReadOnly::Lock: {
+        const std::string strLock =
+            strFile + " is opened read-only: its lock file \"" + static_cast<const char*>(m_pom->LockFilePath()) +
+            "\" could not be locked";
+        if (m_bStoreFreed)
+            return strLock + strFreed;
+        return strLock + " (" + m_pom->LockProblem() + ")";
+    }
     default: return strFile + " cannot be written";
     }
 }

@@ -101,7 +101,8 @@ void OrografView::FinishMovingMap()
         m_pmvp->LoadUserFeatures();
         // The feature being drawn stays loaded, wherever it lies.
         IViewportFeatureCollection* pCollection = m_pmvp->UserFeatureCollection();
-        if (m_bDrawing && m_pufDrawing && pCollection && pCollection->IndexOf(m_pufDrawing->Id()) < 0)
+        if (m_bDrawing && m_pufDrawing && m_pufDrawing->Id() != 0 && pCollection &&
+            pCollection->IndexOf(m_pufDrawing->Id()) < 0)
             pCollection->AddDefinition(m_pufDrawing->Id());
     }
     SetOverviewSpot();
@@ -382,6 +383,11 @@ void OrografView::EndStroke(unsigned p_nModifiers, platform::CPoint2D p_pt)
         InvalidateFeature(m_pufDrawing);
     }
     UpdateAltitudeProfile(m_pufDrawing);
+    // A measurement kept in memory: nothing to store.
+    if (m_pufDrawing->Id() == 0) {
+        m_pufDrawing->SetAltered(false);
+        return;
+    }
     if (m_pom && !m_pom->MaintainDatabaseObject(m_pufDrawing, eMaintainSave)) {
         ShowStoreError("save", m_pufDrawing);
         return;

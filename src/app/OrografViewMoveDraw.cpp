@@ -58,7 +58,10 @@ void OrografView::StopDrawing()
             // The measured way is no feature of the user's: no undo item.
             if (m_pufClosest == m_pufDrawing)
                 ReleaseFeature(m_pufClosest);
-            DeleteUserFeature(m_pufDrawing, false, nullptr);
+            if (m_pufDrawing->Id() != 0)
+                DeleteUserFeature(m_pufDrawing, false, nullptr);
+            else
+                InvalidateFeature(m_pufDrawing);
         } else {
             InvalidateFeature(m_pufDrawing);
         }
@@ -255,16 +258,22 @@ void OrografView::OnMeasureDistance()
     pFeature->SetName(kszMeasureName);
     pFeature->SetLineStyle(static_cast<ELineStyle>(0));
     pFeature->SetDontShowNameOnMap(true);
-    if (!MaintainUserFeature(pFeature)) {
-        m_bMeasuringDistance = false;
-        pFeature->Release();
-        ValidateMenus();
-        return;
-    }
-    SetClosestFeature(static_cast<int>(pFeature->Id()));
-    // The store may hand back another object than the one made here.
-    if (!m_pufClosest)
+    if (StoreIsReadOnly()) {
+        // Measuring changes nothing of the user's: where the store cannot
+        // be written the route stays in memory (id 0) and the view draws it.
         SetClosestFeature(pFeature);
+    } else {
+        if (!MaintainUserFeature(pFeature)) {
+            m_bMeasuringDistance = false;
+            pFeature->Release();
+            ValidateMenus();
+            return;
+        }
+        SetClosestFeature(static_cast<int>(pFeature->Id()));
+        // The store may hand back another object than the one made here.
+        if (!m_pufClosest)
+            SetClosestFeature(pFeature);
+    }
     StartDrawing();
     InvalidateFeature(pFeature);
     pFeature->Release();

@@ -53,9 +53,10 @@ void OrografView::Draw(platform::CGraphicsContext& p_context, const platform::CR
         PaintLine(p_context);
     if (m_bMoving && m_cgrectMoving.size.width != 0)
         PaintMoveRect(p_context);
-    // With the features shown the viewport has drawn these among them.
+    // With the features shown the viewport has drawn these among them,
+    // save a measurement kept in memory (a store that cannot be written).
     const bool bFeaturesShown = m_popt && m_popt->ShowUserFeaturesOnScreen();
-    if (m_bMeasuringDistance && !bFeaturesShown)
+    if (m_bMeasuringDistance && m_pufDrawing && (!bFeaturesShown || m_pufDrawing->Id() == 0))
         DrawViewFeature(p_context, m_pufDrawing);
     if (m_pufLiveCapture && !bFeaturesShown)
         DrawViewFeature(p_context, m_pufLiveCapture);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -30,6 +31,21 @@ CUserFeature* AsFeature(CDatabaseObject* p_pObject)
 {
     return dynamic_cast<CUserFeature*>(p_pObject);
 }
+
+// Names the command under way (undo, redo) for the refusals of its writes.
+class CReplaying {
+public:
+    CReplaying(std::string& p_strReplaying, const char* p_szCommand) : m_strReplaying(p_strReplaying)
+    {
+        m_strReplaying = p_szCommand;
+    }
+    ~CReplaying() { m_strReplaying.clear(); }
+    CReplaying(const CReplaying&) = delete;
+    CReplaying& operator=(const CReplaying&) = delete;
+
+private:
+    std::string& m_strReplaying;
+};
 
 std::vector<CUserFeature*> Raw(const std::vector<TFeatureRef>& p_ap)
 {
@@ -221,6 +237,7 @@ void OrografView::OnEditUndo()
     std::unique_ptr<CUndoItem> pItem(m_pauiUndoStack ? m_pauiUndoStack->Pop() : nullptr);
     if (!pItem)
         return;
+    const CReplaying replaying(m_strReplaying, "undo");
     // The whole item is replayed in one transaction: a write refused on the
     // way leaves the store, the window and both stacks as they were.
     if (!BeginStoreChange("undo")) {
@@ -275,6 +292,7 @@ void OrografView::OnEditRedo()
     std::unique_ptr<CUndoItem> pItem(m_pauiRedoStack ? m_pauiRedoStack->Pop() : nullptr);
     if (!pItem)
         return;
+    const CReplaying replaying(m_strReplaying, "redo");
     if (!BeginStoreChange("redo")) {
         m_pauiRedoStack->Push(pItem.release());
         ValidateMenus();

@@ -52,35 +52,56 @@ bool COrografObjectManager::Open(char const* p_szFolder, EOpen p_eOpen)
         return true;
     m_bBusy = false;
     m_eReadOnly = EReadOnly::No;
+    m_bUnguarded = false;
+    m_strLockProblem.clear();
     m_strDatabasePath = p_szFolder ? p_szFolder : "";
     // Created as a folder whatever its name: a folder name with a full stop
     // would otherwise become an empty file, and the store could never open.
     CreateFolders(m_strDatabasePath);
     const CAsciiString strPath = FolderFile(kDatabaseFileName);
     bool bReadOnly = p_eOpen == EOpen::ReadOnly;
-    // A file that may be written in a folder that may not: SQLite would open
-    // it for writing, and every write would then fail on its journal.
-    if (!bReadOnly && access(strPath, W_OK) == 0 && access(m_strDatabasePath, W_OK | X_OK) != 0) {
-        bReadOnly = true;
-        m_eReadOnly = EReadOnly::Folder;
+    if (!bReadOnly && access(strPath, F_OK) == 0) {
+        if (access(strPath, W_OK) != 0) {
+            // SQLite would open it read-only by itself.
+            bReadOnly = true;
+            m_eReadOnly = EReadOnly::File;
+        } else if (access(m_strDatabasePath, W_OK | X_OK) != 0) {
+            // A file that may be written in a folder that may not: SQLite
+            // would open it for writing, and every write would then fail on
+            // its journal.
+            bReadOnly = true;
+            m_eReadOnly = EReadOnly::Folder;
+        }
     }
-    // The lock file opens for whoever may read the store (another user on a
-    // shared folder). Without a lock to be had (a file system without
-    // locks) the store opens as it did before there was one.
+    // Only a copy that writes the store holds its lock: a copy that may only
+    // read it (another user on a shared folder) must not shut out the one
+    // that may write it. The lock file opens for whoever may read the store.
     if (!bReadOnly && p_eOpen == EOpen::Session) {
         struct stat st = {};
         const mode_t nMode = stat(strPath, &st) == 0 ? (st.st_mode & 0666) : 0644;
-        if (m_lock.Take(static_cast<char const*>(FolderFile(kLockFileName)), nMode) ==
-            platform::CFileLock::ETake::HeldElsewhere) {
+        switch (m_lock.Take(static_cast<char const*>(LockFilePath()), nMode)) {
+        case platform::CFileLock::ETake::Held: break;
+        case platform::CFileLock::ETake::HeldElsewhere:
             bReadOnly = true;
             m_eReadOnly = EReadOnly::OtherCopy;
+            break;
+        case platform::CFileLock::ETake::NoLocks: m_bUnguarded = true; break;
+        case platform::CFileLock::ETake::Failed:
+            bReadOnly = true;
+            m_eReadOnly = EReadOnly::Lock;
+            m_strLockProblem = m_lock.Reason();
+            break;
         }
     }
     try {
         m_pStore = new COrografDatabaseManager(strPath, m_userFeatureClass, bReadOnly);
         if (m_pStore->IsConnected()) {
-            if (m_eReadOnly == EReadOnly::No && p_eOpen != EOpen::ReadOnly && m_pStore->IsReadOnly())
-                m_eReadOnly = EReadOnly::File;
+            if (m_pStore->IsReadOnly()) {
+                if (m_eReadOnly == EReadOnly::No && p_eOpen != EOpen::ReadOnly)
+                    m_eReadOnly = EReadOnly::File;
+                m_lock.Release();
+                m_bUnguarded = false;
+            }
             return true;
         }
         m_bBusy = m_pStore->WasBusy();
@@ -89,8 +110,18 @@ bool COrografObjectManager::Open(char const* p_szFolder, EOpen p_eOpen)
     delete m_pStore;
     m_pStore = new COrografDatabaseManager(":memory:", m_userFeatureClass);
     m_eReadOnly = EReadOnly::No;
+    m_bUnguarded = false;
+    m_strLockProblem.clear();
     m_lock.Release();
     return false;
+}
+
+bool COrografObjectManager::LockFreeNow()
+{
+    if (m_eReadOnly != EReadOnly::OtherCopy && m_eReadOnly != EReadOnly::Lock)
+        return false;
+    platform::CFileLock probe;
+    return probe.Take(static_cast<char const*>(LockFilePath())) == platform::CFileLock::ETake::Held;
 }
 
 bool COrografObjectManager::InMemory() const

@@ -44,14 +44,26 @@ public:
         File,       // its file cannot be written
         Folder,     // its folder cannot be written: SQLite writes its journal there
         OtherCopy,  // another copy of the program works on it
+        Lock,       // its lock file cannot be locked: LockProblem() says why
     };
     // Opens the store as InitDatabase does, as the one copy of the program
     // that writes it: the lock file beside the store (kLockFileName) is held
-    // until the store closes. A store whose lock another copy holds is
-    // opened read-only, so that what this copy loaded is never written back
-    // over the other's changes.
+    // until the store closes. Only a copy that may write the store takes
+    // it. A store whose lock another copy holds, or whose lock file cannot
+    // be locked, is opened read-only, so that what this copy loaded is never
+    // written back over the other's changes; only a file system without
+    // locks leaves it writable without one (Unguarded).
     bool InitDatabaseForSession(char const* p_szFolder);
     EReadOnly ReadOnlyCause() const { return m_eReadOnly; }
+    // The lock file's path, and why it could not be locked (EReadOnly::Lock).
+    CAsciiString LockFilePath() const { return FolderFile(kLockFileName); }
+    std::string const& LockProblem() const { return m_strLockProblem; }
+    // Opened for a session without a lock: its file system has none.
+    bool Unguarded() const { return m_bUnguarded; }
+    // For a store read-only for want of its lock (OtherCopy, Lock): whether
+    // the lock could be had now (the copy that held it has quit, the file
+    // in its way is gone). Tried by taking the lock and letting it go.
+    bool LockFreeNow();
     // The last InitDatabase failed because another program held the file
     // locked throughout the busy wait.
     bool StoreWasBusy() const { return m_bBusy; }
@@ -109,6 +121,8 @@ private:
     COrografDatabaseManager* m_pStore;
     bool m_bBusy = false;
     EReadOnly m_eReadOnly = EReadOnly::No;
+    bool m_bUnguarded = false;
+    std::string m_strLockProblem;
     platform::CFileLock m_lock;
     std::vector<std::pair<CDatabaseObject*, bool>> m_vDeferred;
     CAsciiString m_strDatabasePath;

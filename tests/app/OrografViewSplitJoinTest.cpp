@@ -460,12 +460,12 @@ public:
     }
 
 protected:
-    void ExpectRefusedOnce(const char* p_szName)
+    // A command's own save names the feature; an undo or a redo names itself.
+    void ExpectRefusedOnce(const std::string& p_strMessage)
     {
         ASSERT_FALSE(Shown().empty());
         EXPECT_EQ(Shown().back().strTitle, "Error");
-        EXPECT_EQ(Shown().back().strMessage, std::string("Could not save \"") + p_szName + "\" in the database \"" +
-                                                 home.StoreFile() + "\". Nothing was changed there.");
+        EXPECT_EQ(Shown().back().strMessage, p_strMessage);
         int nErrors = 0;
         for (const platform::SAlert& alert : Shown())
             nErrors += alert.strTitle == "Error";
@@ -491,7 +491,8 @@ TEST_F(RefusedRow, TheSplitItselfKeepsTheTrackWhole)
     Alerts().Expect(0);
     Alerts().Expect(0);
     Do("OnSplit:");
-    ExpectRefusedOnce("Ridge");
+    ExpectRefusedOnce("Could not save \"Ridge\" in the database \"" + home.StoreFile() +
+                      "\". Nothing was changed there.");
     ExpectSame(before, State({nTrack}, {"Ridge", "Ridge_1"}));
     AllowRows();
     ContextAt(200, 3, nTrack);
@@ -516,7 +517,8 @@ TEST_F(RefusedRow, AnUndoOfASplitKeepsBothHalves)
     RefuseRowsNamed("Ridge");
     Alerts().Expect(0);
     View().OnEditUndo();
-    ExpectRefusedOnce("Ridge");
+    ExpectRefusedOnce("Could not undo: the database \"" + home.StoreFile() +
+                      "\" could not be written. Nothing was changed there.");
     ExpectSame(split, State({nTrack, nPart}, {"Ridge", "Ridge_1"}));
     // Once the store takes the row, the same item undoes the split.
     AllowRows();
@@ -544,7 +546,8 @@ TEST_F(RefusedRow, ARedoOfAJoinKeepsBothTracks)
     RefuseRowsNamed("West");
     Alerts().Expect(0);
     View().OnEditRedo();
-    ExpectRefusedOnce("West");
+    ExpectRefusedOnce("Could not redo: the database \"" + home.StoreFile() +
+                      "\" could not be written. Nothing was changed there.");
     ExpectSame(undone, State({nWest, nEast}, {"West", "East"}));
     AllowRows();
     View().OnEditRedo();

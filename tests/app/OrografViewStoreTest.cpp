@@ -13,10 +13,13 @@
 
 #include "app/OptionsDialog.h"
 #include "app/OrografView.h"
+#include "app/UndoStack.h"
 #include "app/UserFeatureClass.h"
+#include "display/BaseOrografViewPort.h"
 #include "features/OrografDatabaseManager.h"
 #include "features/OrografObjectManager.h"
 #include "foundation/SQLiteDatabase.h"
+#include "platform/graphics/BitmapContext.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -25,6 +28,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -59,6 +63,30 @@ public:
 private:
     sqlite3* m_pDatabase = nullptr;
     bool m_bHeld = false;
+};
+
+// The store's file can grow no further while it lives: SQLite's own limit
+// on the file's pages set to what it has gives the very result a full disk
+// does.
+class CFullStore {
+public:
+    explicit CFullStore(sqlite3* p_pConnection) : m_pConnection(p_pConnection)
+    {
+        sqlite3_stmt* pStatement = nullptr;
+        sqlite3_prepare_v2(m_pConnection, "PRAGMA page_count", -1, &pStatement, nullptr);
+        const int nPages = pStatement && sqlite3_step(pStatement) == SQLITE_ROW ? sqlite3_column_int(pStatement, 0) : 0;
+        sqlite3_finalize(pStatement);
+        const std::string strFull = "PRAGMA max_page_count = " + std::to_string(nPages);
+        m_bFull = nPages > 0 && sqlite3_exec(m_pConnection, strFull.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~CFullStore() { sqlite3_exec(m_pConnection, "PRAGMA max_page_count = 1073741823", nullptr, nullptr, nullptr); }
+    CFullStore(const CFullStore&) = delete;
+    CFullStore& operator=(const CFullStore&) = delete;
+    bool Full() const { return m_bFull; }
+
+private:
+    sqlite3* m_pConnection;
+    bool m_bFull = false;
 };
 
 class StoreStart : public ::testing::Test {
@@ -230,18 +258,15 @@ TEST_F(StoreStart, ARefusedSaveSaysWhy)
     const std::string strRows = featuretest::Sqlite3(home.StoreFile(), "SELECT * FROM UserFeatures");
     const std::string strRefused = "\" in the database \"" + home.StoreFile() + "\": ";
     {
-        sqlite3_stmt* pStatement = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(pConnection, "PRAGMA page_count", -1, &pStatement, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_step(pStatement), SQLITE_ROW);
-        const std::string strFull = "PRAGMA max_page_count = " + std::to_string(sqlite3_column_int(pStatement, 0));
-        sqlite3_finalize(pStatement);
-        ASSERT_EQ(sqlite3_exec(pConnection, strFull.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        // More than the free room of the file's pages.
-        TFeature pBig = NewPoint("Big Hut", 300, 0);
-        pBig->SetDescription(std::string(20000, 'x').c_str());
-        run.System().alerts.Expect(0);
-        EXPECT_FALSE(run.pView->MaintainUserFeature(pBig.get()));
-        sqlite3_exec(pConnection, "PRAGMA max_page_count = 1073741823", nullptr, nullptr, nullptr);
+        {
+            const CFullStore full(pConnection);
+            ASSERT_TRUE(full.Full());
+            // More than the free room of the file's pages.
+            TFeature pBig = NewPoint("Big Hut", 300, 0);
+            pBig->SetDescription(std::string(20000, 'x').c_str());
+            run.System().alerts.Expect(0);
+            EXPECT_FALSE(run.pView->MaintainUserFeature(pBig.get()));
+        }
         ASSERT_EQ(run.Alerts().size(), 1u);
         EXPECT_EQ(run.Alerts()[0].strMessage,
                   "Could not save \"Big Hut" + strRefused + "No space left on device. Nothing was changed there.");
@@ -377,4 +402,177 @@ TEST_F(StoreStart, AStoreAnotherCopyWorksOnIsReadOnlyAndNeverGetsAStaleFeatureBa
                                               "features but cannot change them: close the other copy, then start "
                                               "this one again to make changes.");
     EXPECT_EQ(run.window.strTitleNote, OrografView::kOtherCopyStoreNote);
+}
+
+// A lock file that cannot be locked (here a folder in its place, which no
+// copy can remove) guards nothing: the store opens read-only, the notice
+// names the file and why, and each edit is refused with it. Once the file
+// is gone the title, and the next refusal, say that the store is free and
+// how to change it.
+TEST_F(StoreStart, ALockFileThatCannotBeLockedIsNamedAndTheStoreOnlyRead)
+{
+    const std::string strLock = home.StoreFile() + ".lock";
+    ASSERT_EQ(mkdir(strLock.c_str(), 0755), 0);
+    testsupport::WriteWholeFile(strLock + "/kept", "");
+    const std::string strBefore = StoreBytes();
+    CRun run(home);
+    run.Start(1);
+    ASSERT_EQ(run.Alerts().size(), 1u);
+    EXPECT_EQ(run.Alerts()[0].strTitle, "Warning");
+    EXPECT_EQ(run.Alerts()[0].strMessage,
+              "The feature database \"" + home.StoreFile() + "\" is opened read-only: its lock file \"" + strLock +
+                  "\" could not be locked (it is a folder). This copy shows its features but cannot change them: "
+                  "remove that file, then start this copy again to make changes.");
+    EXPECT_EQ(run.window.strTitleNote, OrografView::kLockFailedStoreNote);
+    ASSERT_TRUE(run.pView->FeatureNameExists("Kept Hut"));
+    TFeature pNew = NewPoint("Not Saved", 300, 0);
+    run.System().alerts.Expect(0);
+    EXPECT_FALSE(run.pView->MaintainUserFeature(pNew.get()));
+    ASSERT_EQ(run.Alerts().size(), 2u);
+    EXPECT_EQ(run.Alerts()[1].strMessage, "Could not save \"Not Saved\": the database \"" + home.StoreFile() +
+                                              "\" is opened read-only: its lock file \"" + strLock +
+                                              "\" could not be locked (it is a folder). Nothing was changed there.");
+
+    // Removed: the next tick of the window's timer sees it gone.
+    ASSERT_EQ(unlink((strLock + "/kept").c_str()), 0);
+    ASSERT_EQ(rmdir(strLock.c_str()), 0);
+    ASSERT_EQ(run.System().apTimers.size(), 1u);
+    run.System().apTimers[0]->Elapse();
+    EXPECT_EQ(run.window.strTitleNote, OrografView::kFreedStoreNote);
+    run.System().alerts.Expect(0);
+    EXPECT_FALSE(run.pView->MaintainUserFeature(pNew.get()));
+    ASSERT_EQ(run.Alerts().size(), 3u);
+    EXPECT_EQ(run.Alerts()[2].strMessage,
+              "Could not save \"Not Saved\": the database \"" + home.StoreFile() + "\" is opened read-only: its lock "
+                  "file \"" + strLock + "\" could not be locked; it is free now: start this copy of Orograf again, or "
+                  "choose its folder again in File > Options, to change it. Nothing was changed there.");
+    EXPECT_EQ(StoreBytes(), strBefore);
+}
+
+// The copy that held the store has quit (killed: its lock file stays): the
+// next refusal and the title say that the store is free and how to change
+// it, and OK in the options opens it again for writing.
+TEST_F(StoreStart, OnceTheOtherCopyHasQuitTheRefusalSaysSoAndTheOptionsOpenTheStoreAgain)
+{
+    testsupport::CLockHoldingProcess otherSession(home.StoreFile() + ".lock");
+    ASSERT_TRUE(otherSession.Holds());
+    CRun run(home);
+    run.Start(1);
+    EXPECT_EQ(run.window.strTitleNote, OrografView::kOtherCopyStoreNote);
+    otherSession.Kill();
+    TFeature pNew = NewPoint("Saved Later", 300, 0);
+    run.System().alerts.Expect(0);
+    EXPECT_FALSE(run.pView->MaintainUserFeature(pNew.get()));
+    ASSERT_EQ(run.Alerts().size(), 2u);
+    EXPECT_EQ(run.Alerts()[1].strMessage,
+              "Could not save \"Saved Later\": the database \"" + home.StoreFile() + "\" was in use by another copy "
+                  "of Orograf when this copy opened it; it is free now: start this copy of Orograf again, or choose "
+                  "its folder again in File > Options, to change it. Nothing was changed there.");
+    EXPECT_EQ(run.window.strTitleNote, OrografView::kFreedStoreNote);
+
+    run.System().ExpectModal(OptionsDialog::kLayout, [&](platform::fake::CDialogWindow& p_window) {
+        p_window.Press("OnOk");
+        return 0;
+    });
+    run.pView->OnEditOptions();
+    EXPECT_EQ(run.Alerts().size(), 2u);
+    EXPECT_EQ(run.window.strTitleNote, "");
+    EXPECT_FALSE(run.pView->ObjectManager()->Store()->IsReadOnly());
+    EXPECT_TRUE(run.pView->FeatureNameExists("Kept Hut"));
+    EXPECT_TRUE(run.pView->MaintainUserFeature(pNew.get()));
+    EXPECT_NE(featuretest::Sqlite3(home.StoreFile(), "SELECT Name FROM UserFeatures").find("Saved Later"),
+              std::string::npos);
+    EXPECT_FALSE(testsupport::CLockHoldingProcess(home.StoreFile() + ".lock").Holds());
+}
+
+// Measuring changes nothing of the user's: in a copy that only reads the
+// store the measured route lives in memory, drawn by the view, and leaves
+// neither a row nor an alert.
+TEST_F(StoreStart, MeasuringInACopyThatOnlyReadsTheStoreWorksInMemory)
+{
+    testsupport::CLockHoldingProcess otherSession(home.StoreFile() + ".lock");
+    ASSERT_TRUE(otherSession.Holds());
+    const std::string strBefore = StoreBytes();
+    CRun run(home);
+    run.Start(1);
+    OrografView& view = *run.pView;
+    const std::vector<std::string> astrSummary = SummaryRows(view.UserFeatureMemoryTable());
+    auto MapAt = [&](double p_dX, double p_dY) {
+        CProjectedPoint pt;
+        view.ViewPort()->ClientToProjected(platform::CPoint2D(p_dX, p_dY), pt);
+        return pt;
+    };
+    auto Painted = [&] {
+        platform::CBitmapContext context(480, 320, platform::EPixelFormat::kRGBX);
+        view.Draw(context, platform::CRect2D(0, 0, 480, 320));
+        const uint8_t* p = context.Data();
+        return std::vector<uint8_t>(p, p + context.BytesPerRow() * context.Height());
+    };
+    auto Mouse = [](double p_dX, double p_dY) {
+        platform::SMouseEvent event;
+        event.point = {p_dX, p_dY};
+        event.nClickCount = 1;
+        return event;
+    };
+    const std::vector<uint8_t> abBefore = Painted();
+    view.SetContextPoint(MapAt(100, 100));
+    view.OnMeasureDistance();
+    ASSERT_TRUE(view.MeasuringDistance());
+    ASSERT_TRUE(view.DrawingFeature());
+    EXPECT_EQ(view.DrawingFeature()->Id(), 0u);
+    view.MouseDown(Mouse(100, 100));
+    for (int x = 102; x <= 300; x += 2)
+        view.MouseDragged(Mouse(x, 100));
+    view.MouseUp(Mouse(300, 100));
+    EXPECT_GT(view.DrawingFeature()->Length(), 0);
+    EXPECT_EQ(run.Alerts().size(), 1u) << run.Alerts().back().strMessage;
+    // Drawn along the stroke (row 220 from the top is y 100).
+    const std::vector<uint8_t> abMeasuring = Painted();
+    int nChanged = 0;
+    for (int x = 150; x < 250; ++x)
+        for (int y = 215; y <= 225; ++y)
+            nChanged += std::memcmp(&abBefore[(y * 480 + x) * 4], &abMeasuring[(y * 480 + x) * 4], 3) != 0;
+    EXPECT_GT(nChanged, 50);
+
+    view.OnStopDrawing();
+    EXPECT_FALSE(view.MeasuringDistance());
+    EXPECT_EQ(run.Alerts().size(), 1u) << run.Alerts().back().strMessage;
+    EXPECT_EQ(SummaryRows(view.UserFeatureMemoryTable()), astrSummary);
+    EXPECT_EQ(StoreBytes(), strBefore);
+}
+
+// Undo refused by a full disk says what was refused: the undo, not a save.
+TEST_F(StoreStart, AnUndoRefusedByAFullDiskSaysCouldNotUndo)
+{
+    CRun run(home);
+    run.Start();
+    OrografView& view = *run.pView;
+    TFeature pBig = NewPoint("Big Hut", 300, 0);
+    pBig->SetDescription(std::string(20000, 'x').c_str());
+    CUndoItem* pItem = view.PushFeatureUndoItem(pBig.get(), emrNew);
+    ASSERT_TRUE(view.MaintainUserFeature(pBig.get()));
+    pItem->AddAddition(pBig.get());
+    CUndoItem* pDeletion = view.PushFeatureUndoItem(pBig.get(), emrDelete);
+    pDeletion->AddDeletion(pBig.get());
+    ASSERT_TRUE(view.DeleteUserFeature(pBig.get(), false, pDeletion));
+    ASSERT_FALSE(view.FeatureNameExists("Big Hut"));
+    // The deleted pages given back, then no room to grow.
+    ASSERT_TRUE(view.ObjectManager()->CompactDatabase());
+    sqlite3* pConnection = view.ObjectManager()->Store()->Database()->Handle();
+    const std::string strRows = featuretest::Sqlite3(home.StoreFile(), "SELECT * FROM UserFeatures");
+    {
+        const CFullStore full(pConnection);
+        ASSERT_TRUE(full.Full());
+        run.System().alerts.Expect(0);
+        view.OnEditUndo();
+    }
+    ASSERT_EQ(run.Alerts().size(), 1u);
+    EXPECT_EQ(run.Alerts()[0].strMessage, "Could not undo: the database \"" + home.StoreFile() +
+                                              "\" could not be written: No space left on device. Nothing was "
+                                              "changed there.");
+    EXPECT_EQ(featuretest::Sqlite3(home.StoreFile(), "SELECT * FROM UserFeatures"), strRows);
+    // Room again: the undo goes through.
+    view.OnEditUndo();
+    EXPECT_EQ(run.Alerts().size(), 1u);
+    EXPECT_TRUE(view.FeatureNameExists("Big Hut"));
 }

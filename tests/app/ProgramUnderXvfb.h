@@ -108,8 +108,12 @@ inline bool MapChangedOutside(const QImage& p_before, const QImage& p_screen, co
 class CProgram {
 public:
     // p_aEnvironment: variables set after the home's and the switches' own.
+    // p_astrThrough: a command the program is started through, which ends
+    // by executing it (setpriv and its arguments, up to "--"): the program
+    // then runs in its home's folder.
     explicit CProgram(const CAppHome& p_home, QStringList p_astrArguments = {},
-                      const std::vector<std::pair<std::string, std::string>>& p_aEnvironment = {})
+                      const std::vector<std::pair<std::string, std::string>>& p_aEnvironment = {},
+                      const QStringList& p_astrThrough = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const auto& [strName, strValue] : p_home.Environment())
@@ -120,7 +124,13 @@ public:
         for (const auto& [strName, strValue] : p_aEnvironment)
             env.insert(QString::fromStdString(strName), QString::fromStdString(strValue));
         m_process.setProcessEnvironment(env);
-        m_process.start(OROGRAF_PROGRAM, p_astrArguments);
+        if (p_astrThrough.isEmpty()) {
+            m_process.start(OROGRAF_PROGRAM, p_astrArguments);
+        } else {
+            m_process.setWorkingDirectory(QString::fromStdString(p_home.Root()));
+            m_process.start(p_astrThrough.first(),
+                            p_astrThrough.mid(1) + QStringList{OROGRAF_PROGRAM} + p_astrArguments);
+        }
     }
     ~CProgram()
     {
@@ -186,14 +196,19 @@ private:
 // The id of the first window whose name matches, once one is on the screen
 // (a minute at most): keys sent to a window not yet shown go elsewhere.
 // xdotool's own wait gives up with an X error when a window it looks at goes
-// meanwhile (a menu closing), so the search is repeated.
-inline QString WaitForWindow(const QString& p_strName)
+// meanwhile (a menu closing), so the search is repeated. With p_nPid, only
+// the windows of that process (two copies of the program name theirs alike).
+inline QString WaitForWindow(const QString& p_strName, qint64 p_nPid = 0)
 {
     QElapsedTimer timer;
     timer.start();
+    QStringList astrSearch{"search", "--onlyvisible"};
+    if (p_nPid > 0)
+        astrSearch << "--all" << "--pid" << QString::number(p_nPid);
+    astrSearch << "--name" << p_strName;
     while (timer.elapsed() < 60000) {
         QProcess xdotool;
-        xdotool.start("xdotool", {"search", "--onlyvisible", "--name", p_strName});
+        xdotool.start("xdotool", astrSearch);
         xdotool.waitForFinished(10000);
         const QString strWindow =
             QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n').first().trimmed();

@@ -15,6 +15,7 @@
 #include <map>
 #include <sqlite3.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +106,18 @@ std::map<long long, std::string> StoredRows(const std::string& p_strPath)
     sqlite3_finalize(p);
     sqlite3_close(pDatabase);
     return mapRows;
+}
+
+// A store made in the folder, as a copy that has quit leaves it: with a row
+// of that name when one is given.
+bool MakeStore(const testsupport::CTempFolder& p_folder, const char* p_szRow = nullptr)
+{
+    COrografObjectManager made(CTestFeature::Class());
+    if (!made.InitDatabase(p_folder.Path().c_str()))
+        return false;
+    return !p_szRow ||
+           made.MaintainDatabaseObject(new CTestFeature(static_cast<uint32_t>(made.GetNextId(1)), p_szRow),
+                                       eMaintainSave);
 }
 
 TEST(FeatureStoreShared, TwoProcessesTakingTurnsLoseNoRow)
@@ -203,4 +216,95 @@ TEST(FeatureStoreShared, ASecondSessionReadsOnlyAndNeverWritesBackWhatItLoaded)
         EXPECT_FALSE(testsupport::CLockHoldingProcess(strLock).Holds());
     }
     EXPECT_EQ(access(strLock.c_str(), F_OK), -1);
+}
+
+// Only a copy that writes the store holds its lock: a copy that may only
+// read it (another user's file) leaves the lock to the one that may write.
+TEST(FeatureStoreShared, ACopyThatMayOnlyReadTheStoreLeavesItsLockFree)
+{
+    testsupport::CTempFolder folder;
+    const std::string strStore = folder.File("UserFeatures.sqlite");
+    const std::string strLock = folder.File("UserFeatures.sqlite.lock");
+    ASSERT_TRUE(MakeStore(folder));
+    ASSERT_EQ(chmod(strStore.c_str(), 0444), 0);
+    // Modes do not bind root; the immutable attribute does, where the file
+    // system has it.
+    if (geteuid() == 0 && QProcess::execute("chattr", {"+i", QString::fromStdString(strStore)}) != 0) {
+        chmod(strStore.c_str(), 0644);
+        GTEST_SKIP() << "file modes do not bind root, and this file system has no immutable attribute";
+    }
+    {
+        COrografObjectManager reader(CTestFeature::Class());
+        ASSERT_TRUE(reader.InitDatabaseForSession(folder.Path().c_str()));
+        EXPECT_EQ(reader.ReadOnlyCause(), COrografObjectManager::EReadOnly::File);
+        EXPECT_EQ(access(strLock.c_str(), F_OK), -1);
+        EXPECT_TRUE(testsupport::CLockHoldingProcess(strLock).Holds());
+    }
+    if (geteuid() == 0)
+        QProcess::execute("chattr", {"-i", QString::fromStdString(strStore)});
+    chmod(strStore.c_str(), 0644);
+}
+
+// A lock file that cannot be locked guards nothing: the store opens
+// read-only and says which file and why, until the file is gone. What no
+// copy can hold and may be removed (a link) is replaced, and this copy
+// writes, while the next one reads.
+TEST(FeatureStoreShared, ALockFileThatCannotBeLockedMakesTheStoreReadOnlyAndOneThatMayBeReplacedIsTaken)
+{
+    testsupport::CTempFolder folder;
+    const std::string strStore = folder.File("UserFeatures.sqlite");
+    const std::string strLock = folder.File("UserFeatures.sqlite.lock");
+    ASSERT_TRUE(MakeStore(folder, "A1"));
+    const std::string strRows = Sqlite3(strStore, "SELECT Id, Name FROM UserFeatures");
+    ASSERT_EQ(mkdir(strLock.c_str(), 0755), 0);
+    testsupport::WriteWholeFile(strLock + "/kept", "");
+    {
+        COrografObjectManager blocked(CTestFeature::Class());
+        ASSERT_TRUE(blocked.InitDatabaseForSession(folder.Path().c_str()));
+        EXPECT_EQ(blocked.ReadOnlyCause(), COrografObjectManager::EReadOnly::Lock);
+        EXPECT_EQ(blocked.LockProblem(), "it is a folder");
+        EXPECT_STREQ(blocked.LockFilePath(), strLock.c_str());
+        EXPECT_TRUE(blocked.Store()->IsReadOnly());
+        EXPECT_FALSE(blocked.Unguarded());
+        CDatabaseObject* pA1 = blocked.DatabaseObjectFactory(blocked.UserFeatureClass(), 1);
+        ASSERT_NE(pA1, nullptr);
+        pA1->SetName("A1 renamed");
+        EXPECT_FALSE(blocked.MaintainDatabaseObject(pA1, eMaintainSave));
+        pA1->Release();
+        EXPECT_FALSE(blocked.LockFreeNow());
+        ASSERT_EQ(unlink((strLock + "/kept").c_str()), 0);
+        ASSERT_EQ(rmdir(strLock.c_str()), 0);
+        // Gone: free, and tried without keeping it.
+        EXPECT_TRUE(blocked.LockFreeNow());
+        EXPECT_EQ(access(strLock.c_str(), F_OK), -1);
+    }
+    EXPECT_EQ(Sqlite3(strStore, "SELECT Id, Name FROM UserFeatures"), strRows);
+
+    ASSERT_EQ(symlink(folder.File("elsewhere").c_str(), strLock.c_str()), 0);
+    COrografObjectManager first(CTestFeature::Class());
+    ASSERT_TRUE(first.InitDatabaseForSession(folder.Path().c_str()));
+    EXPECT_EQ(first.ReadOnlyCause(), COrografObjectManager::EReadOnly::No);
+    EXPECT_FALSE(first.Store()->IsReadOnly());
+    EXPECT_EQ(access(folder.File("elsewhere").c_str(), F_OK), -1);
+    testsupport::CLockHoldingProcess second(strLock);
+    EXPECT_FALSE(second.Holds());
+}
+
+// The copy that held the store has quit: a copy that opened it read-only
+// finds its lock free now.
+TEST(FeatureStoreShared, TheLockOfACopyThatQuitIsFreeAgain)
+{
+    testsupport::CTempFolder folder;
+    const std::string strLock = folder.File("UserFeatures.sqlite.lock");
+    ASSERT_TRUE(MakeStore(folder));
+    testsupport::CLockHoldingProcess holder(strLock);
+    ASSERT_TRUE(holder.Holds());
+    COrografObjectManager reader(CTestFeature::Class());
+    ASSERT_TRUE(reader.InitDatabaseForSession(folder.Path().c_str()));
+    ASSERT_EQ(reader.ReadOnlyCause(), COrografObjectManager::EReadOnly::OtherCopy);
+    EXPECT_FALSE(reader.LockFreeNow());
+    holder.Kill();
+    EXPECT_TRUE(reader.LockFreeNow());
+    // Only tried: the next copy takes it.
+    EXPECT_TRUE(testsupport::CLockHoldingProcess(strLock).Holds());
 }

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using platform::CFileLock;
@@ -82,9 +87,86 @@ TEST(FileLock, TheFileHasTheModeAskedForAndAFailureItsReason)
     CFileLock missing;
     EXPECT_EQ(missing.Take(tmp.File("no such folder/x.lock")), ETake::Failed);
     EXPECT_EQ(missing.Error(), ENOENT);
-    // A link in the file's place is not followed.
-    ASSERT_EQ(symlink(tmp.File("elsewhere").c_str(), tmp.File("y.lock").c_str()), 0);
-    CFileLock link;
-    EXPECT_EQ(link.Take(tmp.File("y.lock")), ETake::Failed);
+    EXPECT_EQ(missing.Reason(), "No such file or directory");
+}
+
+// What stands in the file's place and can hold no lock (a link, a named
+// pipe, a file we may not open) is nobody's lock: it is replaced by the
+// file, never followed or opened, and a pipe never blocks the take. What
+// cannot be removed fails, saying what it is; a file another process holds
+// locked is held elsewhere, opened or not.
+TEST(FileLock, WhatStandsInTheFilesPlaceIsReplacedUnlessItIsHeldOrStays)
+{
+    CTempFolder tmp;
+    const std::string strPath = tmp.File("x.lock");
+    // A take that blocks is let go after a while by a writer on the pipe,
+    // so that the test fails rather than hangs.
+    struct SWatchdog {
+        std::atomic<bool> bDone{false}, bUnblocked{false};
+        std::thread thread;
+        ~SWatchdog()
+        {
+            bDone = true;
+            thread.join();
+        }
+    } watchdog;
+    watchdog.thread = std::thread([&] {
+        for (int i = 0; i < 500 && !watchdog.bDone; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!watchdog.bDone) {
+            const int fd = open(strPath.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                watchdog.bUnblocked = true;
+                close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    struct SCase {
+        const char* szName;
+        std::function<bool()> fnMake;
+    };
+    const SCase aCases[] = {
+        {"link", [&] { return symlink(tmp.File("elsewhere").c_str(), strPath.c_str()) == 0; }},
+        {"named pipe", [&] { return mkfifo(strPath.c_str(), 0644) == 0; }},
+        {"file we may not open", [&] {
+             testsupport::WriteWholeFile(strPath, "");
+             return chmod(strPath.c_str(), 0) == 0;
+         }},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szName);
+        unlink(strPath.c_str());
+        ASSERT_TRUE(c.fnMake());
+        {
+            CFileLock lock;
+            EXPECT_EQ(lock.Take(strPath), ETake::Held) << lock.Reason();
+            struct stat st = {};
+            ASSERT_EQ(lstat(strPath.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_FALSE(testsupport::CLockHoldingProcess(strPath).Holds());
+        }
+        EXPECT_FALSE(Exists(strPath));
+    }
     EXPECT_FALSE(Exists(tmp.File("elsewhere")));
+    EXPECT_FALSE(watchdog.bUnblocked) << "a take blocked on the named pipe";
+
+    // Held by another process, then closed to us: still held.
+    unlink(strPath.c_str());
+    {
+        testsupport::CLockHoldingProcess holder(strPath);
+        ASSERT_TRUE(holder.Holds());
+        ASSERT_EQ(chmod(strPath.c_str(), 0), 0);
+        CFileLock lock;
+        EXPECT_EQ(lock.Take(strPath), ETake::HeldElsewhere);
+        EXPECT_TRUE(Exists(strPath));
+    }
+    ASSERT_EQ(unlink(strPath.c_str()), 0);
+    // A folder with something in it stays, and says what it is.
+    ASSERT_EQ(mkdir(strPath.c_str(), 0755), 0);
+    testsupport::WriteWholeFile(strPath + "/kept", "");
+    CFileLock lock;
+    EXPECT_EQ(lock.Take(strPath), ETake::Failed);
+    EXPECT_EQ(lock.Reason(), "it is a folder");
+    EXPECT_TRUE(Exists(strPath + "/kept"));
 }
