@@ -82,8 +82,11 @@ void MainWindow::SaveFrame()
 void MainWindow::SetFrameAutosaveName(const std::string& p_strName)
 {
     m_strAutosave = p_strName;
-    if (std::optional<platform::SFrame> frame = m_system.Frames().Get(p_strName); frame && !frame->IsEmpty())
-        setGeometry(frame->x, frame->y, frame->width, frame->height);
+    // Kept where it was, on a screen there is now: whole, and no larger.
+    if (std::optional<platform::SFrame> saved = m_system.Frames().Get(p_strName); saved && !saved->IsEmpty()) {
+        const platform::SFrame frame = platform::PlaceSavedFrame(*saved, *saved, true, m_system.Screens());
+        setGeometry(frame.x, frame.y, frame.width, frame.height);
+    }
 }
 
 void MainWindow::MakeViewFirstResponder()

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 #include <cstring>
 
@@ -611,13 +612,19 @@ void OrografView::OnViewOverView()
         return;
     }
     pDialog->SetView(this);
-    // Its first time on screen, beside the main window rather than over the map.
+    // Its first time on screen, beside the main window rather than over the
+    // map; where no screen has room beside it, over the main window's edge,
+    // on the main window's screen.
     platform::IWindowSystem* pSystem = platform::WindowSystem();
     if (pParent && pDialog->Window() && pSystem && !pSystem->Frames().Get(pDialog->AutoSaveName())) {
         const platform::SFrame frameParent = pParent->Frame();
         platform::SFrame frame = pDialog->Window()->Frame();
         frame.x = frameParent.x + frameParent.width + 8;
         frame.y = frameParent.y;
+        const std::vector<platform::SFrame> aScreens = pSystem->Screens();
+        const platform::SFrame* pScreen = platform::ScreenOf(frameParent, aScreens);
+        if (pScreen && platform::PlaceSavedFrame(frame, frame, true, aScreens) != frame)
+            frame = platform::PlaceSavedFrame(frame, frame, true, {*pScreen});
         pDialog->Window()->SetFrame(frame);
     }
     m_pdlgOverView = pDialog;

@@ -19,6 +19,7 @@
 #include "mapdata/SourceMap.h"
 #include "platform/ui/WindowSystem.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <memory>
@@ -257,6 +258,12 @@ void OrografView::OnMap(int p_nTag)
     default:
         break;
     }
+    // The new series is shown only at the steps its table offers: a step
+    // kept from the series left (or saved, or chosen) beyond them becomes
+    // the nearest it offers (the smallest, should a table's smallest lie
+    // above its largest).
+    m_scCurrent =
+        std::max(static_cast<int>(pNew->MinScale()), std::min(m_scCurrent, static_cast<int>(pNew->MaxScale())));
     // The series list is rebuilt below: keep what is needed of the new one.
     const CAsciiString strNewClass(pNew->Class());
     const CAsciiString strNewDirectory(pNew->SeriesDirectory());

@@ -15,6 +15,8 @@ public:
     static constexpr const char* kLayout = "OverViewDialog";
     // The overview view's host in the layout.
     static constexpr const char* kViewName = "m_pvwOverview";
+    // The name its frame is kept under.
+    static constexpr const char* kAutosaveName = "OverviewDialog";
 
     // Makes the window and puts the overview view into its host.
     bool Create(const std::string& p_strNib, platform::IWindow* p_pParent);
@@ -24,7 +26,7 @@ public:
     void SetPosition(CWorldPoint p_wpt) { m_pvwOverview.SetPosition(p_wpt); }
     OverviewView& View() { return m_pvwOverview; }
 
-    std::string AutoSaveName() override { return "OverviewDialog"; }
+    std::string AutoSaveName() override { return kAutosaveName; }
     void SaveDialogData(bool p_bOk) override;
 
 private:

@@ -6,6 +6,7 @@
 #include "foundation/AsciiString.h"
 #include "foundation/MemoryTable.h"
 #include "foundation/Options.h"
+#include "geodesy/NZMapGrid.h"
 #include "mapdata/MapSegment.h"
 #include "mapdata/SourceMap.h"
 #include "mapdata/TileAddressing.h"
@@ -285,16 +286,33 @@ void CBaseOrografViewPort::LoadUserFeatures()
     CProjectedRect rect;
     ClientToProjected(m_rectCGViewPort, rect);
     const EProjection proj = m_pSourceMap->Projection();
+    // Only the grid's valid area has positions: a view reaching past it (far
+    // out, or off the coast) looks for features in the part of it that lies
+    // inside. A view wholly outside shows none.
+    int nValidLeft = INT_MIN, nValidTop = INT_MAX, nValidRight = INT_MAX, nValidBottom = INT_MIN;
+    GetValidBounds(nValidLeft, nValidTop, nValidRight, nValidBottom, proj);
+    const int nLeft = std::max(rect.Left(), nValidLeft), nRight = std::min(rect.Right(), nValidRight);
+    const int nTop = std::min(rect.Top(), nValidTop), nBottom = std::max(rect.Bottom(), nValidBottom);
     CWorldPoint ptTopLeft, ptBottomRight, ptBottomLeft, ptTopRight;
-    if (!ptTopLeft.SetFromProjectedCoordinates(rect.Left(), rect.Top(), 0, 0.0, proj)) {
+    if (nLeft > nRight || nBottom > nTop || !ptTopLeft.SetFromProjectedCoordinates(nLeft, nTop, 0, 0.0, proj) ||
+        !ptBottomRight.SetFromProjectedCoordinates(nRight, nBottom, 0, 0.0, proj) ||
+        !ptBottomLeft.SetFromProjectedCoordinates(nLeft, nBottom, 0, 0.0, proj) ||
+        !ptTopRight.SetFromProjectedCoordinates(nRight, nTop, 0, 0.0, proj)) {
         m_pUserFeatureCollection->Clear();
         return;
     }
-    ptBottomRight.SetFromProjectedCoordinates(rect.Right(), rect.Bottom(), 0, 0.0, proj);
-    ptBottomLeft.SetFromProjectedCoordinates(rect.Left(), rect.Bottom(), 0, 0.0, proj);
-    ptTopRight.SetFromProjectedCoordinates(rect.Right(), rect.Top(), 0, 0.0, proj);
-    const int nWest = std::min(ptTopLeft.Longitude(), ptBottomLeft.Longitude());
-    const int nEast = std::max(ptBottomRight.Longitude(), ptTopRight.Longitude());
+    // The grid reaches past 180°, where longitudes start again from -180°:
+    // the corners' longitudes are taken on from the top-left one's, so the
+    // box may run past either end, and a feature meets it as it is or a
+    // full turn east or west.
+    constexpr int64_t kTurn = int64_t{1} << 32, kHalfTurn = int64_t{1} << 31;
+    const int64_t nReference = ptTopLeft.Longitude();
+    const auto Unwrapped = [&](const CWorldPoint& p_pt) {
+        const int64_t n = p_pt.Longitude();
+        return n - nReference > kHalfTurn ? n - kTurn : n - nReference < -kHalfTurn ? n + kTurn : n;
+    };
+    const int64_t nWest = std::min(Unwrapped(ptTopLeft), Unwrapped(ptBottomLeft));
+    const int64_t nEast = std::max(Unwrapped(ptBottomRight), Unwrapped(ptTopRight));
     const int nSouth = std::min(ptBottomRight.Latitude(), ptBottomLeft.Latitude());
     const int nNorth = std::max(ptTopLeft.Latitude(), ptTopRight.Latitude());
     std::vector<uint32_t> anIds;
@@ -305,9 +323,14 @@ void CBaseOrografViewPort::LoadUserFeatures()
                   iTop = pTable->FieldIndexOf("Top"), iRight = pTable->FieldIndexOf("Right"),
                   iBottom = pTable->FieldIndexOf("Bottom");
         for (int i = 0; i < pTable->Count(); ++i) {
-            if (nEast >= pTable->AsInt(i, iLeft) && pTable->AsInt(i, iRight) >= nWest &&
-                pTable->AsInt(i, iTop) >= nSouth && nNorth >= pTable->AsInt(i, iBottom))
-                anIds.push_back(static_cast<uint32_t>(pTable->AsInt(i, iId)));
+            if (pTable->AsInt(i, iTop) < nSouth || nNorth < pTable->AsInt(i, iBottom))
+                continue;
+            const int64_t nFeatureLeft = pTable->AsInt(i, iLeft), nFeatureRight = pTable->AsInt(i, iRight);
+            for (const int64_t nShift : {int64_t{0}, kTurn, -kTurn})
+                if (nEast >= nFeatureLeft + nShift && nFeatureRight + nShift >= nWest) {
+                    anIds.push_back(static_cast<uint32_t>(pTable->AsInt(i, iId)));
+                    break;
+                }
         }
     }
     // Features still loaded as they are cached stay: after a change to a

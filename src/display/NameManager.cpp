@@ -185,12 +185,20 @@ void CNameManager::AddNamePath(CScreenTextList* p_pList, const char* p_szOrigina
                                    bAttributeAlpha ? nA : 255, pStyle->bBold, pStyle->bItalic, pStyle->nHaloWidth,
                                    p_szOriginatingKey, m_pMeasurer);
     pLabel->SetObjectId(p_pFeature->Id());
-    if (!pLabel->Valid() || p_pList->ObjectIdExists(pLabel->ObjectId())) {
+    if (!pLabel->Valid() || p_pList->ObjectIdExists(pLabel->ObjectId()) || !Readable(*pLabel)) {
         delete pLabel;
         return;
     }
     p_pList->Add(pLabel);
     ++m_nLabelsMade;
+}
+
+bool CNameManager::Readable(const CScreenText& p_label) const
+{
+    if (!m_bLeaveOutUnreadable || m_pViewPort->PrinterViewPort() || m_pViewPort->PrintPreviewPort())
+        return true;
+    // The size it is drawn at on the screen, rounded as it is drawn.
+    return roundf(static_cast<float>(p_label.FontHeight() * m_pViewPort->ScaleY())) >= kMinReadablePixels;
 }
 
 void CNameManager::AddSecondaryNamePaths(const char* p_szOwnKey, CDigitalMapFeature* p_pFeature)

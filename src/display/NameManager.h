@@ -74,6 +74,10 @@ public:
     static constexpr int kNoPlace = 100000;
     // Names spanning more tiles than this either way go into no neighbour.
     static constexpr int kMaxSecondaryTiles = 10;
+    // A map name smaller than this on the screen (font size in pixels)
+    // cannot be read: a map view that leaves such names out places none,
+    // and they take no room from other names.
+    static constexpr int kMinReadablePixels = 7;
 
     explicit CNameManager(CBaseOrografViewPort* p_pViewPort);
     ~CNameManager();
@@ -87,6 +91,10 @@ public:
         m_measurerUserLabels.SetMeasurer(p_pMeasurer);
     }
     const platform::ITextMeasurer* TextMeasurer() const { return m_pMeasurer; }
+    // Whether map names too small to read where the view shows them on the
+    // screen are left out (the 2D map view's; printed pages, their previews
+    // and the 3D view's tile pictures keep every name). Off by default.
+    void SetLeaveOutUnreadable(bool p_b) { m_bLeaveOutUnreadable = p_b; }
 
     // The style of a class code at a detail level; null for none.
     static const SLabelStyle* StyleFor(EDrawLayer p_eLayer, int p_nClass);
@@ -173,6 +181,8 @@ public:
 private:
     // The list of a key, made and added when missing.
     CScreenTextList* ListFor(const char* p_szKey);
+    // Whether the map name is large enough to read where the view shows it.
+    bool Readable(const CScreenText& p_label) const;
     // What can meet a candidate inside the region: the grown quadrilaterals
     // of the labels whose bounds reach it and the user points in it. A
     // candidate inside scores among these as it would among everything.
@@ -205,4 +215,5 @@ private:
     // The metres along the line being labelled up to each of its points.
     std::vector<double> m_adCovered;
     int m_nLabelsMade;
+    bool m_bLeaveOutUnreadable = false;
 };

@@ -136,6 +136,7 @@ void CVectorMapViewPort::SetCenter(CProjectedPoint p_ptCenter)
         if (!m_pNameManager) {
             m_pNameManager = new CNameManager(this);
             m_pNameManager->SetTextMeasurer(m_pMeasurer);
+            m_pNameManager->SetLeaveOutUnreadable(true);
         }
         CProjectedRect rect = ProjectedViewRect();
         m_pNameManager->Clear(&rect);

@@ -12,9 +12,11 @@ namespace apptest {
 
 class CFakeWindow : public platform::IWindow {
 public:
-    platform::SFrame Frame() const override { return {0, 0, 1000, 700}; }
+    platform::SFrame Frame() const override { return frame; }
     std::string Title() const override { return "Orograf"; }
     void SetTitle(const std::string&) override {}
+
+    platform::SFrame frame{0, 0, 1000, 700};
 };
 
 class CFakeMainWindow : public IOrografWindow {

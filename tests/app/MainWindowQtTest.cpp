@@ -1,8 +1,9 @@
 // The main window over Qt's widgets (offscreen): closing it ends the event
 // loop even while another window is open, and so does the Quit item; each
-// road saves the view state once, in order. On the vector series of the tile
-// database it shows what the vector view drew. The status bar after menu
-// commands and in a narrow window, and the toolbar in a narrow window.
+// road saves the view state once, in order; a restored frame stays on the
+// screen. On the vector series of the tile database it shows what the vector
+// view drew. The status bar after menu commands and in a narrow window, and
+// the toolbar in a narrow window.
 
 #include "AppTestSupport.h"
 
@@ -76,6 +77,49 @@ TEST(MainWindow, ClosingTheWindowOrQuittingEndsTheProgramAfterSavingTheViewState
         // Whatever follows (the window's own close as it goes) writes nothing more.
         window.close();
         EXPECT_TRUE(order.Names().empty());
+    }
+    platform::SetWindowSystem(pPrevious);
+}
+
+// The main window comes back where it was left, but always whole on a screen
+// there is now: a frame kept off every screen, or larger than the screen,
+// is brought onto it.
+TEST(MainWindow, ARestoredFrameStaysOnTheScreen)
+{
+    apptest::CAppHome home;
+    // The options of an earlier test's home would name its map folder.
+    CStateManager::StateManager()->GetState("Options")->Clear();
+    RegisterAppLayouts();
+    platform::CQtWindowSystem system;
+    platform::IWindowSystem* pPrevious = platform::SetWindowSystem(&system);
+    const std::vector<platform::SFrame> aScreens = system.Screens();
+    ASSERT_FALSE(aScreens.empty());
+    const platform::SFrame screen = aScreens.front();
+    ASSERT_GT(screen.width, 400);
+    ASSERT_GT(screen.height, 300);
+    struct SCase {
+        const char* szWhat;
+        platform::SFrame saved;
+    };
+    const SCase aCases[] = {
+        {"on the screen", {screen.x + 20, screen.y + 30, 400, 300}},
+        {"right of it", {screen.x + screen.width + 8, screen.y + 30, 400, 300}},
+        {"above and left of it", {screen.x - 2000, screen.y - 900, 400, 300}},
+        {"larger than it", {screen.x, screen.y, screen.width + 300, screen.height + 200}},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szWhat);
+        ASSERT_TRUE(system.Frames().Set(OrografView::kFrameAutosaveName, c.saved));
+        MainWindow window(system, {}, UserFeatureClass());
+        window.Start();
+        const QRect rect = window.geometry();
+        EXPECT_GE(rect.left(), screen.x);
+        EXPECT_GE(rect.top(), screen.y);
+        EXPECT_LE(rect.left() + rect.width(), screen.x + screen.width);
+        EXPECT_LE(rect.top() + rect.height(), screen.y + screen.height);
+        if (c.saved.x >= screen.x && c.saved.x + c.saved.width <= screen.x + screen.width)
+            EXPECT_EQ(rect, QRect(c.saved.x, c.saved.y, c.saved.width, c.saved.height));
+        window.close();
     }
     platform::SetWindowSystem(pPrevious);
 }

@@ -1,6 +1,7 @@
 // The Map and View menus on the demo installation through the scripted
 // window system: validation of every item, the limited modes, the series
-// and zoom items, zooming, and switching series under each scale method.
+// and zoom items, zooming, and switching series under each scale method
+// (the new series shown only at its own steps).
 
 #include "AppTestSupport.h"
 #include "DemoMaps.h"
@@ -13,6 +14,7 @@
 #include "foundation/MemoryTable.h"
 #include "foundation/Options.h"
 #include "geodesy/WorldPath.h"
+#include "mapdata/Scaling.h"
 #include "mapdata/SourceMap.h"
 
 #include <gtest/gtest.h>
@@ -390,9 +392,11 @@ TEST(OrografViewMenus, SwitchingSeriesUnderEachScaleMethod)
     struct SCase {
         int nMethod;
         int nTo250;    // the step after Topo50 at 100 % -> Topo250
-        int nBack;     // the step after Topo250 at that step -> Topo50 (400 % x 0.2: 2)
+        int nBack;     // the step after Topo250 at that step -> Topo50
     };
-    for (const SCase& c : {SCase{1, 7, 2}, SCase{2, 5, 5}, SCase{3, 1, 6}, SCase{0, 3, 3}}) {
+    // Method 1 keeps the ground scale as far as Topo250's steps go: 500 %
+    // is 200 % there, its largest, and back 40 % is 33 %.
+    for (const SCase& c : {SCase{1, 5, 0}, SCase{2, 5, 5}, SCase{3, 1, 6}, SCase{0, 3, 3}}) {
         SCOPED_TRACE(c.nMethod);
         CAppHome home;
         home.WriteState("Demo/Topo250", {{"MapScale", "1"}});
@@ -426,6 +430,63 @@ TEST(OrografViewMenus, SwitchingSeriesUnderEachScaleMethod)
             view.OnMap(0);
         }
         EXPECT_EQ(view.CurrentScaling(), c.nBack);
+    }
+}
+
+// A switch shows the new series only at the steps its table offers,
+// whatever the scale method chose: the nearest of them, saved for it, named
+// in the status bar, and zooming goes on from there.
+TEST(OrografViewMenus, ASwitchKeepsTheZoomWithinTheNewSeriesSteps)
+{
+    struct SCase {
+        const char* szWhat;
+        int nMethod;
+        int nFromTag, nFromStep;  // the series left and its step
+        int nToTag;               // Topo50 offers 0..7, Topo250 -3..5
+        int nStep;                // the step shown after the switch
+    };
+    const SCase aCases[] = {
+        {"kept, below the smallest", 0, 3, -5, 0, 0},
+        {"kept, within", 0, 3, 2, 0, 2},
+        {"kept, above the largest", 0, 0, 7, 4, 5},
+        {"the ground scale", 1, 0, 3, 4, 5},
+        {"the user's step", 2, 0, 3, 4, -3},
+        {"the step saved for the series", 3, 0, 3, 4, 5},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szWhat);
+        CAppHome home;
+        // The database series allows 2 %.
+        home.WriteSeriesTable([](std::vector<std::string>& p_astr) {
+            for (std::string& str : p_astr)
+                if (str.rfind("Demo Vector50 Database,", 0) == 0)
+                    str.replace(str.find(",1,33,400,"), 10, ",1,2,400,");
+        });
+        home.WriteState("Demo/Topo250", {{"MapScale", "7"}});
+        CRun run(home);
+        run.Start();
+        OrografView& view = *run.pView;
+        view.Options()->SetScaleMethod(static_cast<EScaleMethod>(c.nMethod));
+        view.Options()->SetUserScaling(static_cast<EScaling>(-5));
+        view.OnMap(c.nFromTag);
+        view.Zoom(c.nFromStep);
+        ASSERT_EQ(view.CurrentScaling(), c.nFromStep);
+        view.OnMap(c.nToTag);
+        CSourceMap* pSeries = view.ViewPort()->SourceMap();
+        ASSERT_STREQ(pSeries->SeriesName(), c.nToTag == 0 ? "Demo Topo50" : "Demo Topo250");
+        EXPECT_EQ(view.CurrentScaling(), c.nStep);
+        EXPECT_DOUBLE_EQ(view.ViewPort()->ScalePercent(), ScalingAsDouble(static_cast<EScaling>(c.nStep)) * 100);
+        EXPECT_EQ(home.StateValue(pSeries->SeriesDirectory(), "MapScale"), c.nStep == 0 ? "" : std::to_string(c.nStep));
+        const std::string strPercent = "(" + std::to_string(int(view.ViewPort()->ScalePercent())) + "%)";
+        EXPECT_NE(run.window.astrStatus[1].find(strPercent), std::string::npos) << run.window.astrStatus[1];
+        // Zooming in or out goes to the next step the series offers.
+        if (c.nStep == pSeries->MinScale()) {
+            view.OnZoomIn();
+            EXPECT_EQ(view.CurrentScaling(), c.nStep + 1);
+        } else if (c.nStep == pSeries->MaxScale()) {
+            view.OnZoomOut();
+            EXPECT_EQ(view.CurrentScaling(), c.nStep - 1);
+        }
     }
 }
 

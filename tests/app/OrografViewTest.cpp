@@ -1,6 +1,7 @@
 // The main view driven through the scripted window system: start-up on the
 // demo installation and on broken files, the choice of series and the saved
-// view state, rebuilds, shutdown, and the marks painted over the map.
+// view state, rebuilds, shutdown, the marks painted over the map, and the
+// features drawn far out where the view leaves the grid.
 
 #include "AppTestSupport.h"
 #include "ViewRun.h"
@@ -1022,6 +1023,89 @@ TEST(OrografViewPaint, MeasuredPathIsDrawnOnce)
     view.SetMeasuredPath(nullptr);
     EXPECT_EQ(Strokes(), 0);
     pPath->Release();
+}
+
+// Zoomed out to 2 % on a series that allows it, a view whose corners reach
+// past the grid's valid area (off the east coast; north-west of it) still
+// loads and draws the walk and the route it shows, on a raster and on a
+// database series.
+TEST(OrografViewPaint, FeaturesStayFarOutWhereTheViewLeavesTheGrid)
+{
+    struct SCase {
+        const char* szSeries;
+        int nWidth, nHeight;
+        CProjectedPoint ptCentre;
+    };
+    // At 2 % a point is 500 m: the right corners of the first lie beyond
+    // E 2 330 000, the top-left corner of the second beyond W 883 000 and
+    // N 6 280 000; the demo walk lies near E 1 690 000, N 5 650 000.
+    const SCase aCases[] = {
+        {"Demo Topo50", 1600, 1000, CProjectedPoint(1950000, 5550000)},
+        {"Demo Vector50 Database", 1600, 1000, CProjectedPoint(1950000, 5550000)},
+        {"Demo Topo50", 2400, 1500, CProjectedPoint(1300000, 5950000)},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(testing::Message() << c.szSeries << " at " << c.ptCentre.East() << ", " << c.ptCentre.North());
+        CAppHome home;
+        home.WriteSeriesTable([](std::vector<std::string>& p_astr) {
+            for (std::string& str : p_astr)
+                if (str.rfind("Demo Topo50,", 0) == 0 || str.rfind("Demo Vector50 Database,", 0) == 0)
+                    str.replace(str.find(",1,33,400,"), 10, ",1,2,400,");
+        });
+        home.WriteState("ViewData", {{"CurrentMap", c.szSeries}});
+        bool bMade = false;
+        std::string strError;
+        ASSERT_TRUE(demo::WriteDemoFeatures(home.DatabaseFolder().c_str(), home.ResourceFolder().c_str(), bMade,
+                                            strError))
+            << strError;
+        CRun run(home);
+        run.host.size = {double(c.nWidth), double(c.nHeight)};
+        run.Start();
+        OrografView& view = *run.pView;
+        ASSERT_STREQ(view.CurrentMapName(), c.szSeries);
+        ASSERT_EQ(view.ViewPort()->SourceMap()->MinScale(), eScaling2);
+        view.Zoom(eScaling2);
+        // Dragged there, in a few steps.
+        const CProjectedPoint ptFrom = view.ViewPort()->Center();
+        const double dx = (c.ptCentre.East() - ptFrom.East()) * view.ViewPort()->ScaleX();
+        const double dy = (c.ptCentre.North() - ptFrom.North()) * view.ViewPort()->ScaleY();
+        const auto Mouse = [](double p_dX, double p_dY) {
+            platform::SMouseEvent event;
+            event.point = {p_dX, p_dY};
+            return event;
+        };
+        const double x0 = c.nWidth / 2.0, y0 = c.nHeight / 2.0;
+        view.MouseDown(Mouse(x0, y0));
+        for (int i = 1; i <= 4; ++i)
+            view.MouseDragged(Mouse(x0 - dx * i / 4, y0 - dy * i / 4));
+        view.MouseUp(Mouse(x0 - dx, y0 - dy));
+        EXPECT_NEAR(view.ViewPort()->Center().East(), c.ptCentre.East(), 1000);
+        EXPECT_NEAR(view.ViewPort()->Center().North(), c.ptCentre.North(), 1000);
+        CProjectedRect rectView;
+        view.ViewPort()->ClientToProjected(view.ViewPort()->CGViewPort(), rectView);
+        ASSERT_TRUE(rectView.Right() > 2330000 || (rectView.Left() < 883000 && rectView.Top() > 6280000));
+
+        std::set<std::string> setLoaded;
+        IViewportFeatureCollection* pLoaded = view.ViewPort()->UserFeatureCollection();
+        ASSERT_NE(pLoaded, nullptr);
+        for (int i = 0; i < pLoaded->Count(); ++i)
+            if (IViewportFeature* pFeature = pLoaded->Feature(i); pFeature && pFeature->Name())
+                setLoaded.insert(pFeature->Name());
+        EXPECT_TRUE(setLoaded.count("Demo walk") && setLoaded.count("Demo route"));
+
+        // Drawn: the picture differs from the same view with the features
+        // hidden.
+        auto Picture = [&] {
+            platform::CBitmapContext context(c.nWidth, c.nHeight, platform::EPixelFormat::kRGBX);
+            view.Draw(context, platform::CRect2D(0, 0, c.nWidth, c.nHeight));
+            const uint8_t* p = context.Data();
+            return std::vector<uint8_t>(p, p + size_t(context.BytesPerRow()) * c.nHeight);
+        };
+        const std::vector<uint8_t> abShown = Picture();
+        view.OnViewUserFeatures();
+        ASSERT_FALSE(view.Options()->ShowUserFeaturesOnScreen());
+        EXPECT_NE(Picture(), abShown) << "no feature drawn";
+    }
 }
 
 // Toggling the dubious spacing marks shows them, and takes them away, on

@@ -1,7 +1,8 @@
 // The overview picture with its spot: position to pixel and back, the spot's
 // redrawing (nothing of it left behind after a drag or the arrow keys),
 // drawing it in pure red over a picture without any, and the main view's
-// toggle, which opens the window at start-up with the map's centre.
+// toggle, which opens the window at start-up with the map's centre, on the
+// screen.
 #include "AppTestSupport.h"
 #include "ViewRun.h"
 
@@ -258,4 +259,50 @@ TEST(OverviewView, TheViewsToggleOpensClosesAndReopensWithTheMapCentre)
     run.System().Window(OverviewDialog::kLayout)->Close();
     EXPECT_EQ(run.pView->OverviewWindow(), nullptr);
     run.System().RunDeferred();
+}
+
+// The overview's first place is beside the main window, whole on a screen;
+// where no screen has room beside it (a main window as wide as its screen),
+// over the main window's edge on the main window's screen. A frame saved for
+// it off every screen comes back onto one.
+TEST(OverviewView, TheWindowOpensOnTheScreen)
+{
+    struct SCase {
+        const char* szWhat;
+        std::vector<platform::SFrame> aScreens;
+        platform::SFrame frameMain;
+        std::optional<platform::SFrame> saved;
+        int nScreen;  // the screen it must lie on
+        bool bBeside;
+    };
+    const std::vector<platform::SFrame> aOne{{0, 0, 1600, 1000}};
+    const std::vector<platform::SFrame> aTwo{{0, 0, 1600, 1000}, {1600, 0, 1280, 1024}};
+    const SCase aCases[] = {
+        {"room beside", aOne, {0, 0, 1000, 700}, std::nullopt, 0, true},
+        {"a main window as wide as the screen", aOne, {0, 0, 1600, 960}, std::nullopt, 0, false},
+        {"on the second screen, as wide as it", aTwo, {1600, 0, 1280, 980}, std::nullopt, 1, false},
+        {"on the first screen, room on the second", aTwo, {0, 0, 1600, 960}, std::nullopt, 1, true},
+        {"saved off every screen", aOne, {0, 0, 1000, 700}, platform::SFrame{1608, 40, 208, 300}, 0, false},
+    };
+    for (const SCase& c : aCases) {
+        SCOPED_TRACE(c.szWhat);
+        CAppHome home;
+        CRun run(home);
+        run.System().aScreens = c.aScreens;
+        run.window.window.frame = c.frameMain;
+        if (c.saved)
+            ASSERT_TRUE(run.System().Frames().Set(OverviewDialog::kAutosaveName, *c.saved));
+        run.Start();
+        platform::fake::CDialogWindow* pWindow = run.System().Window(OverviewDialog::kLayout);
+        ASSERT_NE(pWindow, nullptr);
+        ASSERT_TRUE(pWindow->IsVisible());
+        const platform::SFrame frame = pWindow->Frame();
+        const platform::SFrame& screen = c.aScreens[static_cast<size_t>(c.nScreen)];
+        EXPECT_GE(frame.x, screen.x);
+        EXPECT_GE(frame.y, screen.y);
+        EXPECT_LE(frame.x + frame.width, screen.x + screen.width) << frame.x << " + " << frame.width;
+        EXPECT_LE(frame.y + frame.height, screen.y + screen.height);
+        if (c.bBeside)
+            EXPECT_EQ(frame.x, c.frameMain.x + c.frameMain.width + 8);
+    }
 }

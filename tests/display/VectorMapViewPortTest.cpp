@@ -1,7 +1,8 @@
 // The vector map view on the demo database series: where the names of a
 // block of tiles go at every detail level (a checked-in golden), names
 // crossing tile edges, paints that render nothing new, drags that render
-// only strips yet match a fresh render, and bitmaps that cannot be had.
+// only strips yet match a fresh render, names readable at every zoom step
+// and never smaller zooming in, and bitmaps that cannot be had.
 
 #include "display/NameManager.h"
 #include "display/VectorMapViewPort.h"
@@ -512,47 +513,195 @@ TEST_F(VectorView, APaintDrawsEveryLabelOnce)
     EXPECT_EQ(nShown, nExpected);
 }
 
-// Each zoom step draws its own detail level, whose names the map data sizes
-// in metres: zooming in from step to step never draws a name smaller, here
-// the hut's from 50 % (the first step that names huts) to 400 %.
-TEST_F(VectorView, ZoomingInNeverDrawsANameSmaller)
+// The centres of the labels on the level (the named features it gives a
+// label style), from the demo block of tiles, by their first lines.
+std::map<std::string, CProjectedPoint> LabelCentres(CSourceMap& p_map, EDrawLayer p_eLayer)
 {
-    constexpr const char* kszHut = "\"Syme Hut\"";
-    // The hut's label where a wide view at 50 % places it: the views below
-    // are centred on it.
-    auto pWide = MakeView(m_pMap.get(), eScaling50, m_ptCentre, 1000, 1000);
-    Paint(*pWide);
-    std::optional<CProjectedPoint> ptHut;
-    for (auto it = pWide->NameManager()->LabelMap().Begin(); it != pWide->NameManager()->LabelMap().End(); ++it) {
+    std::map<std::string, CProjectedPoint> map;
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) {
+            std::unique_ptr<CMapSegment> pTile(
+                p_map.MapSegment(Tile(c, r), CSize(400, 400), false, false, false, p_eLayer));
+            pTile->Load(false, false);
+            for (CDigitalMapFeature* pFeature : pTile->FeatureList())
+                if (pFeature->Name() && pFeature->PathCount() > 0 && CNameManager::StyleFor(p_eLayer, pFeature->Class())) {
+                    const std::string strName = pFeature->Name();
+                    map.emplace(strName.substr(0, strName.find('\t')), pFeature->Path(0)->ProjectedBounds()->Center());
+                }
+        }
+    return map;
+}
+
+// The font size each line of text is shown at when the view draws its
+// names (the font selected last before it), by the line.
+std::map<std::string, double> DrawnNameSizes(CVectorMapViewPort& p_view)
+{
+    platform::CRecordingContext log(platform::CSize2D{p_view.CGViewPort().size.width, p_view.CGViewPort().size.height});
+    p_view.DrawNames(&log);
+    std::map<std::string, double> map;
+    double dFont = 0;
+    for (const std::string& s : log.Log()) {
+        if (s.rfind("SelectFont ", 0) == 0)
+            dFont = std::strtod(s.c_str() + 11, nullptr);
+        else if (const size_t nQuote = s.find('"'); s.rfind("ShowTextAtPoint", 0) == 0 && nQuote != std::string::npos)
+            map[s.substr(nQuote + 1, s.rfind('"') - nQuote - 1)] = dFont;
+    }
+    return map;
+}
+
+// How many rows of the view's bitmap the ink of the label's first letters
+// covers when its names are drawn on white with the fonts of this machine:
+// the height of a line of its capitals and lower-case letters.
+int InkRowsOfLabelStart(CVectorMapViewPort& p_view, CProjectedPoint p_ptLabel)
+{
+    const int W = p_view.BitmapWidth(), H = p_view.BitmapHeight();
+    platform::CBitmapContext context(W, H, platform::EPixelFormat::kRGBX);
+    context.SetFillColor(platform::CColor{1, 1, 1, 1});
+    context.FillRect(CRect2D(0, 0, W, H));
+    p_view.DrawNames(&context);
+    // The label drawn on its own tile's list: its quadrilateral.
+    CScreenText* pLabel = nullptr;
+    for (auto it = p_view.NameManager()->LabelMap().Begin(); it != p_view.NameManager()->LabelMap().End(); ++it) {
         CScreenTextList* pList = CScreenTextMap::Item(it);
         for (int i = 0; i < pList->Size(); ++i)
-            if (std::string(pList->Item(i)->Name()) == "Syme Hut")
-                ptHut = pList->Item(i)->Path()->ProjectedBounds()->Center();
+            if (pList->Item(i) && pList->Item(i)->Path()->ProjectedBounds()->Center() == p_ptLabel)
+                pLabel = pList->Item(i);
     }
-    ASSERT_TRUE(ptHut.has_value()) << "no hut name at 50 %";
-
-    std::string strSizes;
-    double dLast = 0;
-    for (const EScaling eStep : {eScaling50, eScaling75, eScaling100, eScaling150, eScaling200, eScaling300, eScaling400}) {
-        auto pView = MakeView(m_pMap.get(), eStep, *ptHut);
-        Paint(*pView);
-        platform::CRecordingContext log(platform::CSize2D{400, 300});
-        pView->DrawNames(&log);
-        // The font selected last before the hut's name is shown.
-        double dFont = 0, dSize = 0;
-        for (const std::string& s : log.Log()) {
-            if (s.rfind("SelectFont ", 0) == 0)
-                dFont = std::strtod(s.c_str() + 11, nullptr);
-            else if (s.rfind("ShowTextAtPoint", 0) == 0 && s.find(kszHut) != std::string::npos)
-                dSize = dFont;
+    if (!pLabel)
+        return 0;
+    const CProjectedRect* pBounds = pLabel->Path()->ProjectedBounds();
+    const auto column = [&](double e) { return int((e - p_view.Left()) * p_view.ScaleX()); };
+    const auto row = [&](double n) { return H - 1 - int((n - p_view.Bottom()) * p_view.ScaleY()); };
+    // The first fifth of the label (its first letters, none of the next
+    // line's); the rows from a little above its top to its bottom.
+    const int x0 = std::max(0, column(pBounds->Left())),
+              x1 = std::min(W, column(pBounds->Left() + (pBounds->Right() - pBounds->Left()) / 5));
+    const int y0 = std::max(0, row(pBounds->Top()) - 4), y1 = std::min(H, row(pBounds->Top() - pLabel->FontHeight()) + 2);
+    const uint8_t* pData = context.Data();
+    int nFirst = -1, nLast = -1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* px = pData + size_t(y) * context.BytesPerRow() + size_t(x) * 4;
+            if (std::min({px[0], px[1], px[2]}) < 160) {
+                if (nFirst < 0)
+                    nFirst = y;
+                nLast = y;
+                break;
+            }
         }
-        strSizes += " " + std::to_string(static_cast<int>(pView->ScalePercent())) + "%:" +
-                    std::to_string(static_cast<int>(dSize));
-        EXPECT_GT(dSize, 0) << "the hut's name not drawn at" << strSizes;
-        EXPECT_GE(dSize, dLast) << "smaller after zooming in:" << strSizes;
-        dLast = dSize;
+    return nFirst < 0 ? 0 : nLast - nFirst + 1;
+}
+
+// The database series' names at every zoom step from 2 % (the smallest a
+// series table may allow) to the series' largest: every name drawn can be
+// read (7 pixels or more; the smaller ones are left out), zooming in step by
+// step never draws a name smaller nor leaves one out, and a step reached by
+// zooming in or out draws the names a view started at it draws.
+TEST_F(VectorView, NamesAreReadableAndNeverSmallerZoomingIn)
+{
+    // A peak (two lines), a locality, a lake, a hut and a river (turned).
+    const std::vector<std::string> astrNames = {"Taranaki / Mount Egmont", "Stratford Plateau", "Lake Dive",
+                                                "Syme Hut", "Stony River"};
+    // Up to the series' largest step; the larger ones draw its last level
+    // larger still.
+    std::vector<EScaling> aeSteps;
+    for (int n = eScaling2; n <= m_pMap->MaxScale(); ++n)
+        aeSteps.push_back(static_cast<EScaling>(n));
+    std::map<EDrawLayer, std::map<std::string, CProjectedPoint>> mapCentres;
+
+    std::map<std::string, double> mapLast;
+    std::map<std::string, std::string> mapSizes;
+    for (const EScaling eStep : aeSteps) {
+        auto pProbe = MakeView(m_pMap.get(), eStep, m_ptCentre, 10, 10);
+        const std::string strStep = std::to_string(static_cast<int>(pProbe->ScalePercent())) + "%";
+        if (!mapCentres.count(pProbe->DrawLayer()))
+            mapCentres[pProbe->DrawLayer()] = LabelCentres(*m_pMap, pProbe->DrawLayer());
+        const std::map<std::string, CProjectedPoint>& mapLabels = mapCentres[pProbe->DrawLayer()];
+        for (const std::string& strName : astrNames) {
+            SCOPED_TRACE(strName + " at " + strStep);
+            double dSize = 0;
+            if (const auto it = mapLabels.find(strName); it != mapLabels.end()) {
+                auto pView = MakeView(m_pMap.get(), eStep, it->second, 240, 160);
+                // No ring of tiles preloaded around it: only its names count.
+                pView->SetCacheSegments(false);
+                Paint(*pView);
+                for (const auto& [strLine, dFont] : DrawnNameSizes(*pView)) {
+                    EXPECT_GE(dFont, CNameManager::kMinReadablePixels) << "\"" << strLine << "\" is too small to read";
+                    if (strLine == strName)
+                        dSize = dFont;
+                }
+            }
+            mapSizes[strName] += " " + strStep + ":" + std::to_string(static_cast<int>(dSize));
+            EXPECT_GE(dSize, mapLast[strName]) << "smaller or left out after zooming in:" << mapSizes[strName];
+            mapLast[strName] = dSize;
+        }
     }
-    RecordProperty("HutNameSizes", strSizes);
+    for (const auto& [strName, dSize] : mapLast) {
+        EXPECT_GT(dSize, 0) << strName << " never drawn:" << mapSizes[strName];
+        RecordProperty(strName, mapSizes[strName]);
+    }
+
+    // One view zoomed over every step in and back out again draws at each
+    // step what a view started there draws.
+    auto pZoomed = MakeView(m_pMap.get(), aeSteps.front(), m_ptCentre, 240, 160);
+    std::vector<EScaling> aeRoad = aeSteps;
+    aeRoad.insert(aeRoad.end(), aeSteps.rbegin() + 1, aeSteps.rend());
+    int nStepsWithNames = 0;
+    for (const EScaling eStep : aeRoad) {
+        SCOPED_TRACE(eStep);
+        pZoomed->SetScale(eStep, false);
+        Paint(*pZoomed);
+        auto pFresh = MakeView(m_pMap.get(), eStep, pZoomed->Center(), 240, 160);
+        pFresh->SetCacheSegments(false);
+        Paint(*pFresh);
+        const std::map<std::string, double> mapFresh = DrawnNameSizes(*pFresh);
+        EXPECT_EQ(DrawnNameSizes(*pZoomed), mapFresh);
+        nStepsWithNames += !mapFresh.empty();
+    }
+    EXPECT_GT(nStepsWithNames, 15);
+}
+
+// At 10 % the localities' names (level 0) are 6 pixels high: the screen
+// leaves them out, a printed page and its preview keep them.
+TEST_F(VectorView, NamesTooSmallToReadAreLeftOutOnTheScreenOnly)
+{
+    auto pProbe = MakeView(m_pMap.get(), eScaling10, m_ptCentre, 10, 10);
+    const std::map<std::string, CProjectedPoint> mapLabels = LabelCentres(*m_pMap, pProbe->DrawLayer());
+    const auto it = mapLabels.find("Stratford Plateau");
+    ASSERT_NE(it, mapLabels.end());
+    for (const char* szFor : {"screen", "printer", "preview"}) {
+        SCOPED_TRACE(szFor);
+        auto pView = MakeView(m_pMap.get(), eScaling10, it->second, 300, 200);
+        pView->SetPrinterViewPort(std::string(szFor) == "printer");
+        pView->SetPrintPreviewPort(std::string(szFor) == "preview");
+        Paint(*pView);
+        const std::map<std::string, double> mapSizes = DrawnNameSizes(*pView);
+        if (std::string(szFor) == "screen") {
+            EXPECT_TRUE(mapSizes.empty());
+        } else {
+            ASSERT_EQ(mapSizes.count("Stratford Plateau"), 1u);
+            EXPECT_EQ(mapSizes.at("Stratford Plateau"), 6);
+        }
+    }
+}
+
+// The peak's name at 33 %, the series' smallest step, measured on a real
+// rendering: its capitals and lower-case letters cover 10 rows or more, as
+// many as when the series' names were made at 400 m lines there.
+TEST_F(VectorView, ThePeaksNameAtTheSmallestStepIsAsTallAsItWas)
+{
+    constexpr int kRowsAt400mLines = 10;
+    ASSERT_EQ(m_pMap->MinScale(), eScaling33);
+    auto pProbe = MakeView(m_pMap.get(), eScaling33, m_ptCentre, 10, 10);
+    const std::map<std::string, CProjectedPoint> mapLabels = LabelCentres(*m_pMap, pProbe->DrawLayer());
+    const auto it = mapLabels.find("Taranaki / Mount Egmont");
+    ASSERT_NE(it, mapLabels.end());
+    auto pView = MakeView(m_pMap.get(), eScaling33, it->second, 600, 400);
+    pView->SetTextMeasurer(nullptr);
+    Paint(*pView);
+    const int nRows = InkRowsOfLabelStart(*pView, it->second);
+    RecordProperty("PeakNameRows", nRows);
+    EXPECT_GE(nRows, kRowsAt400mLines);
 }
 
 TEST_F(VectorView, BitmapsThatCannotBeHadLeaveNoneAndNothingIsDrawn)

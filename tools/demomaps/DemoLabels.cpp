@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 namespace demo {
 
@@ -19,7 +20,7 @@ namespace {
 constexpr short kAttrName = 1123;
 constexpr short kAttrTransparency = 4005;
 // The detail level a vector series kept in files is drawn at: its point
-// names stand where this level's labels do.
+// names are placed among this level's symbols.
 constexpr int kFileSeriesLayer = 2;
 
 // Label class codes by style, on detail levels 0..4.
@@ -27,13 +28,20 @@ constexpr unsigned short kaBlack[5] = {4103, 4003, 4002, 4001, 4000};
 constexpr unsigned short kaWater[5] = {4112, 4012, 4011, 4010, 4009};
 constexpr unsigned short kaBrown[5] = {4116, 4016, 4015, 4014, 4013};
 constexpr unsigned short kaLocality[5] = {5401, 5301, 5001, 5101, 5201};
-// Line heights (metres) for the scales each level is seen at. Each level
-// is drawn at larger scales than the one before it; its names are smaller
-// on the ground by less than the scale grows from the last zoom step of the
-// level before to its own first (on the 1:50000 series 1:333333 to
-// 1:250000, 1:150000 to 1:100000, 1:33333 to 1:25000, 1:16666 to 1:12500),
-// so zooming in never shows a name smaller.
-constexpr double kadLineHeight[5] = {240, 185, 130, 100, 80};
+// Line heights (metres) of each level's names. A level is drawn at the
+// zoom steps from its first to its last (on the 1:50000 series: level 0 to
+// 15 %, level 1 at 20 and 33 %, level 2 from 50 to 150 %, level 3 at 200
+// and 300 %, level 4 from 400 %); within it a name grows with the zoom.
+// Level 1 names are 13 pixels high at 33 %, the smallest step the series
+// offers; every later level's names are at least as large at its first step
+// as the level before drew them at its last (33 to 50 %, 150 to 200 %, 300
+// to 400 %, and 15 to 20 % where a table allows 15 %), so zooming in never
+// shows a name smaller.
+constexpr double kadLineHeight[5] = {520, 400, 275, 210, 160};
+// The vector series kept in files prints its point names from its tiles,
+// placed as level 2 places its names but with lines of this height (13
+// pixels at 100 %); that series draws one level at every step.
+constexpr double kFileSeriesLineHeight = 130;
 // The radii of the hut's and the peak's discs in the vector map's styles,
 // before the detail level scales them.
 constexpr int kHutDiscRadius = 20;
@@ -119,6 +127,56 @@ int CDemoNamePlacer::Place(const std::vector<SDemoBox>& p_vCandidates)
     return -1;
 }
 
+namespace {
+
+// Places the names shown on the level, each line the given height, clear of
+// each other and of the level's symbols, and hands each placed name with
+// its quadrilateral to p_fnPlaced, in placing order.
+void PlaceNames(const SDemoWorld& p_world, int p_nLayer, double p_dLineHeight,
+                const std::function<void(const SDemoName&, const SQuad&)>& p_fnPlaced)
+{
+    CDemoNamePlacer placer;
+    for (const SDemoName& name : p_world.vNames) {
+        const double r = SymbolRadius(name.eKind, p_nLayer);
+        if (r > 0 && ShownOn(name.eKind, p_nLayer))
+            placer.AddObstacle(SDemoBox{name.pt.nEast - r, name.pt.nNorth - r, name.pt.nEast + r, name.pt.nNorth + r});
+    }
+    for (const SDemoName& name : p_world.vNames) {
+        if (!ShownOn(name.eKind, p_nLayer))
+            continue;
+        const double h = p_dLineHeight * (name.eKind == EDemoName::kLocality ? 1.2 : 1.0);
+        size_t nLongest = 0, nLines = 1, nStart = 0;
+        for (size_t n; (n = name.strText.find('\t', nStart)) != std::string::npos; nStart = n + 1, ++nLines)
+            nLongest = std::max(nLongest, n - nStart);
+        nLongest = std::max(nLongest, name.strText.size() - nStart);
+        // Room for the text in the common sans faces, bold a little wider.
+        const double w = double(nLongest) * h * (name.eKind == EDemoName::kLocality ? 0.72 : 0.64);
+        const double dHeight = h * double(nLines);
+        std::vector<SQuad> vQuads;
+        if (name.eKind == EDemoName::kRiver) {
+            // Along the river, just above its line, else just below.
+            const double c = std::cos(name.dAngle), s = std::sin(name.dAngle);
+            for (const double dAbove : {dHeight + 0.25 * h, -0.25 * h})
+                vQuads.push_back(Turned(name.pt.nEast - w / 2 * c - dAbove * s, name.pt.nNorth - w / 2 * s + dAbove * c,
+                                        w, dHeight, name.dAngle));
+        } else {
+            const double dClear = SymbolRadius(name.eKind, p_nLayer) + name.nRadius + 0.3 * h;
+            for (const SDemoBox& box : BoxesAround(name.pt.nEast, name.pt.nNorth, w, dHeight, dClear))
+                vQuads.push_back(Turned(box.dLeft, box.dTop, w, dHeight, 0));
+        }
+        // Grown as the label placer grows names for collisions.
+        const double g = dHeight / 8 + 1;
+        std::vector<SDemoBox> vCandidates;
+        for (const SQuad& quad : vQuads)
+            vCandidates.push_back(quad.Bounds().Grown(g));
+        const int iTaken = placer.Place(vCandidates);
+        if (iTaken >= 0)
+            p_fnPlaced(name, vQuads[static_cast<size_t>(iTaken)]);
+    }
+}
+
+}  // namespace
+
 void BuildDemoLabels(SDemoWorld& p_world)
 {
     p_world.vLabelFeatures.clear();
@@ -127,45 +185,7 @@ void BuildDemoLabels(SDemoWorld& p_world)
             p_world.vFeatures[static_cast<size_t>(name.iText)].vPaths.clear();
     int nId = static_cast<int>(p_world.vFeatures.size());
     for (int nLayer = 0; nLayer < 5; ++nLayer) {
-        CDemoNamePlacer placer;
-        for (const SDemoName& name : p_world.vNames) {
-            const double r = SymbolRadius(name.eKind, nLayer);
-            if (r > 0 && ShownOn(name.eKind, nLayer))
-                placer.AddObstacle(
-                    SDemoBox{name.pt.nEast - r, name.pt.nNorth - r, name.pt.nEast + r, name.pt.nNorth + r});
-        }
-        for (const SDemoName& name : p_world.vNames) {
-            if (!ShownOn(name.eKind, nLayer))
-                continue;
-            const double h = kadLineHeight[nLayer] * (name.eKind == EDemoName::kLocality ? 1.2 : 1.0);
-            size_t nLongest = 0, nLines = 1, nStart = 0;
-            for (size_t n; (n = name.strText.find('\t', nStart)) != std::string::npos; nStart = n + 1, ++nLines)
-                nLongest = std::max(nLongest, n - nStart);
-            nLongest = std::max(nLongest, name.strText.size() - nStart);
-            // Room for the text in the common sans faces, bold a little wider.
-            const double w = double(nLongest) * h * (name.eKind == EDemoName::kLocality ? 0.72 : 0.64);
-            const double dHeight = h * double(nLines);
-            std::vector<SQuad> vQuads;
-            if (name.eKind == EDemoName::kRiver) {
-                // Along the river, just above its line, else just below.
-                const double c = std::cos(name.dAngle), s = std::sin(name.dAngle);
-                for (const double dAbove : {dHeight + 0.25 * h, -0.25 * h})
-                    vQuads.push_back(Turned(name.pt.nEast - w / 2 * c - dAbove * s,
-                                            name.pt.nNorth - w / 2 * s + dAbove * c, w, dHeight, name.dAngle));
-            } else {
-                const double dClear = SymbolRadius(name.eKind, nLayer) + name.nRadius + 0.3 * h;
-                for (const SDemoBox& box : BoxesAround(name.pt.nEast, name.pt.nNorth, w, dHeight, dClear))
-                    vQuads.push_back(Turned(box.dLeft, box.dTop, w, dHeight, 0));
-            }
-            // Grown as the label placer grows names for collisions.
-            const double g = dHeight / 8 + 1;
-            std::vector<SDemoBox> vCandidates;
-            for (const SQuad& quad : vQuads)
-                vCandidates.push_back(quad.Bounds().Grown(g));
-            const int iTaken = placer.Place(vCandidates);
-            if (iTaken < 0)
-                continue;
-
+        PlaceNames(p_world, nLayer, kadLineHeight[nLayer], [&](const SDemoName& name, const SQuad& quad) {
             SDemoFeature f;
             f.nId = ++nId;
             f.bSelectable = false;
@@ -182,21 +202,23 @@ void BuildDemoLabels(SDemoWorld& p_world)
                 f.vNumeric.emplace_back(kAttrTransparency, 60.0f);
             f.vText.emplace_back(kAttrName, name.strText);
             f.strTextBlock = name.strText;
-            const SQuad& quad = vQuads[static_cast<size_t>(iTaken)];
             f.vPaths.push_back({quad.a[0], quad.a[1], quad.a[2], quad.a[3]});
-            if (nLayer == kFileSeriesLayer && name.iText >= 0) {
-                // The text feature prints the name from the quadrilateral's
-                // top left corner, its lines as high as the label's and
-                // turned as the label is.
-                SDemoFeature& text = p_world.vFeatures[static_cast<size_t>(name.iText)];
-                text.vPaths = f.vPaths;
-                text.vNumeric = f.vNumeric;
-                if (name.eKind == EDemoName::kRiver)
-                    text.vNumeric.emplace_back(static_cast<short>(kAttributeTextAngle), static_cast<float>(name.dAngle));
-            }
             p_world.vLabelFeatures.push_back(std::move(f));
-        }
+        });
     }
+    // The text features print the name from the quadrilateral's top left
+    // corner, its lines as high as the quadrilateral's and turned as it is.
+    PlaceNames(p_world, kFileSeriesLayer, kFileSeriesLineHeight, [&](const SDemoName& name, const SQuad& quad) {
+        if (name.iText < 0)
+            return;
+        SDemoFeature& text = p_world.vFeatures[static_cast<size_t>(name.iText)];
+        text.vPaths = {{quad.a[0], quad.a[1], quad.a[2], quad.a[3]}};
+        text.vNumeric.clear();
+        if (IsWaterName(name.eKind))
+            text.vNumeric.emplace_back(kAttrTransparency, 60.0f);
+        if (name.eKind == EDemoName::kRiver)
+            text.vNumeric.emplace_back(static_cast<short>(kAttributeTextAngle), static_cast<float>(name.dAngle));
+    });
 }
 
 bool IsPointTextClass(unsigned short p_nClass)

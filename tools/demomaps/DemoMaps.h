@@ -179,8 +179,8 @@ struct SDemoWorld {
     // The names of the database series: label features, one per name and
     // detail level, written whole into every tile they overlap; that series
     // carries them in place of the point names. The point names (text
-    // features of vFeatures) stand on the level-2 labels' quadrilaterals and
-    // are written whole the same way.
+    // features of vFeatures) are placed as level 2 places its labels, at the
+    // file series' own line height, and are written whole the same way.
     std::vector<SDemoFeature> vLabelFeatures;
     // The names beside points, in the order they are placed (the first get
     // the best places): the raster tiles print them, the database series
@@ -219,9 +219,9 @@ std::vector<SDemoCover> DemoLandCover();
 
 // The label features of the world's point names (DemoLabels.cpp): on each
 // detail level no two overlap; river names follow their river. The vector
-// map's text feature of each name takes the quadrilateral of its label on
-// level 2, the level a vector series kept in files is drawn at; a name left
-// out there keeps no path.
+// map's text feature of each name takes the quadrilateral it gets when placed
+// as on level 2 (the level a vector series kept in files is drawn at) with
+// that series' line height; a name left out there keeps no path.
 void BuildDemoLabels(SDemoWorld& p_world);
 // The point-name classes the label features replace.
 bool IsPointTextClass(unsigned short p_nClass);

@@ -73,6 +73,22 @@ std::string FormatFrames(const std::map<std::string, SFrame>& p_mapFrames)
     return str;
 }
 
+const SFrame* ScreenOf(const SFrame& p_frame, const std::vector<SFrame>& p_aScreens)
+{
+    if (p_aScreens.empty())
+        return nullptr;
+    const SFrame* pScreen = &p_aScreens.front();
+    long long nBest = 0;
+    for (const SFrame& screen : p_aScreens) {
+        const long long n = Overlap(p_frame, screen);
+        if (n > nBest) {
+            nBest = n;
+            pScreen = &screen;
+        }
+    }
+    return pScreen;
+}
+
 SFrame PlaceSavedFrame(const SFrame& p_saved, const SFrame& p_current, bool p_bResizable,
                        const std::vector<SFrame>& p_aScreens)
 {
@@ -81,17 +97,9 @@ SFrame PlaceSavedFrame(const SFrame& p_saved, const SFrame& p_current, bool p_bR
         frame.width = p_current.width;
         frame.height = p_current.height;
     }
-    if (p_aScreens.empty())
+    const SFrame* pScreen = ScreenOf(frame, p_aScreens);
+    if (!pScreen)
         return frame;
-    const SFrame* pScreen = &p_aScreens.front();
-    long long nBest = 0;
-    for (const SFrame& screen : p_aScreens) {
-        const long long n = Overlap(frame, screen);
-        if (n > nBest) {
-            nBest = n;
-            pScreen = &screen;
-        }
-    }
     // Not larger than the screen, and inside it.
     frame.width = std::min(frame.width, pScreen->width);
     frame.height = std::min(frame.height, pScreen->height);

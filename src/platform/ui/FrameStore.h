@@ -17,6 +17,9 @@ namespace platform {
 std::map<std::string, SFrame> ParseFrames(const std::string& p_strText);
 std::string FormatFrames(const std::map<std::string, SFrame>& p_mapFrames);
 
+// The screen the frame overlaps most, else the first; null without screens.
+const SFrame* ScreenOf(const SFrame& p_frame, const std::vector<SFrame>& p_aScreens);
+
 // Where a window with frame p_current goes when p_saved was kept: the saved
 // position always, the saved size only for a resizable window, the whole
 // frame moved onto the screen it overlaps most (or the first one) so that it

@@ -370,6 +370,7 @@ TEST_F(DemoInstallation, CopiesOfASeriesHoldTheSameMap)
     std::unique_ptr<CSourceMap> pPlain = Series(0), pEnciphered = Series(1);
     std::unique_ptr<CSourceMap> pFolder = Series(2), pDatabase = Series(3);
     int nLabels = 0, nLabelsOnEdges = 0, nFolderNames = 0;
+    std::set<std::string> setFolderNames, setDatabaseNames;
     for (CProjectedPoint pt : TileCentres(*pPlain)) {
         SCOPED_TRACE(static_cast<const char*>(pPlain->RecordKey(pt)));
         // The database holds the folder's features less the point names,
@@ -386,27 +387,26 @@ TEST_F(DemoInstallation, CopiesOfASeriesHoldTheSameMap)
                 ASSERT_TRUE(papFeatures->back()->LoadFromStream(&payload, 1));
             }
         }
-        // A name and where it stands: text and corners.
-        auto placed = [](const CDigitalMapFeature& p_f) {
-            std::string str = p_f.Name() ? p_f.Name() : "(none)";
-            for (int i = 0; i < p_f.Path(0)->Count(); ++i)
-                str += " " + std::to_string(p_f.Path(0)->East(i)) + "," + std::to_string(p_f.Path(0)->North(i));
-            return str;
-        };
-        // The folder's point names stand where the database's level-2 labels
-        // do, with the same texts: both series show the same names.
-        std::multiset<std::string> setFolderNames, setDatabaseNames;
+        // The folder's point names show the texts the database shows on
+        // level 2, each placed as level 2 places its labels but with lines
+        // 130 m high (156 m for localities), whatever height the
+        // database's levels give their names.
         for (const auto& pFeature : apFolder)
             if (demo::IsPointTextClass(static_cast<unsigned short>(pFeature->Class()))) {
                 ASSERT_EQ(pFeature->PathCount(), 1);
                 ASSERT_EQ(pFeature->Path(0)->Count(), 4);
-                setFolderNames.insert(placed(*pFeature));
+                ASSERT_NE(pFeature->Name(), nullptr);
+                const std::string strName = pFeature->Name();
+                setFolderNames.insert(strName);
+                const CDigitalMapPath& quad = *pFeature->Path(0);
+                const double dHeight = std::hypot(double(quad.East(3)) - quad.East(0), double(quad.North(3)) - quad.North(0));
+                const double dLine = dHeight / double(1 + std::count(strName.begin(), strName.end(), '\t'));
+                EXPECT_TRUE(std::fabs(dLine - 130) <= 1.5 || std::fabs(dLine - 156) <= 1.5) << strName << ": " << dLine;
+                ++nFolderNames;
             }
         for (const auto& pFeature : apDatabase)
-            if (std::set<int>{4002, 4011, 4015, 5001}.count(pFeature->Class()) != 0)
-                setDatabaseNames.insert(placed(*pFeature));
-        EXPECT_EQ(setFolderNames, setDatabaseNames);
-        nFolderNames += static_cast<int>(setFolderNames.size());
+            if (std::set<int>{4002, 4011, 4015, 5001}.count(pFeature->Class()) != 0 && pFeature->Name())
+                setDatabaseNames.insert(pFeature->Name());
 
         size_t iDatabase = 0;
         for (const auto& pFeature : apFolder) {
@@ -444,6 +444,7 @@ TEST_F(DemoInstallation, CopiesOfASeriesHoldTheSameMap)
     EXPECT_GT(nLabels, 100);
     EXPECT_GT(nLabelsOnEdges, 10);
     EXPECT_GT(nFolderNames, 20);
+    EXPECT_EQ(setFolderNames, setDatabaseNames);
 }
 
 TEST_F(DemoInstallation, SheetsNameTheMapUnderAPoint)
