@@ -380,9 +380,7 @@ void OrografView::OpenStore()
                                          "but cannot change them: close the other copy, then start this one again "
                                          "to make changes.");
             else if (m_pom->ReadOnlyCause() == COrografObjectManager::EReadOnly::Lock)
-                ShowAlert("Warning", strStore + " is opened read-only: its lock file \"" +
-                                         static_cast<const char*>(m_pom->LockFilePath()) + "\" could not be locked (" +
-                                         m_pom->LockProblem() +
+                ShowAlert("Warning", strStore + " " + LockFileNotLocked() + " (" + m_pom->LockProblem() +
                                          "). This copy shows its features but cannot change them: remove that "
                                          "file, then start this copy again to make changes.");
             else if (m_pom->Unguarded())

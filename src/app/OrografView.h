@@ -344,6 +344,9 @@ public:
     // The store's file, for messages; and as they name it: the database "…".
     std::string DatabaseFileName() const;
     std::string DatabaseNamed() const { return "the database \"" + DatabaseFileName() + "\""; }
+    // What a store read-only for want of its lock file says of it: "is
+    // opened read-only: its lock file "…" could not be locked".
+    std::string LockFileNotLocked() const;
 
     // ------------------------------------------------------------ undo and redo
     CUndoItem* PushFeatureUndoItem(CUserFeature* p_pFeature, EMaintenanceReason p_eReason);

@@ -94,6 +94,12 @@ bool OrografView::StoreIsReadOnly() const
     return m_pom && m_pom->Store() && m_pom->Store()->IsReadOnly();
 }
 
+std::string OrografView::LockFileNotLocked() const
+{
+    return std::string("is opened read-only: its lock file \"") +
+           (m_pom ? static_cast<const char*>(m_pom->LockFilePath()) : "") + "\" could not be locked";
+}
+
 std::string OrografView::ReadOnlyStoreReason()
 {
     NoticeFreedStore(true);
@@ -110,9 +116,7 @@ std::string OrografView::ReadOnlyStoreReason()
             return strFile + " was in use by another copy of Orograf when this copy opened it" + strFreed;
         return strFile + " is in use by another copy of Orograf";
     case COrografObjectManager::EReadOnly::Lock: {
-        const std::string strLock =
-            strFile + " is opened read-only: its lock file \"" + static_cast<const char*>(m_pom->LockFilePath()) +
-            "\" could not be locked";
+        const std::string strLock = strFile + " " + LockFileNotLocked();
         if (m_bStoreFreed)
             return strLock + strFreed;
         return strLock + " (" + m_pom->LockProblem() + ")";

@@ -104,13 +104,14 @@ CBaseOrografViewPort* OrografView::NewViewPort(CSourceMap* p_pSeries)
 
 void OrografView::SetupMaps()
 {
+    // Whether a folder series is usable reads its folder: the cheap tests first.
     LoadMapSeries();
     CSourceMap* pChosen = nullptr;
     for (CSourceMap* p : *m_pasmap)
-        if (!pChosen && SeriesUsable(p) && CAsciiString(p->SeriesName()).CompareNoCase(CurrentMapName()) == 0)
+        if (!pChosen && CAsciiString(p->SeriesName()).CompareNoCase(CurrentMapName()) == 0 && SeriesUsable(p))
             pChosen = p;
     for (CSourceMap* p : *m_pasmap)
-        if (!pChosen && SeriesUsable(p) && p->RealScale() == 50000)
+        if (!pChosen && p->RealScale() == 50000 && SeriesUsable(p))
             pChosen = p;
     for (CSourceMap* p : *m_pasmap)
         if (!pChosen && SeriesUsable(p))

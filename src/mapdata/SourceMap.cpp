@@ -182,7 +182,8 @@ void CSourceMaps::Clear()
 CSourceMap* CSourceMaps::InstalledSourceMap(const char* p_szName) const
 {
     for (CSourceMap* pMap : *this)
-        if (pMap->MapInstalled() && CAsciiString(pMap->SeriesName()).CompareNoCase(p_szName ? p_szName : "") == 0)
+        // The name first: whether a folder series is installed reads its folder.
+        if (CAsciiString(pMap->SeriesName()).CompareNoCase(p_szName ? p_szName : "") == 0 && pMap->MapInstalled())
             return pMap;
     return nullptr;
 }
