@@ -313,10 +313,11 @@ TEST_F(CSharedStore, ACopyThatMayOnlyReadTheStoreLeavesItToTheOwner)
 // Something in the lock file's place that cannot be locked: another
 // account's file (mode 600, as a copy started once with sudo leaves it), a
 // link, a named pipe. Two copies of the owner (two settings folders) start
-// on the store; the first either takes the place over (it may remove what
-// stands there: the folder is not sticky) and writes, or says that it only
-// reads, naming the file and why. The second never writes beside it: its
-// try is refused, and the store is as it was.
+// on the store; the first either takes the place over (a link it may remove:
+// the folder is not sticky) and writes, or says that it only reads, naming
+// the file and why (another account's file, which may be held where it
+// cannot see, stays even where it could remove it). The second never writes
+// beside it: its try is refused, and the store is as it was.
 TEST_F(CSharedStore, ALockFileThatCannotBeLockedNeverLetsTwoCopiesWrite)
 {
     CCopyHome firstHome(Owner(), strShared);
@@ -330,8 +331,9 @@ TEST_F(CSharedStore, ALockFileThatCannotBeLockedNeverLetsTwoCopiesWrite)
     };
     const SCase aCases[] = {
         {"other-accounts-file", "1777", "umask 077; : > \"$1\"", "Permission denied"},
-        {"other-accounts-file-replaceable", "777", "umask 077; : > \"$1\"", nullptr},
+        {"other-accounts-file-removable", "777", "umask 077; : > \"$1\"", "Permission denied"},
         {"link", "1777", "ln -s \"$1.elsewhere\" \"$1\"", "it is a symbolic link"},
+        {"link-replaceable", "777", "ln -s \"$1.elsewhere\" \"$1\"", nullptr},
         {"named-pipe", "1777", "mkfifo -m 644 \"$1\"", "it is a named pipe"},
     };
     for (const SCase& c : aCases) {

@@ -68,22 +68,24 @@ std::string WhatItIs(mode_t p_nMode)
     return "it is not a regular file";
 }
 
-// Whether any process holds a lock on the file, as the kernel lists the
-// locks of this machine in /proc/locks: 1 yes, 0 no, -1 cannot tell. A file
-// we may not open cannot be tried with flock(). Matched by inode number
-// alone: the device listed there is the file system's, which stat gives
-// otherwise on some (btrfs subvolumes, overlays); another file system's
-// inode of the same number with a lock reads as held, the safe side.
-int LockedByAnyProcess(ino_t p_nInode)
+// Whether a process of this machine that we can see holds a lock on the
+// file, as the kernel lists the locks in /proc/locks: a file we may not open
+// cannot be tried with flock(). Matched by inode number alone: the device
+// listed there is the file system's, which stat gives otherwise on some
+// (btrfs subvolumes, overlays); another file system's inode of the same
+// number with a lock reads as held, the safe side. A lock that is not listed
+// may still be held: by a process of another PID namespace, which the list
+// leaves out, or on another machine, over a network file system.
+bool SeenLocked(ino_t p_nInode)
 {
     FILE* pFile = std::fopen("/proc/locks", "re");
     if (!pFile)
-        return -1;
-    int nLocked = 0;
+        return false;
+    bool bLocked = false;
     char szLine[512];
     // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:10953863 0 EOF"; a waiter's line
     // has "->" after the number.
-    while (nLocked == 0 && std::fgets(szLine, sizeof szLine, pFile)) {
+    while (!bLocked && std::fgets(szLine, sizeof szLine, pFile)) {
         char* pSave = nullptr;
         for (char* p = strtok_r(szLine, " \t\n", &pSave); p; p = strtok_r(nullptr, " \t\n", &pSave)) {
             const char* pFirst = std::strchr(p, ':');
@@ -93,13 +95,12 @@ int LockedByAnyProcess(ino_t p_nInode)
             unsigned long long nInode = 0;
             const char* pEnd = p + std::strlen(p);
             const auto result = std::from_chars(pLast + 1, pEnd, nInode);
-            if (result.ec == std::errc() && result.ptr == pEnd && nInode == static_cast<unsigned long long>(p_nInode))
-                nLocked = 1;
+            bLocked = result.ec == std::errc() && result.ptr == pEnd && nInode == static_cast<unsigned long long>(p_nInode);
             break;
         }
     }
     std::fclose(pFile);
-    return nLocked;
+    return bLocked;
 }
 
 // The folder of the lock file locked, for the moment of looking at what
@@ -141,14 +142,12 @@ private:
 
 enum class EStale {
     Gone,  // removed, or changed meanwhile: look again
-    Held,  // a process holds a lock on it
-    Kept,  // it stays: the folder does not let us remove it, or nothing tells whether it is held
+    Kept,  // it stays: the folder does not let us remove it
 };
 
-// What stands in the lock file's place and cannot be locked here (p_st from
-// lstat): a link, a named pipe, another user's file we may not open.
-// Nothing but a regular file is ever locked, so only one of those can be a
-// holder's; one no process holds is removed when the folder lets us.
+// What stands in the lock file's place and is no file (p_st from lstat): a
+// link, a named pipe. Nothing but a regular file is ever locked, so none of
+// those is a holder's: it is removed when the folder lets us.
 EStale RemoveStale(const std::string& p_strPath, const struct stat& p_st)
 {
     CFolderHold folder(p_strPath);
@@ -157,11 +156,6 @@ EStale RemoveStale(const std::string& p_strPath, const struct stat& p_st)
     struct stat st = {};
     if (lstat(p_strPath.c_str(), &st) != 0 || st.st_dev != p_st.st_dev || st.st_ino != p_st.st_ino)
         return EStale::Gone;
-    if (S_ISREG(st.st_mode)) {
-        const int nLocked = LockedByAnyProcess(st.st_ino);
-        if (nLocked != 0)
-            return nLocked > 0 ? EStale::Held : EStale::Kept;
-    }
     if (unlink(p_strPath.c_str()) != 0)
         return errno == ENOENT ? EStale::Gone : EStale::Kept;
     return EStale::Gone;
@@ -224,16 +218,13 @@ CFileLock::ETake CFileLock::Take(const std::string& p_strPath, mode_t p_nMode)
                 // link, a socket): looked at again.
                 if (nError == ENOENT || nError == ELOOP || nError == ENXIO)
                     continue;
-                // Another user's file that we may not open: whether it is
-                // held can only be looked up.
+                // Another user's file that we may not open: held where the
+                // kernel shows a lock on it. Else it may be stale or held
+                // where we cannot see, and it stays: the take fails, saying
+                // why, rather than let a second copy write.
                 if ((nError == EACCES || nError == EPERM) && lstat(p_strPath.c_str(), &stPath) == 0 &&
-                    S_ISREG(stPath.st_mode)) {
-                    const EStale eStale = RemoveStale(p_strPath, stPath);
-                    if (eStale == EStale::Gone)
-                        continue;
-                    if (eStale == EStale::Held)
-                        return ETake::HeldElsewhere;
-                }
+                    S_ISREG(stPath.st_mode) && SeenLocked(stPath.st_ino))
+                    return ETake::HeldElsewhere;
                 return Fail(nError);
             }
         }

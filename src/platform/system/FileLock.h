@@ -5,10 +5,11 @@
 // Within the process that holds it, every taker shares the lock. The lock,
 // not the file, is what counts: a file left behind by a process that was
 // killed is taken over by the next one, and the last holder that lets go
-// removes the file. Whatever stands in the file's place and cannot be locked
-// (a link, a named pipe, another user's file that we may not open) is
-// removed and made anew when no process holds a lock on it and the folder
-// lets us; otherwise the take fails and says why.
+// removes the file. What stands in the file's place and is no file (a link,
+// a named pipe) is removed and made anew when the folder lets us; another
+// user's file that we may not open is held elsewhere when the kernel shows a
+// lock on it, and stays otherwise: whether it is stale cannot be told. Where
+// something stays, the take fails and says why.
 
 #include <string>
 #include <sys/types.h>

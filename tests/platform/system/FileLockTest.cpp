@@ -90,12 +90,13 @@ TEST(FileLock, TheFileHasTheModeAskedForAndAFailureItsReason)
     EXPECT_EQ(missing.Reason(), "No such file or directory");
 }
 
-// What stands in the file's place and can hold no lock (a link, a named
-// pipe, a file we may not open) is nobody's lock: it is replaced by the
-// file, never followed or opened, and a pipe never blocks the take. What
-// cannot be removed fails, saying what it is; a file another process holds
-// locked is held elsewhere, opened or not.
-TEST(FileLock, WhatStandsInTheFilesPlaceIsReplacedUnlessItIsHeldOrStays)
+// What stands in the file's place and is no file (a link, a named pipe) is
+// nobody's lock: it is replaced by the file, never followed or opened, and a
+// pipe never blocks the take. A file we may not open may be held where we
+// cannot see: it stays, and the take fails saying why. What cannot be
+// removed fails, saying what it is; a file another process holds locked is
+// held elsewhere, opened or not.
+TEST(FileLock, WhatStandsInTheFilesPlaceIsReplacedUnlessItIsHeldOrMayBe)
 {
     CTempFolder tmp;
     const std::string strPath = tmp.File("x.lock");
@@ -129,10 +130,6 @@ TEST(FileLock, WhatStandsInTheFilesPlaceIsReplacedUnlessItIsHeldOrStays)
     const SCase aCases[] = {
         {"link", [&] { return symlink(tmp.File("elsewhere").c_str(), strPath.c_str()) == 0; }},
         {"named pipe", [&] { return mkfifo(strPath.c_str(), 0644) == 0; }},
-        {"file we may not open", [&] {
-             testsupport::WriteWholeFile(strPath, "");
-             return chmod(strPath.c_str(), 0) == 0;
-         }},
     };
     for (const SCase& c : aCases) {
         SCOPED_TRACE(c.szName);
@@ -151,6 +148,17 @@ TEST(FileLock, WhatStandsInTheFilesPlaceIsReplacedUnlessItIsHeldOrStays)
     EXPECT_FALSE(Exists(tmp.File("elsewhere")));
     EXPECT_FALSE(watchdog.bUnblocked) << "a take blocked on the named pipe";
 
+    // A file we may not open, which no process here holds: it stays. (Root
+    // opens every file.)
+    if (geteuid() != 0) {
+        unlink(strPath.c_str());
+        testsupport::WriteWholeFile(strPath, "");
+        ASSERT_EQ(chmod(strPath.c_str(), 0), 0);
+        CFileLock lock;
+        EXPECT_EQ(lock.Take(strPath), ETake::Failed);
+        EXPECT_EQ(lock.Reason(), "Permission denied");
+        EXPECT_TRUE(Exists(strPath));
+    }
     // Held by another process, then closed to us: still held.
     unlink(strPath.c_str());
     {
