@@ -59,13 +59,21 @@ bool COrografObjectManager::Open(char const* p_szFolder, EOpen p_eOpen)
     // would otherwise become an empty file, and the store could never open.
     CreateFolders(m_strDatabasePath);
     const CAsciiString strPath = FolderFile(kDatabaseFileName);
+    // The lock stands beside the file the store's name leads to: two folders
+    // that reach one store, one through a link at its file, meet one lock.
+    // SQLite follows those links too, and keeps its journal in that folder.
+    const std::string strStoreFile = ResolvedPath(strPath);
+    const size_t iSlash = strStoreFile.rfind('/');
+    const CAsciiString strStoreFolder =
+        iSlash == std::string::npos ? m_strDatabasePath : CAsciiString(strStoreFile.substr(0, iSlash + 1).c_str());
+    m_strLockPath = iSlash == std::string::npos ? FolderFile(kLockFileName) : strStoreFolder + kLockFileName;
     bool bReadOnly = p_eOpen == EOpen::ReadOnly;
     if (!bReadOnly && access(strPath, F_OK) == 0) {
         if (access(strPath, W_OK) != 0) {
             // SQLite would open it read-only by itself.
             bReadOnly = true;
             m_eReadOnly = EReadOnly::File;
-        } else if (access(m_strDatabasePath, W_OK | X_OK) != 0) {
+        } else if (access(strStoreFolder, W_OK | X_OK) != 0) {
             // A file that may be written in a folder that may not: SQLite
             // would open it for writing, and every write would then fail on
             // its journal.

@@ -55,8 +55,10 @@ public:
     // locks leaves it writable without one (Unguarded).
     bool InitDatabaseForSession(char const* p_szFolder);
     EReadOnly ReadOnlyCause() const { return m_eReadOnly; }
-    // The lock file's path, and why it could not be locked (EReadOnly::Lock).
-    CAsciiString LockFilePath() const { return FolderFile(kLockFileName); }
+    // The lock file's path, beside the store's file where links lead (a
+    // folder whose store file is a link to another's shares its lock), and
+    // why it could not be locked (EReadOnly::Lock).
+    CAsciiString LockFilePath() const { return m_strLockPath; }
     std::string const& LockProblem() const { return m_strLockProblem; }
     // Opened for a session without a lock: its file system has none.
     bool Unguarded() const { return m_bUnguarded; }
@@ -126,5 +128,6 @@ private:
     platform::CFileLock m_lock;
     std::vector<std::pair<CDatabaseObject*, bool>> m_vDeferred;
     CAsciiString m_strDatabasePath;
+    CAsciiString m_strLockPath;
     CRuntimeClass m_userFeatureClass;
 };

@@ -203,6 +203,18 @@ TEST(FeatureStoreShared, ASecondSessionReadsOnlyAndNeverWritesBackWhatItLoaded)
         pStaleA2->Release();
         EXPECT_EQ(Sqlite3(strStore, "SELECT Id, Name FROM UserFeatures"), "2|A2 renamed by the first\n");
     }
+    // Another folder whose store file is a link to this one: the same store,
+    // under the same lock.
+    {
+        testsupport::CTempFolder other;
+        ASSERT_EQ(symlink(strStore.c_str(), other.File("UserFeatures.sqlite").c_str()), 0);
+        COrografObjectManager linked(CTestFeature::Class());
+        ASSERT_TRUE(linked.InitDatabaseForSession(other.Path().c_str()));
+        EXPECT_EQ(linked.ReadOnlyCause(), COrografObjectManager::EReadOnly::OtherCopy);
+        EXPECT_TRUE(linked.Store()->IsReadOnly());
+        EXPECT_STREQ(linked.LockFilePath(), strLock.c_str());
+        EXPECT_EQ(access(other.File("UserFeatures.sqlite.lock").c_str(), F_OK), -1);
+    }
 
     // The first copy killed: its lock file stays, and the next session
     // takes it over, writes, and removes it when it closes.
